@@ -1,0 +1,22 @@
+#include "Corvane/Core/Base/ImageInfo.h"
+
+namespace base
+{
+namespace
+{
+
+int Scaled(int value, float scale)
+{
+    return static_cast<int>(static_cast<float>(value) * scale);
+}
+
+} // namespace
+
+ImageInfo::ImageInfo(const std::wstring& name_, int x_, int y_, int width_, int height_, int opacity_, int index_,
+                     bool hasImage_, bool inMemory_, float scale_)
+    : name(name_), opacity(opacity_), index(index_), hasImage(hasImage_), inMemory(inMemory_), scale(scale_),
+      x(Scaled(x_, scale_)), y(Scaled(y_, scale_)), width(Scaled(width_, scale_)), height(Scaled(height_, scale_))
+{
+}
+
+} // namespace base

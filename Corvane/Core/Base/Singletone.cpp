@@ -1,0 +1,120 @@
+#include "Corvane/Core/Base/Singletone.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+namespace base
+{
+namespace
+{
+
+struct Registry
+{
+    detail::DependencyPairs dependencies;
+    std::vector<SingletoneBase*> singletons;
+};
+
+void DestroyAtExit()
+{
+    SingletoneBase::DestroyAll();
+}
+
+Registry& GetRegistry()
+{
+    static Registry* registry = [] {
+        std::atexit(DestroyAtExit);
+        return new Registry;
+    }();
+    return *registry;
+}
+
+int Find(const std::vector<SingletoneBase*>& list, const SingletoneBase* s)
+{
+    auto it = std::find(list.begin(), list.end(), s);
+    return it == list.end() ? -1 : static_cast<int>(it - list.begin());
+}
+
+} // namespace
+
+SingletoneBase::SingletoneBase()
+{
+    GetRegistry().singletons.push_back(this);
+}
+
+SingletoneBase::~SingletoneBase() = default;
+
+void SingletoneBase::AddDependency(SingletoneBase* dependent, SingletoneBase* dependency)
+{
+    GetRegistry().dependencies.emplace_back(dependent, dependency);
+}
+
+std::vector<SingletoneBase*> SingletoneBase::GetRegistered()
+{
+    return GetRegistry().singletons;
+}
+
+bool detail::SortSingletons(std::vector<SingletoneBase*>& list, const DependencyPairs& dependencies)
+{
+    // Declared dependencies form no cycle; should one appear anyway, give up after enough
+    // repetitions rather than loop for ever.
+    const size_t n = list.size() + dependencies.size();
+    const size_t maxRepetitions = 64 + 4 * n * n;
+    for (size_t repetition = 0; repetition < maxRepetitions; ++repetition)
+    {
+        bool swapped = false;
+
+        // GetDependedList may create singletons, which append to the list: index, never iterate.
+        for (size_t i = 0; i < list.size() && !swapped; ++i)
+        {
+            for (SingletoneBase* d : list[i]->GetDependedList())
+            {
+                const int j = Find(list, d);
+                if (j >= 0 && static_cast<size_t>(j) < i)
+                {
+                    std::swap(list[i], list[j]);
+                    swapped = true;
+                    break;
+                }
+            }
+        }
+
+        for (const auto& [a, b] : dependencies)
+        {
+            const int ia = Find(list, a);
+            const int ib = Find(list, b);
+            if (ia >= 0 && ib >= 0 && ia > ib)
+            {
+                std::swap(list[ia], list[ib]);
+                swapped = true;
+            }
+        }
+        if (!swapped)
+            return true;
+    }
+    return false;
+}
+
+void SingletoneBase::SortForDestruction()
+{
+    Registry& reg = GetRegistry();
+    if (!detail::SortSingletons(reg.singletons, reg.dependencies))
+        std::fprintf(stderr, "Singletons: dependency cycle, destruction order left partly unsorted\n");
+}
+
+void SingletoneBase::DestroyAll()
+{
+    SortForDestruction();
+    Registry& reg = GetRegistry();
+    while (!reg.singletons.empty())
+    {
+        SingletoneBase* front = reg.singletons.front();
+        delete front;
+        reg.singletons.erase(reg.singletons.begin());
+    }
+    reg.singletons = {};
+    reg.dependencies = {};
+}
+
+} // namespace base

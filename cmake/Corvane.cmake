@@ -1,0 +1,21 @@
+# corvane_module(<name> SOURCES ... [DEPS ...]): one static library per engine module.
+function(corvane_module name)
+  cmake_parse_arguments(M "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(corvane_${name} STATIC ${M_SOURCES})
+  target_include_directories(corvane_${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  if(M_DEPS)
+    target_link_libraries(corvane_${name} PUBLIC ${M_DEPS})
+  endif()
+endfunction()
+
+# corvane_test(<name> SOURCES ... [DEPS ...]): a GoogleTest executable registered with CTest.
+function(corvane_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(test_${name} ${T_SOURCES})
+  target_include_directories(test_${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(test_${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(test_${name} PRIVATE
+    CORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    CORVANE_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/../shared/fixtures")
+  gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endfunction()

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Set-up, sanitizer build and every test: the one command CI runs.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/tools/bootstrap.sh"
+build="$root/build-test"
+jobs=$(nproc)
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON -DCORVANE_TESTS=ON
+cmake --build "$build" -j "$jobs"
+export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:detect_leaks=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
+export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+cd "$build"
+ctest --output-on-failure -j "$jobs" --timeout 300
