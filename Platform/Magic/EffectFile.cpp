@@ -224,7 +224,12 @@ void SampleCurve(const std::vector<CurveKey<N>>& keys, const std::array<float, N
         }
         else
         {
-            out[i] = v;
+            uint32_t argb = 0;
+            for (float channel : v)
+            {
+                argb = (argb << 8) | static_cast<uint32_t>(std::clamp(channel, 0.0f, 255.0f) + 0.5f);
+            }
+            out[i] = argb;
         }
     }
 }

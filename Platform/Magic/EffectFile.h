@@ -11,8 +11,9 @@
 namespace magic
 {
 
-// Curves over a particle's life are sampled once at load into this many segments.
-constexpr int kCurveSegments = 64;
+// Curves over a particle's life are sampled once at load into this many segments; drawing takes the
+// nearest sample.
+constexpr int kCurveSegments = 256;
 // A rendered list may hold every particle of an emitter and is drawn with 16-bit indices (4 per particle).
 constexpr int kMaxEmitterParticles = 16000;
 
@@ -47,7 +48,7 @@ struct ParticleType
     float spin = 0.0f, spinVar = 0.0f;      // degrees per second
     float sizeVar = 0.0f;                   // relative
     std::array<float, kCurveSegments + 1> size{};
-    std::array<std::array<float, 4>, kCurveSegments + 1> color{}; // a, r, g, b in 0..255
+    std::array<uint32_t, kCurveSegments + 1> color{}; // 0xAARRGGBB
 };
 
 struct EmitterDef

@@ -14,14 +14,35 @@ constexpr int kMaxSubSteps = 256;
 // Longer updates are taken as this long: the effect is in a steady state long before.
 constexpr double kMaxUpdate = 3600.0 * 1000.0;
 
-float Sample(const std::array<float, kCurveSegments + 1>& curve, float f, int i)
+// Sine and cosine of an angle in degrees, good to about 1e-6. Our own polynomial rather than libm's:
+// it is quicker for the many particles drawn each frame, and gives the same bits on every system.
+void SinCosDeg(float degrees, float& sine, float& cosine)
 {
-    return curve[i] + (curve[i + 1] - curve[i]) * f;
-}
-
-uint32_t Channel(float v)
-{
-    return static_cast<uint32_t>(std::clamp(v, 0.0f, 255.0f) + 0.5f);
+    const float quarter = std::nearbyint(degrees * (1.0f / 90.0f));
+    const float x = (degrees - quarter * 90.0f) * kDegToRad; // [-pi/4, pi/4]
+    const float x2 = x * x;
+    const float sx = x * (1.0f + x2 * (-1.0f / 6.0f + x2 * (1.0f / 120.0f + x2 * (-1.0f / 5040.0f))));
+    const float cx =
+        1.0f + x2 * (-0.5f + x2 * (1.0f / 24.0f + x2 * (-1.0f / 720.0f + x2 * (1.0f / 40320.0f))));
+    switch (static_cast<int64_t>(quarter) & 3)
+    {
+    case 0:
+        sine = sx;
+        cosine = cx;
+        break;
+    case 1:
+        sine = cx;
+        cosine = -sx;
+        break;
+    case 2:
+        sine = -sx;
+        cosine = -cx;
+        break;
+    default:
+        sine = -cx;
+        cosine = sx;
+        break;
+    }
 }
 
 } // namespace
@@ -270,16 +291,20 @@ void Emitter::Spawn(int ti)
     TypeState& t = m_types[ti];
     Particle& p = m_pool[t.offset + t.count++];
     // Always the same number of draws per particle, so that one stream gives one result.
-    float r = type.radius * std::sqrt(m_random.Unit());
-    float ra = m_random.Unit() * 360.0f * kDegToRad;
-    float dir = (m_direction + type.direction + type.spread * (m_random.Unit() - 0.5f)) * kDegToRad;
-    float speed = m_random.Spread(type.speed, type.speedVar);
-    p.x = m_x + r * std::cos(ra);
-    p.y = m_y + r * std::sin(ra);
-    p.vx = speed * std::cos(dir);
-    p.vy = speed * std::sin(dir);
+    const float r = type.radius * std::sqrt(m_random.Unit());
+    const float around = m_random.Unit() * 360.0f;
+    const float dir = m_direction + type.direction + type.spread * (m_random.Unit() - 0.5f);
+    const float speed = m_random.Spread(type.speed, type.speedVar);
+    float s, c;
+    SinCosDeg(around, s, c);
+    p.x = m_x + r * c;
+    p.y = m_y + r * s;
+    SinCosDeg(dir, s, c);
+    p.vx = speed * c;
+    p.vy = speed * s;
     p.age = 0.0f;
     p.life = std::max(1.0f, m_random.Spread(type.life, type.lifeVar));
+    p.invLife = 1.0f / p.life;
     p.angle = m_random.Spread(type.angle, type.angleVar);
     p.spin = m_random.Spread(type.spin, type.spinVar);
     p.scale = std::max(0.0f, m_random.Spread(1.0f, type.sizeVar));
@@ -317,36 +342,29 @@ void Emitter::Quad(int ti, int index, MAGIC_PARTICLE_VERTEXES& out) const
 {
     const ParticleType& type = m_def->types[ti];
     const Particle& p = m_pool[m_types[ti].offset + index];
-    float life = std::clamp(p.age / p.life, 0.0f, 1.0f) * kCurveSegments;
-    int i = std::min(static_cast<int>(life), kCurveSegments - 1);
-    float f = life - static_cast<float>(i);
+    const float life = std::min(p.age * p.invLife, 1.0f);
+    const int i = static_cast<int>(life * kCurveSegments + 0.5f);
 
     const size_t frames = type.frames.size();
-    size_t fi =
-        type.animate ? std::min(static_cast<size_t>(life * frames / kCurveSegments), frames - 1) : p.frame;
+    const size_t fi = type.animate ? std::min(static_cast<size_t>(life * frames), frames - 1) : p.frame;
     const Frame& frame = type.frames[fi];
 
-    float size = Sample(type.size, f, i) * p.scale;
-    float hw = size * frame.halfW;
-    float hh = size * frame.halfH;
-    float a = p.angle * kDegToRad;
-    float c = std::cos(a);
-    float s = std::sin(a);
+    const float size = type.size[i] * p.scale;
+    const float hw = size * frame.halfW;
+    const float hh = size * frame.halfH;
+    float c = 1.0f;
+    float s = 0.0f;
+    if (p.angle != 0.0f) // unturned particles are common and skip the trigonometry
+    {
+        SinCosDeg(p.angle, s, c);
+    }
     // Corners (-hw,-hh), (hw,-hh), (hw,hh), (-hw,hh) rotated about the particle's centre.
-    float cx = hw * c, sx = hw * s, cy = hh * c, sy = hh * s;
+    const float cx = hw * c, sx = hw * s, cy = hh * c, sy = hh * s;
     out.vertex[0] = {p.x - cx + sy, p.y - sx - cy, frame.u0, frame.v0};
     out.vertex[1] = {p.x + cx + sy, p.y + sx - cy, frame.u1, frame.v0};
     out.vertex[2] = {p.x + cx - sy, p.y + sx + cy, frame.u1, frame.v1};
     out.vertex[3] = {p.x - cx - sy, p.y - sx + cy, frame.u0, frame.v1};
-
-    const std::array<float, 4>& c0 = type.color[i];
-    const std::array<float, 4>& c1 = type.color[i + 1];
-    uint32_t argb = 0;
-    for (int k = 0; k < 4; ++k)
-    {
-        argb = (argb << 8) | Channel(c0[k] + (c1[k] - c0[k]) * f);
-    }
-    out.color = argb;
+    out.color = type.color[i];
 }
 
 } // namespace magic

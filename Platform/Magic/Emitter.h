@@ -28,7 +28,7 @@ private:
 struct Particle
 {
     float x, y, vx, vy;
-    float age, life; // ms
+    float age, life, invLife; // ms, 1/ms
     float angle, spin;
     float scale;
     uint32_t frame;

@@ -595,3 +595,34 @@ TEST(MagicEmitter, PositionModeDecidesWhetherParticlesFollow)
         EXPECT_NEAR(second, 110.0f, 1e-3) << "new particles start at the new place";
     }
 }
+
+// Turning and heading in every quadrant, against double-precision trigonometry.
+TEST(MagicEmitter, AnglesInEveryQuadrant)
+{
+    const double kPi = 3.14159265358979323846;
+    for (double degrees : {30.0, 135.0, 200.0, -135.0, -300.0, 405.0, 1000.0, 12345.6})
+    {
+        const std::string angle = std::to_string(degrees);
+        HM_EMITTER turned =
+            LoadOne("<emitter name=\"e\" step=\"10\"><particles max=\"1\" life=\"5000\" angle=\"" + angle +
+                    "\"><burst/><frame x=\"0\" y=\"0\" w=\"32\" h=\"32\"/>"
+                    "<size t=\"0\" v=\"10\"/></particles></emitter>");
+        HM_EMITTER heading = LoadOne("<emitter name=\"e\" step=\"10\"><particles max=\"1\" life=\"5000\" "
+                                     "speed=\"100\" direction=\"" +
+                                     angle + "\"><burst/></particles></emitter>");
+        ASSERT_GT(turned, 0);
+        ASSERT_GT(heading, 0);
+        double now = 0.0;
+        RunTo(turned, now, 10.0);
+        now = 0.0;
+        RunTo(heading, now, 1010.0);
+
+        const double a = degrees * kPi / 180.0;
+        const MAGIC_PARTICLE_VERTEXES q = Draw(turned).quads.at(0);
+        EXPECT_NEAR(q.vertex[0].x, -5 * std::cos(a) + 5 * std::sin(a), 1e-3) << degrees;
+        EXPECT_NEAR(q.vertex[0].y, -5 * std::sin(a) - 5 * std::cos(a), 1e-3) << degrees;
+        const MAGIC_PARTICLE_VERTEXES h = Draw(heading).quads.at(0);
+        EXPECT_NEAR((h.vertex[0].x + h.vertex[2].x) / 2, 100 * std::cos(a), 1e-2) << degrees;
+        EXPECT_NEAR((h.vertex[0].y + h.vertex[2].y) / 2, 100 * std::sin(a), 1e-2) << degrees;
+    }
+}
