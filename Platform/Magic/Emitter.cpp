@@ -65,7 +65,7 @@ uint32_t Random::Next()
 }
 
 Emitter::Emitter(std::shared_ptr<const EmitterDef> def)
-    : m_def(std::move(def)), m_x(m_def->x), m_y(m_def->y), m_direction(0.0f), m_loop(m_def->loop),
+    : m_def(std::move(def)), m_x(m_def->x), m_y(m_def->y), m_direction(m_def->direction), m_loop(m_def->loop),
       m_interpolation(m_def->interpolation), m_randomMode(m_def->random)
 {
     m_pool.resize(m_def->capacity);

@@ -557,6 +557,11 @@ TEST(MagicEmitter, MotionFollowsDirectionAndGravity)
     HM_EMITTER turned = LoadOne("<emitter name=\"e\" step=\"10\"><particles speed=\"100\" " + one);
     float down = 90.0f;
     Magic_SetEmitterDirection(turned, &down);
+    HM_EMITTER fileTurned =
+        LoadOne("<emitter name=\"e\" step=\"10\" direction=\"90\"><particles speed=\"100\" " + one);
+    double t0 = 0.0;
+    RunTo(fileTurned, t0, 1010.0);
+    EXPECT_NEAR(centre(fileTurned).y, 100.0f, 1e-2) << "the emitter's own direction from the file";
     HM_EMITTER falling = LoadOne("<emitter name=\"e\" step=\"10\"><particles gravity_y=\"1000\" " + one);
     double t1 = 0.0, t2 = 0.0, t3 = 0.0;
     RunTo(straight, t1, 1010.0);

@@ -373,3 +373,16 @@ TEST(MagicFile, InvalidHandlesAreHarmless)
     MAGIC_PARTICLE_VERTEXES q{};
     EXPECT_EQ(Magic_GetNextParticleVertexes(&q), MAGIC_ERROR) << "no list is open";
 }
+
+// The format description shows the example file; the two must not drift apart.
+TEST(MagicFile, DocumentedExampleIsTheTestFile)
+{
+    const std::string doc = ReadFile(std::string(CORVANE_SOURCE_DIR) + "/docs/particle-effects.md");
+    const std::string fence = "```xml\n";
+    size_t begin = doc.find(fence);
+    ASSERT_NE(begin, std::string::npos);
+    begin += fence.size();
+    size_t end = doc.find("```", begin);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(doc.substr(begin, end - begin), ReadFile(ExamplePath()));
+}
