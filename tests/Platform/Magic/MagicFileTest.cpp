@@ -206,6 +206,17 @@ TEST(MagicFile, MalformedFilesAreRejected)
         {"emitter without name", Effect("<emitter><particles/></emitter>")},
         {"same name twice in a folder", Effect(e + e)},
         {"folder and emitter of one name", Effect(e + "<folder name=\"e\"/>")},
+        {"folders nested beyond the parser's depth", Effect(
+                                                         []
+                                                         {
+                                                             std::string deep;
+                                                             for (int i = 0; i < 200; ++i)
+                                                             {
+                                                                 deep = "<folder name=\"f\">" + deep +
+                                                                        "</folder>";
+                                                             }
+                                                             return deep;
+                                                         }())},
         {"atlas inside a folder",
          Effect("<folder name=\"f\"><atlas file=\"a\" width=\"1\" height=\"1\"/></folder>")},
     };
