@@ -384,7 +384,6 @@ std::shared_ptr<const EmitterDef> ParseEmitter(const XMLElement* e, const Effect
     r.Only({"name", "x", "y", "direction", "duration", "interval1", "loop", "step", "interpolation", "random",
             "seed"});
     def->name = e->Attribute("name") ? e->Attribute("name") : "";
-    def->line = e->GetLineNum();
     def->x = r.Float("x", 0.0f, -kHuge, kHuge);
     def->y = r.Float("y", 0.0f, -kHuge, kHuge);
     def->direction = r.Float("direction", 0.0f, -kHuge, kHuge);

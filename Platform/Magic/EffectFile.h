@@ -54,7 +54,6 @@ struct ParticleType
 struct EmitterDef
 {
     std::string name;
-    int line = 0;
     float x = 0.0f, y = 0.0f, direction = 0.0f;
     double duration = 0.0, interval1 = 0.0, step = 0.0; // ms
     int loop = 0;

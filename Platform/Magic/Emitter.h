@@ -60,7 +60,6 @@ public:
     void SetInterpolation(bool on) { m_interpolation = on; }
     bool IsInterpolation() const { return m_interpolation; }
     void SetLoopMode(int mode) { m_loop = mode >= 0 && mode <= 2 ? mode : 0; }
-    int LoopMode() const { return m_loop; }
     void SetRandomMode(bool on) { m_randomMode = on; }
     double UpdateTime() const { return m_def->step; }
 
@@ -69,9 +68,7 @@ public:
     void SetPosition(float x, float y);
     void SetDirection(float degrees) { m_direction = degrees; }
 
-    double Time() const { return m_time; }
     int LiveCount() const;
-    int TypeCount() const { return static_cast<int>(m_types.size()); }
     int TypeLiveCount(int type) const { return static_cast<int>(m_types[type].count); }
 
     // Groups of the current particles; valid until the next change of the particles.
