@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <limits>
 #include <string>
 
@@ -303,6 +305,44 @@ TEST(FormatParse, StrTakesTheResultOnce)
     EXPECT_EQ(f.str(), "a1bc");
     EXPECT_EQ(f.str(), "a1bc");
     EXPECT_TRUE(base::str_fmt(static_cast<const char*>(nullptr)).str().empty());
+}
+
+} // namespace
+
+namespace
+{
+
+// Expected strings from an exact decimal reference (tools/gen_float_format_table.py).
+struct FloatRow
+{
+    uint32_t bits;
+    const char* g;
+    const char* e;
+    const char* f;
+    const char* g3;
+    const char* f2;
+};
+
+const FloatRow kFloatRows[] = {
+#include "FloatFormatTable.inc"
+};
+
+TEST(FormatFloat, ReferenceTable)
+{
+    ASSERT_GE(std::size(kFloatRows), 200u);
+    for (const FloatRow& row : kFloatRows)
+    {
+        float v;
+        std::memcpy(&v, &row.bits, sizeof v);
+        const struct
+        {
+            const char* format;
+            const char* expected;
+        } columns[] = {{"%g", row.g}, {"%e", row.e}, {"%f", row.f}, {"%.3g", row.g3}, {"%.2f", row.f2}};
+        for (const auto& c : columns)
+            EXPECT_EQ(Both(c.format, v), c.expected)
+                << c.format << " of " << v << " (bits " << std::hex << row.bits << std::dec << ")";
+    }
 }
 
 } // namespace
