@@ -219,6 +219,10 @@ template <class Ch> struct print_arg
     {
         put(h, std::basic_string<other_char>(s ? s : EmptyOther()));
     }
+    static void put(holder& h, std::basic_string_view<other_char> s)
+    {
+        put(h, std::basic_string<other_char>(s));
+    }
     static void put(holder& h, const std::basic_string<other_char>& s)
     {
         if constexpr (std::is_same_v<Ch, wchar_t>)
