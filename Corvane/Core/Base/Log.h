@@ -239,6 +239,8 @@ public:
     {
         out = &m_body;
     }
+    LogStream(const LogStream&) = delete;
+    LogStream& operator=(const LogStream&) = delete;
     ~LogStream() { this->Emit(m_body); }
 
     template <class T> void Feed(const T& value)
