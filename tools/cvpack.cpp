@@ -110,6 +110,7 @@ int main(int argc, char** argv)
     ok = ::close(fd) == 0 && ok;
     if (!ok || std::rename(tmp.c_str(), out.c_str()) != 0)
         return Fail("cannot write '" + out + "'", tmp);
-    std::printf("cvpack: %zu files, %llu bytes into '%s'\n", table.size(), (unsigned long long)offset, out.c_str());
+    std::printf("cvpack: %zu files, %llu bytes into '%s'\n", table.size(), (unsigned long long)offset,
+                out.c_str());
     return 0;
 }

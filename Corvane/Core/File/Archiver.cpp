@@ -146,14 +146,15 @@ CVResultEnum Archiver::ReadHeader(FileTable& table, base::Stream& stream)
     HeaderReader in(stream);
     uint32_t magicLength = 0;
     char magic[kMagicLength];
-    if (!ReadU32(in, magicLength) || magicLength != kMagicLength || in.Read(magic, kMagicLength) != kMagicLength ||
-        std::memcmp(magic, kMagic, kMagicLength) != 0)
+    if (!ReadU32(in, magicLength) || magicLength != kMagicLength ||
+        in.Read(magic, kMagicLength) != kMagicLength || std::memcmp(magic, kMagic, kMagicLength) != 0)
         return CV_FAIL;
     uint32_t count = 0;
-    if (!ReadU32(in, count) || count * kSmallestEntry > in.GetLeft())
+    if (!ReadU32(in, count))
         return CV_FAIL;
-
-    CVResultEnum result = CV_OK;
+    // A count too large for the bytes left is damage, yet the entries before it are served; each
+    // entry's lengths are checked before anything is read for it, so a wild count ends there.
+    CVResultEnum result = count * kSmallestEntry > in.GetLeft() ? CV_FAIL : CV_OK;
     std::vector<uint8_t> units;
     for (uint32_t i = 0; i < count; ++i)
     {
@@ -225,8 +226,9 @@ base::StreamCreator* Archiver::OpenCreator(const std::wstring& name)
     const auto it = m_table.find(name);
     if (it == m_table.end())
         return nullptr;
-    return new base::FrameStreamCreator(new base::FileStreamCreator(m_packPath, FILE_MODE_READ, FILE_KEEP_CONTENT),
-                                        true, it->second.offset, it->second.size);
+    return new base::FrameStreamCreator(
+        new base::FileStreamCreator(m_packPath, FILE_MODE_READ, FILE_KEEP_CONTENT), true, it->second.offset,
+        it->second.size);
 }
 
 std::wstring Archiver::GetAbsolutPath()
