@@ -46,6 +46,17 @@ CVResultEnum FileHandleOSX::Open(const std::wstring& path, int mode, int disposi
     return CV_OK;
 }
 
+CVResultEnum FileHandleOSX::OpenDuplicate(const FileHandleOSX& other)
+{
+    m_path = other.m_path;
+    if (other.m_handle)
+    {
+        if (auto handle = other.m_handle->duplicate())
+            m_handle = std::move(handle);
+    }
+    return m_handle ? CV_OK : CV_FAIL;
+}
+
 CVResultEnum FileHandleOSX::Close()
 {
     if (!m_handle)

@@ -134,10 +134,10 @@ CVResultEnum FileRecord::Write(const FileRecord& record, base::Stream& stream)
 }
 
 Archiver::Archiver(std::wstring prefix, std::wstring packPath, FileContainer* owner)
-    : FileContainer(true), m_owner(owner), m_prefix(std::move(prefix)), m_packPath(std::move(packPath))
+    : FileContainer(true), m_owner(owner), m_prefix(std::move(prefix)), m_packPath(std::move(packPath)),
+      m_file(m_packPath, FILE_MODE_READ, FILE_KEEP_CONTENT)
 {
-    base::FileStream pack(m_packPath, FILE_MODE_READ, FILE_KEEP_CONTENT);
-    if (ReadHeader(m_table, pack) != CV_OK)
+    if (ReadHeader(m_table, m_file) != CV_OK)
         LogBadHeader(m_packPath);
 }
 
@@ -215,8 +215,8 @@ base::Stream* Archiver::Open(const std::wstring& name)
     const auto it = m_table.find(name);
     if (it == m_table.end())
         return nullptr;
-    auto pack = std::make_unique<base::FileStream>(m_packPath, FILE_MODE_READ, FILE_KEEP_CONTENT);
-    if (!pack->GetHandle().IsOpen())
+    auto pack = std::make_unique<base::FileStream>();
+    if (pack->GetHandle().OpenDuplicate(m_file.GetHandle()) != CV_OK)
         return nullptr;
     return new base::FrameStream(pack.release(), true, it->second.offset, it->second.size);
 }

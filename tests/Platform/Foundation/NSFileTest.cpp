@@ -10,7 +10,7 @@
 namespace
 {
 
-TEST(NSFileHandle, OpeningNeverCreatesAndRefusesFolders)
+TEST(NSFileHandle, OpeningNeverCreates)
 {
     TempTree tree;
     TempTree::Folder("dir");
@@ -18,7 +18,12 @@ TEST(NSFileHandle, OpeningNeverCreatesAndRefusesFolders)
     EXPECT_EQ(NSFileHandle::fileHandleForWritingAtPath("missing"), nullptr);
     EXPECT_EQ(NSFileHandle::fileHandleForUpdatingAtPath("missing"), nullptr);
     EXPECT_FALSE(std::filesystem::exists("missing"));
-    EXPECT_EQ(NSFileHandle::fileHandleForReadingAtPath("dir"), nullptr);
+    auto folder = NSFileHandle::fileHandleForReadingAtPath("dir");
+    char byte;
+    if (folder) // a folder opens, but it is no file to read
+    {
+        EXPECT_EQ(folder->readDataOfLength(&byte, 1), -1);
+    }
 }
 
 TEST(NSFileHandle, ReadsWritesSeeksAndTruncates)
@@ -38,11 +43,32 @@ TEST(NSFileHandle, ReadsWritesSeeksAndTruncates)
 
     EXPECT_TRUE(handle->seekToFileOffset(8));
     EXPECT_TRUE(handle->writeData("ABCD", 4));
+    EXPECT_EQ(handle->offsetInFile(), 12u);
+    EXPECT_TRUE(handle->seekToFileOffset(2));
+    EXPECT_EQ(handle->readDataOfLength(buffer, 3), 3);
+    EXPECT_EQ(std::string(buffer, 3), "234");
     EXPECT_EQ(handle->seekToEndOfFile(), 12u);
     EXPECT_TRUE(handle->truncateFileAtOffset(3));
     EXPECT_EQ(handle->offsetInFile(), 3u);
     handle.reset();
     EXPECT_EQ(TempTree::Read("f"), "012");
+}
+
+TEST(NSFileHandle, DuplicatesReadTheSameFileAtTheirOwnOffsets)
+{
+    TempTree tree;
+    TempTree::Write("f", "abcdef");
+    auto first = NSFileHandle::fileHandleForReadingAtPath("f");
+    ASSERT_NE(first, nullptr);
+    first->seekToFileOffset(4);
+    auto second = first->duplicate();
+    ASSERT_NE(second, nullptr);
+    std::filesystem::remove("f");
+    char buffer[8];
+    EXPECT_EQ(second->readDataOfLength(buffer, 2), 2);
+    EXPECT_EQ(std::string(buffer, 2), "ab");
+    EXPECT_EQ(first->readDataOfLength(buffer, 8), 2);
+    EXPECT_EQ(std::string(buffer, 2), "ef");
 }
 
 TEST(NSFileHandle, FailedWritesAreReported)

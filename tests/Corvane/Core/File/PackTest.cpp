@@ -187,11 +187,12 @@ TEST_F(WrittenPack, StreamsAreWindowsWithTheirOwnHandles)
     EXPECT_EQ(bytes[0], 'B');
     EXPECT_TRUE(b->IsEndOfStream());
 
-    // The pack holds no handle of its own: streams outlive the file's name and the pack.
+    // Entries come from the file the table was read from, also after its name is gone; streams
+    // outlive the pack.
     std::filesystem::remove("p.dat");
     EXPECT_EQ(c->Seek(0, base::SEEK_FROM_BEGIN), 0u);
     EXPECT_EQ(c->Read(bytes, 8), 3u);
-    EXPECT_EQ(m_pack->Open(L"gui/a.png"), nullptr); // the pack file cannot be opened any more
+    EXPECT_EQ(ReadAll(m_pack->Open(L"gui/a.png")), "A");
     m_pack.reset();
     EXPECT_EQ(c->Seek(1, base::SEEK_FROM_BEGIN), 1u);
     EXPECT_EQ(c->Read(bytes, 8), 2u);
@@ -235,6 +236,13 @@ TEST_F(WrittenPack, Listings)
     folders.clear();
     EXPECT_EQ(m_pack->GetFolderList(L"gui", folders, false), 0);
     EXPECT_EQ(folders, (std::vector<std::wstring>{L"gui/sub"}));
+}
+
+TEST_F(Pack, WithoutItsFileAPackServesNothing)
+{
+    Archiver pack(L"data.dat/", L"missing.dat", &disk);
+    EXPECT_TRUE(pack.GetTable().empty());
+    EXPECT_EQ(pack.Open(L"a"), nullptr);
 }
 
 TEST(PackHeader, SizeMatchesTheBytesWritten)

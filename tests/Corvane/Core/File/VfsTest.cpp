@@ -132,6 +132,7 @@ TEST_F(Vfs, APackIsReadOncePerContainer)
     TempTree::Write("again/new.txt", "new");
     RunPackTool("again", "data.dat.dat");
     EXPECT_TRUE(disk.IsFileExist(L"data.dat/res/a.xml"));
+    EXPECT_EQ(ReadThrough(disk, L"data.dat/res/a.xml"), "pack:src/res/a.xml"); // the old file's bytes
     EXPECT_FALSE(disk.IsFileExist(L"data.dat/new.txt"));
     TestDisk fresh;
     EXPECT_EQ(ReadThrough(fresh, L"data.dat/new.txt"), "new");
