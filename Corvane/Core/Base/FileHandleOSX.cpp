@@ -22,23 +22,21 @@ CVResultEnum FileHandleOSX::Open(const std::wstring& path, int mode, int disposi
     m_path = path;
     std::string native = base::WStringToString(path, 1);
     std::replace(native.begin(), native.end(), '\\', '/');
-    std::unique_ptr<NSFileHandle> handle;
+    // Another mode keeps the handle already held.
     switch (mode)
     {
     case FILE_MODE_READ:
-        handle = NSFileHandle::fileHandleForReadingAtPath(native);
+        m_handle = NSFileHandle::fileHandleForReadingAtPath(native);
         break;
     case FILE_MODE_WRITE:
-        handle = NSFileHandle::fileHandleForWritingAtPath(native);
+        m_handle = NSFileHandle::fileHandleForWritingAtPath(native);
         break;
     case FILE_MODE_UPDATE:
-        handle = NSFileHandle::fileHandleForUpdatingAtPath(native);
+        m_handle = NSFileHandle::fileHandleForUpdatingAtPath(native);
         break;
     default:
         break;
     }
-    if (handle)
-        m_handle = std::move(handle);
     if (!m_handle)
         return CV_FAIL;
     if (disposition < FILE_KEEP_CONTENT)

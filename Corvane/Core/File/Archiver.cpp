@@ -1,9 +1,9 @@
 #include "Corvane/Core/File/Archiver.h"
 
 #include "Corvane/Core/Base/FileStream.h"
+#include "Corvane/Core/Base/Log.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -102,13 +102,6 @@ private:
     uint64_t m_left = 0;
 };
 
-// Stands in for the main log until it is merged here.
-void LogBadHeader(const std::wstring& packPath)
-{
-    std::fprintf(stderr, "data pack '%ls': damaged header, only the entries before the damage are served\n",
-                 packPath.c_str());
-}
-
 } // namespace
 
 CVResultEnum FileRecord::Read(FileRecord& record, base::Stream& stream)
@@ -138,7 +131,8 @@ Archiver::Archiver(std::wstring prefix, std::wstring packPath, FileContainer* ow
       m_file(m_packPath, FILE_MODE_READ, FILE_KEEP_CONTENT)
 {
     if (ReadHeader(m_table, m_file) != CV_OK)
-        LogBadHeader(m_packPath);
+        CV_LOG_ERROR(L"Data pack '%s' is damaged: %u entries are served", m_packPath,
+                     unsigned(m_table.size()));
 }
 
 CVResultEnum Archiver::ReadHeader(FileTable& table, base::Stream& stream)

@@ -69,6 +69,15 @@ private:
     std::string m_bytes;
 };
 
+// The entries the main log receives while it lives.
+class LogCapture
+{
+public:
+    LogCapture();
+    ~LogCapture();
+    std::vector<std::wstring> entries;
+};
+
 // Everything a stream still holds.
 inline std::string ReadAll(base::Stream* stream)
 {

@@ -87,15 +87,21 @@ TEST_F(Pack, DamagedHeadersKeepWhatCameBefore)
 
 TEST_F(Pack, DamageIsLoggedOncePerPack)
 {
-    testing::internal::CaptureStderr();
-    Load(PackBytes().Magic().U32(3).Entry(L"a", 1, 0).Entry(L"b", 1000, 0).Entry(L"c", 1, 1u << 31).Bytes());
-    const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_NE(log.find("p.dat"), std::string::npos) << log;
-    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
-
-    testing::internal::CaptureStderr();
+    {
+        LogCapture log;
+        Load(PackBytes()
+                 .Magic()
+                 .U32(3)
+                 .Entry(L"a", 1, 0)
+                 .Entry(L"b", 1000, 0)
+                 .Entry(L"c", 1, 1u << 31)
+                 .Bytes());
+        ASSERT_EQ(log.entries.size(), 1u);
+        EXPECT_EQ(log.entries[0], L"Data pack 'p.dat' is damaged: 1 entries are served");
+    }
+    LogCapture log;
     Load(PackBytes().Magic().U32(0).Bytes());
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(log.entries.empty());
 }
 
 TEST_F(Pack, EntriesReachingPastTheEndAreRefused)

@@ -141,9 +141,9 @@ TEST_F(Vfs, APackIsReadOncePerContainer)
 TEST_F(Vfs, ADamagedPackServesNothingAndHidesTheFolder)
 {
     TempTree::Write("data.dat.dat", PackBytes().U32(7).Raw("cvpack!").U32(0).Bytes());
-    testing::internal::CaptureStderr();
+    LogCapture log;
     EXPECT_EQ(ReadThrough(disk, L"data.dat/res/a.xml"), "<missing>");
-    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log.entries.size(), 1u);
     EXPECT_FALSE(disk.IsFolderExist(L"data.dat/res"));
     EXPECT_EQ(ReadThrough(disk, L"res/a.xml"), "plain");
 }
