@@ -1,6 +1,7 @@
 #include "Corvane/Core/Math/Matrix3.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace math
 {
@@ -135,6 +136,68 @@ void OrthonormalizeColumns(const Matrix3& in, Matrix3& out)
     SetColumn(out, 1, c1);
     SetColumn(out, 2, c2);
 }
+// Whether L diag(S) R gives a back within what the 2% stopping test leaves unresolved.
+bool Recomposes(const Matrix3& a, const Matrix3& l, const Point3& s, const Matrix3& r)
+{
+    Matrix3 back;
+    back.SingularValueComposition(l, s, r);
+    const float tolerance = 0.05f * (Abs(s.x) + Abs(s.y) + Abs(s.z)) + 1e-6f;
+    for (int i = 0; i < 9; ++i)
+    {
+        if (!(Abs(back.m[i] - a.m[i]) <= tolerance))
+            return false;
+    }
+    return true;
+}
+
+// The decomposition through the eigenvectors of M^T M, for matrices whose zero singular values make
+// the shifted steps divide by zero: M v_j = S_j L_j, with L completed to an orthonormal basis where
+// S_j vanishes.
+void SingularValuesFromEigenvectors(const Matrix3& a, Matrix3& l, Point3& s, Matrix3& r)
+{
+    float values[3];
+    Point3 v[3];
+    a.TransposeTimes(a).EigenDecomposition(values, v);
+    int order[3] = {0, 1, 2};
+    std::sort(order, order + 3, [&](int i, int j) { return values[i] > values[j]; });
+
+    Point3 basis[3];
+    for (int n = 0; n < 3; ++n)
+    {
+        const int j = order[n];
+        const Point3 u = a * v[j];
+        Point3 w = u;
+        for (int k = 0; k < n; ++k)
+            w -= basis[k] * Point3::Dot(basis[k], w);
+        const float tiny = 1e-6f * (1.0f + Sqrt(std::max(values[order[0]], 0.0f)));
+        if (w.Length() <= tiny)
+        {
+            if (n == 2)
+            {
+                w = Point3::Cross(basis[0], basis[1]);
+            }
+            else
+            {
+                // The axis least along the vector found so far (any axis for the first).
+                const Point3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+                Point3 best = axes[0];
+                for (const Point3& e : axes)
+                {
+                    if (n == 1 && Abs(Point3::Dot(e, basis[0])) < Abs(Point3::Dot(best, basis[0])))
+                        best = e;
+                }
+                w = n == 1 ? best - basis[0] * Point3::Dot(basis[0], best) : best;
+            }
+        }
+        w.Normalize();
+        basis[n] = w;
+        SetColumn(l, n, w);
+        s[n] = Point3::Dot(u, w);
+        for (int c = 0; c < 3; ++c)
+            r.m[3 * n + c] = v[j][c];
+    }
+}
+
 } // namespace
 
 void Matrix3::Bidiagonalize(Matrix3& a, Matrix3& l, Matrix3& r)
@@ -276,6 +339,10 @@ void Matrix3::SingularValueDecomposition(Matrix3& l, Point3& s, Matrix3& r) cons
     // Not converged within the steps: the diagonal is the best estimate there is.
     if (!converged)
         s = {m[0], m[4], m[8]};
+    // A zero on the bidiagonal's diagonal (a singular matrix) can make the steps above divide by zero
+    // or settle on a wrong split; such a result does not give M back within the convergence tolerance.
+    if (!Recomposes(*this, l, s, r))
+        SingularValuesFromEigenvectors(*this, l, s, r);
 
     for (int i = 0; i < 3; ++i)
     {

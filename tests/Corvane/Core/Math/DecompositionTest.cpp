@@ -125,6 +125,34 @@ TEST(Decomposition, SingularValueDecompositionRecomposes)
     }
 }
 
+TEST(Decomposition, SingularMatricesDecompose)
+{
+    // Zeros on the bidiagonal's diagonal would make the shifted steps divide by zero.
+    const Matrix3 cases[] = {
+        Matrix3(false),
+        Matrix3(1, 0, 0, 0, 1, 1, 0, 0, 0),
+        Matrix3(0, 1, 0, 0, 1, 0, 0, 0, 2),
+        Matrix3(0, 0, 2, 2, 1, 0, 0, 0, 0),
+        Matrix3(1, 0, 1, 2, 1, 2, -2, 1, -2),
+        Matrix3(0, -2, -2, 1, -2, -1, -1, -1, -2),
+        Matrix3(-1, 1, -1, 0, 2, 2, 0, 2, 2),
+        Matrix3(1, 2, 3, 4, 5, 6, 7, 8, 9),
+        Matrix3(1, 2, 3, 2, 4, 6, 3, 6, 9), // rank 1
+    };
+    for (const Matrix3& a : cases)
+    {
+        Matrix3 l, r, back;
+        Point3 s;
+        a.SingularValueDecomposition(l, s, r);
+        EXPECT_TRUE(s.x >= 0 && s.y >= 0 && s.z >= 0) << s.x << " " << s.y << " " << s.z;
+        EXPECT_NEAR(std::min({s.x, s.y, s.z}), 0.0f, 1e-3f);
+        ExpectOrthonormal(l, 1e-4f);
+        ExpectOrthonormal(r, 1e-4f);
+        back.SingularValueComposition(l, s, r);
+        ExpectNear(back, a, 0.03f * (s.x + s.y + s.z) + 1e-5f);
+    }
+}
+
 TEST(Decomposition, UnconvergedDecompositionStillDeliversValues)
 {
     // 32 shifted steps leave this one short of either stopping test; the values then come from the
