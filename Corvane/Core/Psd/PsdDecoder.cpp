@@ -39,7 +39,6 @@ int NextStage(const Context& ctx)
 // Runs the stages on a context whose file is open; takes ownership of the context.
 int LoadOpened(Context** out, Context* ctx, ELoadKind kind)
 {
-    ctx->fileSize = FileSize(ctx->file);
     ctx->loadKind = kind;
     ctx->stage = 0;
 
@@ -92,6 +91,7 @@ int LoadByKind(Context** out, const char* path, ELoadKind kind)
         delete ctx;
         return STATUS_CANNOT_OPEN;
     }
+    ctx->fileSize = FileSize(ctx->file);
     return LoadOpened(out, ctx, kind);
 }
 
@@ -105,19 +105,10 @@ int LoadFromMemory(Context** out, const void* bytes, size_t size, ELoadKind kind
     if (!ctx)
         return STATUS_NO_MEMORY;
     ctx->path = "";
-    // fmemopen refuses a zero-length buffer; an empty input still has to end as an empty file.
-    static const char empty = 0;
-    ctx->file = fmemopen(const_cast<void*>(size ? bytes : &empty), size ? size : 1, "rb");
-    if (!ctx->file)
+    if (!OpenMemory(*ctx, bytes, size))
     {
         delete ctx;
         return STATUS_CANNOT_OPEN;
-    }
-    if (size == 0)
-    {
-        delete ctx;
-        *out = nullptr;
-        return STATUS_PREMATURE_END;
     }
     return LoadOpened(out, ctx, kind);
 }

@@ -42,10 +42,16 @@ void FileClose(std::FILE* file)
 namespace
 {
 
-// Requests are cut at the end of the current block.
+// Requests are cut at the end of the current block. Reads also stop at the end of the file, which a
+// skip may have passed (a memory stream does not move there).
 int64_t Clamp(const Context& ctx, int64_t n)
 {
     return std::min(n, ctx.readLimit - ctx.bytesConsumed);
+}
+
+int64_t ClampRead(const Context& ctx, int64_t n)
+{
+    return std::min(Clamp(ctx, n), ctx.fileSize - ctx.bytesConsumed);
 }
 
 bool EnsureBuffer(Context& ctx)
@@ -55,11 +61,20 @@ bool EnsureBuffer(Context& ctx)
 
 } // namespace
 
+bool OpenMemory(Context& ctx, const void* bytes, size_t size)
+{
+    // fmemopen refuses an empty buffer; a one-byte one with a size of 0 reads as empty.
+    static const char empty = 0;
+    ctx.file = fmemopen(const_cast<void*>(size ? bytes : &empty), size ? size : 1, "rb");
+    ctx.fileSize = int64_t(size);
+    return ctx.file != nullptr;
+}
+
 int64_t ReadBytes(Context& ctx, void* destination, int64_t n)
 {
     if (!destination || !ctx.file)
         return 0;
-    n = Clamp(ctx, n);
+    n = ClampRead(ctx, n);
     if (n <= 0 || !EnsureBuffer(ctx))
         return 0;
 

@@ -21,6 +21,9 @@ size_t FileRead(void* buffer, size_t n, std::FILE* file);
 void FileSkip(std::FILE* file, int64_t n);
 void FileClose(std::FILE* file);
 
+// Opens bytes in memory as the context's file (they must outlive the reading).
+bool OpenMemory(Context& ctx, const void* bytes, size_t size);
+
 int64_t ReadBytes(Context& ctx, void* destination, int64_t n);
 int64_t SkipBytes(Context& ctx, int64_t n);
 bool ReadBool(Context& ctx);

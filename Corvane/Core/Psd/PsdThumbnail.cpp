@@ -51,6 +51,7 @@ struct JpegLoader
     int channels;
     size_t stride;
     uint32_t writeRow;
+    uint32_t rowsReached; // rows any pass has written; the others stay 0
 };
 
 void JpegErrorExit(j_common_ptr cinfo)
@@ -211,6 +212,7 @@ EStep Decode(JpegLoader& l)
             if (!ConvertRows(l, first, got))
                 return STEP_FAILED;
             l.writeRow += got;
+            l.rowsReached = std::max(l.rowsReached, l.writeRow);
         }
         if (!jpeg_finish_output(&cinfo))
             return STEP_SUSPENDED;
@@ -333,7 +335,7 @@ int DecodeJpegThumbnail(Thumbnail& out, int64_t length, Context& ctx)
             JpegLoaderFree(loader);
             return STATUS_NO_MEMORY;
         }
-        const size_t count = size_t(l.width) * l.height;
+        const size_t count = size_t(l.width) * l.rowsReached;
         const uint8_t* p = l.image;
         for (size_t i = 0; i < count; ++i, p += l.channels)
         {
