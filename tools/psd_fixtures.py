@@ -103,6 +103,31 @@ def curves(version=4, points=((0, 0), (255, 255)), repeat=None, mask=0b101):
     return body
 
 
+def color_record(r, g, b, space=0):
+    return be16(space) + bytes([r, 0, g, 0, b, 0, 0, 0])
+
+
+def gradient_map():
+    body = be16(1) + b"\x01\x00" + unicode("Map")
+    body += be16(2) + be32(0) + be32(50) + color_record(255, 0, 0) + be16(0)
+    body += be32(4096) + be32(50) + color_record(0, 0, 255) + be16(0)
+    body += be16(2) + be32(0) + be32(50) + be16(100) + be32(4096) + be32(50) + be16(30)
+    body += be16(1) + be16(0) + be16(32) + be16(0) + be32(1234) + be16(1) + be16(0) + be32(2048) + be16(0)
+    body += be16(0x10) + be16(0x20) + be16(0x30) + be16(0)
+    body += be16(0x7F) + be16(0x60) + be16(0x50) + be16(0)
+    return body + be16(0)
+
+
+def type_tool():
+    body = b"".join(struct.pack(">d", v) for v in (1.0, 0.0, 0.0, 1.0, 10.0, 20.0))
+    body += be16(1) + be16(0) + be32(1) + pascal(b"Font") + pascal(b"Family") + pascal(b"Regular") + be16(0)
+    body += be32(2) + be32(5) + be32(6)
+    body += be16(1) + be16(0) + be16(0) + be32(12) + be32(0) + be32(0) + be32(14) + be32(0) + b"\x01\x00\x00"
+    body += be16(0) + be32(100) + be32(5) + be32(0) + be32(0) + be32(0) + be32(5)
+    body += be16(1) + be32(5) + be16(0) + be16(0) + be16(0) + be16(0)
+    return body + color_record(1, 2, 3) + b"\x01"
+
+
 def files():
     out = {}
     rgb_jpeg = convert("-size", "160x120", "xc:rgb(200,40,10)", "-quality", "95", "jpg:-")
@@ -159,6 +184,7 @@ def files():
                                resources=resource(1006, names)
                                + resource(1045, unicode("Uno") + unicode("Dos"))
                                + resource(1053, be32(11) + be32(12) + be32(13) + be32(14)))
+    out["alpha_unicode_empty_name.psd"] = psd(header(channels=4), resources=resource(1045, be32(0)))
     out["alpha_more_than_channels.psd"] = psd(header(channels=1), resources=resource(1053, be32(1) * 4))
 
     # Thumbnails.
@@ -195,6 +221,10 @@ def files():
     out["curv_many_points.bin"] = curves(points=many, mask=1)
     out["curv_no_crv.bin"] = curves() + b"Crx " + be16(4) + be32(2)
     out["curv_version.bin"] = curves(version=2)
+    out["grdm.bin"] = gradient_map()
+    out["tySh.bin"] = type_tool()
+    # A font count far beyond the block: the reader stops at the block's end.
+    out["tySh_counts.bin"] = type_tool()[:48] + be16(30000) + b"\0" * 20
     return out
 
 

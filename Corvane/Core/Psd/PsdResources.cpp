@@ -129,7 +129,8 @@ int ReadUnicodeAlphaNames(Context& ctx, const Array<uint8_t>& data)
         const size_t kept = std::min<size_t>(units, (size - at) / 2);
         if (!channel.unicodeName.Allocate(kept))
             return STATUS_NO_MEMORY;
-        std::memcpy(channel.unicodeName.Data(), data.Data() + at, kept * 2);
+        if (kept > 0)
+            std::memcpy(channel.unicodeName.Data(), data.Data() + at, kept * 2);
         channel.unicodeLength = int32_t(kept);
         at += 2 * size_t(units);
     }

@@ -177,6 +177,58 @@ TEST(PsdAdjustments, FixedLayoutBlocks)
     }
 }
 
+TEST(PsdAdjustments, GradientMap)
+{
+    BlockRun run("grdm", "grdm.bin");
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(run.layer.type, psd::LAYER_GRADIENT_MAP);
+    const auto* g = run.Item<psd::GradientMap>();
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->reverse, 1);
+    EXPECT_EQ(g->name.Size(), 3u);
+    ASSERT_EQ(g->colorStops.Size(), 2u);
+    EXPECT_EQ(g->colorStops[0].color, 0xFFFF0000u);
+    EXPECT_EQ(g->colorStops[1].location, 4096);
+    EXPECT_EQ(g->colorStops[1].color, 0xFF0000FFu);
+    ASSERT_EQ(g->transparencyStops.Size(), 2u);
+    EXPECT_EQ(g->transparencyStops[1].opacity, 30);
+    EXPECT_EQ(g->randomSeed, 1234);
+    EXPECT_EQ(g->roughness, 2048);
+    EXPECT_EQ(g->minimumColor, 0xFF102030u);
+    EXPECT_EQ(g->maximumColor, 0xFF7F6050u);
+    EXPECT_EQ(run.m.ctx.bytesConsumed, int64_t(run.m.bytes.size()));
+}
+
+TEST(PsdAdjustments, TypeTool)
+{
+    BlockRun run("tySh", "tySh.bin");
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(run.layer.type, psd::LAYER_NORMAL); // the type tool keeps the record's type
+    EXPECT_FALSE(run.layer.updated);
+    const auto* t = run.Item<psd::TypeTool>();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(run.layer.infoItems[0].kind, psd::INFO_TYPE_TOOL);
+    EXPECT_EQ(t->transform[5], 20.0);
+    ASSERT_EQ(t->fonts.Size(), 1u);
+    EXPECT_STREQ(t->fonts[0].family, "Family");
+    ASSERT_EQ(t->fonts[0].axes.Size(), 2u);
+    EXPECT_EQ(t->fonts[0].axes[1], 6);
+    ASSERT_EQ(t->styles.Size(), 1u);
+    EXPECT_EQ(t->styles[0].leading, 14);
+    EXPECT_EQ(t->selectionEnd, 5);
+    ASSERT_EQ(t->lines.Size(), 1u);
+    EXPECT_EQ(t->color, 0xFF010203u);
+    EXPECT_EQ(t->antiAlias, 1);
+    EXPECT_EQ(run.m.ctx.bytesConsumed, int64_t(run.m.bytes.size()));
+
+    BlockRun counts("tySh", "tySh_counts.bin");
+    ASSERT_EQ(counts.status, 0);
+    const auto* c = counts.Item<psd::TypeTool>();
+    ASSERT_NE(c, nullptr);
+    EXPECT_LE(c->fonts.Size(), 2u);
+    EXPECT_EQ(counts.m.ctx.bytesConsumed, int64_t(counts.m.bytes.size()));
+}
+
 TEST(PsdAdjustments, TwentyItemsAtMost)
 {
     const auto data = Shorts({128, 0});

@@ -224,6 +224,12 @@ TEST(PsdResources, AlphaChannels)
     EXPECT_TRUE(all.ctx->resources.hasAlphaNames && all.ctx->resources.hasUnicodeAlphaNames &&
                 all.ctx->resources.hasAlphaIdentifiers);
 
+    Loaded empty;
+    LoadInto(empty, Generated("alpha_unicode_empty_name.psd"));
+    ASSERT_EQ(empty.status, 0);
+    ASSERT_EQ(empty.ctx->alphaChannels.Size(), 1u);
+    EXPECT_EQ(empty.ctx->alphaChannels[0].unicodeLength, 0);
+
     // More alpha channels than the header has cannot make the colour count negative.
     Loaded more;
     LoadInto(more, Generated("alpha_more_than_channels.psd"));
