@@ -221,7 +221,7 @@ def files():
               + resource(2002, b"xyz", name=b"AB")         # name of length 2: 4 bytes
               + resource(1037, be32(120))
               + resource(1049, be32(45))
-              + resource(1024, be16(3))
+              + resource(1024, be16(3) + b"\0" * 5)          # read 2 of 7 bytes; the rest is skipped
               + resource(1005, be32(72 << 16) + be16(1) + be16(2) + be32(int(300.5 * 65536)) + be16(1) + be16(3))
               + resource(1007, be16(0) + bytes([10, 0, 20, 0, 30, 0, 0, 0]) + be16(50) + b"\x01\x00")
               + resource(1008, pascal(b"caption text"))
