@@ -240,10 +240,7 @@ void NSApplication::sendEvent(const SDL_Event& event)
                 break;
             }
             if (window)
-            {
                 window->keyDown(key);
-                window->interpretKeyEvents(key);
-            }
         }
         else
         {

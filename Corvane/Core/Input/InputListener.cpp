@@ -1,0 +1,1 @@
+#include "Corvane/Core/Input/InputListener.h"
