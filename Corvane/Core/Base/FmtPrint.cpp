@@ -16,8 +16,7 @@ template <class Ch> void put_blanks(std::basic_string<Ch>& out, int32_t n)
 }
 
 // Integer text: the digits, base prefix and sign, built from the end of a local buffer.
-template <class Ch>
-void print_integer(state_out_holder<Ch>& h, uint64_t raw, bool negative, bool signAllowed)
+template <class Ch> void print_integer(state_out_holder<Ch>& h, uint64_t raw, bool negative, bool signAllowed)
 {
     const stateblock& s = h.state;
     Ch buf[256];
@@ -312,8 +311,9 @@ template <class Ch> void print_aligned(state_out_holder<Ch>& h, const Ch* text, 
 template <class Ch> void print_signed(state_out_holder<Ch>& h, const int32_t* v)
 {
     const bool negative = *v < 0;
-    const uint64_t raw = h.state.base == stateblock::BASE_DEC ? static_cast<uint64_t>(static_cast<int64_t>(*v))
-                                                              : static_cast<uint32_t>(*v);
+    const uint64_t raw = h.state.base == stateblock::BASE_DEC
+                             ? static_cast<uint64_t>(static_cast<int64_t>(*v))
+                             : static_cast<uint32_t>(*v);
     print_integer(h, raw, negative && h.state.base == stateblock::BASE_DEC, true);
 }
 
@@ -463,16 +463,16 @@ template <class Ch> void print_double(state_out_holder<Ch>& h, const double* v, 
     print_aligned(h, buf.data, static_cast<size_t>(buf.count));
 }
 
-#define CORVANE_FMTPRINT_INSTANTIATE(Ch)                                                                   \
-    template void print_aligned<Ch>(state_out_holder<Ch>&, const Ch*, size_t);                             \
-    template void print_signed<Ch>(state_out_holder<Ch>&, const int32_t*);                                 \
-    template void print_unsigned<Ch>(state_out_holder<Ch>&, const uint32_t*);                              \
-    template void print_signed64<Ch>(state_out_holder<Ch>&, const int64_t*);                               \
-    template void print_unsigned64<Ch>(state_out_holder<Ch>&, const uint64_t*);                            \
-    template void print_double<Ch>(state_out_holder<Ch>&, const double*, int, Ch);                         \
-    template void print_double_in_shortest_form<Ch>(floatbuf<Ch>&, const stateblock&, const double*, int,  \
-                                                    Ch);                                                   \
-    template void print_double_in_exp_form<Ch>(floatbuf<Ch>&, const stateblock&, const double*, int, Ch);  \
+#define CORVANE_FMTPRINT_INSTANTIATE(Ch)                                                                     \
+    template void print_aligned<Ch>(state_out_holder<Ch>&, const Ch*, size_t);                               \
+    template void print_signed<Ch>(state_out_holder<Ch>&, const int32_t*);                                   \
+    template void print_unsigned<Ch>(state_out_holder<Ch>&, const uint32_t*);                                \
+    template void print_signed64<Ch>(state_out_holder<Ch>&, const int64_t*);                                 \
+    template void print_unsigned64<Ch>(state_out_holder<Ch>&, const uint64_t*);                              \
+    template void print_double<Ch>(state_out_holder<Ch>&, const double*, int, Ch);                           \
+    template void print_double_in_shortest_form<Ch>(floatbuf<Ch>&, const stateblock&, const double*, int,    \
+                                                    Ch);                                                     \
+    template void print_double_in_exp_form<Ch>(floatbuf<Ch>&, const stateblock&, const double*, int, Ch);    \
     template void print_double_in_fixed_form<Ch>(floatbuf<Ch>&, const stateblock&, const double*, int, Ch);
 
 CORVANE_FMTPRINT_INSTANTIATE(char)

@@ -102,7 +102,8 @@ template <class Ch>
 void print_double_in_shortest_form(floatbuf<Ch>& buf, const stateblock& s, const double* v, int precision,
                                    Ch fill);
 template <class Ch>
-void print_double_in_exp_form(floatbuf<Ch>& buf, const stateblock& s, const double* v, int precision, Ch fill);
+void print_double_in_exp_form(floatbuf<Ch>& buf, const stateblock& s, const double* v, int precision,
+                              Ch fill);
 template <class Ch>
 void print_double_in_fixed_form(floatbuf<Ch>& buf, const stateblock& s, const double* v, int precision,
                                 Ch fill);

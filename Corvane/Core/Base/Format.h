@@ -172,12 +172,75 @@ template <class Ch> constexpr std::array<fmt_handler<Ch>, 128> MakeFmtHandlers()
 
 template <class Ch> inline constexpr std::array<fmt_handler<Ch>, 128> kFmtHandlers = MakeFmtHandlers<Ch>();
 
+// Prints one argument by its type under the holder's state block.
+template <class Ch> struct print_arg
+{
+    using holder = state_out_holder<Ch>;
+    using string_type = std::basic_string<Ch>;
+    using other_char = std::conditional_t<std::is_same_v<Ch, char>, wchar_t, char>;
+
+    static void put(holder& h, int v)
+    {
+        const int32_t x = v;
+        fmtprint::print_signed(h, &x);
+    }
+    static void put(holder& h, short v) { put(h, static_cast<int>(v)); }
+    static void put(holder& h, unsigned int v)
+    {
+        const uint32_t x = v;
+        fmtprint::print_unsigned(h, &x);
+    }
+    static void put(holder& h, long v) { PutSigned64(h, v); }
+    static void put(holder& h, long long v) { PutSigned64(h, v); }
+    static void put(holder& h, unsigned long v) { PutUnsigned64(h, v); }
+    static void put(holder& h, unsigned long long v) { PutUnsigned64(h, v); }
+    static void put(holder& h, float v)
+    {
+        const double x = v;
+        fmtprint::print_double(h, &x, fmtprint::float_precision(h.state.precision), Ch(0));
+    }
+    static void put(holder& h, double v)
+    {
+        fmtprint::print_double(h, &v, fmtprint::double_precision(h.state.precision), Ch(0));
+    }
+    static void put(holder& h, Ch c) { h.out->push_back(c); }
+    static void put(holder& h, const Ch* s)
+    {
+        const std::basic_string_view<Ch> v = s ? std::basic_string_view<Ch>(s) : std::basic_string_view<Ch>();
+        put(h, v);
+    }
+    static void put(holder& h, const string_type& s) { fmtprint::print_aligned(h, s.data(), s.size()); }
+    static void put(holder& h, std::basic_string_view<Ch> s)
+    {
+        fmtprint::print_aligned(h, s.data(), s.size());
+    }
+    // Text of the other character type is UTF-8 on the narrow side.
+    static void put(holder& h, const other_char* s)
+    {
+        put(h, std::basic_string<other_char>(s ? s : EmptyOther()));
+    }
+    static void put(holder& h, const std::basic_string<other_char>& s)
+    {
+        if constexpr (std::is_same_v<Ch, wchar_t>)
+            put(h, StringToWString(s, STRING_MODE_UTF8));
+        else
+            put(h, WStringToString(s, STRING_MODE_UTF8));
+    }
+
+    static void PutSigned64(holder& h, int64_t v) { fmtprint::print_signed64(h, &v); }
+    static void PutUnsigned64(holder& h, uint64_t v) { fmtprint::print_unsigned64(h, &v); }
+    static const other_char* EmptyOther()
+    {
+        static const other_char empty[1] = {0};
+        return empty;
+    }
+};
+
 // The incremental parser over a copy of the format, printing into the holder's output.
 template <class Ch> class basic_format : public state_out_holder<Ch>
 {
 public:
     using string_type = std::basic_string<Ch>;
-    using other_char = std::conditional_t<std::is_same_v<Ch, char>, wchar_t, char>;
 
     // Copies literal text to the output up to the next specification. Returns false when it stopped
     // after a conversion (an argument is awaited), true when the format is exhausted.
@@ -193,7 +256,7 @@ public:
     {
         if (m_finished)
             return;
-        Put(value);
+        print_arg<Ch>::put(*this, value);
         m_finished = parce();
     }
 
@@ -205,63 +268,6 @@ protected:
     void Start() { m_finished = parce(); }
 
 private:
-    using holder = state_out_holder<Ch>;
-
-    void Put(int v)
-    {
-        const int32_t x = v;
-        fmtprint::print_signed(static_cast<holder&>(*this), &x);
-    }
-    void Put(short v) { Put(static_cast<int>(v)); }
-    void Put(unsigned int v)
-    {
-        const uint32_t x = v;
-        fmtprint::print_unsigned(static_cast<holder&>(*this), &x);
-    }
-    void Put(long v) { PutSigned64(v); }
-    void Put(long long v) { PutSigned64(v); }
-    void Put(unsigned long v) { PutUnsigned64(v); }
-    void Put(unsigned long long v) { PutUnsigned64(v); }
-    void Put(float v)
-    {
-        const double x = v;
-        fmtprint::print_double(static_cast<holder&>(*this), &x, fmtprint::float_precision(this->state.precision),
-                               Ch(0));
-    }
-    void Put(double v)
-    {
-        fmtprint::print_double(static_cast<holder&>(*this), &v, fmtprint::double_precision(this->state.precision),
-                               Ch(0));
-    }
-    void Put(Ch c) { this->out->push_back(c); }
-    void Put(const Ch* s)
-    {
-        const std::basic_string_view<Ch> v = s ? std::basic_string_view<Ch>(s) : std::basic_string_view<Ch>();
-        Put(v);
-    }
-    void Put(const string_type& s) { fmtprint::print_aligned(static_cast<holder&>(*this), s.data(), s.size()); }
-    void Put(std::basic_string_view<Ch> s)
-    {
-        fmtprint::print_aligned(static_cast<holder&>(*this), s.data(), s.size());
-    }
-    // Text of the other character type is UTF-8 on the narrow side.
-    void Put(const other_char* s) { Put(std::basic_string<other_char>(s ? s : EmptyOther())); }
-    void Put(const std::basic_string<other_char>& s)
-    {
-        if constexpr (std::is_same_v<Ch, wchar_t>)
-            Put(StringToWString(s, STRING_MODE_UTF8));
-        else
-            Put(WStringToString(s, STRING_MODE_UTF8));
-    }
-
-    void PutSigned64(int64_t v) { fmtprint::print_signed64(static_cast<holder&>(*this), &v); }
-    void PutUnsigned64(uint64_t v) { fmtprint::print_unsigned64(static_cast<holder&>(*this), &v); }
-    static const other_char* EmptyOther()
-    {
-        static const other_char empty[1] = {0};
-        return empty;
-    }
-
     string_type m_format;
     size_t m_pos = 0;
     bool m_badSpec = false;
@@ -344,7 +350,8 @@ template <class Ch> class basic_str_format : public detail::basic_format<Ch>
 public:
     using string_type = std::basic_string<Ch>;
 
-    explicit basic_str_format(const Ch* format) : base_type(format ? string_type(format) : string_type(), &m_result)
+    explicit basic_str_format(const Ch* format)
+        : base_type(format ? string_type(format) : string_type(), &m_result)
     {
         this->Start();
     }
@@ -380,14 +387,14 @@ using wstr_fmt = basic_str_format<wchar_t>;
 template <class... Args> std::string StrFormat(std::string_view format, const Args&... args)
 {
     basic_str_format<char> f(format);
-    (f % ... % args);
+    ((f % args), ...);
     return f.str();
 }
 
 template <class... Args> std::wstring WStrFormat(std::wstring_view format, const Args&... args)
 {
     basic_str_format<wchar_t> f(format);
-    (f % ... % args);
+    ((f % args), ...);
     return f.str();
 }
 
