@@ -101,8 +101,11 @@ double NSRunLoop::fireDueTimers()
             continue;
         if (timer->m_repeats)
         {
-            const double behind = (now - timer->m_start) / timer->m_interval;
-            timer->m_ticks = static_cast<uint64_t>(std::floor(behind)) + 1;
+            // The first tick after now; the division may land a hair below a whole tick.
+            const double behind = std::floor((now - timer->m_start) / timer->m_interval);
+            timer->m_ticks = std::max(timer->m_ticks + 1, static_cast<uint64_t>(std::max(behind, 0.0)) + 1);
+            while (timer->fireDate() <= now)
+                ++timer->m_ticks;
             ++m_repeatingFires;
         }
         timer->fire();

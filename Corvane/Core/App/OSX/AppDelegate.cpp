@@ -1,7 +1,7 @@
 #include "Corvane/Core/App/OSX/AppDelegate.h"
 
-#include "Corvane/Core/App/AppLog.h"
 #include "Corvane/Core/App/Application.h"
+#include "Corvane/Core/Base/Log.h"
 #include "Corvane/Core/Base/Messages.h"
 #include "Corvane/Core/Base/Messenger.h"
 #include "Platform/AppKit/NSWindow.h"
@@ -33,7 +33,7 @@ void AppDelegate::applicationDidFinishLaunching(const NSNotification& /*notifica
     // A half-built engine is not run: start-up failures end the program with their code.
     if (const CVResultEnum result = current->PostInitApplication())
     {
-        app::LogText(L"Start-up failed with code " + std::to_wstring(result) + L"; quitting.");
+        CV_LOG_ERROR(L"Start-up failed (code %d), quitting", static_cast<int>(result));
         current->SetExitCode(result);
         application.terminate(nullptr);
         return;
@@ -49,7 +49,7 @@ void AppDelegate::updateAll()
     if (result && !mUpdateFailureLogged)
     {
         mUpdateFailureLogged = true;
-        app::LogText(L"Update failed with code " + std::to_wstring(result) + L".");
+        CV_LOG_ERROR(L"Update failed (code %d)", static_cast<int>(result));
     }
 }
 

@@ -1,7 +1,7 @@
 #include "Corvane/Core/App/OSX/ApplicationOSX.h"
 
-#include "Corvane/Core/App/AppLog.h"
 #include "Corvane/Core/App/OSX/AppDelegate.h"
+#include "Corvane/Core/Base/Log.h"
 #include "Corvane/Core/Base/StringConv.h"
 #include "Platform/AppKit/NSApplication.h"
 #include "Platform/Foundation/NSBundle.h"
@@ -48,8 +48,8 @@ CVResultEnum ApplicationOSX::DoPreInitApplication()
 {
     m_language = base::StringToWString(NSLocale::preferredLanguages().front(), 1);
     m_dataPath = MakeDataPath(base::StringToWString(NSBundle::mainBundle().resourcePath(), 1));
-    RegisterStandardOutputLog();
-    LogText(L"Data path: " + m_dataPath);
+    base::MainLog::Instance()->AddPlainTextLog(new base::LogNSLog(false));
+    CV_LOG(L"Data path: %s", m_dataPath);
     return CV_OK;
 }
 
