@@ -47,6 +47,8 @@ public:
     void run();
     bool isRunning() const { return m_running; }
     void terminate(void* sender);
+    // Set by terminate: the run loop ends after the current event or timer.
+    bool isTerminating() const { return m_terminating; }
     // Minimises every window: there is no hiding of applications here.
     void hide(void* sender);
     // A message box with the key window's title.
