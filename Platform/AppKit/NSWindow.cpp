@@ -2,6 +2,7 @@
 
 #include "Platform/AppKit/NSApplication.h"
 #include "Platform/AppKit/NSScreen.h"
+#include "Platform/AppKit/TestScript.h"
 
 #include <SDL2/SDL.h>
 
@@ -28,6 +29,11 @@ NSWindow::~NSWindow()
     m_contentView.reset();
     if (m_window)
         SDL_DestroyWindow(m_window);
+    if (appkit::IsScriptedRun())
+    {
+        std::printf("appkit: window destroyed\n");
+        std::fflush(stdout);
+    }
 }
 
 bool NSWindow::initWithContentRect(const NSRect& contentRect, unsigned styleMask, NSBackingStoreType /*backing*/,

@@ -212,6 +212,15 @@ bool Run(const ScriptStep& step)
         Report(step.time);
         return true;
     }
+    if (step.command == "close" && a.empty())
+    {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.windowID = TargetWindowId();
+        e.window.event = SDL_WINDOWEVENT_CLOSE;
+        SDL_PushEvent(&e);
+        return true;
+    }
     if (step.command == "quit" && a.empty())
     {
         SDL_Event e{};
@@ -222,7 +231,9 @@ bool Run(const ScriptStep& step)
     return false;
 }
 
-const char* const kCommands[] = {"move", "down", "up", "click", "wheel", "key", "type", "report", "quit"};
+const char* const kCommands[] = {"move", "down", "up", "click", "wheel", "key", "type", "report", "close", "quit"};
+
+bool gScripted = false;
 
 } // namespace
 
@@ -263,6 +274,7 @@ bool InstallTestScriptFromEnvironment(NSRunLoop& loop)
         return false;
     static SimulatedClock clock;
     loop.setClock(&clock);
+    gScripted = true;
     for (const ScriptStep& step : ParseTestScript(script))
     {
         auto timer = NSTimer::timerWithTimeInterval(
@@ -275,6 +287,11 @@ bool InstallTestScriptFromEnvironment(NSRunLoop& loop)
         loop.addTimer(timer, NSDefaultRunLoopMode);
     }
     return true;
+}
+
+bool IsScriptedRun()
+{
+    return gScripted;
 }
 
 } // namespace appkit
