@@ -21,7 +21,11 @@ struct GameRun
     std::string text;
 };
 
-const char* kXvfb = "xvfb-run -a -s '-screen 0 1280x1024x24'";
+// A private 1280 x 1024 virtual display for the command.
+std::string Xvfb()
+{
+    return std::string("sh ") + CORVANE_E2E_DIR + "/with_xvfb.sh";
+}
 
 std::string Environment()
 {
@@ -47,7 +51,7 @@ GameRun Execute(const std::string& command)
 
 GameRun RunScripted(const std::string& script)
 {
-    return Execute(Environment() + "CORVANE_TRACE_INPUT=1 CORVANE_APPKIT_SCRIPT='" + script + "' " + kXvfb +
+    return Execute(Environment() + "CORVANE_TRACE_INPUT=1 CORVANE_APPKIT_SCRIPT='" + script + "' " + Xvfb() +
                    " " + CORVANE_GAME_EXE);
 }
 
@@ -139,7 +143,7 @@ TEST(GameEndToEnd, ClosingTheWindowEndsTheProgram)
 TEST(GameEndToEnd, RealXInputReachesTheGame)
 {
     const std::string out = std::string(testing::TempDir()) + "corvane_xdotool.txt";
-    const GameRun session = Execute(Environment() + "CORVANE_TRACE_INPUT=1 " + kXvfb + " sh " +
+    const GameRun session = Execute(Environment() + "CORVANE_TRACE_INPUT=1 " + Xvfb() + " sh " +
                                     CORVANE_E2E_DIR + "/xdotool_session.sh " + CORVANE_GAME_EXE + " " + out);
     SCOPED_TRACE(session.text);
     EXPECT_EQ(Matching(session, "exit=").size(), 1u);
