@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <limits>
 #include <string>
 
@@ -230,6 +232,7 @@ TEST(FormatText, OtherCharacterTypeIsUtf8)
     EXPECT_EQ(base::WStrFormat(L"<%s>", "caf\xC3\xA9"), L"<caf\u00E9>");
     EXPECT_EQ(base::WStrFormat(L"<%s>", std::string("\xE2\x82\xAC")), L"<\u20AC>");
     EXPECT_EQ(base::StrFormat("<%s>", L"caf\u00E9"), "<caf\xC3\xA9>");
+    EXPECT_EQ(base::WStrFormat(L"<%s>", std::string_view("\xC3\xA9x", 2)), L"<\u00E9>");
     EXPECT_EQ(base::StrFormat("<%4s>", std::wstring(L"\u20AC")), "< \xE2\x82\xAC>");
 }
 
@@ -303,6 +306,44 @@ TEST(FormatParse, StrTakesTheResultOnce)
     EXPECT_EQ(f.str(), "a1bc");
     EXPECT_EQ(f.str(), "a1bc");
     EXPECT_TRUE(base::str_fmt(static_cast<const char*>(nullptr)).str().empty());
+}
+
+} // namespace
+
+namespace
+{
+
+// Expected strings from an exact decimal reference (tools/gen_float_format_table.py).
+struct FloatRow
+{
+    uint32_t bits;
+    const char* g;
+    const char* e;
+    const char* f;
+    const char* g3;
+    const char* f2;
+};
+
+const FloatRow kFloatRows[] = {
+#include "FloatFormatTable.inc"
+};
+
+TEST(FormatFloat, ReferenceTable)
+{
+    ASSERT_GE(std::size(kFloatRows), 200u);
+    for (const FloatRow& row : kFloatRows)
+    {
+        float v;
+        std::memcpy(&v, &row.bits, sizeof v);
+        const struct
+        {
+            const char* format;
+            const char* expected;
+        } columns[] = {{"%g", row.g}, {"%e", row.e}, {"%f", row.f}, {"%.3g", row.g3}, {"%.2f", row.f2}};
+        for (const auto& c : columns)
+            EXPECT_EQ(Both(c.format, v), c.expected)
+                << c.format << " of " << v << " (bits " << std::hex << row.bits << std::dec << ")";
+    }
 }
 
 } // namespace
