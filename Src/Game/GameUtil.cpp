@@ -54,12 +54,15 @@ void NormalizeAngle(float& angle)
         return;
     }
     // Far from one turn the loops below would take long, or never move the value at all.
-    if (std::fabs(angle) > 64 * kTwoPi)
+    if (std::fabs(angle) > 1024 * kTwoPi)
         angle = std::fmod(angle, kTwoPi);
     while (angle >= kTwoPi)
         angle -= kTwoPi;
     while (angle < 0)
         angle += kTwoPi;
+    // A tiny negative angle plus one turn rounds to a full turn.
+    if (angle >= kTwoPi)
+        angle = 0;
 }
 
 void ParseIntList(const std::string& text, std::vector<int>& list)

@@ -3,6 +3,9 @@
 // The engine's printf-like formatter. Arguments are fed one at a time with operator%; the argument's
 // own type chooses the printer, the conversion letter and flags only set the base, the float form,
 // the letter case, width and alignment. Extensions: "=" centres, "b" prints binary; "*" is rejected.
+// Arguments: integers (32-bit printers for int, short, unsigned; 64-bit for long and long long),
+// float (at most 7 digits of precision) and double (at most 17), the format's character type
+// (appended as is), and texts of either character type (the narrow side is UTF-8).
 //
 //     std::string name = (base::basic_str_format<char>("item%d") % 12).str();
 //     std::string line = base::StrFormat("%-8s|%5.2f", "speed", 2.5f);
@@ -219,6 +222,10 @@ template <class Ch> struct print_arg
     {
         put(h, std::basic_string<other_char>(s ? s : EmptyOther()));
     }
+    static void put(holder& h, std::basic_string_view<other_char> s)
+    {
+        put(h, std::basic_string<other_char>(s));
+    }
     static void put(holder& h, const std::basic_string<other_char>& s)
     {
         if constexpr (std::is_same_v<Ch, wchar_t>)
@@ -247,6 +254,10 @@ public:
     bool parce();
     // Copies the rest of the format literally.
     void print_end();
+
+    // The output pointer refers into the owning object.
+    basic_format(const basic_format&) = delete;
+    basic_format& operator=(const basic_format&) = delete;
 
     bool IsFinished() const { return m_finished; }
     bool IsBadSpec() const { return m_badSpec; }
@@ -360,9 +371,6 @@ public:
     {
         this->Start();
     }
-
-    basic_str_format(const basic_str_format&) = delete;
-    basic_str_format& operator=(const basic_str_format&) = delete;
 
     template <class T> basic_str_format& operator%(const T& value)
     {

@@ -88,8 +88,15 @@ public:
 
     size_t GetHTMLLogCount() const { return m_htmlLogs.size(); }
     size_t GetPlainTextLogCount() const { return m_plainLogs.size(); }
-    BasicLog<HTMLWriter>* GetHTMLLog(size_t index) const { return m_htmlLogs[index].get(); }
-    BasicLog<PlainTextWriter>* GetPlainTextLog(size_t index) const { return m_plainLogs[index].get(); }
+    // Null for an index at or beyond the count.
+    BasicLog<HTMLWriter>* GetHTMLLog(size_t index) const
+    {
+        return index < m_htmlLogs.size() ? m_htmlLogs[index].get() : nullptr;
+    }
+    BasicLog<PlainTextWriter>* GetPlainTextLog(size_t index) const
+    {
+        return index < m_plainLogs.size() ? m_plainLogs[index].get() : nullptr;
+    }
     bool IsEmpty() const { return m_htmlLogs.empty() && m_plainLogs.empty(); }
 
 private:
@@ -232,6 +239,8 @@ public:
     {
         out = &m_body;
     }
+    LogStream(const LogStream&) = delete;
+    LogStream& operator=(const LogStream&) = delete;
     ~LogStream() { this->Emit(m_body); }
 
     template <class T> void Feed(const T& value)

@@ -24,8 +24,7 @@ void DestroyAtExit()
 
 Registry& GetRegistry()
 {
-    static Registry* registry = []
-    {
+    static Registry* registry = [] {
         std::atexit(DestroyAtExit);
         return new Registry;
     }();

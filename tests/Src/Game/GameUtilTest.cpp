@@ -64,8 +64,13 @@ TEST(NormalizeAngle, IntoOneTurn)
     {
         float in, out;
     } cases[] = {
-        {-0.5f, twoPi - 0.5f}, {13.0f, 13.0f - twoPi - twoPi},           {0.0f, 0.0f}, {twoPi, 0.0f},
-        {1.0f, 1.0f},          {-13.0f, -13.0f + twoPi + twoPi + twoPi},
+        {-0.5f, twoPi - 0.5f},
+        {13.0f, 13.0f - twoPi - twoPi},
+        {0.0f, 0.0f},
+        {twoPi, 0.0f},
+        {1.0f, 1.0f},
+        {-13.0f, -13.0f + twoPi + twoPi + twoPi},
+        {-1e-8f, 0.0f},
     };
     for (const Case& c : cases)
     {

@@ -232,6 +232,7 @@ TEST(FormatText, OtherCharacterTypeIsUtf8)
     EXPECT_EQ(base::WStrFormat(L"<%s>", "caf\xC3\xA9"), L"<caf\u00E9>");
     EXPECT_EQ(base::WStrFormat(L"<%s>", std::string("\xE2\x82\xAC")), L"<\u20AC>");
     EXPECT_EQ(base::StrFormat("<%s>", L"caf\u00E9"), "<caf\xC3\xA9>");
+    EXPECT_EQ(base::WStrFormat(L"<%s>", std::string_view("\xC3\xA9x", 2)), L"<\u00E9>");
     EXPECT_EQ(base::StrFormat("<%4s>", std::wstring(L"\u20AC")), "< \xE2\x82\xAC>");
 }
 

@@ -42,6 +42,7 @@ TEST(Log, HeadersAndFooters)
         log.AddPlainTextLog(nullptr);
         EXPECT_EQ(log.GetPlainTextLogCount(), 1u);
         EXPECT_EQ(log.GetHTMLLogCount(), 1u);
+        EXPECT_EQ(log.GetPlainTextLog(1), nullptr);
         EXPECT_EQ(plain, Pieces({L"log initialized\n"}));
     }
     EXPECT_EQ(plain, Pieces({L"log initialized\n", L"log terminated\n"}));
