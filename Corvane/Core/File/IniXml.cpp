@@ -30,8 +30,9 @@ void IniXml::Load(const std::wstring& fileName)
         m_doc->InsertEndChild(m_root);
         return;
     case file::EXmlLoad::Loaded:
-        // A document of another root element is an empty store.
         m_root = m_doc->FirstChildElement("Ini");
+        if (!m_root)
+            CV_LOG_ERROR(L"Configuration '%s' has no Ini element; every value takes its default", fileName);
         break;
     default:
         CV_LOG_ERROR(L"Configuration '%s' cannot be read or does not parse; every value takes its default",

@@ -52,6 +52,8 @@ public:
     void UpdateDocument();
 
     const std::wstring& GetFileName() const { return m_fileName; }
+    // Null before Load.
+    const tinyxml2::XMLDocument* GetDocument() const { return m_doc.get(); }
 
 private:
     std::unique_ptr<tinyxml2::XMLDocument> m_doc;
