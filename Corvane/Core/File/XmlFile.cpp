@@ -70,6 +70,20 @@ bool Exists(const std::string& path)
     return ::lstat(path.c_str(), &st) == 0 || errno != ENOENT;
 }
 
+// The first child of that element name whose attribute equals the value (children without the
+// attribute are passed over), or a new child appended.
+tinyxml2::XMLElement* FindOrAppendChild(tinyxml2::XMLElement& parent, const char* element,
+                                        const char* attribute, const std::string& value)
+{
+    for (tinyxml2::XMLElement* e = parent.FirstChildElement(element); e; e = e->NextSiblingElement(element))
+    {
+        const char* a = e->Attribute(attribute);
+        if (a && value == a)
+            return e;
+    }
+    return parent.InsertNewChildElement(element);
+}
+
 } // namespace
 
 EXmlLoad LoadXmlDocument(Container& files, const std::wstring& path, tinyxml2::XMLDocument& doc)
@@ -133,20 +147,6 @@ CVResultEnum MoveFileAside(const std::string& path, const std::string& suffix, s
     }
     movedTo.clear();
     return CV_FAIL;
-}
-
-// The first child of that element name whose attribute equals the value (children without the
-// attribute are passed over), or a new child appended.
-static tinyxml2::XMLElement* FindOrAppendChild(tinyxml2::XMLElement& parent, const char* element,
-                                               const char* attribute, const std::string& value)
-{
-    for (tinyxml2::XMLElement* e = parent.FirstChildElement(element); e; e = e->NextSiblingElement(element))
-    {
-        const char* a = e->Attribute(attribute);
-        if (a && value == a)
-            return e;
-    }
-    return parent.InsertNewChildElement(element);
 }
 
 void ReadSections(const tinyxml2::XMLElement& parent, const char* itemElement, KeyValueSections& sections)
