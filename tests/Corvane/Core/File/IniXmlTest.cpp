@@ -23,7 +23,7 @@ protected:
         TempTree::Write("res/game.xml", Fixture("Corvane/Core/File/fixtures/game.xml"));
     }
 
-    TempTree tree;
+    UserDataTree data; // the current directory is its temp tree
     IniXml ini;
     LogCapture log;
 };

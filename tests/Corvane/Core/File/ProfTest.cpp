@@ -163,6 +163,13 @@ TEST_F(PlayerStore, SwitchingPlayers)
     prof.Load();
     EXPECT_FALSE(prof.HasValue("Main", "LastScene"));
     EXPECT_EQ(prof.GetProfileNames(), (std::vector<std::wstring>{L"Anna", kJuergen, L"anna", L"Newcomer"}));
+
+    // The switch reaches the disk with the next save; the other players stay as they were.
+    ASSERT_EQ(prof.Save(), CV_OK);
+    std::string expected = Fixture(kNormal);
+    expected = Replace(expected, "currentProfile=\"Anna\"", "currentProfile=\"Newcomer\"");
+    expected = Replace(expected, "</Profiles>", "    <Profile name=\"Newcomer\"/>\n</Profiles>");
+    EXPECT_EQ(data.ReadProfiles(), expected);
 }
 
 TEST_F(PlayerStore, RenameThenSave)
@@ -190,9 +197,13 @@ TEST_F(PlayerStore, DeletingAPlayerAsTheGameDoes)
 
     EXPECT_EQ(prof.GetPlayerName(), kJuergen);
     EXPECT_EQ(prof.GetString("Main", "LastScene"), "altar_01");
-    const std::string saved = data.ReadProfiles();
-    EXPECT_EQ(saved.find("name=\"Anna\""), std::string::npos);
-    EXPECT_EQ(saved.rfind("<Profiles currentProfile=\"J\xC3\xBCrgen", 0), 0u);
+    std::string expected = Fixture(kNormal);
+    const size_t anna = expected.find("    <Profile name=\"Anna\">");
+    expected.erase(anna, expected.find("    <Profile name=\"J") - anna);
+    expected = Replace(expected, "currentProfile=\"Anna\"",
+                       "currentProfile=\"J\xC3\xBCrgen \xC3\x98"
+                       "deg\xC3\xA5rd \xE6\x97\xA5\xE6\x9C\xAC\"");
+    EXPECT_EQ(data.ReadProfiles(), expected);
 }
 
 TEST_F(PlayerStore, ADeletedPlayersValuesNeverReachAnotherPlayer)

@@ -39,7 +39,7 @@ protected:
         lang.Close();
     }
 
-    TempTree tree;
+    UserDataTree data; // the current directory is its temp tree
     lang::Lang& lang = *lang::Lang::Instance();
     LogCapture log;
 };
@@ -199,7 +199,7 @@ TEST_F(Texts, DamagedFilesAnswerTheMissingTextAndAreNeverWrittenOver)
 
 TEST_F(Texts, FailedWriteBackIsLoggedAndChangesNothingElse)
 {
-    const std::string folder = tree.ReadOnlyFolder();
+    const std::string folder = data.tree.ReadOnlyFolder();
     lang.createMissing = true;
     lang.Load(W(folder + "/missing_lang.xml"));
     EXPECT_EQ(lang.GetText(L"Interface", L"game_title"), L"???");
