@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -74,9 +75,15 @@ int main(int argc, char** argv)
     if (folder.empty() || files->GetFileList(folder, true, names, true) != CV_OK)
         return Fail("cannot list the folder '" + std::string(argv[1]) + "'", "");
 
+    // A pack written into the folder it packs leaves its older self out.
+    const std::filesystem::path target(out);
     file::FileTable table;
     for (const std::wstring& name : names)
-        table[name] = file::FileRecord();
+    {
+        std::error_code ec;
+        if (!std::filesystem::equivalent(base::WStringToString(folder + name, 1), target, ec))
+            table[name] = file::FileRecord();
+    }
     uint64_t offset = file::Archiver::GetHeaderSize(table);
     for (auto& [name, record] : table)
     {

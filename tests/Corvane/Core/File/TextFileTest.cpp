@@ -90,6 +90,20 @@ TEST_F(TextFile, ReadsThroughThePack)
     EXPECT_TRUE(mark);
 }
 
+TEST_F(TextFile, AShortReadGivesNothing)
+{
+    TempTree::Write("src/t.txt", std::string(64, 'x'));
+    TempTree::Write("src/w.txt", std::string(64, 'x'));
+    const std::string command = std::string(CVPACK_TOOL) + " src short.dat > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    PackRegistration registration(L"short/", L"short.dat");
+    ASSERT_EQ(file::ReadTextFile(L"short/t.txt"), std::string(64, 'x'));
+    // The pack keeps reading the file it opened; cut it short under its table.
+    std::filesystem::resize_file("short.dat", std::filesystem::file_size("short.dat") - 10);
+    EXPECT_EQ(file::ReadTextFile(L"short/w.txt"), "");
+    EXPECT_EQ(file::ReadTextFileWide(L"short/w.txt"), L"");
+}
+
 TEST_F(TextFile, CreateFolderRecursive)
 {
     EXPECT_EQ(file::CreateFolderRecursive(L"a\\b/c//"), CV_OK);

@@ -195,6 +195,18 @@ TEST_F(Vfs, ImageContainersPreferFoldersThenPsdFiles)
     EXPECT_EQ(g_calls[3].owner->GetAbsolutPath(), L"data.dat/");
 }
 
+TEST(PackTool, LeavesItsOwnOutputOut)
+{
+    TempTree tree;
+    TempTree::Write("data/a.txt", "a");
+    RunPackTool("data", "data/pack.dat");
+    RunPackTool("data", "data/pack.dat");
+    TestDisk disk;
+    file::Archiver pack(L"p/", L"data/pack.dat", &disk);
+    ASSERT_EQ(pack.GetTable().size(), 1u);
+    EXPECT_EQ(pack.GetTable().begin()->first, L"a.txt");
+}
+
 TEST(PackTool, RefusesAFolderItCannotList)
 {
     TempTree tree;
