@@ -2,6 +2,7 @@
 
 #include "Platform/AppKit/NSApplication.h"
 #include "Platform/AppKit/NSScreen.h"
+#include "Platform/AppKit/TestScript.h"
 
 #include <SDL2/SDL.h>
 
@@ -28,10 +29,15 @@ NSWindow::~NSWindow()
     m_contentView.reset();
     if (m_window)
         SDL_DestroyWindow(m_window);
+    if (appkit::IsScriptedRun())
+    {
+        std::printf("appkit: window destroyed\n");
+        std::fflush(stdout);
+    }
 }
 
-bool NSWindow::initWithContentRect(const NSRect& contentRect, unsigned styleMask, NSBackingStoreType /*backing*/,
-                                   bool /*defer*/)
+bool NSWindow::initWithContentRect(const NSRect& contentRect, unsigned styleMask,
+                                   NSBackingStoreType /*backing*/, bool /*defer*/)
 {
     if (m_window || !NSApplication::ensureVideo())
         return false;

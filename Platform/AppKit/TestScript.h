@@ -12,6 +12,7 @@ class NSRunLoop;
 //   key SPEC                                    press and release, e.g. "a", "ctrl+f", "alt+return"
 //   type TEXT                                   key and text events for each character
 //   report                                      one "appkit: ..." line on the standard output
+//   close                                       the key window's close button
 //   quit                                        as the system's quit request
 // The run loop then runs on simulated time: each wait jumps to the next deadline, so every
 // simulated second holds exactly the ticks of the timers.
@@ -30,5 +31,8 @@ std::vector<ScriptStep> ParseTestScript(const std::string& script);
 
 // Installs the script and the simulated clock when the variable is set; false otherwise.
 bool InstallTestScriptFromEnvironment(NSRunLoop& loop);
+
+// True once a script is installed; scripted runs also report when windows go away.
+bool IsScriptedRun();
 
 } // namespace appkit

@@ -556,7 +556,7 @@ TEST(Matrix4, ViewAndViewport)
     ExpectNear(rh.TransformedPoint(at), {0, 0, -7});
     ExpectNear(lh.TransformedPoint(eye), {0, 0, 0});
     ExpectNear(lh.TransformedPoint({2, 2, 3}), {1, 0, 0}); // +x stays right in the left-handed view
-    EXPECT_TRUE(lh.HasOrthogonalRows() == false);          // the translation row is not orthogonal
+    EXPECT_FALSE(lh.HasOrthogonalRows());                  // the translation row is not orthogonal
     Matrix4 rotation = lh;
     rotation.SetTranslation({0, 0, 0});
     EXPECT_TRUE(rotation.HasOrthogonalRows());
