@@ -1,7 +1,8 @@
 #pragma once
 
 #include "Corvane/Core/Base/Result.h"
-#include "Corvane/Core/Render/MathStandIn.h"
+#include "Corvane/Core/Math/Matrix4.h"
+#include "Corvane/Core/Math/Point.h"
 
 #include <cstdint>
 
