@@ -1,6 +1,6 @@
+#include "Corvane/Core/Base/Log.h"
 #include "Corvane/Core/Render/OSX/RenderOSX.h"
 
-#include "Corvane/Core/Render/LogStandIn.h"
 #include "Corvane/Core/Render/OSX/BufferOSX.h"
 #include "Corvane/Core/Render/OSX/MacGLView.h"
 #include "Corvane/Core/Render/OSX/ShaderImplOSX.h"
@@ -44,7 +44,7 @@ CVResultEnum RenderOSX::Init(app::WindowOSX* window, const tagRenderSettings& se
     mView = (new MacGLView())->initWithFrame({0, 0, double(settings.width), double(settings.height)}, attributes);
     if (!window->SetContentView(mView))
     {
-        detail::LogLine(std::string("Cannot create the OpenGL context: ") + SDL_GetError());
+        CV_LOG_ERROR("Cannot create the OpenGL context: %s\n", std::string_view(SDL_GetError()));
         return CV_FAIL;
     }
     mView->openGLContext()->makeCurrentContext();
@@ -169,7 +169,7 @@ CVResultEnum RenderOSX::DoEndScene()
         return CV_FAIL;
 #ifndef NDEBUG
     for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError())
-        detail::LogLine("OpenGL error " + std::to_string(error) + " during the frame");
+        CV_LOG_ERROR("OpenGL error 0x%x during the frame\n", unsigned(error));
 #endif
     CGLUnlockContext(mView->openGLContext()->CGLContextObj());
     return CV_OK;

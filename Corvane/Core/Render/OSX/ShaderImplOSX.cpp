@@ -1,6 +1,6 @@
+#include "Corvane/Core/Base/Log.h"
 #include "Corvane/Core/Render/OSX/ShaderImplOSX.h"
 
-#include "Corvane/Core/Render/LogStandIn.h"
 #include "Corvane/Core/Render/OSX/RenderOSX.h"
 #include "Corvane/Core/Render/OSX/TextureOSX.h"
 #include "Platform/OpenGL/OpenGL.h"
@@ -147,8 +147,9 @@ GLuint Compile(GLenum type, const std::string& source)
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
     if (ok)
         return shader;
-    detail::LogLine(std::string(type == GL_VERTEX_SHADER ? "Vertex" : "Pixel") +
-                    " shader failed to compile: " + InfoLog(shader, false));
+    const std::string log = InfoLog(shader, false);
+    CV_LOG_ERROR("%s shader failed to compile: %s\n", type == GL_VERTEX_SHADER ? L"Vertex" : L"Pixel",
+                 std::string_view(log));
     glDeleteShader(shader);
     return 0;
 }
@@ -179,7 +180,8 @@ CVResultEnum ShaderImplOSX::Build(const std::string& vertexSource, const std::st
     glGetProgramiv(m_program, GL_LINK_STATUS, &ok);
     if (!ok)
     {
-        detail::LogLine("Shader program failed to link: " + InfoLog(m_program, true));
+        const std::string log = InfoLog(m_program, true);
+        CV_LOG_ERROR("Shader program failed to link: %s\n", std::string_view(log));
         return CV_FAIL;
     }
     return CV_OK;

@@ -1,5 +1,6 @@
 #include "GLFixture.h"
 
+#include "Corvane/Core/Base/Log.h"
 #include "Corvane/Core/Render/Image.h"
 #include "Corvane/Core/Render/OSX/ShaderImplOSX.h"
 
@@ -9,6 +10,25 @@ namespace
 {
 
 const float kBlack[4] = {0, 0, 0, 1};
+
+class CaptureLog : public base::LogOutput
+{
+public:
+    explicit CaptureLog(std::wstring* out) : m_out(out) {}
+    void Write(const std::wstring& text) override { *m_out += text; }
+
+private:
+    std::wstring* m_out;
+};
+
+// Everything written to the main log by this test process.
+std::wstring& MainLogText()
+{
+    static std::wstring text;
+    static const bool registered = (base::MainLog::Get()->AddPlainTextLog(new CaptureLog(&text)), true);
+    (void)registered;
+    return text;
+}
 
 TEST_F(GLRender, BuiltinProgramsCompileAndLink)
 {
@@ -272,13 +292,23 @@ TEST_F(GLRender, ShortImageDataUploadsZeroesNotGarbage)
 TEST_F(GLRender, BrokenShaderFailsWithItsInfoLog)
 {
     ShaderImpl* program = nullptr;
-    ::testing::internal::CaptureStderr();
+    MainLogText().clear();
     const CVResultEnum r = render->CreateShaderImpl("void main() { gl_Position = undefinedThing; }",
                                                     gOSXPixelShaderGeomText, &program);
-    const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(r, CV_FAIL);
     EXPECT_EQ(program, nullptr);
-    EXPECT_NE(log.find("undefinedThing"), std::string::npos) << log;
+    const std::wstring& log = MainLogText();
+    EXPECT_NE(log.find(L"Vertex shader failed to compile: "), std::wstring::npos);
+    EXPECT_NE(log.find(L"undefinedThing"), std::wstring::npos);
+
+    // A pixel source that compiles but does not link with the vertex stage.
+    MainLogText().clear();
+    EXPECT_EQ(render->CreateShaderImpl(gOSXVertexShaderGeomText,
+                                       "varying vec3 missingVarying;\nvoid main() { gl_FragColor = "
+                                       "vec4(missingVarying, 1.0); }\n",
+                                       &program),
+              CV_FAIL);
+    EXPECT_NE(MainLogText().find(L"failed to"), std::wstring::npos);
     EXPECT_EQ(render->GetShaderImpls().size(), 3u); // the failed program was deleted
 }
 
