@@ -1,5 +1,7 @@
 #include "Platform/AppKit/NSOpenGLView.h"
 
+#include "Platform/AppKit/NSWindow.h"
+
 NSOpenGLPixelFormat* NSOpenGLPixelFormat::initWithAttributes(const NSOpenGLPixelFormatAttribute* attributes)
 {
     for (const NSOpenGLPixelFormatAttribute* a = attributes; a && *a; ++a)
@@ -57,13 +59,16 @@ void NSCursor::unhide()
 
 NSOpenGLView::~NSOpenGLView()
 {
+    if (m_sdlWindow)
+        SDL_DelEventWatch(&NSOpenGLView::onEvent, this);
     delete m_context;
     delete m_format;
 }
 
-NSOpenGLView* NSOpenGLView::initWithFrame(const NSGLRect& frame, NSOpenGLPixelFormat* format)
+NSOpenGLView* NSOpenGLView::initWithFrame(const NSRect& frame, NSOpenGLPixelFormat* format)
 {
-    m_frame = frame;
+    setFrame(frame);
+    setBounds(NSMakeRect(0, 0, frame.size.width, frame.size.height));
     m_format = format;
     return this;
 }
@@ -71,45 +76,48 @@ NSOpenGLView* NSOpenGLView::initWithFrame(const NSGLRect& frame, NSOpenGLPixelFo
 void NSOpenGLView::takeDrawableSize()
 {
     int w = 0, h = 0;
-    SDL_GL_GetDrawableSize(m_window, &w, &h);
-    m_frame.width = w;
-    m_frame.height = h;
+    SDL_GL_GetDrawableSize(m_sdlWindow, &w, &h);
+    setFrame(NSMakeRect(0, 0, w, h));
+    setBounds(NSMakeRect(0, 0, w, h));
 }
 
-bool NSOpenGLView::viewDidMoveToWindow(SDL_Window* window)
+void NSOpenGLView::viewDidMoveToWindow()
 {
-    if (m_context)
-        return m_window == window;
-    m_context = NSOpenGLContext::createForWindow(window, m_format);
+    SDL_Window* target = window() ? window()->sdlWindow() : nullptr;
+    if (!target || m_context)
+        return;
+    m_context = NSOpenGLContext::createForWindow(target, m_format);
     if (!m_context)
-        return false;
-    m_window = window;
+        return;
+    m_sdlWindow = target;
+    SDL_AddEventWatch(&NSOpenGLView::onEvent, this);
     m_context->makeCurrentContext();
     takeDrawableSize();
     prepareOpenGL();
     updateTrackingAreas();
     reshape();
-    return true;
 }
 
-void NSOpenGLView::handleWindowEvent(const SDL_WindowEvent& event)
+int NSOpenGLView::onEvent(void* data, SDL_Event* event)
 {
-    if (!m_window || event.windowID != SDL_GetWindowID(m_window))
-        return;
-    switch (event.event)
+    auto* view = static_cast<NSOpenGLView*>(data);
+    if (event->type != SDL_WINDOWEVENT || event->window.windowID != SDL_GetWindowID(view->m_sdlWindow))
+        return 0;
+    switch (event->window.event)
     {
     case SDL_WINDOWEVENT_SIZE_CHANGED:
-        takeDrawableSize();
-        reshape();
-        updateTrackingAreas();
+        view->takeDrawableSize();
+        view->reshape();
+        view->updateTrackingAreas();
         break;
     case SDL_WINDOWEVENT_ENTER:
-        mouseEntered();
+        view->mouseEntered();
         break;
     case SDL_WINDOWEVENT_LEAVE:
-        mouseExited();
+        view->mouseExited();
         break;
     default:
         break;
     }
+    return 0;
 }

@@ -3,17 +3,12 @@
 // The AppKit OpenGL view and the pieces it needs (pixel format, context, tracking area, cursor),
 // over an SDL2 OpenGL context in the window the view is placed in.
 
+#include "Platform/AppKit/NSView.h"
 #include "Platform/OpenGL/CGL.h"
 
 #include <SDL2/SDL.h>
 
 #include <cstdint>
-
-// TEMPORARY: the view's own rectangle type until the Foundation stand-in's NSRect is merged.
-struct NSGLRect
-{
-    double x = 0, y = 0, width = 0, height = 0;
-};
 
 using NSOpenGLPixelFormatAttribute = uint32_t;
 enum : NSOpenGLPixelFormatAttribute
@@ -63,20 +58,18 @@ private:
     _CGLContextObject m_cgl;
 };
 
-class NSView;
-
 class NSTrackingArea
 {
 public:
-    NSTrackingArea(const NSGLRect& rect, unsigned options, NSView* owner) : m_rect(rect), m_options(options), m_owner(owner)
+    NSTrackingArea(const NSRect& rect, unsigned options, NSView* owner) : m_rect(rect), m_options(options), m_owner(owner)
     {
     }
-    const NSGLRect& rect() const { return m_rect; }
+    const NSRect& rect() const { return m_rect; }
     unsigned options() const { return m_options; }
     NSView* owner() const { return m_owner; }
 
 private:
-    NSGLRect m_rect;
+    NSRect m_rect;
     unsigned m_options;
     NSView* m_owner;
 };
@@ -93,45 +86,31 @@ private:
     static inline int s_hideCount = 0;
 };
 
-// The part of NSView the OpenGL view needs.
-class NSView
-{
-public:
-    virtual ~NSView() = default;
-    NSGLRect frame() const { return m_frame; }
-    NSGLRect bounds() const { return {0, 0, m_frame.width, m_frame.height}; }
-    virtual void mouseEntered() {}
-    virtual void mouseExited() {}
-    virtual void updateTrackingAreas() {}
-
-protected:
-    NSGLRect m_frame;
-};
-
 class NSOpenGLView : public NSView
 {
 public:
+    NSOpenGLView() = default;
     ~NSOpenGLView() override;
 
-    NSOpenGLView* initWithFrame(const NSGLRect& frame, NSOpenGLPixelFormat* format);
+    NSOpenGLView* initWithFrame(const NSRect& frame, NSOpenGLPixelFormat* format);
     NSOpenGLContext* openGLContext() const { return m_context; }
     NSOpenGLPixelFormat* pixelFormat() const { return m_format; }
 
     virtual void prepareOpenGL() {}
     virtual void reshape() {}
+    virtual void updateTrackingAreas() {}
+    virtual void mouseEntered() {}
+    virtual void mouseExited() {}
 
-    // Stand-in glue, called by the window that shows the view: makes the context on the window,
-    // prepares it and sizes the view to the drawable. False when no context can be made.
-    bool viewDidMoveToWindow(SDL_Window* window);
-    // Size changes reshape the view; pointer enter and leave reach the tracking area's owner.
-    void handleWindowEvent(const SDL_WindowEvent& event);
-
-    SDL_Window* window() const { return m_window; }
+    // In a window, the view makes its context there, prepares it and sizes itself to the
+    // drawable; the window's size changes reshape it and pointer enter and leave reach it.
+    void viewDidMoveToWindow() override;
 
 private:
+    static int onEvent(void* view, SDL_Event* event);
     void takeDrawableSize();
 
     NSOpenGLPixelFormat* m_format = nullptr;
     NSOpenGLContext* m_context = nullptr;
-    SDL_Window* m_window = nullptr;
+    SDL_Window* m_sdlWindow = nullptr;
 };

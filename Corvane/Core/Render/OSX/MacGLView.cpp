@@ -9,7 +9,7 @@ MacGLView::~MacGLView()
     showViewCursor();
 }
 
-MacGLView* MacGLView::initWithFrame(const NSGLRect& frame, const NSOpenGLPixelFormatAttribute* attributes)
+MacGLView* MacGLView::initWithFrame(const NSRect& frame, const NSOpenGLPixelFormatAttribute* attributes)
 {
     NSOpenGLPixelFormat* format = (new NSOpenGLPixelFormat())->initWithAttributes(attributes);
     NSOpenGLView::initWithFrame(frame, format);
@@ -30,12 +30,12 @@ void MacGLView::prepareOpenGL()
 
 void MacGLView::reshape()
 {
-    const NSGLRect f = frame();
+    const NSRect f = frame();
     NSOpenGLContext* context = openGLContext();
     if (!context)
         return;
     context->makeCurrentContext();
-    glViewport(GLint(f.x), GLint(f.y), GLsizei(f.width), GLsizei(f.height));
+    glViewport(GLint(f.origin.x), GLint(f.origin.y), GLsizei(f.size.width), GLsizei(f.size.height));
     CGLLockContext(context->CGLContextObj());
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);

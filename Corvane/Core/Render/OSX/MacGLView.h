@@ -8,7 +8,7 @@ class MacGLView : public NSOpenGLView
 public:
     ~MacGLView() override;
 
-    MacGLView* initWithFrame(const NSGLRect& frame, const NSOpenGLPixelFormatAttribute* attributes);
+    MacGLView* initWithFrame(const NSRect& frame, const NSOpenGLPixelFormatAttribute* attributes);
     void prepareOpenGL() override;
     void reshape() override;
     void updateTrackingAreas() override;

@@ -1,3 +1,4 @@
+#include "Corvane/Core/App/OSX/WindowOSX.h"
 #include "Corvane/Core/Base/Log.h"
 #include "Corvane/Core/Render/OSX/RenderOSX.h"
 
@@ -5,7 +6,6 @@
 #include "Corvane/Core/Render/OSX/MacGLView.h"
 #include "Corvane/Core/Render/OSX/ShaderImplOSX.h"
 #include "Corvane/Core/Render/OSX/TextureOSX.h"
-#include "Corvane/Core/Render/OSX/WindowStandIn.h"
 #include "Platform/OpenGL/OpenGL.h"
 
 #include <algorithm>
@@ -36,13 +36,14 @@ void RenderOSX::TakeSettings(const tagRenderSettings& settings)
 
 CVResultEnum RenderOSX::Init(app::WindowOSX* window, const tagRenderSettings& settings)
 {
-    if (!window)
+    if (!window || !window->GetMacWindow())
         return CV_FAIL;
     mWindow = window;
     TakeSettings(settings);
     const NSOpenGLPixelFormatAttribute attributes[] = {NSOpenGLPFADoubleBuffer, 0};
-    mView = (new MacGLView())->initWithFrame({0, 0, double(settings.width), double(settings.height)}, attributes);
-    if (!window->SetContentView(mView))
+    mView = (new MacGLView())->initWithFrame(NSMakeRect(0, 0, settings.width, settings.height), attributes);
+    window->SetContentView(mView); // the window owns its content view
+    if (!mView->openGLContext())
     {
         CV_LOG_ERROR("Cannot create the OpenGL context: %s\n", std::string_view(SDL_GetError()));
         return CV_FAIL;
@@ -194,9 +195,10 @@ CVResultEnum RenderOSX::DoSetRenderTarget(Texture* target)
         return CV_OK;
     }
     glBindFramebufferEXT(GL_FRAMEBUFFER, mDefaultFramebuffer);
-    const NSGLRect f = mView ? mView->frame() : NSGLRect{};
-    glViewport(GLint(f.x), GLint(f.y), GLsizei(f.width), GLsizei(f.height));
-    glScissor(GLint(f.x), GLint(f.y), GLsizei(f.width), GLsizei(f.height));
+    const NSRect f = mView ? mView->frame() : NSRect{};
+    const GLint x = GLint(f.origin.x), y = GLint(f.origin.y);
+    glViewport(x, y, GLsizei(f.size.width), GLsizei(f.size.height));
+    glScissor(x, y, GLsizei(f.size.width), GLsizei(f.size.height));
     return CV_OK;
 }
 

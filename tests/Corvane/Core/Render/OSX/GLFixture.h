@@ -4,7 +4,8 @@
 
 #include "Corvane/Core/Render/OSX/RenderOSX.h"
 #include "Corvane/Core/Render/OSX/TextureOSX.h"
-#include "Corvane/Core/Render/OSX/WindowStandIn.h"
+#include "Corvane/Core/App/OSX/WindowOSX.h"
+#include "Corvane/Core/Render/OSX/MacGLView.h"
 #include "Corvane/Core/Render/Shader.h"
 #include "Platform/OpenGL/OpenGL.h"
 
@@ -68,18 +69,13 @@ protected:
     static constexpr int kWidth = 256;
     static constexpr int kHeight = 192;
 
-    static void SetUpTestSuite()
-    {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    }
-    static void TearDownTestSuite() { SDL_Quit(); }
+    static void SetUpTestSuite() { setenv("SDL_VIDEODRIVER", "offscreen", 0); }
 
     void SetUp() override
     {
-        sdlWindow = SDL_CreateWindow("test", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        ASSERT_NE(sdlWindow, nullptr) << SDL_GetError();
-        window = std::make_unique<app::WindowOSX>(sdlWindow);
+        window = std::make_unique<app::WindowOSX>(nullptr, false, false, false);
+        ASSERT_EQ(window->Create(0, 0, kWidth, kHeight, false, L"test"), CV_OK);
+        ASSERT_NE(window->GetMacWindow(), nullptr);
         render = std::make_unique<RenderOSX>();
         tagRenderSettings settings;
         settings.width = kWidth;
@@ -92,7 +88,6 @@ protected:
     {
         render.reset(); // its GL objects go while the context lives
         window.reset();
-        SDL_DestroyWindow(sdlWindow);
     }
 
     void BeginFrame(const float clear[4])
@@ -167,7 +162,6 @@ protected:
         return texture;
     }
 
-    SDL_Window* sdlWindow = nullptr;
     std::unique_ptr<app::WindowOSX> window;
     std::unique_ptr<RenderOSX> render;
     tagRenderState state;

@@ -17,3 +17,11 @@ const bool kDriverPinned = [] {
 }();
 
 } // namespace
+
+#include "Corvane/Core/App/Application.h"
+
+// These tests make windows without an application object.
+app::Application* app::CreateApplication()
+{
+    return nullptr;
+}

@@ -10,7 +10,7 @@ TEST(MacGLView, CursorHideAndUnhideStayBalanced)
     const NSOpenGLPixelFormatAttribute attributes[] = {NSOpenGLPFADoubleBuffer, 0};
     {
         MacGLView view;
-        view.initWithFrame({0, 0, 64, 48}, attributes);
+        view.initWithFrame(NSMakeRect(0, 0, 64, 48), attributes);
         EXPECT_TRUE(view.pixelFormat()->isDoubleBuffered());
         view.showCursors(false); // pointer not over the view yet: nothing happens
         EXPECT_EQ(NSCursor::hideCount(), 0);
@@ -32,13 +32,13 @@ TEST(MacGLView, TrackingAreaCoversTheBounds)
 {
     const NSOpenGLPixelFormatAttribute attributes[] = {0};
     MacGLView view;
-    view.initWithFrame({0, 0, 64, 48}, attributes);
+    view.initWithFrame(NSMakeRect(0, 0, 64, 48), attributes);
     EXPECT_FALSE(view.pixelFormat()->isDoubleBuffered());
     view.updateTrackingAreas();
     ASSERT_NE(view.GetTrackingArea(), nullptr);
     EXPECT_EQ(view.GetTrackingArea()->options(), 129u);
-    EXPECT_EQ(view.GetTrackingArea()->rect().width, 64);
-    EXPECT_EQ(view.GetTrackingArea()->rect().height, 48);
+    EXPECT_EQ(view.GetTrackingArea()->rect().size.width, 64);
+    EXPECT_EQ(view.GetTrackingArea()->rect().size.height, 48);
 }
 
 } // namespace
