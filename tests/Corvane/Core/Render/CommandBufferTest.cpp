@@ -42,6 +42,19 @@ TEST(CommandBufferGrowth, WritesKeepTheContents)
     }
 }
 
+TEST(CommandBufferGrowth, ShortOperandReadFailsAndConsumesNothing)
+{
+    CommandBuffer b;
+    b.base::MemoryStream::SetSize(2, false);
+    uint32_t v = 7;
+    EXPECT_FALSE(b.Get(v));
+    EXPECT_EQ(v, 7u);
+    EXPECT_EQ(b.GetPosition(), 0u);
+    uint16_t h = 0;
+    EXPECT_TRUE(b.Get(h));
+    EXPECT_EQ(b.GetPosition(), 2u);
+}
+
 class Recording : public ::testing::Test
 {
 protected:
