@@ -351,6 +351,16 @@ TEST_F(Recording, AuxStateWritesItsValueOnlyWhenEnabled)
     EXPECT_EQ(aux, (std::vector<std::string>{"Aux(1,7)", "Aux(0,0)"}));
 }
 
+TEST_F(Recording, DrawWithoutAVertexBufferFails)
+{
+    Begin();
+    Draw(PRIMITIVE_TRIANGLE_LIST, 0, 1);
+    state.vertexBuffer = nullptr; // a buffer change to none: nothing to bind
+    ASSERT_EQ(render.ApplyState(&state, true), CV_OK);
+    EXPECT_EQ(render.DrawPrimitive(PRIMITIVE_TRIANGLE_LIST, 3, 1), CV_FAIL);
+    Finish();
+}
+
 TEST_F(Recording, SceneBracketErrors)
 {
     ASSERT_EQ(render.BeginScene(), CV_OK);

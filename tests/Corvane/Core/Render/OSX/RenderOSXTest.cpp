@@ -312,6 +312,17 @@ TEST_F(GLRender, BrokenShaderFailsWithItsInfoLog)
     EXPECT_EQ(render->GetShaderImpls().size(), 3u); // the failed program was deleted
 }
 
+#ifndef NDEBUG
+TEST_F(GLRender, DebugBuildsLogGLErrorsOfTheFrame)
+{
+    MainLogText().clear();
+    BeginFrame(kBlack);
+    glEnable(0xFFFF); // an invalid capability: GL_INVALID_ENUM
+    EndFrame();
+    EXPECT_NE(MainLogText().find(L"OpenGL error 0x500 during the frame"), std::wstring::npos) << MainLogText().size();
+}
+#endif
+
 TEST_F(GLRender, SeveralFramesReuseTheCaches)
 {
     auto texture = MakeTexture(1, 1, {255, 0, 0, 255});
