@@ -17,8 +17,8 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -33,7 +33,8 @@ namespace
 constexpr int kWidth = 1024, kHeight = 768;
 constexpr int kQuads = 2000, kTextures = 20, kQuadSize = 32;
 
-bool gOffscreen = [] {
+bool gOffscreen = []
+{
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     return true;
 }();
@@ -170,7 +171,8 @@ void SdlRendererFrames(benchmark::State& state)
     SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
     // The engine samples its textures linearly: compare like with like.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-    SDL_Window* window = SDL_CreateWindow("bench", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    SDL_Window* window =
+        SDL_CreateWindow("bench", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
     if (!renderer)
     {
@@ -182,8 +184,8 @@ void SdlRendererFrames(benchmark::State& state)
     std::vector<SDL_Texture*> textures;
     for (int t = 0; t < kTextures; ++t)
     {
-        SDL_Texture* tex =
-            SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, kQuadSize, kQuadSize);
+        SDL_Texture* tex = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                             kQuadSize, kQuadSize);
         const std::vector<uint8_t> p = Pixels(t);
         SDL_UpdateTexture(tex, nullptr, p.data(), kQuadSize * 4);
         SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
@@ -229,12 +231,18 @@ public:
         *out = new Program(this);
         return CV_OK;
     }
-    CVResultEnum CreateDefaultGeomShader(render::ShaderImpl** out) override { return CreateShaderImpl({}, {}, out); }
+    CVResultEnum CreateDefaultGeomShader(render::ShaderImpl** out) override
+    {
+        return CreateShaderImpl({}, {}, out);
+    }
     CVResultEnum CreateDefaultTexturedShader(render::ShaderImpl** out) override
     {
         return CreateShaderImpl({}, {}, out);
     }
-    CVResultEnum CreateDefaultTintShader(render::ShaderImpl** out) override { return CreateShaderImpl({}, {}, out); }
+    CVResultEnum CreateDefaultTintShader(render::ShaderImpl** out) override
+    {
+        return CreateShaderImpl({}, {}, out);
+    }
     CVResultEnum CreateVertexBufferImpl(const render::tagVertexTypeInfo& info, uint32_t count, bool,
                                         render::VertexBufferImpl** out) override
     {
@@ -243,7 +251,8 @@ public:
         *out = b;
         return CV_OK;
     }
-    CVResultEnum CreateIndexBufferImpl(uint32_t size, uint32_t count, bool, render::IndexBufferImpl** out) override
+    CVResultEnum CreateIndexBufferImpl(uint32_t size, uint32_t count, bool,
+                                       render::IndexBufferImpl** out) override
     {
         auto* b = new render::test::FakeIndexBuffer(this);
         b->Create(size, count, true);
@@ -293,7 +302,8 @@ private:
     struct Program : render::ShaderImpl
     {
         using ShaderImpl::ShaderImpl;
-        render::ShaderScalarVariableImpl* CreateScalarVariableImpl(const std::string&, render::EShaderType) override
+        render::ShaderScalarVariableImpl* CreateScalarVariableImpl(const std::string&,
+                                                                   render::EShaderType) override
         {
             return new Uniform;
         }
@@ -332,7 +342,8 @@ void RecordAndReplayOnly(benchmark::State& state)
             for (int i = 0; i < 6; ++i)
                 v[i] = {QuadX(q), QuadY(q), 0, 1, 0xffffffffu, 0, 0, 0};
             shader->SetProjection(&device.GetProjection());
-            shader->SetTexture(reinterpret_cast<render::Texture*>(textures[size_t(TextureOf(q, batched))].get()));
+            shader->SetTexture(
+                reinterpret_cast<render::Texture*>(textures[size_t(TextureOf(q, batched))].get()));
             renderState.shader = shader->GetImpl();
             renderState.vertexBuffer = info.holder->GetImpl();
             device.ApplyState(&renderState, true);

@@ -92,7 +92,8 @@ protected:
     void DrawIndexed(uint32_t first, uint32_t count, uint32_t minIndex, uint32_t vertexCount)
     {
         ASSERT_EQ(render.ApplyState(&state, true), CV_OK);
-        ASSERT_EQ(render.DrawIndexedPrimitive(PRIMITIVE_TRIANGLE_LIST, first, count, minIndex, vertexCount), CV_OK);
+        ASSERT_EQ(render.DrawIndexedPrimitive(PRIMITIVE_TRIANGLE_LIST, first, count, minIndex, vertexCount),
+                  CV_OK);
     }
 
     std::vector<std::string> Draws() const
@@ -216,8 +217,7 @@ TEST_F(Recording, IndexedAndPlainDrawsNeverMerge)
     // Same state from here on: an unindexed draw continuing the indexed one still does not merge.
     ASSERT_EQ(render.DrawPrimitive(PRIMITIVE_TRIANGLE_LIST, 12, 2), CV_OK);
     Finish();
-    EXPECT_EQ(Draws(),
-              (std::vector<std::string>{"Draw(3,0,2)", "DrawIndexed(3,2,6,2,0,4)", "Draw(3,12,2)"}));
+    EXPECT_EQ(Draws(), (std::vector<std::string>{"Draw(3,0,2)", "DrawIndexed(3,2,6,2,0,4)", "Draw(3,12,2)"}));
 }
 
 TEST_F(Recording, IndexSizeComesFromTheAppliedIndexBuffer)
@@ -235,8 +235,9 @@ TEST_F(Recording, FirstDrawOfAFrameBindsEverythingOnce)
     Draw(PRIMITIVE_TRIANGLE_LIST, 0, 2);
     Draw(PRIMITIVE_TRIANGLE_LIST, 6, 2);
     EXPECT_EQ(Finish(), "1,0,6,8,9,10,7,16,2,3,18");
-    EXPECT_EQ(render.log.Joined(), "Begin Clear(1,0,0,0,255) Shader Decl(0) VB IB(null) Uniform(Proj) Sampler "
-                                   "Draw(3,0,4) End Present");
+    EXPECT_EQ(render.log.Joined(),
+              "Begin Clear(1,0,0,0,255) Shader Decl(0) VB IB(null) Uniform(Proj) Sampler "
+              "Draw(3,0,4) End Present");
 }
 
 TEST_F(Recording, VariableChangeAloneRecordsOnlyOpcode7)
@@ -255,8 +256,9 @@ TEST_F(Recording, VariableChangeAloneRecordsOnlyOpcode7)
     Draw(PRIMITIVE_TRIANGLE_LIST, 12, 2);
     EXPECT_EQ(Finish(), "1,0,6,8,9,10,7,16,7,16,2,3,18");
     // Once set, the projection is written in every later record of the program.
-    EXPECT_EQ(render.log.Joined(), "Begin Clear(1,0,0,0,255) Shader Decl(0) VB IB(null) Uniform(Proj) Sampler "
-                                   "Draw(3,0,4) Uniform(Proj) Sampler Draw(3,12,2) End Present");
+    EXPECT_EQ(render.log.Joined(),
+              "Begin Clear(1,0,0,0,255) Shader Decl(0) VB IB(null) Uniform(Proj) Sampler "
+              "Draw(3,0,4) Uniform(Proj) Sampler Draw(3,12,2) End Present");
     delete t1;
     delete t2;
 }
@@ -331,7 +333,7 @@ TEST_F(Recording, ScissorRectangleFollowsTheEnableFlag)
         if (c.rfind("Scissor", 0) == 0 || c.rfind("Rect", 0) == 0)
             scissor.push_back(c);
     EXPECT_EQ(scissor, (std::vector<std::string>{"Scissor(on)", "Rect(10,20,30,40)", "Rect(10,20,50,40)",
-                                                  "Scissor(off)"}));
+                                                 "Scissor(off)"}));
     EXPECT_EQ(render.GetRequestedState().scissorRect[0], 10);
 }
 
