@@ -161,6 +161,9 @@ CVResultEnum RenderOSX::DoBeginScene()
         return CV_FAIL;
     mView->openGLContext()->makeCurrentContext();
     CGLLockContext(mView->openGLContext()->CGLContextObj());
+    // A render target made since BeginScene was recorded leaves its framebuffer bound: the
+    // frame starts on the screen unless its stream selects a target.
+    glBindFramebufferEXT(GL_FRAMEBUFFER, mDefaultFramebuffer);
     glScissor(0, 0, GLsizei(mViewWidth), GLsizei(mViewHeight));
     return CV_OK;
 }

@@ -172,6 +172,17 @@ TEST_F(GLRender, RenderTargetDrawnToTheScreen)
     EXPECT_TRUE(Near(Pixel(100, 100), {0, 0, 0, 255}));
 }
 
+TEST_F(GLRender, RenderTargetMadeDuringRecordingDoesNotCaptureScreenDraws)
+{
+    const float green[4] = {0, 1, 0, 1};
+    BeginFrame(green);
+    RenderTarget* target = nullptr;
+    ASSERT_EQ(render->CreateRenderTarget(16, 16, &target, true), CV_OK); // binds its framebuffer
+    std::unique_ptr<RenderTarget> owner(target);
+    EndFrame();
+    EXPECT_TRUE(Near(Pixel(100, 100), {0, 255, 0, 255}));
+}
+
 TEST_F(GLRender, ScissorClipsDrawsIncludingAtTheBottomEdge)
 {
     BeginFrame(kBlack);
