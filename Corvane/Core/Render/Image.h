@@ -11,7 +11,7 @@ namespace render
 
 class Texture;
 
-// The part of an image a bare texture needs: the images issue adds the texture resource handle,
+// The part of an image a bare texture needs; the full image adds the texture resource handle,
 // UV mapping and hit testing.
 class Image
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-// TEMPORARY STAND-IN for the resource manager's base types (the named-resources issue): only
+// TEMPORARY STAND-IN for the resource manager's base types (Corvane/Core/Resource, not yet written): only
 // what the shaders need. Replaced by Corvane/Core/Resource once that lands.
 
 #include "Corvane/Core/Base/Result.h"
