@@ -41,6 +41,32 @@ struct Geometry
     size_t bytes = 0;
 };
 
+// Runs are short (most are a few bytes): where the buffers leave room, whole 8- or 16-byte words are
+// moved past the run's end instead of calling memset or memcpy; the bytes past it are overwritten by
+// what follows.
+inline void FillShort(uint8_t* out, uint8_t value, size_t n, size_t room)
+{
+    if (n + 8 > room)
+    {
+        std::memset(out, value, n);
+        return;
+    }
+    const uint64_t word = value * 0x0101010101010101ull;
+    for (size_t i = 0; i < n; i += 8)
+        std::memcpy(out + i, &word, 8);
+}
+
+inline void CopyShort(uint8_t* out, const uint8_t* in, size_t n, size_t inRoom, size_t outRoom)
+{
+    if (n + 16 > inRoom || n + 16 > outRoom)
+    {
+        std::memcpy(out, in, n);
+        return;
+    }
+    for (size_t i = 0; i < n; i += 16)
+        std::memcpy(out + i, in + i, 16);
+}
+
 // Rows of byte counts, then packed rows; the output runs on from row to row. Headers 0..127 copy
 // n + 1 bytes, 129..255 repeat the next byte 257 - n times, 128 is nothing. Anything reaching past
 // the stored bytes or the plane is damage; a plane the rows do not fill is zero at the end.
@@ -68,7 +94,7 @@ int DecodeRle(const uint8_t* source, size_t sourceLength, uint8_t* plane, size_t
                 const size_t n = header + 1;
                 if (n > size_t(inEnd - in) || n > size_t(outEnd - out))
                     return STATUS_PREMATURE_END;
-                std::memcpy(out, in, n);
+                CopyShort(out, in, n, size_t(inEnd - in), size_t(outEnd - out));
                 in += n;
                 out += n;
             }
@@ -77,7 +103,7 @@ int DecodeRle(const uint8_t* source, size_t sourceLength, uint8_t* plane, size_t
                 const size_t n = 257 - header;
                 if (in == inEnd || n > size_t(outEnd - out))
                     return STATUS_PREMATURE_END;
-                std::memset(out, *in++, n);
+                FillShort(out, *in++, n, size_t(outEnd - out));
                 out += n;
             }
         }
