@@ -124,7 +124,8 @@ int DecodeChannel(unsigned compression, const uint8_t* source, size_t sourceLeng
         std::memset(plane + n, 0, g.bytes - n);
         return STATUS_OK;
     }
-    case 1: return DecodeRle(source, sourceLength, plane, g.bytes, g.rows);
+    case 1:
+        return DecodeRle(source, sourceLength, plane, g.bytes, g.rows);
     case 2:
         std::memset(plane, 0, g.bytes);
         return Unzip(source, sourceLength, plane, g.bytes);
@@ -163,7 +164,8 @@ template <int Step> void CombineRgb(const Planes& p, uint32_t* out)
     else
     {
         for (size_t i = 0; i < p.count; ++i)
-            out[i] = 0xFF000000u | uint32_t(At<Step>(r, i)) << 16 | uint32_t(At<Step>(g, i)) << 8 | At<Step>(b, i);
+            out[i] =
+                0xFF000000u | uint32_t(At<Step>(r, i)) << 16 | uint32_t(At<Step>(g, i)) << 8 | At<Step>(b, i);
     }
 }
 
@@ -236,15 +238,30 @@ void Combine(const Context& ctx, const Planes& p, const LayerRecord& layer, uint
     const bool wide = ctx.header.depth == 16;
     switch (ctx.header.mode)
     {
-    case MODE_BITMAP: CombineBitmap(p, layer.width, layer.height, out); return;
+    case MODE_BITMAP:
+        CombineBitmap(p, layer.width, layer.height, out);
+        return;
     case MODE_GRAYSCALE:
-    case MODE_DUOTONE: wide ? CombineGray<2>(p, out) : CombineGray<1>(p, out); return;
-    case MODE_INDEXED: CombineIndexed(ctx, p, out); return;
-    case MODE_RGB: wide ? CombineRgb<2>(p, out) : CombineRgb<1>(p, out); return;
-    case MODE_CMYK: wide ? CombineCmyk<2>(p, out) : CombineCmyk<1>(p, out); return;
-    case MODE_MULTICHANNEL: CombineMultichannel(p, out); return;
-    case MODE_LAB: wide ? CombineLab<2>(p, out) : CombineLab<1>(p, out); return;
-    default: return;
+    case MODE_DUOTONE:
+        wide ? CombineGray<2>(p, out) : CombineGray<1>(p, out);
+        return;
+    case MODE_INDEXED:
+        CombineIndexed(ctx, p, out);
+        return;
+    case MODE_RGB:
+        wide ? CombineRgb<2>(p, out) : CombineRgb<1>(p, out);
+        return;
+    case MODE_CMYK:
+        wide ? CombineCmyk<2>(p, out) : CombineCmyk<1>(p, out);
+        return;
+    case MODE_MULTICHANNEL:
+        CombineMultichannel(p, out);
+        return;
+    case MODE_LAB:
+        wide ? CombineLab<2>(p, out) : CombineLab<1>(p, out);
+        return;
+    default:
+        return;
     }
 }
 
@@ -253,10 +270,13 @@ bool UnsupportedCombination(const Context& ctx)
     const int depth = ctx.header.depth;
     switch (ctx.header.mode)
     {
-    case MODE_BITMAP: return depth != 1;
+    case MODE_BITMAP:
+        return depth != 1;
     case MODE_INDEXED:
-    case MODE_MULTICHANNEL: return depth != 8;
-    default: return depth != 8 && depth != 16;
+    case MODE_MULTICHANNEL:
+        return depth != 8;
+    default:
+        return depth != 8 && depth != 16;
     }
 }
 
@@ -264,11 +284,14 @@ int ColourPlaneCount(int32_t mode)
 {
     switch (mode)
     {
-    case MODE_CMYK: return 4;
+    case MODE_CMYK:
+        return 4;
     case MODE_RGB:
     case MODE_LAB:
-    case MODE_MULTICHANNEL: return 3;
-    default: return 1;
+    case MODE_MULTICHANNEL:
+        return 3;
+    default:
+        return 1;
     }
 }
 

@@ -157,11 +157,19 @@ int ReadInfo(Context& ctx, LayerRecord& layer, uint32_t key, int64_t length, con
     }
     switch (key)
     {
-    case FourCC("lsct"): return ReadSectionDivider(ctx, layer, length);
-    case FourCC("luni"): return ReadUnicodeName(ctx, layer, block);
-    case FourCC("lyid"): layer.layerId = ReadInt(ctx); break;
-    case FourCC("lyvr"): layer.layerVersion = ReadInt(ctx); break;
-    case FourCC("lnsr"): layer.nameSourceId = ReadInt(ctx); break;
+    case FourCC("lsct"):
+        return ReadSectionDivider(ctx, layer, length);
+    case FourCC("luni"):
+        return ReadUnicodeName(ctx, layer, block);
+    case FourCC("lyid"):
+        layer.layerId = ReadInt(ctx);
+        break;
+    case FourCC("lyvr"):
+        layer.layerVersion = ReadInt(ctx);
+        break;
+    case FourCC("lnsr"):
+        layer.nameSourceId = ReadInt(ctx);
+        break;
     case FourCC("lspf"):
     {
         const int32_t flags = ReadInt(ctx);
@@ -195,17 +203,36 @@ int ReadInfo(Context& ctx, LayerRecord& layer, uint32_t key, int64_t length, con
             }
         }
         break;
-    case FourCC("iOpa"): layer.fillOpacity = ReadByte(ctx); break;
-    case FourCC("clbl"): layer.blendClippedElements = ReadFlag(ctx); break;
-    case FourCC("infx"): layer.blendInteriorElements = ReadFlag(ctx); break;
-    case FourCC("knko"): layer.knockout = ReadFlag(ctx); break;
-    case FourCC("tsly"): layer.transparencyShapesLayer = ReadFlag(ctx); break;
-    case FourCC("lmgm"): layer.layerMaskHidesEffects = ReadFlag(ctx); break;
-    case FourCC("vmgm"): layer.vectorMaskHidesEffects = ReadFlag(ctx); break;
+    case FourCC("iOpa"):
+        layer.fillOpacity = ReadByte(ctx);
+        break;
+    case FourCC("clbl"):
+        layer.blendClippedElements = ReadFlag(ctx);
+        break;
+    case FourCC("infx"):
+        layer.blendInteriorElements = ReadFlag(ctx);
+        break;
+    case FourCC("knko"):
+        layer.knockout = ReadFlag(ctx);
+        break;
+    case FourCC("tsly"):
+        layer.transparencyShapesLayer = ReadFlag(ctx);
+        break;
+    case FourCC("lmgm"):
+        layer.layerMaskHidesEffects = ReadFlag(ctx);
+        break;
+    case FourCC("vmgm"):
+        layer.vectorMaskHidesEffects = ReadFlag(ctx);
+        break;
     // The gradient and pattern fills are typed here; their descriptors are passed over.
-    case FourCC("GdFl"): layer.type = LAYER_GRADIENT_FILL; break;
-    case FourCC("PtFl"): layer.type = LAYER_PATTERN_FILL; break;
-    default: break; // effects and every other key: passed over by length
+    case FourCC("GdFl"):
+        layer.type = LAYER_GRADIENT_FILL;
+        break;
+    case FourCC("PtFl"):
+        layer.type = LAYER_PATTERN_FILL;
+        break;
+    default:
+        break; // effects and every other key: passed over by length
     }
     return STATUS_OK;
 }
