@@ -224,13 +224,6 @@ int ReadInfo(Context& ctx, LayerRecord& layer, uint32_t key, int64_t length, con
     case FourCC("vmgm"):
         layer.vectorMaskHidesEffects = ReadFlag(ctx);
         break;
-    // The gradient and pattern fills are typed here; their descriptors are passed over.
-    case FourCC("GdFl"):
-        layer.type = LAYER_GRADIENT_FILL;
-        break;
-    case FourCC("PtFl"):
-        layer.type = LAYER_PATTERN_FILL;
-        break;
     default:
         break; // effects and every other key: passed over by length
     }
