@@ -205,15 +205,15 @@ def ranges(channels=3):
     return be32(8 + 8 * channels) + b"\0\0\0\0\xff\xff\xff\xff" + (b"\0\0\0\0\xff\xff\xff\xff") * channels
 
 
-def layer_name(name):
+def layer_name(name, pad=b"\0"):
     field = bytes([len(name)]) + name
-    return field + b"\0" * (-len(field) % 4)
+    return field + (pad * 4)[:-len(field) % 4]
 
 
 class Layer:
     def __init__(self, name, rect=(0, 0, 0, 0), channels=(), opacity=255, flags=0, mask=b"",
-                 blending=None, blocks=b"", blend=b"norm"):
-        self.name, self.rect, self.channels = name, rect, list(channels)
+                 blending=None, blocks=b"", blend=b"norm", pad=b"\0"):
+        self.name, self.rect, self.channels, self.pad = name, rect, list(channels), pad
         self.opacity, self.flags, self.mask, self.blocks, self.blend = opacity, flags, mask, blocks, blend
         self.blending = ranges() if blending is None else blending
 
@@ -222,7 +222,7 @@ class Layer:
         out = be32(top) + be32(left) + be32(bottom) + be32(right) + be16(len(self.channels))
         for cid, data in self.channels:
             out += be16(cid) + be32(len(data))
-        extra = be32(len(self.mask)) + self.mask + self.blending + layer_name(self.name) + self.blocks
+        extra = be32(len(self.mask)) + self.mask + self.blending + layer_name(self.name, self.pad) + self.blocks
         return out + b"8BIM" + self.blend + bytes([self.opacity, 0, self.flags, 0]) + be32(len(extra)) + extra
 
     def data(self):
@@ -500,6 +500,8 @@ def layer_files():
     masked.channels.append((-3, real))
     out["mask36_real.psd"] = layered([masked])
     out["mask28.psd"] = layered([pixel_layer(b"m", base, (-1, 0, 1, 2, -2), mask=mask_data(2, 1, 5, 4, length=28))])
+    # The bytes that pad a name to a multiple of 4 are not part of it, whatever they hold.
+    out["name_padding.psd"] = layered([pixel_layer(b"abcde", base, rgb, pad=b"XY"), pixel_layer(b"ab", base, rgb, pad=b"Z")])
     out["no_ranges.psd"] = layered([pixel_layer(b"n", base, rgb, blending=be32(0))])
     out["ranges8.psd"] = layered([pixel_layer(b"n", base, rgb, blending=be32(8) + b"\0" * 8)])
     keys = (info_block(b"zzzz", b"1234567") + info_block(b"luni", unicode("Ünï")) + info_block(b"lyid", be32(77))
@@ -520,6 +522,7 @@ def layer_files():
     out["layers_cmyk16.psd"] = mode_file(4, (0, 1, 2, 3), 4, depth=16)
     out["layers_lab8.psd"] = mode_file(9, (-1, 0, 1, 2), 4)
     out["layers_multichannel8.psd"] = mode_file(7, (0, 1, 2), 3)
+    out["layers_multichannel16.psd"] = mode_file(7, (0, 1, 2), 3, depth=16)
     table = bytes(range(256)) + bytes(255 - i for i in range(256)) + bytes([7] * 256)
     out["layers_indexed8.psd"] = mode_file(2, (0,), 1, color_mode=table,
                                            resources=resource(1046, be16(200)) + resource(1047, be16(7)))

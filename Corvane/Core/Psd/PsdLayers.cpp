@@ -2,12 +2,12 @@
 
 #include "Corvane/Core/Psd/PsdAdjustments.h"
 #include "Corvane/Core/Psd/PsdColor.h"
+#include "Corvane/Core/Psd/PsdDescriptor.h"
 #include "Corvane/Core/Psd/PsdReader.h"
 
 #include <algorithm>
-#include <cmath>
+#include <cstdint>
 #include <cstring>
-#include <limits>
 
 namespace psd
 {
@@ -105,11 +105,6 @@ void ReadLayerName(Context& ctx, char (&name)[257])
     name[std::min<int64_t>(length, got)] = 0;
 }
 
-bool ReadFlag(Context& ctx)
-{
-    return ReadBool(ctx);
-}
-
 int ReadSectionDivider(Context& ctx, LayerRecord& layer, int64_t length)
 {
     layer.sectionType = ReadInt(ctx);
@@ -135,13 +130,6 @@ int ReadUnicodeName(Context& ctx, LayerRecord& layer, const BlockLimit& block)
     for (uint16_t& unit : layer.unicodeName)
         unit = uint16_t(ReadShort(ctx));
     return STATUS_OK;
-}
-
-int32_t TruncatedDouble(double v)
-{
-    if (!(v > double(std::numeric_limits<int32_t>::min()) && v < double(std::numeric_limits<int32_t>::max())))
-        return 0;
-    return int32_t(v);
 }
 
 // One additional-information block whose data starts at the current position; length is the
@@ -186,8 +174,8 @@ int ReadInfo(Context& ctx, LayerRecord& layer, uint32_t key, int64_t length, con
         break;
     }
     case FourCC("fxrp"):
-        layer.referenceX = TruncatedDouble(ReadDouble(ctx));
-        layer.referenceY = TruncatedDouble(ReadDouble(ctx));
+        layer.referenceX = DoubleToInt(ReadDouble(ctx));
+        layer.referenceY = DoubleToInt(ReadDouble(ctx));
         break;
     case FourCC("brst"):
         for (int64_t n = length / 4; n > 0 && block.Remaining() >= 4; --n)
@@ -207,22 +195,22 @@ int ReadInfo(Context& ctx, LayerRecord& layer, uint32_t key, int64_t length, con
         layer.fillOpacity = ReadByte(ctx);
         break;
     case FourCC("clbl"):
-        layer.blendClippedElements = ReadFlag(ctx);
+        layer.blendClippedElements = ReadBool(ctx);
         break;
     case FourCC("infx"):
-        layer.blendInteriorElements = ReadFlag(ctx);
+        layer.blendInteriorElements = ReadBool(ctx);
         break;
     case FourCC("knko"):
-        layer.knockout = ReadFlag(ctx);
+        layer.knockout = ReadBool(ctx);
         break;
     case FourCC("tsly"):
-        layer.transparencyShapesLayer = ReadFlag(ctx);
+        layer.transparencyShapesLayer = ReadBool(ctx);
         break;
     case FourCC("lmgm"):
-        layer.layerMaskHidesEffects = ReadFlag(ctx);
+        layer.layerMaskHidesEffects = ReadBool(ctx);
         break;
     case FourCC("vmgm"):
-        layer.vectorMaskHidesEffects = ReadFlag(ctx);
+        layer.vectorMaskHidesEffects = ReadBool(ctx);
         break;
     default:
         break; // effects and every other key: passed over by length

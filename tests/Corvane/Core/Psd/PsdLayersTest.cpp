@@ -188,6 +188,13 @@ TEST(PsdLayers, RecordDetails)
     }
     {
         Loaded l;
+        LoadInto(l, Generated("name_padding.psd"));
+        ASSERT_EQ(l.status, 0);
+        EXPECT_STREQ(Layer(l, 0).name, "abcde");
+        EXPECT_STREQ(Layer(l, 1).name, "ab");
+    }
+    {
+        Loaded l;
         LoadInto(l, Generated("record_keys.psd"));
         ASSERT_EQ(l.status, 0);
         const psd::LayerRecord& k = Layer(l, 0);
@@ -282,6 +289,8 @@ TEST(PsdLayers, ColourModes)
              static const int bits[10] = {1, 0, 1, 1, 0, 0, 0, 0, 0, 1};
              return bits[x] ? 0xFF000000u : 0xFFFFFFFFu;
          }},
+        // No rule for 16-bit multichannel layers: transparent pixels.
+        {"layers_multichannel16.psd", [](int, int) { return 0u; }},
         // Planes the mode needs but the layer lacks, or whose channel stores nothing, are zero.
         {"missing_plane.psd", [&](int x, int y) { return Rgb(x, y, 255) & 0xFFFFFF00u; }},
         {"two_red_channels.psd", [&](int x, int y) { return (Rgb(x, y, 255) & 0xFF00FFFFu) | 0x990000u; }},
