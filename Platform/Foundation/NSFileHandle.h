@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// Byte access to one open file, shaped like Foundation's file handle. Paths are UTF-8 and used
+// as given; nothing here creates a file.
+class NSFileHandle
+{
+public:
+    static std::unique_ptr<NSFileHandle> fileHandleForReadingAtPath(const std::string& path);
+    // Writing and updating need an existing file.
+    static std::unique_ptr<NSFileHandle> fileHandleForWritingAtPath(const std::string& path);
+    static std::unique_ptr<NSFileHandle> fileHandleForUpdatingAtPath(const std::string& path);
+
+    ~NSFileHandle();
+    NSFileHandle(const NSFileHandle&) = delete;
+    NSFileHandle& operator=(const NSFileHandle&) = delete;
+
+    bool truncateFileAtOffset(uint64_t offset);
+    uint64_t offsetInFile() const;
+    uint64_t seekToEndOfFile();
+    bool seekToFileOffset(uint64_t offset);
+    // The file's current length, without moving the offset.
+    uint64_t fileSize() const;
+
+    // Reads up to n bytes into the buffer; fewer only at the end of the file. -1 on an error.
+    int64_t readDataOfLength(void* buffer, uint64_t n);
+    // Writes all n bytes; false when the system refused any of them.
+    bool writeData(const void* bytes, uint64_t n);
+
+    int fileDescriptor() const { return m_fd; }
+
+private:
+    explicit NSFileHandle(int fd) : m_fd(fd) {}
+    static std::unique_ptr<NSFileHandle> OpenAtPath(const std::string& path, int flags);
+
+    int m_fd;
+};
