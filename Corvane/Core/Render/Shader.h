@@ -153,6 +153,7 @@ public:
     Shader(const Shader&) = delete;
     Shader& operator=(const Shader&) = delete;
 
+    CVResultEnum RemoveFromManager() override;
     CVResultEnum DoLoad() override;
     CVResultEnum DoUnload() override;
     virtual CVResultEnum BindVariables();

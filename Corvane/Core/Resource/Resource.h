@@ -33,10 +33,8 @@ protected:
     virtual CVResultEnum DoUnload() = 0;
 
     // For objects that are made outside the manager (the renderer's built-in shaders).
-    void SetName(const std::wstring& name) { m_name = name; }
     void SetLoaded(bool loaded) { m_loaded = loaded; }
 
-private:
     std::wstring m_name;
     bool m_loaded = false;
 };
