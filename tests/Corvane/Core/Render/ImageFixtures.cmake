@@ -15,6 +15,7 @@ set(_fixture_rules
   "red.png|-size 8x8 xc:red|"
   "red_dxt5.dds|-size 8x8 xc:red -define dds:compression=dxt5|"
   "blue.png|-size 8x8 xc:blue|"
+  "atlas.png|-size 512x256 xc:green|"
   "blue.jpg|-size 8x8 xc:blue -quality 95|")
 set(CORVANE_IMAGE_FIXTURES)
 foreach(rule ${_fixture_rules})
