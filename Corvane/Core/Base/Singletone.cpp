@@ -14,6 +14,7 @@ struct Registry
 {
     detail::DependencyPairs dependencies;
     std::vector<SingletoneBase*> singletons;
+    std::vector<SingletoneBase*> destroyedLast;
 };
 
 void DestroyAtExit()
@@ -48,6 +49,11 @@ SingletoneBase::~SingletoneBase() = default;
 void SingletoneBase::AddDependency(SingletoneBase* dependent, SingletoneBase* dependency)
 {
     GetRegistry().dependencies.emplace_back(dependent, dependency);
+}
+
+void SingletoneBase::SetDestroyedLast(SingletoneBase* s)
+{
+    GetRegistry().destroyedLast.push_back(s);
 }
 
 std::vector<SingletoneBase*> SingletoneBase::GetRegistered()
@@ -107,14 +113,21 @@ void SingletoneBase::DestroyAll()
 {
     SortForDestruction();
     Registry& reg = GetRegistry();
+    const auto isLast = [&reg](SingletoneBase* s) { return Find(reg.destroyedLast, s) >= 0; };
     while (!reg.singletons.empty())
     {
-        SingletoneBase* front = reg.singletons.front();
-        delete front;
-        reg.singletons.erase(reg.singletons.begin());
+        // The first that is not to go last; a destructor may append singletons, so look again each time.
+        auto it = std::find_if_not(reg.singletons.begin(), reg.singletons.end(), isLast);
+        if (it == reg.singletons.end())
+            it = reg.singletons.begin();
+        // Destructors only append, so the index stays valid.
+        const auto index = it - reg.singletons.begin();
+        delete *it;
+        reg.singletons.erase(reg.singletons.begin() + index);
     }
     reg.singletons = {};
     reg.dependencies = {};
+    reg.destroyedLast = {};
 }
 
 } // namespace base

@@ -19,6 +19,9 @@ public:
     virtual std::vector<SingletoneBase*> GetDependedList() { return {}; }
 
     static void AddDependency(SingletoneBase* dependent, SingletoneBase* dependency);
+    // Destroy this one after every other singleton (the main log, so that destructors can log).
+    // Meant for singletons that depend on nothing.
+    static void SetDestroyedLast(SingletoneBase* s);
     static void SortForDestruction();
     static void DestroyAll();
 

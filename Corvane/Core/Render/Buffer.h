@@ -39,6 +39,23 @@ public:
     void AddFill(uint32_t n) { m_fill = n > GetRoom() ? m_elementCount : m_fill + n; }
 
 protected:
+    // Device forms call these once the memory is mapped or unmapped; a null mapping fails.
+    CVResultEnum SetMapped(uint8_t* data)
+    {
+        if (!data)
+            return CV_FAIL;
+        m_locked = true;
+        m_data = data;
+        m_fill = 0;
+        return CV_OK;
+    }
+    void SetUnmapped()
+    {
+        m_locked = false;
+        m_data = nullptr;
+        m_fill = 0;
+    }
+
     Render* m_render;
     uint32_t m_elementSize;
     uint32_t m_elementCount = 0;

@@ -15,12 +15,12 @@ namespace render
 void MakeOrthoProjection(float width, float height, bool flip, math::Matrix4& out)
 {
     out = math::Matrix4();
-    out[0] = 2.0f / width;
-    out[5] = (flip ? 2.0f : -2.0f) / height;
-    out[10] = 1.0f;
-    out[12] = -1.0f;
-    out[13] = flip ? -1.0f : 1.0f;
-    out[14] = 0.0f;
+    out.m[0] = 2.0f / width;
+    out.m[5] = (flip ? 2.0f : -2.0f) / height;
+    out.m[10] = 1.0f;
+    out.m[12] = -1.0f;
+    out.m[13] = flip ? -1.0f : 1.0f;
+    out.m[14] = 0.0f;
 }
 
 Render::Render()

@@ -3,7 +3,8 @@
 #include "Corvane/Core/Base/Result.h"
 #include "Corvane/Core/Render/Buffer.h"
 #include "Corvane/Core/Render/CommandBuffer.h"
-#include "Corvane/Core/Render/MathStandIn.h"
+#include "Corvane/Core/Math/Matrix4.h"
+#include "Corvane/Core/Math/Point.h"
 #include "Corvane/Core/Render/ResourceStandIn.h"
 #include "Corvane/Core/Render/VertexTypes.h"
 

@@ -2,7 +2,8 @@
 
 #include "Corvane/Core/Base/Result.h"
 #include "Corvane/Core/Base/Stream.h"
-#include "Corvane/Core/Render/MathStandIn.h"
+#include "Corvane/Core/Math/Matrix4.h"
+#include "Corvane/Core/Math/Point.h"
 #include "Corvane/Core/Render/ResourceStandIn.h"
 
 #include <cstdint>

@@ -3,6 +3,9 @@
 #include "Corvane/Core/Render/Render.h"
 #include "Platform/OpenGL/OpenGL.h"
 
+#include <cmath>
+#include <cstring>
+
 namespace render
 {
 
@@ -100,6 +103,51 @@ void RegisterVertexTypes()
         return true;
     }();
     (void)registered;
+}
+
+namespace
+{
+
+bool NearZero(const math::Point3& p)
+{
+    return std::fabs(p.x) <= 2e-4f && std::fabs(p.y) <= 2e-4f && std::fabs(p.z) <= 2e-4f;
+}
+
+template <typename F> void ForEachPosition(void* vertices, const tagVertexTypeInfo& info, uint32_t count, F f)
+{
+    auto* p = static_cast<uint8_t*>(vertices) + info.position.offset;
+    for (uint32_t i = 0; i < count; ++i, p += info.stride)
+    {
+        math::Point3 q;
+        std::memcpy(&q.x, p, 3 * sizeof(float));
+        f(q);
+        std::memcpy(p, &q.x, 3 * sizeof(float));
+    }
+}
+
+} // namespace
+
+void TransformVertices(void* vertices, const tagVertexTypeInfo& info, uint32_t count, const math::Transform3D& t)
+{
+    if (t.IsMatrixMode() || t.HasRotation())
+    {
+        const math::Matrix4& m = t.GetMatrix();
+        ForEachPosition(vertices, info, count, [&](math::Point3& q) { m.TransformPoint(q); });
+        return;
+    }
+    // Component form: near-zero translations are skipped, so the result matches the matrix up to them.
+    const math::Point3& translation = t.GetTranslation();
+    const math::Point3& post = t.GetPostTranslation();
+    const bool translate = !NearZero(translation), scale = t.HasScale(), postTranslate = !NearZero(post);
+    const math::Point3& s = t.GetScale();
+    ForEachPosition(vertices, info, count, [&](math::Point3& q) {
+        if (translate)
+            q += translation;
+        if (scale)
+            q = q * s;
+        if (postTranslate)
+            q += post;
+    });
 }
 
 template <typename V> const tagVertexTypeInfo& GetVertexTypeInfo()

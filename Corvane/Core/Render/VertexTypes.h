@@ -1,6 +1,8 @@
 #pragma once
 
-#include "Corvane/Core/Render/MathStandIn.h"
+#include "Corvane/Core/Math/Matrix4.h"
+#include "Corvane/Core/Math/Point.h"
+#include "Corvane/Core/Math/Transform.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -89,6 +91,9 @@ struct tagVertexTypeInfo
 // Describes and registers the three vertex layouts with the ids 0, 1, 2. Runs once; every
 // renderer calls it before it makes its caches, so no static-initialisation order is relied on.
 void RegisterVertexTypes();
+
+// Transforms the positions of count vertices in place, stepping by the description's stride.
+void TransformVertices(void* vertices, const tagVertexTypeInfo& info, uint32_t count, const math::Transform3D& t);
 
 // The registered description of a vertex structure.
 template <typename V> const tagVertexTypeInfo& GetVertexTypeInfo();

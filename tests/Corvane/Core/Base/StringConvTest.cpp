@@ -48,7 +48,10 @@ TEST(StringConv, ToWide)
         {"truncated sequence mid-text", "\xE2\x82z", 1, W({0xFFFD, 'z'})},
         {"overlong encoding", "\xC0\xAFz", 1, W({0xFFFD, 'z'})},
         {"encoded surrogate", "\xED\xA0\x80z", 1, W({0xFFFD, 'z'})},
-        {"two bad sequences", "\xFF" "a\xFE", 1, W({0xFFFD, 'a', 0xFFFD})},
+        {"two bad sequences",
+         "\xFF"
+         "a\xFE",
+         1, W({0xFFFD, 'a', 0xFFFD})},
         {"malformed in mode 2", "\xFFz", 2, W({0xFFFD, 'z'})},
     };
     for (const Case& c : cases)

@@ -34,19 +34,14 @@ public:
     {
         if (this->m_locked || failMap)
             return CV_FAIL;
-        this->m_locked = true;
-        this->m_data = memory.data();
-        this->m_fill = 0;
         ++lockCount;
-        return CV_OK;
+        return this->SetMapped(memory.data());
     }
     CVResultEnum UnLock() override
     {
         if (!this->m_locked)
             return CV_FAIL;
-        this->m_locked = false;
-        this->m_data = nullptr;
-        this->m_fill = 0;
+        this->SetUnmapped();
         return CV_OK;
     }
     std::vector<uint8_t> memory;

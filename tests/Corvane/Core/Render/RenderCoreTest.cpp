@@ -15,11 +15,11 @@ TEST(RenderCore, OrthoProjection)
     MakeOrthoProjection(1024, 768, false, m);
     const float screen[16] = {2.0f / 1024, 0, 0, 0, 0, -2.0f / 768, 0, 0, 0, 0, 1, 0, -1, 1, 0, 1};
     for (int i = 0; i < 16; ++i)
-        EXPECT_FLOAT_EQ(m[i], screen[i]) << i;
+        EXPECT_FLOAT_EQ(m.m[i], screen[i]) << i;
     MakeOrthoProjection(256, 128, true, m);
     const float flipped[16] = {2.0f / 256, 0, 0, 0, 0, 2.0f / 128, 0, 0, 0, 0, 1, 0, -1, -1, 0, 1};
     for (int i = 0; i < 16; ++i)
-        EXPECT_FLOAT_EQ(m[i], flipped[i]) << i;
+        EXPECT_FLOAT_EQ(m.m[i], flipped[i]) << i;
 }
 
 TEST(RenderCore, InitTakesProjectionAndLogicalMapping)
@@ -31,17 +31,17 @@ TEST(RenderCore, InitTakesProjectionAndLogicalMapping)
     settings.logicalXScale = 0.5f;
     settings.logicalYOffset = 3;
     ASSERT_EQ(own.Init(nullptr, settings), CV_OK);
-    EXPECT_FLOAT_EQ(own.GetProjection()[0], 2.0f / 800);
-    EXPECT_FLOAT_EQ(own.GetProjection()[5], -2.0f / 600);
+    EXPECT_FLOAT_EQ(own.GetProjection().m[0], 2.0f / 800);
+    EXPECT_FLOAT_EQ(own.GetProjection().m[5], -2.0f / 600);
     EXPECT_EQ(own.GetRequestedState().targetInfo.xScale, 0.5f);
     EXPECT_EQ(own.GetRequestedState().targetInfo.yOffset, 3.0f);
     EXPECT_EQ(own.GetAppliedState().targetInfo.xScale, 0.5f);
 
     FakeRender given;
     settings.ownProjection = false;
-    settings.projection[0] = 42;
+    settings.projection.m[0] = 42;
     ASSERT_EQ(given.Init(nullptr, settings), CV_OK);
-    EXPECT_EQ(given.GetProjection()[0], 42);
+    EXPECT_EQ(given.GetProjection().m[0], 42);
 }
 
 TEST(RenderCore, StateRecordResetValue)
@@ -164,15 +164,15 @@ TEST(RenderCore, RenderTargetCreation)
     ASSERT_NE(target, nullptr);
     EXPECT_EQ(target->GetWidth(), 64);
     EXPECT_EQ(target->GetHeight(), 32);
-    EXPECT_FLOAT_EQ(target->GetProjection()[5], 2.0f / 32);
-    EXPECT_FLOAT_EQ(target->GetProjection()[13], -1.0f);
+    EXPECT_FLOAT_EQ(target->GetProjection().m[5], 2.0f / 32);
+    EXPECT_FLOAT_EQ(target->GetProjection().m[13], -1.0f);
     EXPECT_EQ(render.GetTextures().size(), 1u);
     delete target;
     EXPECT_TRUE(render.GetTextures().empty());
 
     RenderTarget* plain = nullptr;
     ASSERT_EQ(render.CreateRenderTarget(8, 8, &plain, false), CV_OK);
-    EXPECT_EQ(plain->GetProjection()[5], 1.0f); // identity
+    EXPECT_EQ(plain->GetProjection().m[5], 1.0f); // identity
     delete plain;
 
     FakeTexture::failTarget = true;

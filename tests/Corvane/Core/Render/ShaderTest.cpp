@@ -1,5 +1,6 @@
 #include "FakeRender.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace render::test

@@ -91,3 +91,71 @@ TEST(VertexTypes, ColourBytesAreRedGreenBlueAlphaInMemory)
 
 } // namespace
 } // namespace render
+
+namespace render
+{
+namespace
+{
+
+TEST(TransformVertices, ComponentAndMatrixForms)
+{
+    struct Case
+    {
+        const char* name;
+        void (*build)(math::Transform3D&);
+        math::Point3 in, out;
+    } cases[] = {
+        {"tiny translation is skipped", [](math::Transform3D& t) { t.Translate(0.0001f, 0, 0); }, {1, 1, 0}, {1, 1, 0}},
+        {"small translation moves", [](math::Transform3D& t) { t.Translate(0.001f, 0, 0); }, {1, 1, 0}, {1.001f, 1, 0}},
+        {"translate, scale, post-translate",
+         [](math::Transform3D& t) {
+             t.Translate(10, 0, 0);
+             t.Scale(2, 2, 1);
+             t.Translate(1, 1, 0);
+         },
+         {1, 1, 0},
+         {23, 3, 0}},
+        {"rotation goes through the matrix", [](math::Transform3D& t) { t.RotateDeg(0, 0, 90); }, {1, 0, 0}, {0, 1, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        math::Transform3D t;
+        c.build(t);
+        SVertex2D v[2] = {};
+        for (SVertex2D& x : v)
+        {
+            x.x = c.in.x;
+            x.y = c.in.y;
+            x.z = c.in.z;
+            x.w = 7;
+            x.u = 0.5f;
+        }
+        TransformVertices(v, GetVertexTypeInfo<SVertex2D>(), 2, t);
+        math::Point3 viaMatrix = c.in;
+        t.GetMatrix().TransformPoint(viaMatrix);
+        for (const SVertex2D& x : v)
+        {
+            EXPECT_NEAR(x.x, c.out.x, 1e-4f);
+            EXPECT_NEAR(x.y, c.out.y, 1e-4f);
+            EXPECT_NEAR(x.z, c.out.z, 1e-4f);
+            EXPECT_EQ(x.w, 7); // only the first three floats change
+            EXPECT_EQ(x.u, 0.5f);
+            EXPECT_NEAR(x.y, viaMatrix.y, 1e-4f);
+        }
+    }
+}
+
+TEST(TransformVertices, GeomPositionsStepByTheirStride)
+{
+    math::Transform3D t;
+    t.Translate(5, 0, 0);
+    SVertexGeom v[3] = {{0, 0, 0, 1}, {1, 0, 0, 2}, {2, 0, 0, 3}};
+    TransformVertices(v, GetVertexTypeInfo<SVertexGeom>(), 3, t);
+    EXPECT_EQ(v[0].x, 5);
+    EXPECT_EQ(v[2].x, 7);
+    EXPECT_EQ(v[2].diffuse, 3u);
+}
+
+} // namespace
+} // namespace render

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace Sexy
+{
+
+// Moves value by step toward target. True when the value is at the target after the call; a step
+// exactly equal to the distance lands on the target but answers false (the next call answers true).
+bool Approach(float& value, float step, float target);
+bool Approach(double& value, double step, double target);
+
+// Brings an angle in radians into [0, 2*pi); a NaN or infinite angle becomes 0.
+void NormalizeAngle(float& angle);
+
+// Appends atoi of every non-empty item of a comma-separated list.
+void ParseIntList(const std::string& text, std::vector<int>& list);
+
+// The value as "%g" writes it, put in place of the format's first conversion with that conversion's
+// width and alignment only ("item%d" with 12 gives "item12").
+std::string Format(const std::string& format, float value);
+std::string FormatInt(const std::string& format, int value);
+
+// The value through the format as given, base and letter case included ("%08X": "00FF00FF").
+std::string FormatColor(const std::string& format, int value);
+
+// Seconds a text stays on screen: 0.1 per UTF-16 unit, plus 0.1.
+float GetTextShowTime(const std::wstring& text);
+
+} // namespace Sexy
