@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -74,9 +75,15 @@ int main(int argc, char** argv)
     if (folder.empty() || files->GetFileList(folder, true, names, true) != CV_OK)
         return Fail("cannot list the folder '" + std::string(argv[1]) + "'", "");
 
+    // A pack written into the folder it packs leaves its older self out.
+    const std::filesystem::path target(out);
     file::FileTable table;
     for (const std::wstring& name : names)
-        table[name] = file::FileRecord();
+    {
+        std::error_code ec;
+        if (!std::filesystem::equivalent(base::WStringToString(folder + name, 1), target, ec))
+            table[name] = file::FileRecord();
+    }
     uint64_t offset = file::Archiver::GetHeaderSize(table);
     for (auto& [name, record] : table)
     {
@@ -110,6 +117,7 @@ int main(int argc, char** argv)
     ok = ::close(fd) == 0 && ok;
     if (!ok || std::rename(tmp.c_str(), out.c_str()) != 0)
         return Fail("cannot write '" + out + "'", tmp);
-    std::printf("cvpack: %zu files, %llu bytes into '%s'\n", table.size(), (unsigned long long)offset, out.c_str());
+    std::printf("cvpack: %zu files, %llu bytes into '%s'\n", table.size(), (unsigned long long)offset,
+                out.c_str());
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "Platform/Foundation/NSFileHandle.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,13 +14,6 @@ std::unique_ptr<NSFileHandle> NSFileHandle::OpenAtPath(const std::string& path, 
     while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return nullptr;
-    // A folder opens read-only on POSIX but is no file to read.
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))
-    {
-        ::close(fd);
-        return nullptr;
-    }
     return std::unique_ptr<NSFileHandle>(new NSFileHandle(fd));
 }
 
@@ -38,6 +32,14 @@ std::unique_ptr<NSFileHandle> NSFileHandle::fileHandleForUpdatingAtPath(const st
     return OpenAtPath(path, O_RDWR);
 }
 
+std::unique_ptr<NSFileHandle> NSFileHandle::duplicate() const
+{
+    const int fd = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        return nullptr;
+    return std::unique_ptr<NSFileHandle>(new NSFileHandle(fd));
+}
+
 NSFileHandle::~NSFileHandle()
 {
     ::close(m_fd);
@@ -45,26 +47,24 @@ NSFileHandle::~NSFileHandle()
 
 bool NSFileHandle::truncateFileAtOffset(uint64_t offset)
 {
-    return ::ftruncate(m_fd, off_t(offset)) == 0 && ::lseek(m_fd, off_t(offset), SEEK_SET) >= 0;
-}
-
-uint64_t NSFileHandle::offsetInFile() const
-{
-    const off_t at = ::lseek(m_fd, 0, SEEK_CUR);
-    return at < 0 ? 0 : uint64_t(at);
+    if (offset > uint64_t(INT64_MAX) || ::ftruncate(m_fd, off_t(offset)) != 0)
+        return false;
+    m_offset = offset;
+    return true;
 }
 
 uint64_t NSFileHandle::seekToEndOfFile()
 {
-    const off_t at = ::lseek(m_fd, 0, SEEK_END);
-    return at < 0 ? 0 : uint64_t(at);
+    m_offset = fileSize();
+    return m_offset;
 }
 
 bool NSFileHandle::seekToFileOffset(uint64_t offset)
 {
     if (offset > uint64_t(INT64_MAX))
         return false;
-    return ::lseek(m_fd, off_t(offset), SEEK_SET) >= 0;
+    m_offset = offset;
+    return true;
 }
 
 uint64_t NSFileHandle::fileSize() const
@@ -79,7 +79,7 @@ int64_t NSFileHandle::readDataOfLength(void* buffer, uint64_t n)
     uint64_t total = 0;
     while (total < n)
     {
-        const ssize_t got = ::read(m_fd, at + total, n - total);
+        const ssize_t got = ::pread(m_fd, at + total, n - total, off_t(m_offset + total));
         if (got < 0)
         {
             if (errno == EINTR)
@@ -90,6 +90,7 @@ int64_t NSFileHandle::readDataOfLength(void* buffer, uint64_t n)
             break;
         total += uint64_t(got);
     }
+    m_offset += total;
     return int64_t(total);
 }
 
@@ -99,14 +100,16 @@ bool NSFileHandle::writeData(const void* bytes, uint64_t n)
     uint64_t total = 0;
     while (total < n)
     {
-        const ssize_t put = ::write(m_fd, at + total, n - total);
+        const ssize_t put = ::pwrite(m_fd, at + total, n - total, off_t(m_offset + total));
         if (put < 0)
         {
             if (errno == EINTR)
                 continue;
+            m_offset += total;
             return false;
         }
         total += uint64_t(put);
     }
+    m_offset += total;
     return true;
 }

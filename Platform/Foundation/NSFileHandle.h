@@ -5,7 +5,8 @@
 #include <string>
 
 // Byte access to one open file, shaped like Foundation's file handle. Paths are UTF-8 and used
-// as given; nothing here creates a file.
+// as given; nothing here creates a file. The handle keeps its own offset and reads and writes at
+// it, so that moving costs no system call.
 class NSFileHandle
 {
 public:
@@ -14,12 +15,15 @@ public:
     static std::unique_ptr<NSFileHandle> fileHandleForWritingAtPath(const std::string& path);
     static std::unique_ptr<NSFileHandle> fileHandleForUpdatingAtPath(const std::string& path);
 
+    // A second handle on the same open file, with an offset of its own (at 0).
+    std::unique_ptr<NSFileHandle> duplicate() const;
+
     ~NSFileHandle();
     NSFileHandle(const NSFileHandle&) = delete;
     NSFileHandle& operator=(const NSFileHandle&) = delete;
 
     bool truncateFileAtOffset(uint64_t offset);
-    uint64_t offsetInFile() const;
+    uint64_t offsetInFile() const { return m_offset; }
     uint64_t seekToEndOfFile();
     bool seekToFileOffset(uint64_t offset);
     // The file's current length, without moving the offset.
@@ -37,4 +41,5 @@ private:
     static std::unique_ptr<NSFileHandle> OpenAtPath(const std::string& path, int flags);
 
     int m_fd;
+    uint64_t m_offset = 0;
 };

@@ -22,28 +22,37 @@ CVResultEnum FileHandleOSX::Open(const std::wstring& path, int mode, int disposi
     m_path = path;
     std::string native = base::WStringToString(path, 1);
     std::replace(native.begin(), native.end(), '\\', '/');
-    std::unique_ptr<NSFileHandle> handle;
+    // Another mode keeps the handle already held.
     switch (mode)
     {
     case FILE_MODE_READ:
-        handle = NSFileHandle::fileHandleForReadingAtPath(native);
+        m_handle = NSFileHandle::fileHandleForReadingAtPath(native);
         break;
     case FILE_MODE_WRITE:
-        handle = NSFileHandle::fileHandleForWritingAtPath(native);
+        m_handle = NSFileHandle::fileHandleForWritingAtPath(native);
         break;
     case FILE_MODE_UPDATE:
-        handle = NSFileHandle::fileHandleForUpdatingAtPath(native);
+        m_handle = NSFileHandle::fileHandleForUpdatingAtPath(native);
         break;
     default:
         break;
     }
-    if (handle)
-        m_handle = std::move(handle);
     if (!m_handle)
         return CV_FAIL;
     if (disposition < FILE_KEEP_CONTENT)
         m_handle->truncateFileAtOffset(0);
     return CV_OK;
+}
+
+CVResultEnum FileHandleOSX::OpenDuplicate(const FileHandleOSX& other)
+{
+    m_path = other.m_path;
+    if (other.m_handle)
+    {
+        if (auto handle = other.m_handle->duplicate())
+            m_handle = std::move(handle);
+    }
+    return m_handle ? CV_OK : CV_FAIL;
 }
 
 CVResultEnum FileHandleOSX::Close()

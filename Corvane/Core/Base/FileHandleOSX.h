@@ -41,6 +41,9 @@ public:
 
     // Writing and updating need an existing file; '\' in the path is taken as '/'.
     CVResultEnum Open(const std::wstring& path, int mode, int disposition);
+    // A second handle on the file that the other handle holds open, with a position of its own;
+    // it reads that file even after the path names another file or none.
+    CVResultEnum OpenDuplicate(const FileHandleOSX& other);
     CVResultEnum Close();
     bool IsOpen() const { return m_handle != nullptr; }
     const std::wstring& GetPath() const { return m_path; }

@@ -1,9 +1,9 @@
 #include "Corvane/Core/File/Archiver.h"
 
 #include "Corvane/Core/Base/FileStream.h"
+#include "Corvane/Core/Base/Log.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -102,13 +102,6 @@ private:
     uint64_t m_left = 0;
 };
 
-// Stands in for the main log until it is merged here.
-void LogBadHeader(const std::wstring& packPath)
-{
-    std::fprintf(stderr, "data pack '%ls': damaged header, only the entries before the damage are served\n",
-                 packPath.c_str());
-}
-
 } // namespace
 
 CVResultEnum FileRecord::Read(FileRecord& record, base::Stream& stream)
@@ -134,11 +127,12 @@ CVResultEnum FileRecord::Write(const FileRecord& record, base::Stream& stream)
 }
 
 Archiver::Archiver(std::wstring prefix, std::wstring packPath, FileContainer* owner)
-    : FileContainer(true), m_owner(owner), m_prefix(std::move(prefix)), m_packPath(std::move(packPath))
+    : FileContainer(true), m_owner(owner), m_prefix(std::move(prefix)), m_packPath(std::move(packPath)),
+      m_file(m_packPath, FILE_MODE_READ, FILE_KEEP_CONTENT)
 {
-    base::FileStream pack(m_packPath, FILE_MODE_READ, FILE_KEEP_CONTENT);
-    if (ReadHeader(m_table, pack) != CV_OK)
-        LogBadHeader(m_packPath);
+    if (ReadHeader(m_table, m_file) != CV_OK)
+        CV_LOG_ERROR(L"Data pack '%s' is damaged: %u entries are served", m_packPath,
+                     unsigned(m_table.size()));
 }
 
 CVResultEnum Archiver::ReadHeader(FileTable& table, base::Stream& stream)
@@ -146,14 +140,15 @@ CVResultEnum Archiver::ReadHeader(FileTable& table, base::Stream& stream)
     HeaderReader in(stream);
     uint32_t magicLength = 0;
     char magic[kMagicLength];
-    if (!ReadU32(in, magicLength) || magicLength != kMagicLength || in.Read(magic, kMagicLength) != kMagicLength ||
-        std::memcmp(magic, kMagic, kMagicLength) != 0)
+    if (!ReadU32(in, magicLength) || magicLength != kMagicLength ||
+        in.Read(magic, kMagicLength) != kMagicLength || std::memcmp(magic, kMagic, kMagicLength) != 0)
         return CV_FAIL;
     uint32_t count = 0;
-    if (!ReadU32(in, count) || count * kSmallestEntry > in.GetLeft())
+    if (!ReadU32(in, count))
         return CV_FAIL;
-
-    CVResultEnum result = CV_OK;
+    // A count too large for the bytes left is damage, yet the entries before it are served; each
+    // entry's lengths are checked before anything is read for it, so a wild count ends there.
+    CVResultEnum result = count * kSmallestEntry > in.GetLeft() ? CV_FAIL : CV_OK;
     std::vector<uint8_t> units;
     for (uint32_t i = 0; i < count; ++i)
     {
@@ -214,8 +209,8 @@ base::Stream* Archiver::Open(const std::wstring& name)
     const auto it = m_table.find(name);
     if (it == m_table.end())
         return nullptr;
-    auto pack = std::make_unique<base::FileStream>(m_packPath, FILE_MODE_READ, FILE_KEEP_CONTENT);
-    if (!pack->GetHandle().IsOpen())
+    auto pack = std::make_unique<base::FileStream>();
+    if (pack->GetHandle().OpenDuplicate(m_file.GetHandle()) != CV_OK)
         return nullptr;
     return new base::FrameStream(pack.release(), true, it->second.offset, it->second.size);
 }
@@ -225,8 +220,9 @@ base::StreamCreator* Archiver::OpenCreator(const std::wstring& name)
     const auto it = m_table.find(name);
     if (it == m_table.end())
         return nullptr;
-    return new base::FrameStreamCreator(new base::FileStreamCreator(m_packPath, FILE_MODE_READ, FILE_KEEP_CONTENT),
-                                        true, it->second.offset, it->second.size);
+    return new base::FrameStreamCreator(
+        new base::FileStreamCreator(m_packPath, FILE_MODE_READ, FILE_KEEP_CONTENT), true, it->second.offset,
+        it->second.size);
 }
 
 std::wstring Archiver::GetAbsolutPath()

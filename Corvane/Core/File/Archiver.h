@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Corvane/Core/Base/FileStream.h"
 #include "Corvane/Core/File/Container.h"
 
 #include <cstdint>
@@ -27,7 +28,9 @@ using FileTable = std::map<std::wstring, FileRecord>;
 
 // One data pack: a little-endian header (magic length, "cvpack", entry count, then per entry a
 // UTF-16 name with its length and the record), followed by the stored files, uncompressed.
-// The header is read once; every open is a window onto the pack file with its own handle.
+// The header is read once. The pack file stays open, so that the entries are read from the very
+// file the table describes, even when the file is replaced meanwhile; every open is a window onto
+// it with a handle of its own.
 class Archiver : public FileContainer
 {
 public:
@@ -51,8 +54,8 @@ public:
 protected:
     int DoGetFileList(const std::wstring& listPrefix, const std::wstring& folder, const std::wstring& suffix,
                       bool recursive, std::vector<std::wstring>& list, bool namesOnly) override;
-    int DoGetFolderList(const std::wstring& listPrefix, const std::wstring& folder, const std::wstring& suffix,
-                        std::vector<std::wstring>& list, bool namesOnly) override;
+    int DoGetFolderList(const std::wstring& listPrefix, const std::wstring& folder,
+                        const std::wstring& suffix, std::vector<std::wstring>& list, bool namesOnly) override;
     bool DoIsFileExist(const std::wstring& name, const wchar_t* const* extensions, unsigned count,
                        unsigned* foundIndex) override;
     bool DoIsFolderExist(const std::wstring& folder) override;
@@ -62,6 +65,7 @@ private:
     std::wstring m_prefix;
     std::wstring m_packPath;
     FileTable m_table;
+    base::FileStream m_file;
 };
 
 } // namespace file

@@ -23,7 +23,8 @@ void SetImageContainerMakers(ImageContainerMaker folderMaker, ImageContainerMake
 }
 
 FileInfo::FileInfo(std::wstring name, std::wstring path, Container* container, bool isContainerFile)
-    : m_name(std::move(name)), m_path(std::move(path)), m_container(container), m_isContainerFile(isContainerFile)
+    : m_name(std::move(name)), m_path(std::move(path)), m_container(container),
+      m_isContainerFile(isContainerFile)
 {
 }
 

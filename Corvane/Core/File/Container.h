@@ -94,8 +94,8 @@ private:
     FileContainer* ResolvePack(const std::wstring& path, std::wstring& remainder);
     int ListFiles(const std::wstring& listPrefix, const std::wstring& folder, bool recursive,
                   std::vector<std::wstring>& list, bool namesOnly);
-    int ListFolders(const std::wstring& listPrefix, const std::wstring& folder, std::vector<std::wstring>& list,
-                    bool namesOnly);
+    int ListFolders(const std::wstring& listPrefix, const std::wstring& folder,
+                    std::vector<std::wstring>& list, bool namesOnly);
 
     bool m_isContainerFile;
     // Packs opened through this container, by pack path; each is read once.

@@ -66,9 +66,11 @@ CVResultEnum FileManagerOSX::RemoveFile(const std::wstring& path)
     return NSFileManager::defaultManager().removeItemAtPath(Native(path)) ? CV_OK : CV_FAIL;
 }
 
-CVResultEnum FileManagerOSX::CopyFile(const std::wstring& source, const std::wstring& target, bool failIfExists)
+CVResultEnum FileManagerOSX::CopyFile(const std::wstring& source, const std::wstring& target,
+                                      bool failIfExists)
 {
-    if (!failIfExists && DoIsFileExist(source, nullptr, 0, nullptr) && DoIsFileExist(target, nullptr, 0, nullptr))
+    if (!failIfExists && DoIsFileExist(source, nullptr, 0, nullptr) &&
+        DoIsFileExist(target, nullptr, 0, nullptr))
     {
         if (CVResultEnum r = RemoveFile(target))
             return r;

@@ -32,8 +32,8 @@ public:
 protected:
     int DoGetFileList(const std::wstring& listPrefix, const std::wstring& folder, const std::wstring& suffix,
                       bool recursive, std::vector<std::wstring>& list, bool namesOnly) override;
-    int DoGetFolderList(const std::wstring& listPrefix, const std::wstring& folder, const std::wstring& suffix,
-                        std::vector<std::wstring>& list, bool namesOnly) override;
+    int DoGetFolderList(const std::wstring& listPrefix, const std::wstring& folder,
+                        const std::wstring& suffix, std::vector<std::wstring>& list, bool namesOnly) override;
     bool DoIsFileExist(const std::wstring& path, const wchar_t* const* extensions, unsigned count,
                        unsigned* foundIndex) override;
     bool DoIsFolderExist(const std::wstring& path) override;

@@ -49,7 +49,8 @@ std::string ReadTextFile(const std::wstring& path, bool* hadByteOrderMark)
     bool hadMark = false;
     std::vector<uint8_t> bytes;
     const bool ok = ReadWhole(
-        path, 3, [](const uint8_t* b) { return b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF; }, bytes, hadMark);
+        path, 3, [](const uint8_t* b) { return b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF; }, bytes,
+        hadMark);
     if (hadByteOrderMark)
         *hadByteOrderMark = hadMark;
     if (!ok)
@@ -65,7 +66,8 @@ std::wstring ReadTextFileWide(const std::wstring& path, bool* hadByteOrderMark)
     std::vector<uint8_t> bytes;
     const bool ok = ReadWhole(
         path, 2,
-        [&bigEndian](const uint8_t* b) {
+        [&bigEndian](const uint8_t* b)
+        {
             bigEndian = b[0] == 0xFE && b[1] == 0xFF;
             return bigEndian || (b[0] == 0xFF && b[1] == 0xFE);
         },
@@ -78,7 +80,8 @@ std::wstring ReadTextFileWide(const std::wstring& path, bool* hadByteOrderMark)
     text.reserve(bytes.size() / 2);
     for (size_t i = 0; i + 1 < bytes.size(); i += 2)
     {
-        const wchar_t unit = bigEndian ? wchar_t(bytes[i] << 8 | bytes[i + 1]) : wchar_t(bytes[i + 1] << 8 | bytes[i]);
+        const wchar_t unit =
+            bigEndian ? wchar_t(bytes[i] << 8 | bytes[i + 1]) : wchar_t(bytes[i + 1] << 8 | bytes[i]);
         if (unit == 0)
             break;
         text += unit;
