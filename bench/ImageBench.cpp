@@ -95,7 +95,8 @@ Scene& GetScene()
 void SetMegapixelRate(benchmark::State& state)
 {
     const double megapixels = double(state.iterations()) * kImages * 512.0 * 512.0 / 1e6;
-    state.counters["s_per_MP"] = benchmark::Counter(megapixels, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["s_per_MP"] =
+        benchmark::Counter(megapixels, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_LoadTexturesThroughManager(benchmark::State& state)
@@ -140,8 +141,8 @@ void BM_LoadTexturesPlainDevil(benchmark::State& state)
             ilLoadImage(path.c_str());
             ilConvertImage(IL_RGBA, IL_UNSIGNED_BYTE);
             glBindTexture(GL_TEXTURE_2D, textures[size_t(i)]);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, ilGetInteger(IL_IMAGE_WIDTH), ilGetInteger(IL_IMAGE_HEIGHT), 0,
-                         GL_RGBA, GL_UNSIGNED_BYTE, ilGetData());
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, ilGetInteger(IL_IMAGE_WIDTH),
+                         ilGetInteger(IL_IMAGE_HEIGHT), 0, GL_RGBA, GL_UNSIGNED_BYTE, ilGetData());
             ilDeleteImages(1, &id);
         }
         glFinish();
@@ -214,11 +215,14 @@ template <class Draw> void RunFrames(benchmark::State& state, Draw draw)
 void BM_Scene200LayersThroughGraphics(benchmark::State& state)
 {
     render::Render* r = GetScene().render.get();
-    RunFrames(state, [&](Layers& layers) {
-        render::Graphics g(r);
-        for (int i = 0; i < kLayers; ++i)
-            g.DrawImage(layers.images[size_t(i * kTextures / kLayers)].get()).Translate2D(Layers::X(i), Layers::Y(i));
-    });
+    RunFrames(state,
+              [&](Layers& layers)
+              {
+                  render::Graphics g(r);
+                  for (int i = 0; i < kLayers; ++i)
+                      g.DrawImage(layers.images[size_t(i * kTextures / kLayers)].get())
+                          .Translate2D(Layers::X(i), Layers::Y(i));
+              });
 }
 
 // The peer: the same quads written by hand into the caches and recorded straight through the
@@ -226,35 +230,38 @@ void BM_Scene200LayersThroughGraphics(benchmark::State& state)
 void BM_Scene200LayersStraightIntoTheRenderer(benchmark::State& state)
 {
     render::Render* r = GetScene().render.get();
-    RunFrames(state, [&](Layers& layers) {
-        render::tagRenderState st;
-        st.blendMode = render::BLEND_ALPHA;
-        render::ShaderTextured* shader = r->GetTexturedShader();
-        shader->SetProjection(&r->GetProjection());
-        for (int i = 0; i < kLayers; ++i)
-        {
-            render::SVertex2D* v = nullptr;
-            render::BufferDrawInfo<render::VertexBuffer<render::SVertex2D>> vp;
-            uint16_t* idx = nullptr;
-            render::BufferDrawInfo<render::IndexBuffer<unsigned short>> ip;
-            r->GetVertexCache<render::SVertex2D>()->GetNextPointerOnePiece(4, &v, &vp);
-            r->GetIndexCache16()->GetNextPointerOnePiece(6, &idx, &ip);
-            const float x = Layers::X(i) - 0.5f, y = Layers::Y(i) - 0.5f;
-            v[0] = {x, y, 0, 1, 0xFFFFFFFF, 0xFF, 0, 0};
-            v[1] = {x + 64, y, 0, 1, 0xFFFFFFFF, 0xFF, 1, 0};
-            v[2] = {x + 64, y + 64, 0, 1, 0xFFFFFFFF, 0xFF, 1, 1};
-            v[3] = {x, y + 64, 0, 1, 0xFFFFFFFF, 0xFF, 0, 1};
-            const uint16_t f = uint16_t(vp.first);
-            const uint16_t q[6] = {f, uint16_t(f + 1), uint16_t(f + 2), f, uint16_t(f + 2), uint16_t(f + 3)};
-            std::copy(q, q + 6, idx);
-            st.shader = shader->GetImpl();
-            st.vertexBuffer = vp.holder->GetImpl();
-            st.indexBuffer = ip.holder->GetImpl();
-            r->ApplyState(&st, false);
-            shader->SetTexture(layers.images[size_t(i * kTextures / kLayers)].get());
-            r->DrawIndexedPrimitive(render::PRIMITIVE_TRIANGLE_LIST, ip.first, 2, vp.first, 4);
-        }
-    });
+    RunFrames(state,
+              [&](Layers& layers)
+              {
+                  render::tagRenderState st;
+                  st.blendMode = render::BLEND_ALPHA;
+                  render::ShaderTextured* shader = r->GetTexturedShader();
+                  shader->SetProjection(&r->GetProjection());
+                  for (int i = 0; i < kLayers; ++i)
+                  {
+                      render::SVertex2D* v = nullptr;
+                      render::BufferDrawInfo<render::VertexBuffer<render::SVertex2D>> vp;
+                      uint16_t* idx = nullptr;
+                      render::BufferDrawInfo<render::IndexBuffer<unsigned short>> ip;
+                      r->GetVertexCache<render::SVertex2D>()->GetNextPointerOnePiece(4, &v, &vp);
+                      r->GetIndexCache16()->GetNextPointerOnePiece(6, &idx, &ip);
+                      const float x = Layers::X(i) - 0.5f, y = Layers::Y(i) - 0.5f;
+                      v[0] = {x, y, 0, 1, 0xFFFFFFFF, 0xFF, 0, 0};
+                      v[1] = {x + 64, y, 0, 1, 0xFFFFFFFF, 0xFF, 1, 0};
+                      v[2] = {x + 64, y + 64, 0, 1, 0xFFFFFFFF, 0xFF, 1, 1};
+                      v[3] = {x, y + 64, 0, 1, 0xFFFFFFFF, 0xFF, 0, 1};
+                      const uint16_t f = uint16_t(vp.first);
+                      const uint16_t q[6] = {f, uint16_t(f + 1), uint16_t(f + 2),
+                                             f, uint16_t(f + 2), uint16_t(f + 3)};
+                      std::copy(q, q + 6, idx);
+                      st.shader = shader->GetImpl();
+                      st.vertexBuffer = vp.holder->GetImpl();
+                      st.indexBuffer = ip.holder->GetImpl();
+                      r->ApplyState(&st, false);
+                      shader->SetTexture(layers.images[size_t(i * kTextures / kLayers)].get());
+                      r->DrawIndexedPrimitive(render::PRIMITIVE_TRIANGLE_LIST, ip.first, 2, vp.first, 4);
+                  }
+              });
 }
 
 BENCHMARK(BM_LoadTexturesThroughManager)->Unit(benchmark::kMillisecond);

@@ -2,11 +2,11 @@
 
 #include "Corvane/Core/Base/BitArray.h"
 #include "Corvane/Core/File/Container.h"
+#include "Corvane/Core/Render/FakeRender.h"
 #include "Corvane/Core/Render/Image.h"
 #include "Corvane/Core/Render/ImageLoader.h"
 #include "Corvane/Core/Render/VertexTypes.h"
 #include "Corvane/Core/Resource/ResourceManager.h"
-#include "Corvane/Core/Render/FakeRender.h"
 
 #include <gtest/gtest.h>
 
@@ -135,7 +135,10 @@ protected:
         t->SetRender(&render);
         return t;
     }
-    static MemoryTexture* Memory(resource::ResourceTexture* t) { return static_cast<MemoryTexture*>(t->GetTexture()); }
+    static MemoryTexture* Memory(resource::ResourceTexture* t)
+    {
+        return static_cast<MemoryTexture*>(t->GetTexture());
+    }
 
     TextureRender render;
     fs::path dir;
@@ -161,7 +164,7 @@ TEST_F(ResourceTextureTest, FindsTheFileByTheExtensionTableInOrder)
         uint8_t blue, red; // of pixel (0, 0), B and R bytes
     };
     const Case cases[] = {
-        {Wide(dir / "pick"), 8, 8, 255, 0},     // .jpg comes before .png
+        {Wide(dir / "pick"), 8, 8, 255, 0},      // .jpg comes before .png
         {Wide(dir / "named.png"), 4, 2, 0, 255}, // the name as it stands, its own extension
     };
     for (const Case& c : cases)

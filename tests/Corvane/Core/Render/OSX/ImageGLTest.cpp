@@ -32,7 +32,8 @@ public:
         {
         }
     };
-    file::FileInfo* CreateFileInfo(const std::wstring& path, const wchar_t* const*, unsigned, unsigned*) override
+    file::FileInfo* CreateFileInfo(const std::wstring& path, const wchar_t* const*, unsigned,
+                                   unsigned*) override
     {
         auto it = entries.find(path);
         return it == entries.end() ? nullptr : new Entry(path, this, it->second);
