@@ -359,6 +359,22 @@ TEST_F(ResourceTextureTest, PlainImagesKeepUnitCoordinatesAndCheckBoundsFirst)
     delete image;
 }
 
+TEST_F(ResourceTextureTest, RebindingAnImageReleasesTheBareTextureItOwned)
+{
+    Put("red.png", "rebind.png");
+    render::Image image;
+    image.SetTexture(new MemoryTexture(&render));
+    image.SetTexture(new MemoryTexture(&render));
+    EXPECT_EQ(render.GetTextures().size(), 1u) << "the first bare texture is gone";
+    auto t = Texture(Wide(dir / "rebind.png"));
+    ASSERT_EQ(t->Load(), CV_OK);
+    image.SetTexture(t);
+    t.Release();
+    EXPECT_EQ(render.GetTextures().size(), 1u) << "only the resource's texture is left";
+    EXPECT_EQ(image.GetTexture(), image.GetResource()->GetTexture());
+    image.SetTexture(resource::ResPtr<resource::ResourceTexture>());
+}
+
 TEST_F(ResourceTextureTest, DynamicImageOwnsItsTexture)
 {
     render::DynamicImage* image = nullptr;
