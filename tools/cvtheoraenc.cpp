@@ -8,11 +8,12 @@
 //   steps   frame k is flat grey with Y = 16 + 16k (mod 256), so a frame is known by its luma
 //   grey    Y = Cb = Cr = 128 everywhere
 //   halves  Y = Cb = 128; Cr = 200 in the top half of the picture, 60 in the bottom half
-//   motion  moving gradients and bars, for speed measurements
+//   motion  a scrolling gradient with moving boxes, for speed measurements
 #include <ogg/ogg.h>
 #include <theora/theoraenc.h>
 #include <vorbis/vorbisenc.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -174,19 +175,27 @@ void Fill(Planes& planes, const Options& o, const th_info& info, int k)
     }
     else
     {
+        // A scrolling gradient with two moving boxes: smooth areas, sharp edges and real motion.
         for (int r = 0; r < fh; ++r)
             for (int x = 0; x < fw; ++x)
-            {
-                const int bar = ((x + 7 * k) / 64) & 1;
                 planes.y[size_t(r) * size_t(fw) + size_t(x)] =
-                    (unsigned char)(bar ? (x + r + 3 * k) & 255 : 235 - ((x * r + k) & 63));
-            }
+                    (unsigned char)(32 + ((x + 3 * k) / 4 + r / 6) % 192);
+        auto box = [&](int bx, int by, int size, unsigned char luma)
+        {
+            for (int r = std::max(by, 0); r < std::min(by + size, fh); ++r)
+                for (int x = std::max(bx, 0); x < std::min(bx + size, fw); ++x)
+                    planes.y[size_t(r) * size_t(fw) + size_t(x)] = luma;
+        };
+        box((5 * k) % fw, fh / 4, fh / 5, 235);
+        box(fw - (7 * k) % fw, fh / 2, fh / 4, 20);
         const int cw = fw >> planes.xdec, ch = fh >> planes.ydec;
         for (int r = 0; r < ch; ++r)
             for (int x = 0; x < cw; ++x)
             {
-                planes.cb[size_t(r) * size_t(cw) + size_t(x)] = (unsigned char)(64 + ((x + k) & 127));
-                planes.cr[size_t(r) * size_t(cw) + size_t(x)] = (unsigned char)(64 + ((r + 2 * k) & 127));
+                planes.cb[size_t(r) * size_t(cw) + size_t(x)] =
+                    (unsigned char)(64 + (x * 128 / cw + k) % 128);
+                planes.cr[size_t(r) * size_t(cw) + size_t(x)] =
+                    (unsigned char)(64 + (r * 128 / ch + 2 * k) % 128);
             }
     }
 }
@@ -289,6 +298,10 @@ int main(int argc, char** argv)
         encoder = th_encode_alloc(&info);
         if (!encoder)
             Usage("theora encoder refused its settings");
+        // The fastest encoding: the files are test material.
+        int speed = 0;
+        if (th_encode_ctl(encoder, TH_ENCCTL_GET_SPLEVEL_MAX, &speed, sizeof(speed)) == 0)
+            th_encode_ctl(encoder, TH_ENCCTL_SET_SPLEVEL, &speed, sizeof(speed));
         ogg_stream_init(&video, 1);
     }
     Audio* audio = o.audio ? new Audio(2) : nullptr;

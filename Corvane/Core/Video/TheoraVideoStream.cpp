@@ -9,6 +9,10 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace video
 {
 namespace
@@ -16,16 +20,16 @@ namespace
 
 constexpr uint32_t kBlockSize = 8192;
 
-// T[i] = (c x (i - 128) + 32768) / 65536 rounded toward minus infinity.
+// T[i] = (c x (i - 128) + 32768) / 65536 rounded toward minus infinity; all fit 16 bits.
 struct ChromaTables
 {
-    std::array<int32_t, 256> crToRed, crToGreen, cbToGreen, cbToBlue;
+    std::array<int16_t, 256> crToRed, crToGreen, cbToGreen, cbToBlue;
 
-    static constexpr std::array<int32_t, 256> Make(int32_t c)
+    static constexpr std::array<int16_t, 256> Make(int32_t c)
     {
-        std::array<int32_t, 256> t{};
+        std::array<int16_t, 256> t{};
         for (int32_t i = 0; i < 256; ++i)
-            t[size_t(i)] = (c * i - (128 * c - 32768)) >> 16;
+            t[size_t(i)] = int16_t((c * i - (128 * c - 32768)) >> 16);
         return t;
     }
 };
@@ -43,25 +47,82 @@ inline uint32_t Pixel(int32_t y, int32_t red, int32_t green, int32_t blue)
     return 0xFF000000u | Clamp255(y + red) << 16 | Clamp255(y - green) << 8 | Clamp255(y + blue);
 }
 
-// One row; chroma samples cover 1 << XDec pixels each.
-template <int XDec>
-void ConvertRow(const uint8_t* luma, const uint8_t* cb, const uint8_t* cr, uint32_t* out, int width)
+// The chroma terms of a run of chroma samples, looked up once and shared by the pixels (and, for
+// 4:2:0, the two rows) that the samples cover.
+constexpr int kRunSamples = 256;
+struct ChromaRun
 {
-    constexpr int kSpan = 1 << XDec;
-    int x = 0;
-    for (int c = 0; x + kSpan <= width; ++c, x += kSpan)
+    alignas(16) int16_t red[kRunSamples];
+    alignas(16) int16_t green[kRunSamples];
+    alignas(16) int16_t blue[kRunSamples];
+
+    void Fill(const uint8_t* cb, const uint8_t* cr, int count)
     {
-        const int32_t red = kTables.crToRed[cr[c]];
-        const int32_t green = kTables.crToGreen[cr[c]] + kTables.cbToGreen[cb[c]];
-        const int32_t blue = kTables.cbToBlue[cb[c]];
-        for (int i = 0; i < kSpan; ++i)
-            out[x + i] = Pixel(luma[x + i], red, green, blue);
+        for (int c = 0; c < count; ++c)
+        {
+            red[c] = kTables.crToRed[cr[c]];
+            green[c] = int16_t(kTables.crToGreen[cr[c]] + kTables.cbToGreen[cb[c]]);
+            blue[c] = kTables.cbToBlue[cb[c]];
+        }
     }
-    for (; x < width; ++x)
+};
+
+// Pixels of one row over a filled run; each chroma sample covers 1 << XShift pixels.
+template <int XShift> void ConvertRun(const uint8_t* luma, const ChromaRun& run, uint32_t* out, int count)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    // Eight pixels at a time; the saturating pack is the clamp to 0..255.
+    const __m128i zero = _mm_setzero_si128(), opaque = _mm_set1_epi8(char(0xFF));
+    for (; x + 8 <= count; x += 8)
     {
-        const int c = x >> XDec;
-        out[x] = Pixel(luma[x], kTables.crToRed[cr[c]], kTables.crToGreen[cr[c]] + kTables.cbToGreen[cb[c]],
-                       kTables.cbToBlue[cb[c]]);
+        const __m128i y =
+            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(luma + x)), zero);
+        __m128i red, green, blue;
+        if constexpr (XShift == 1)
+        {
+            red = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(run.red + x / 2));
+            green = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(run.green + x / 2));
+            blue = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(run.blue + x / 2));
+            red = _mm_unpacklo_epi16(red, red);
+            green = _mm_unpacklo_epi16(green, green);
+            blue = _mm_unpacklo_epi16(blue, blue);
+        }
+        else
+        {
+            red = _mm_loadu_si128(reinterpret_cast<const __m128i*>(run.red + x));
+            green = _mm_loadu_si128(reinterpret_cast<const __m128i*>(run.green + x));
+            blue = _mm_loadu_si128(reinterpret_cast<const __m128i*>(run.blue + x));
+        }
+        const __m128i r = _mm_packus_epi16(_mm_add_epi16(y, red), zero);
+        const __m128i g = _mm_packus_epi16(_mm_sub_epi16(y, green), zero);
+        const __m128i b = _mm_packus_epi16(_mm_add_epi16(y, blue), zero);
+        const __m128i bg = _mm_unpacklo_epi8(b, g), ra = _mm_unpacklo_epi8(r, opaque);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_unpacklo_epi16(bg, ra));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 4), _mm_unpackhi_epi16(bg, ra));
+    }
+#endif
+    for (; x < count; ++x)
+    {
+        const int c = x >> XShift;
+        out[x] = Pixel(luma[x], run.red[c], run.green[c], run.blue[c]);
+    }
+}
+
+// One chroma row and the one or two luma rows it covers.
+template <int XShift>
+void ConvertRows(const uint8_t* const luma[2], uint32_t* const out[2], int rows, const uint8_t* cb,
+                 const uint8_t* cr, int width)
+{
+    constexpr int kRunPixels = kRunSamples << XShift;
+    ChromaRun run;
+    for (int x0 = 0; x0 < width; x0 += kRunPixels)
+    {
+        const int count = std::min(kRunPixels, width - x0);
+        const int c0 = x0 >> XShift;
+        run.Fill(cb + c0, cr + c0, (count + (1 << XShift) - 1) >> XShift);
+        for (int i = 0; i < rows; ++i)
+            ConvertRun<XShift>(luma[i] + x0, run, out[i] + x0, count);
     }
 }
 
@@ -86,15 +147,17 @@ void ConvertYCbCrToBGRA(const yuv_buffer& picture, theora_pixelformat format, in
     const int w = std::min({width, picture.y_width, int(rowPixels)});
     const int h = std::min(height, picture.y_height);
     const int xShift = HorizontalShift(format), yShift = VerticalShift(format);
-    for (int r = 0; r < h; ++r)
+    for (int r = 0; r < h; r += 1 << yShift)
     {
-        const uint8_t* luma = picture.y + ptrdiff_t(r) * picture.y_stride;
+        const int rows = std::min(1 << yShift, h - r);
+        const uint8_t* luma[2] = {picture.y + ptrdiff_t(r) * picture.y_stride,
+                                  picture.y + ptrdiff_t(r + rows - 1) * picture.y_stride};
+        uint32_t* out[2] = {pixels + r * rowPixels, pixels + (r + rows - 1) * rowPixels};
         const ptrdiff_t chromaRow = ptrdiff_t(r >> yShift) * picture.uv_stride;
-        uint32_t* out = pixels + r * rowPixels;
         if (xShift)
-            ConvertRow<1>(luma, picture.u + chromaRow, picture.v + chromaRow, out, w);
+            ConvertRows<1>(luma, out, rows, picture.u + chromaRow, picture.v + chromaRow, w);
         else
-            ConvertRow<0>(luma, picture.u + chromaRow, picture.v + chromaRow, out, w);
+            ConvertRows<0>(luma, out, rows, picture.u + chromaRow, picture.v + chromaRow, w);
     }
 }
 

@@ -99,6 +99,7 @@ TEST(TheoraVideoStream, DamagedDataEndsTheVideo)
 {
     const std::string motion = ReadBytes(FixturePath("motion"));
     const size_t half = motion.size() / 2;
+    const size_t lastPage = motion.rfind("OggS");
     struct Case
     {
         const char* what;
@@ -109,7 +110,10 @@ TEST(TheoraVideoStream, DamagedDataEndsTheVideo)
         {"cut in the frame data", motion.substr(0, motion.size() * 2 / 3), 1, 23},
         {"damaged pages (dropped by their checksums)", WithDamagedPages(motion, half, false), 1, 23},
         {"damaged packets in valid pages", WithDamagedPages(motion, half, true), 0, 24},
-        {"garbage in the middle", motion.substr(0, half) + std::string(30000, 'O') + motion.substr(half), 1,
+        // The reader skips to the next page and loses nothing, also at the end of the data.
+        {"garbage between pages",
+         motion.substr(0, lastPage) + std::string(30000, 'O') + motion.substr(lastPage), 24, 24},
+        {"garbage inside a page", motion.substr(0, half) + std::string(30000, 'O') + motion.substr(half), 0,
          24},
     };
     for (const Case& c : cases)
