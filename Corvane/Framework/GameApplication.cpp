@@ -6,6 +6,8 @@
 #include "Corvane/Core/Base/StringConv.h"
 #include "Corvane/Core/File/FileManager.h"
 #include "Corvane/Core/Psd/ImageContainer.h"
+#include "Corvane/Core/Render/Graphics.h"
+#include "Corvane/Core/Render/OSX/RenderOSX.h"
 #include "Corvane/Core/File/UserData.h"
 #include "Corvane/Framework/GameWindow.h"
 
@@ -27,6 +29,7 @@ GameApplication::~GameApplication()
 {
     Flush();
     m_input.reset();
+    ReleaseRender();
     delete mWindow;
     mWindow = nullptr;
     if (gGameApplication == this)
@@ -60,9 +63,13 @@ CVResultEnum GameApplication::PostInitApplication()
         CV_LOG_ERROR(L"The game window could not be created");
         return CV_FAIL;
     }
-    // The renderer's OpenGL view becomes the content once the renderer exists; a plain view
-    // shows the window until then.
-    mWindow->SetContentView(new NSView);
+    // The renderer's OpenGL view becomes the window's content.
+    m_render = std::make_unique<render::RenderOSX>();
+    if (const CVResultEnum result = m_render->Init(mWindow, MakeRenderSettings(setup)))
+    {
+        CV_LOG_ERROR(L"The renderer could not be initialised (code %d)", int(result));
+        return result;
+    }
 
     AddTask(mWindow);
     return InitGame();
@@ -70,12 +77,53 @@ CVResultEnum GameApplication::PostInitApplication()
 
 CVResultEnum GameApplication::UpdateFrame(float dt)
 {
+    if (!m_render || !m_render->IsReady())
+        return CV_OK;
     if (m_input)
         m_input->DispatchEvents();
     if (const CVResultEnum result = UpdateGame(dt))
         return result;
     Flush();
-    return CV_OK;
+    return DrawFrame();
+}
+
+CVResultEnum GameApplication::DrawFrame()
+{
+    // Everything is recorded first and reaches the device in the one replay at the end.
+    if (const CVResultEnum result = m_render->BeginScene())
+        return result;
+    {
+        render::Graphics graphics(m_render.get());
+        const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        if (const CVResultEnum result = graphics.Clear(render::CLEAR_COLOR, black, 1.0f, 0))
+            return result;
+        if (const CVResultEnum result = DrawGame(graphics))
+            return result;
+    }
+    if (const CVResultEnum result = m_render->EndScene())
+        return result;
+    if (const CVResultEnum result = m_render->Present())
+        return result;
+    return m_render->ExecuteCommandBuffer();
+}
+
+render::tagRenderSettings GameApplication::MakeRenderSettings(const ScreenSetup& setup)
+{
+    render::tagRenderSettings settings;
+    settings.width = setup.clientWidth;
+    settings.height = setup.clientHeight;
+    settings.windowed = setup.windowed;
+    const float logicalWidth = float(mLogicalWidth ? mLogicalWidth : setup.clientWidth);
+    const float logicalHeight = float(mLogicalHeight ? mLogicalHeight : setup.clientHeight);
+    settings.ownProjection = false;
+    render::MakeOrthoProjection(logicalWidth, logicalHeight, false, settings.projection);
+    settings.logicalXScale = logicalWidth > 0 ? float(setup.clientWidth) / logicalWidth : 1.0f;
+    settings.logicalYScale = logicalHeight > 0 ? float(setup.clientHeight) / logicalHeight : 1.0f;
+    // Window points map back onto the logical screen.
+    m_inputScale = input::Point(settings.logicalXScale > 0 ? 1.0f / settings.logicalXScale : 1.0f,
+                                settings.logicalYScale > 0 ? 1.0f / settings.logicalYScale : 1.0f);
+    m_inputOffset = input::Point(0.0f, 0.0f);
+    return settings;
 }
 
 CVResultEnum GameApplication::ComputeScreenLayout(bool windowed, ScreenSetup& setup)
@@ -135,6 +183,8 @@ void GameApplication::SwitchScreenMode(const SwitchScreenModeRequestMessage& /*m
     ScreenSetup setup;
     if (ComputeScreenLayout(!wasWindowed, setup) != CV_OK || setup.doesNotFit)
         return;
+    if (m_render)
+        m_render->PrepareSwitchScreenMode();
     if (wasWindowed)
     {
         CV_LOG(L"SwitchWindowMode(false)\n");
@@ -148,6 +198,8 @@ void GameApplication::SwitchScreenMode(const SwitchScreenModeRequestMessage& /*m
         CV_LOG(L"SwitchWindowMode(true)\n");
         mWindow->SetFullscreen(setup.width, setup.height, true);
     }
+    if (m_render)
+        m_render->SwitchScreenMode(MakeRenderSettings(setup));
     if (mWindow->IsWindowed() != wasWindowed)
     {
         SwitchScreenModeMessage switched;

@@ -4,9 +4,15 @@
 #include "Corvane/Core/Base/DeferredDelete.h"
 #include "Corvane/Core/Base/Messages.h"
 #include "Corvane/Core/Input/InputOSX.h"
+#include "Corvane/Core/Render/Render.h"
 
 #include <memory>
 #include <string>
+
+namespace render
+{
+class Graphics;
+}
 
 namespace framework
 {
@@ -66,14 +72,24 @@ public:
     virtual CVResultEnum InitGame() = 0;
     virtual CVResultEnum UpdateGame(float dt) = 0;
     virtual CVResultEnum ApplySettings() { return CV_OK; }
+    // Draws the frame's content after the screen was cleared.
+    virtual CVResultEnum DrawGame(render::Graphics& /*graphics*/) { return CV_OK; }
 
     GameWindow* GetWindow() const { return mWindow; }
+    render::Render* GetRender() const { return m_render.get(); }
+    // Frees the renderer and its device resources while the window's GL view still exists.
+    void ReleaseRender() { m_render.reset(); }
     input::InputOSX* GetInput() const { return m_input.get(); }
     const std::wstring& GetWindowTitle() const { return m_windowTitle; }
     bool IsInputTraced() const { return m_traceInput; }
 
 protected:
+    // The renderer's settings for a window placement: the logical screen stretched over the client.
+    render::tagRenderSettings MakeRenderSettings(const ScreenSetup& setup);
+    CVResultEnum DrawFrame();
+
     GameWindow* mWindow = nullptr;
+    std::unique_ptr<render::Render> m_render;
     std::unique_ptr<input::InputOSX> m_input;
     std::wstring m_userDataFolder1;
     std::wstring m_userDataFolder2;

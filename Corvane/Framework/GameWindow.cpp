@@ -7,6 +7,9 @@ namespace framework
 
 CVResultEnum GameWindow::DoUpdate(float dt)
 {
+    // The renderer draws into the window's view: it goes before the window is released.
+    if (IsCloseRequested() && !IsReleased() && gGameApplication)
+        gGameApplication->ReleaseRender();
     if (const CVResultEnum result = app::Window::DoUpdate(dt))
         return result;
     return gGameApplication ? gGameApplication->UpdateFrame(dt) : CV_OK;

@@ -67,6 +67,7 @@ public:
 
     bool IsWindowed() const { return m_windowed; }
     bool IsReleased() const { return m_released; }
+    bool IsCloseRequested() const { return m_closeRequested; }
     MacWindow* GetMacWindow() const { return m_window; }
     NSView* GetContentView() const { return m_contentView; }
     const std::wstring& GetTitle() const { return m_title; }
