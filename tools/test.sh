@@ -12,3 +12,5 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 cd "$build"
 ctest --output-on-failure -j "$jobs" --timeout 300
+# A bounded fuzz run of the layered image decoder (clang's libFuzzer).
+"$root/tools/fuzz_psd.sh" "${PSD_FUZZ_SECONDS:-60}"

@@ -1,0 +1,242 @@
+#!/usr/bin/env python3
+"""Writes small layered image files (".psd", version 1), valid and damaged, for the decoder tests.
+
+Usage: psd_fixtures.py OUTPUT_DIR
+
+Every file is built from a description (header, colour-mode data, resource blocks, layer and image
+sections); thumbnails wrap JPEG bytes made by ImageMagick's convert. Additional-information blocks
+of layer records are written on their own as NAME.bin (the block's data only).
+"""
+
+import os
+import struct
+import subprocess
+import sys
+
+
+def be16(v):
+    return struct.pack(">h" if v < 0 else ">H", v)
+
+
+def be32(v):
+    return struct.pack(">i" if v < 0 else ">I", v)
+
+
+def pad_even(data):
+    return data + b"\0" * (len(data) & 1)
+
+
+def header(channels=3, height=4, width=4, depth=8, mode=3, signature=b"8BPS", version=1):
+    return signature + be16(version) + b"\0" * 6 + be16(channels) + be32(height) + be32(width) + be16(depth) + be16(mode)
+
+
+def section(data):
+    return be32(len(data)) + data
+
+
+def resource(rid, data, name=b"", signature=b"8BIM"):
+    # The name with its length byte is padded to an even size; the data too.
+    return signature + be16(rid) + pad_even(bytes([len(name)]) + name) + be32(len(data)) + pad_even(data)
+
+
+def pascal(text):
+    return bytes([len(text)]) + text
+
+
+def unicode(text):
+    return be32(len(text)) + text.encode("utf-16-be")
+
+
+def psd(head=None, color_mode=b"", resources=b"", layers=b"", image=b"\0\0"):
+    return (head or header()) + section(color_mode) + section(resources) + section(layers) + image
+
+
+def thumbnail(jpeg, rid=1036, fmt=1, width=160, height=120):
+    data = (be32(fmt) + be32(width) + be32(height) + be32(width * 3) + be32(width * height * 3) + be32(len(jpeg))
+            + be16(24) + be16(1) + jpeg)
+    return resource(rid, data)
+
+
+def convert(*args):
+    return subprocess.run(["convert", *args], check=True, stdout=subprocess.PIPE).stdout
+
+
+def strip_adobe_marker(jpeg):
+    """Removes APP14 segments, so a CMYK JPEG reads as plain (not inverted) CMYK."""
+    out = bytearray(jpeg[:2])
+    i = 2
+    while i < len(jpeg):
+        marker = jpeg[i + 1]
+        if marker == 0xDA:  # start of scan: the rest is entropy-coded data
+            out += jpeg[i:]
+            break
+        length = struct.unpack(">H", jpeg[i + 2:i + 4])[0]
+        if marker != 0xEE:
+            out += jpeg[i:i + 2 + length]
+        i += 2 + length
+    return bytes(out)
+
+
+def info_block(key, data):
+    """An additional-information block of a layer record, for layer records built by later fixtures."""
+    return b"8BIM" + key + be32(len(pad_even(data))) + pad_even(data)
+
+
+def levels(version=2, records=29, trailer=b""):
+    body = be16(version)
+    for i in range(records):
+        body += be16(i) + be16(255 - i) + be16(0) + be16(255) + be16(100 + i)
+    return body + trailer
+
+
+def curves(version=4, points=((0, 0), (255, 255)), repeat=None, mask=0b101):
+    """Curves for every set bit of mask; repeat: None (no repetition) or (count, per-curve points)."""
+    body = b"\0" + be16(version) + be32(mask)
+    channels = [b for b in range(32) if mask >> b & 1]
+    for _ in channels:
+        body += be16(len(points)) + b"".join(be16(o) + be16(i) for o, i in points)
+    if repeat is not None:
+        count, rpoints = repeat
+        body += b"Crv " + be16(4) + be32(count)
+        for n, ch in enumerate(channels[:count]):
+            body += be16(ch + 10) + be16(len(rpoints)) + b"".join(be16(o) + be16(i) for o, i in rpoints)
+    return body
+
+
+def color_record(r, g, b, space=0):
+    return be16(space) + bytes([r, 0, g, 0, b, 0, 0, 0])
+
+
+def gradient_map():
+    body = be16(1) + b"\x01\x00" + unicode("Map")
+    body += be16(2) + be32(0) + be32(50) + color_record(255, 0, 0) + be16(0)
+    body += be32(4096) + be32(50) + color_record(0, 0, 255) + be16(0)
+    body += be16(2) + be32(0) + be32(50) + be16(100) + be32(4096) + be32(50) + be16(30)
+    body += be16(1) + be16(0) + be16(32) + be16(0) + be32(1234) + be16(1) + be16(0) + be32(2048) + be16(0)
+    body += be16(0x10) + be16(0x20) + be16(0x30) + be16(0)
+    body += be16(0x7F) + be16(0x60) + be16(0x50) + be16(0)
+    return body + be16(0)
+
+
+def type_tool():
+    body = b"".join(struct.pack(">d", v) for v in (1.0, 0.0, 0.0, 1.0, 10.0, 20.0))
+    body += be16(1) + be16(0) + be32(1) + pascal(b"Font") + pascal(b"Family") + pascal(b"Regular") + be16(0)
+    body += be32(2) + be32(5) + be32(6)
+    body += be16(1) + be16(0) + be16(0) + be32(12) + be32(0) + be32(0) + be32(14) + be32(0) + b"\x01\x00\x00"
+    body += be16(0) + be32(100) + be32(5) + be32(0) + be32(0) + be32(0) + be32(5)
+    body += be16(1) + be32(5) + be16(0) + be16(0) + be16(0) + be16(0)
+    return body + color_record(1, 2, 3) + b"\x01"
+
+
+def files():
+    out = {}
+    rgb_jpeg = convert("-size", "160x120", "xc:rgb(200,40,10)", "-quality", "95", "jpg:-")
+    noise_jpeg = convert("-size", "160x120", "plasma:fractal", "-seed", "7", "-quality", "95", "jpg:-")
+    gray_jpeg = convert("-size", "16x8", "xc:gray(120)", "-colorspace", "Gray", "-type", "Grayscale", "jpg:-")
+    cmyk_jpeg = convert("-size", "8x8", "xc:white", "-colorspace", "CMYK", "jpg:-")
+    progressive_jpeg = convert("-size", "64x48", "xc:rgb(10,200,40)", "-interlace", "JPEG", "jpg:-")
+
+    # Header and file-level failures.
+    out["empty.psd"] = b""
+    out["short_8bps.psd"] = b"8BPS" + b"\0" * 16
+    out["bad_signature.psd"] = psd(header(signature=b"8BPX", version=2))
+    out["version2.psd"] = psd(header(version=2))
+    out["depth32.psd"] = psd(header(depth=32))
+    out["mode5.psd"] = psd(header(mode=5))
+    out["too_wide.psd"] = psd(header(width=30001))
+    out["negative_height.psd"] = psd(header(height=0x80000000))
+    out["too_many_channels.psd"] = psd(header(channels=57))
+    out["largest.psd"] = psd(header(channels=56, width=30000, height=30000, depth=16))
+    out["color_mode_past_end.psd"] = header() + be32(1000) + b"\0" * 10
+
+    # Colour-mode data: a full indexed table, and a duotone section that is not a multiple of 3.
+    table = bytes(range(256)) + bytes(255 - i for i in range(256)) + bytes([7] * 256)
+    out["indexed_768.psd"] = psd(header(channels=1, mode=2), table)
+    out["indexed_768_count_index.psd"] = psd(header(channels=1, mode=2), table,
+                                             resource(1046, be16(200)) + resource(1047, be16(7)))
+    out["duotone_10.psd"] = psd(header(channels=1, mode=8), bytes(range(1, 11)), resource(1037, be32(45)))
+
+    # Resource blocks: name sizes 0, 1, 2, odd data sizes, unknown ids, then known values after them.
+    blocks = (resource(2000, b"abcde")                      # odd size 5 + one padding byte
+              + resource(2001, b"x", name=b"A")            # name of length 1: 2 bytes
+              + resource(2002, b"xyz", name=b"AB")         # name of length 2: 4 bytes
+              + resource(1037, be32(120))
+              + resource(1049, be32(45))
+              + resource(1024, be16(3))
+              + resource(1005, be32(72 << 16) + be16(1) + be16(2) + be32(int(300.5 * 65536)) + be16(1) + be16(3))
+              + resource(1007, be16(0) + bytes([10, 0, 20, 0, 30, 0, 0, 0]) + be16(50) + b"\x01\x00")
+              + resource(1008, pascal(b"caption text"))
+              + resource(1026, be16(1) + be16(2) + be16(-1))
+              + resource(1057, be32(1) + b"\x01" + unicode("Writer") + unicode("Reader") + be32(1))
+              + resource(0, b""))                          # size 0: passed over
+    out["resources.psd"] = psd(resources=blocks)
+    out["resources_empty_section.psd"] = psd()
+    out["bad_resource_signature.psd"] = psd(resources=resource(1037, be32(1), signature=b"MIB8"))
+    out["resources_past_end.psd"] = header() + section(b"") + be32(5000) + resource(1037, be32(1))
+    # A version block whose writer name claims more than the block holds: the next block still reads.
+    bad_version = be32(1) + b"\x01" + be32(1000) + "Wr".encode("utf-16-be")
+    out["resource_overrun.psd"] = psd(resources=resource(1057, bad_version) + resource(1037, be32(77)))
+
+    # Alpha channels.
+    out["alpha_1006.psd"] = psd(header(channels=4), resources=resource(1006, pascal(b"Alpha 1")))
+    names = pascal(b"one") + pascal(b"two") + pascal(b"three")
+    out["alpha_all.psd"] = psd(header(channels=5),
+                               resources=resource(1006, names)
+                               + resource(1045, unicode("Uno") + unicode("Dos"))
+                               + resource(1053, be32(11) + be32(12) + be32(13) + be32(14)))
+    out["alpha_unicode_empty_name.psd"] = psd(header(channels=4), resources=resource(1045, be32(0)))
+    out["alpha_more_than_channels.psd"] = psd(header(channels=1), resources=resource(1053, be32(1) * 4))
+
+    # Thumbnails.
+    rest = resource(1037, be32(99))
+    out["thumb_rgb.psd"] = psd(resources=thumbnail(rgb_jpeg) + rest)
+    out["thumb_rgb_1033.psd"] = psd(resources=thumbnail(rgb_jpeg, rid=1033))
+    out["thumb_gray.psd"] = psd(resources=thumbnail(gray_jpeg, width=16, height=8))
+    out["thumb_cmyk_adobe.psd"] = psd(resources=thumbnail(cmyk_jpeg, width=8, height=8))
+    out["thumb_cmyk_plain.psd"] = psd(resources=thumbnail(strip_adobe_marker(cmyk_jpeg), width=8, height=8))
+    out["thumb_progressive.psd"] = psd(resources=thumbnail(progressive_jpeg, width=64, height=48))
+    out["thumb_large.psd"] = psd(resources=thumbnail(noise_jpeg) + rest)
+    out["thumb_truncated.psd"] = psd(resources=thumbnail(noise_jpeg[:len(noise_jpeg) * 2 // 5]) + rest)
+    out["thumb_before_header.psd"] = psd(resources=thumbnail(rgb_jpeg[:20]) + rest)
+    broken = bytearray(rgb_jpeg)
+    sof = broken.find(b"\xff\xc0")
+    broken[sof + 5:sof + 9] = b"\0\0\0\0"  # zero height and width: libjpeg refuses the image
+    out["thumb_broken.psd"] = psd(resources=thumbnail(bytes(broken)) + rest)
+    out["thumb_raw.psd"] = psd(resources=thumbnail(b"\x11" * 57, fmt=0) + rest)
+
+    # Layer and image sections are passed over by their lengths for now.
+    out["with_layer_section.psd"] = psd(resources=rest, layers=b"\x55" * 5001, image=b"\0\0" + b"\x33" * 48)
+
+    # Additional-information blocks (data only).
+    out["levl_292.bin"] = levels()
+    out["levl_296.bin"] = levels() + b"\0" * 4
+    out["levl_lvls.bin"] = levels(trailer=b"Lvls" + be16(3) + be16(31) + levels(records=2)[2:])
+    out["levl_no_lvls.bin"] = levels(trailer=b"Lvlx" + be16(3) + be16(29))
+    out["levl_lvls_version.bin"] = levels(trailer=b"Lvls" + be16(2) + be16(29))
+    out["levl_version.bin"] = levels(version=1)
+    many = tuple((i, 2 * i) for i in range(25))
+    out["curv_single.bin"] = curves(version=1)
+    out["curv_match.bin"] = curves(repeat=(2, ((0, 0), (255, 255))))
+    out["curv_mismatch.bin"] = curves(repeat=(2, ((0, 0), (128, 64), (255, 255))))
+    out["curv_many_points.bin"] = curves(points=many, mask=1)
+    out["curv_no_crv.bin"] = curves() + b"Crx " + be16(4) + be32(2)
+    out["curv_version.bin"] = curves(version=2)
+    out["grdm.bin"] = gradient_map()
+    out["tySh.bin"] = type_tool()
+    # A font count far beyond the block: the reader stops at the block's end.
+    out["tySh_counts.bin"] = type_tool()[:48] + be16(30000) + b"\0" * 20
+    return out
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    target = sys.argv[1]
+    os.makedirs(target, exist_ok=True)
+    for name, data in files().items():
+        with open(os.path.join(target, name), "wb") as f:
+            f.write(data)
+
+
+if __name__ == "__main__":
+    main()
