@@ -16,6 +16,14 @@ corpus="$build/psd-corpus"
 mkdir -p "$corpus"
 cp -n "$build"/tests/Corvane/Core/Psd/generated/*.psd "$corpus"/ 2>/dev/null || true
 cp -n "$root"/../shared/fixtures/psd/*.psd "$corpus"/ 2>/dev/null || true
+# Block seeds: the first byte picks the reader, in the target's order of keys.
+keys=(levl curv brit blnc hue2 selc thrs nvrt post mixr grdm phfl tySh SoCo GdFl PtFl)
+for i in "${!keys[@]}"; do
+  for f in "$build"/tests/Corvane/Core/Psd/generated/"${keys[$i]}"*.bin; do
+    [ -e "$f" ] || continue
+    { printf "\\x$(printf %02x "$i")"; cat "$f"; } >"$corpus/block-$(basename "$f")"
+  done
+done
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:halt_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 # -rss_limit_mb/-malloc_limit_mb: no input may make the decoder ask for more than 2 GiB.

@@ -128,6 +128,65 @@ def type_tool():
     return body + color_record(1, 2, 3) + b"\x01"
 
 
+def did(k):
+    """A descriptor key or id: a four-character code, or a string with its length."""
+    return be32(0) + k if len(k) == 4 else be32(len(k)) + k
+
+
+def dobj(class_id, items):
+    return unicode("") + did(class_id) + be32(len(items)) + b"".join(items)
+
+
+def ditem(k, type_code, value):
+    return did(k) + type_code + value
+
+
+def doub(v):
+    return struct.pack(">d", v)
+
+
+def untf(unit, v):
+    return unit + doub(v)
+
+
+def denum(type_id, value):
+    return did(type_id) + did(value)
+
+
+def rgb_object(r, g, b):
+    return dobj(b"RGBC", [ditem(b"Rd  ", b"doub", doub(r)), ditem(b"Grn ", b"doub", doub(g)),
+                          ditem(b"Bl  ", b"doub", doub(b))])
+
+
+def color_stop(rgb, kind, location):
+    return b"Objc" + dobj(b"Clrt", [ditem(b"Clr ", b"Objc", rgb), ditem(b"Type", b"enum", denum(b"Clry", kind)),
+                                    ditem(b"Lctn", b"long", be32(location)), ditem(b"Mdpn", b"long", be32(50))])
+
+
+def gradient_fill(extra=()):
+    stops = [color_stop(rgb_object(255.9, 300, 7), b"UsrS", 0), color_stop(rgb_object(0, 0, 0), b"BckC", 4096)]
+    transparency = [b"Objc" + dobj(b"TrnS", [ditem(b"Opct", b"UntF", untf(b"#Prc", 100.0)),
+                                             ditem(b"Lctn", b"long", be32(0)), ditem(b"Mdpn", b"long", be32(50))])]
+    gradient = dobj(b"Grdn", [ditem(b"Nm  ", b"TEXT", unicode("Fore")),
+                              ditem(b"GrdF", b"enum", denum(b"GrdF", b"CstS")),
+                              ditem(b"Intr", b"doub", doub(4096.0)),
+                              ditem(b"Clrs", b"VlLs", be32(len(stops)) + b"".join(stops)),
+                              ditem(b"Trns", b"VlLs", be32(len(transparency)) + b"".join(transparency))])
+    items = [ditem(b"Grad", b"Objc", gradient), ditem(b"Angl", b"UntF", untf(b"#Ang", -45.7)),
+             ditem(b"Type", b"enum", denum(b"GrdT", b"Rdl ")), ditem(b"Rvrs", b"bool", b"\x01"),
+             ditem(b"Dthr", b"bool", b"\x01"), ditem(b"Algn", b"bool", b"\x00"),
+             ditem(b"Ofst", b"Objc", dobj(b"Pnt ", [ditem(b"Hrzn", b"UntF", untf(b"#Prc", 0.0))])),
+             ditem(b"longKeyName", b"tdta", be32(3) + b"abc"), *extra]
+    return be32(16) + dobj(b"null", items)
+
+
+def nested(depth):
+    inner = dobj(b"null", [])
+    for _ in range(depth):
+        inner = dobj(b"null", [ditem(b"Nest", b"Objc", inner)])
+    return inner
+
+
 def files():
     out = {}
     rgb_jpeg = convert("-size", "160x120", "xc:rgb(200,40,10)", "-quality", "95", "jpg:-")
@@ -162,7 +221,7 @@ def files():
               + resource(2002, b"xyz", name=b"AB")         # name of length 2: 4 bytes
               + resource(1037, be32(120))
               + resource(1049, be32(45))
-              + resource(1024, be16(3))
+              + resource(1024, be16(3) + b"\0" * 5)          # read 2 of 7 bytes; the rest is skipped
               + resource(1005, be32(72 << 16) + be16(1) + be16(2) + be32(int(300.5 * 65536)) + be16(1) + be16(3))
               + resource(1007, be16(0) + bytes([10, 0, 20, 0, 30, 0, 0, 0]) + be16(50) + b"\x01\x00")
               + resource(1008, pascal(b"caption text"))
@@ -221,6 +280,16 @@ def files():
     out["curv_many_points.bin"] = curves(points=many, mask=1)
     out["curv_no_crv.bin"] = curves() + b"Crx " + be16(4) + be32(2)
     out["curv_version.bin"] = curves(version=2)
+    out["SoCo.bin"] = be32(16) + dobj(b"null", [ditem(b"Clr ", b"Objc", rgb_object(12.5, 34.0, 256.0 + 56))])
+    out["GdFl.bin"] = gradient_fill(extra=[ditem(b"Scl ", b"UntF", untf(b"#Prc", 80.0))])
+    # A value type of unknown size ends the walk: the scale after it is never read.
+    out["GdFl_unknown_type.bin"] = gradient_fill(extra=[ditem(b"what", b"Zzzz", b"\0" * 9),
+                                                        ditem(b"Scl ", b"UntF", untf(b"#Prc", 80.0))])
+    out["GdFl_nested.bin"] = be32(16) + dobj(b"null", [ditem(b"Grad", b"Objc", nested(200))])
+    out["PtFl.bin"] = be32(16) + dobj(b"null", [
+        ditem(b"Ptrn", b"Objc", dobj(b"Ptrn", [ditem(b"Nm  ", b"TEXT", unicode("Dots")),
+                                               ditem(b"Idnt", b"TEXT", unicode("id-42"))])),
+        ditem(b"Scl ", b"UntF", untf(b"#Prc", 50.0)), ditem(b"Algn", b"bool", b"\x01")])
     out["grdm.bin"] = gradient_map()
     out["tySh.bin"] = type_tool()
     # A font count far beyond the block: the reader stops at the block's end.

@@ -6,6 +6,7 @@
 // block's end afterwards.
 
 #include "Corvane/Core/Psd/Psd.h"
+#include "Corvane/Core/Psd/PsdDescriptor.h"
 
 #include <cstdint>
 
@@ -139,6 +140,23 @@ struct SolidColorFill : InfoBlock
     uint32_t color = 0;
 };
 
+struct GradientFill : InfoBlock
+{
+    bool align = true;
+    int32_t angle = 0;
+    bool dither = false;
+    Gradient gradient;
+    bool reverse = false;
+    int32_t scale = 100;
+    int32_t type = 0; // ReadGradientType
+};
+
+struct PatternFill : InfoBlock
+{
+    Pattern pattern;
+    int32_t scale = 0;
+};
+
 struct TypeToolFont
 {
     int16_t mark = 0;
@@ -187,6 +205,8 @@ int ReadChannelMixer(Context& ctx, LayerRecord& layer, int64_t length);
 int ReadGradientMap(Context& ctx, LayerRecord& layer, int64_t length);
 int ReadPhotoFilter(Context& ctx, LayerRecord& layer, int64_t length);
 int ReadSolidColorFill(Context& ctx, LayerRecord& layer, int64_t length);
+int ReadGradientFill(Context& ctx, LayerRecord& layer, int64_t length);
+int ReadPatternFill(Context& ctx, LayerRecord& layer, int64_t length);
 int ReadTypeTool(Context& ctx, LayerRecord& layer, int64_t length);
 
 // The reader of an additional-information key of this family, or null for other keys.
@@ -196,8 +216,5 @@ InfoReader FindAdjustmentReader(uint32_t key);
 // Appends a decoded item to the record; false when its 20 places are taken.
 bool AddInfoItem(LayerRecord& layer, EInfoKind kind, std::unique_ptr<InfoBlock> block);
 bool HasRoomForInfo(const LayerRecord& layer);
-
-// The colour object of a descriptor (an RGB colour with red, green, blue doubles) as ARGB.
-uint32_t ReadDescriptorColor(Context& ctx);
 
 } // namespace psd

@@ -21,17 +21,28 @@ struct BlendKey
 };
 
 constexpr BlendKey BLEND_KEYS[] = {
-    {FourCC("diss"), FourCC("Dslv"), BLEND_DISSOLVE},     {FourCC("dark"), FourCC("Drkn"), BLEND_DARKEN},
-    {FourCC("mul "), FourCC("Mltp"), BLEND_MULTIPLY},     {FourCC("idiv"), FourCC("CBrn"), BLEND_COLOR_BURN},
-    {FourCC("lbrn"), 0, BLEND_LINEAR_BURN},               {FourCC("lite"), FourCC("Lghn"), BLEND_LIGHTEN},
-    {FourCC("scrn"), FourCC("Scrn"), BLEND_SCREEN},       {FourCC("div "), FourCC("CDdg"), BLEND_COLOR_DODGE},
-    {FourCC("lddg"), 0, BLEND_LINEAR_DODGE},              {FourCC("over"), FourCC("Ovrl"), BLEND_OVERLAY},
-    {FourCC("sLit"), FourCC("SftL"), BLEND_SOFT_LIGHT},   {FourCC("hLit"), FourCC("HrdL"), BLEND_HARD_LIGHT},
-    {FourCC("vLit"), 0, BLEND_VIVID_LIGHT},               {FourCC("lLit"), 0, BLEND_LINEAR_LIGHT},
-    {FourCC("pLit"), 0, BLEND_PIN_LIGHT},                 {FourCC("hMix"), 0, BLEND_HARD_MIX},
-    {FourCC("diff"), FourCC("Dfrn"), BLEND_DIFFERENCE},   {FourCC("smud"), FourCC("Xclu"), BLEND_EXCLUSION},
-    {FourCC("hue "), FourCC("H   "), BLEND_HUE},          {FourCC("sat "), FourCC("Strt"), BLEND_SATURATION},
-    {FourCC("colr"), FourCC("Clr "), BLEND_COLOR},        {FourCC("lum "), FourCC("Lmns"), BLEND_LUMINOSITY},
+    {FourCC("diss"), FourCC("Dslv"), BLEND_DISSOLVE},
+    {FourCC("dark"), FourCC("Drkn"), BLEND_DARKEN},
+    {FourCC("mul "), FourCC("Mltp"), BLEND_MULTIPLY},
+    {FourCC("idiv"), FourCC("CBrn"), BLEND_COLOR_BURN},
+    {FourCC("lbrn"), 0, BLEND_LINEAR_BURN},
+    {FourCC("lite"), FourCC("Lghn"), BLEND_LIGHTEN},
+    {FourCC("scrn"), FourCC("Scrn"), BLEND_SCREEN},
+    {FourCC("div "), FourCC("CDdg"), BLEND_COLOR_DODGE},
+    {FourCC("lddg"), 0, BLEND_LINEAR_DODGE},
+    {FourCC("over"), FourCC("Ovrl"), BLEND_OVERLAY},
+    {FourCC("sLit"), FourCC("SftL"), BLEND_SOFT_LIGHT},
+    {FourCC("hLit"), FourCC("HrdL"), BLEND_HARD_LIGHT},
+    {FourCC("vLit"), 0, BLEND_VIVID_LIGHT},
+    {FourCC("lLit"), 0, BLEND_LINEAR_LIGHT},
+    {FourCC("pLit"), 0, BLEND_PIN_LIGHT},
+    {FourCC("hMix"), 0, BLEND_HARD_MIX},
+    {FourCC("diff"), FourCC("Dfrn"), BLEND_DIFFERENCE},
+    {FourCC("smud"), FourCC("Xclu"), BLEND_EXCLUSION},
+    {FourCC("hue "), FourCC("H   "), BLEND_HUE},
+    {FourCC("sat "), FourCC("Strt"), BLEND_SATURATION},
+    {FourCC("colr"), FourCC("Clr "), BLEND_COLOR},
+    {FourCC("lum "), FourCC("Lmns"), BLEND_LUMINOSITY},
     {FourCC("pass"), 0, BLEND_PASS_THROUGH},
 };
 
@@ -43,8 +54,9 @@ struct BlendName
 };
 
 constexpr BlendName BLEND_NAMES[] = {
-    {"linearBurn", BLEND_LINEAR_BURN},   {"linearDodge", BLEND_LINEAR_DODGE}, {"vividLight", BLEND_VIVID_LIGHT},
-    {"linearLight", BLEND_LINEAR_LIGHT}, {"pinLight", BLEND_PIN_LIGHT},       {"hardMix", BLEND_HARD_MIX},
+    {"linearBurn", BLEND_LINEAR_BURN}, {"linearDodge", BLEND_LINEAR_DODGE},
+    {"vividLight", BLEND_VIVID_LIGHT}, {"linearLight", BLEND_LINEAR_LIGHT},
+    {"pinLight", BLEND_PIN_LIGHT},     {"hardMix", BLEND_HARD_MIX},
 };
 
 int Clamp255(int v)
@@ -80,12 +92,24 @@ uint32_t HsbToArgb(double hue, double saturation, double brightness)
     double r = 0, g = 0, b = 0;
     switch (int(h))
     {
-    case 0: r = c, g = x; break;
-    case 1: r = x, g = c; break;
-    case 2: g = c, b = x; break;
-    case 3: g = x, b = c; break;
-    case 4: r = x, b = c; break;
-    default: r = c, b = x; break;
+    case 0:
+        r = c, g = x;
+        break;
+    case 1:
+        r = x, g = c;
+        break;
+    case 2:
+        g = c, b = x;
+        break;
+    case 3:
+        g = x, b = c;
+        break;
+    case 4:
+        r = x, b = c;
+        break;
+    default:
+        r = c, b = x;
+        break;
     }
     const double m = brightness - c;
     auto byte = [m](double v) { return Clamp255(int((v + m) * 255.0 + 0.5)); };

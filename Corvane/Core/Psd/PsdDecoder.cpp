@@ -21,11 +21,16 @@ int RunStage(Context& ctx)
 {
     switch (ctx.stage)
     {
-    case 0: return ReadHeader(ctx);
-    case 1: return ReadColorModeData(ctx);
-    case 2: return ReadImageResources(ctx);
-    case 3: return ReadLayerAndMaskInfo(ctx);
-    default: return ReadImageData(ctx);
+    case 0:
+        return ReadHeader(ctx);
+    case 1:
+        return ReadColorModeData(ctx);
+    case 2:
+        return ReadImageResources(ctx);
+    case 3:
+        return ReadLayerAndMaskInfo(ctx);
+    default:
+        return ReadImageData(ctx);
     }
 }
 
@@ -157,7 +162,8 @@ int ReadHeader(Context& ctx)
     if (ReadBytes(ctx, b, sizeof b) != int64_t(sizeof b))
         return STATUS_PREMATURE_END;
     auto u16 = [&b](int at) { return uint16_t(b[at] << 8 | b[at + 1]); };
-    auto u32 = [&b](int at) { return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3]; };
+    auto u32 = [&b](int at)
+    { return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3]; };
 
     if (u32(0) != FourCC("8BPS"))
         return STATUS_BAD_SIGNATURE;

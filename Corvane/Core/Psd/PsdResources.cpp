@@ -35,10 +35,14 @@ bool IsDecoded(ELoadKind kind, uint16_t id)
 {
     switch (kind)
     {
-    case LOAD_LAYERS: return id != RES_THUMBNAIL_OLD && id != RES_THUMBNAIL;
-    case LOAD_MERGED: return id == RES_ALPHA_NAMES || id == RES_UNICODE_ALPHA_NAMES || id == RES_ALPHA_IDENTIFIERS;
-    case LOAD_THUMBNAIL: return id == RES_THUMBNAIL_OLD || id == RES_THUMBNAIL;
-    default: return true;
+    case LOAD_LAYERS:
+        return id != RES_THUMBNAIL_OLD && id != RES_THUMBNAIL;
+    case LOAD_MERGED:
+        return id == RES_ALPHA_NAMES || id == RES_UNICODE_ALPHA_NAMES || id == RES_ALPHA_IDENTIFIERS;
+    case LOAD_THUMBNAIL:
+        return id == RES_THUMBNAIL_OLD || id == RES_THUMBNAIL;
+    default:
+        return true;
     }
 }
 
@@ -290,8 +294,10 @@ bool IsKnown(uint16_t id)
     case RES_TRANSPARENCY_INDEX:
     case RES_GLOBAL_ALTITUDE:
     case RES_ALPHA_IDENTIFIERS:
-    case RES_VERSION_INFO: return true;
-    default: return false;
+    case RES_VERSION_INFO:
+        return true;
+    default:
+        return false;
     }
 }
 

@@ -125,12 +125,14 @@ bool ConvertRows(JpegLoader& l, uint8_t* first, JDIMENSION count)
                 p[3] = 255;
             }
             break;
-        case JCS_RGB: break;
+        case JCS_RGB:
+            break;
         case JCS_GRAYSCALE:
             for (uint32_t x = w; x-- > 0;)
                 row[3 * size_t(x)] = row[3 * size_t(x) + 1] = row[3 * size_t(x) + 2] = row[x];
             break;
-        default: return false;
+        default:
+            return false;
         }
     }
     return true;
@@ -201,8 +203,8 @@ EStep Decode(JpegLoader& l)
         while (cinfo.output_scanline < cinfo.output_height)
         {
             JSAMPROW rows[16];
-            const JDIMENSION want = std::min<JDIMENSION>(
-                {JDIMENSION(std::max(1, cinfo.rec_outbuf_height)), 16, cinfo.output_height - cinfo.output_scanline});
+            const JDIMENSION want = std::min<JDIMENSION>({JDIMENSION(std::max(1, cinfo.rec_outbuf_height)),
+                                                          16, cinfo.output_height - cinfo.output_scanline});
             uint8_t* first = l.image + size_t(l.writeRow) * l.stride;
             for (JDIMENSION i = 0; i < want; ++i)
                 rows[i] = first + size_t(i) * l.stride;
@@ -247,14 +249,18 @@ bool FeedChunk(JpegLoader& l, const uint8_t* chunk, size_t n)
         }
         switch (Decode(l))
         {
-        case STEP_COMPLETE: return true;
-        case STEP_FAILED: return false;
-        default: break;
+        case STEP_COMPLETE:
+            return true;
+        case STEP_FAILED:
+            return false;
+        default:
+            break;
         }
         // Stop when a few passes neither took bytes nor moved libjpeg on: it waits for more data.
-        const size_t signature[4] = {src.pub.bytes_in_buffer, n,
-                                     size_t(l.headerRead) | size_t(l.started) << 1 | size_t(l.inOutputPass) << 2,
-                                     size_t(l.cinfo.output_scanline) | size_t(l.cinfo.input_scan_number) << 32};
+        const size_t signature[4] = {
+            src.pub.bytes_in_buffer, n,
+            size_t(l.headerRead) | size_t(l.started) << 1 | size_t(l.inOutputPass) << 2,
+            size_t(l.cinfo.output_scanline) | size_t(l.cinfo.input_scan_number) << 32};
         if (std::equal(signature, signature + 4, lastSignature))
         {
             if (++unchanged > 2)

@@ -42,7 +42,7 @@ TEST(PsdAdjustments, LevelsLengthRules)
     };
     const Case cases[] = {
         {"levl_292.bin", 0},
-        {"levl_296.bin", psd::STATUS_LEVELS_LENGTH},   // more than the records, too little for "Lvls"
+        {"levl_296.bin", psd::STATUS_LEVELS_LENGTH}, // more than the records, too little for "Lvls"
         {"levl_lvls.bin", 0},
         {"levl_no_lvls.bin", psd::STATUS_LEVELS_NO_LVLS},
         {"levl_lvls_version.bin", psd::STATUS_LEVELS_LVLS_VERSION},
@@ -82,8 +82,8 @@ TEST(PsdAdjustments, CurvesAndTheirRepetition)
     };
     const Case cases[] = {
         {"curv_single.bin", 0, 0},
-        {"curv_match.bin", 0, 10},     // the repetition replaces the channel numbers
-        {"curv_mismatch.bin", 0, 0},   // a different point count stops reading, with success
+        {"curv_match.bin", 0, 10},   // the repetition replaces the channel numbers
+        {"curv_mismatch.bin", 0, 0}, // a different point count stops reading, with success
         {"curv_no_crv.bin", psd::STATUS_CURVES_NO_CRV, 0},
         {"curv_version.bin", psd::STATUS_CURVES_VERSION, 0},
     };
@@ -132,7 +132,8 @@ TEST(PsdAdjustments, FixedLayoutBlocks)
         int status;
         psd::ELayerType type;
     };
-    const std::vector<uint8_t> hue = [] {
+    const std::vector<uint8_t> hue = []
+    {
         auto v = Shorts({2});
         v.insert(v.end(), {1, 0});
         auto rest = Shorts({10, 20, 30, 40, 50, 60});
@@ -141,24 +142,50 @@ TEST(PsdAdjustments, FixedLayoutBlocks)
         return v;
     }();
     const Case cases[] = {
-        {"brit", [] { auto v = Shorts({10, -20, 127}); v.push_back(1); return v; }(), 0,
-         psd::LAYER_BRIGHTNESS_CONTRAST},
+        {"brit",
+         []
+         {
+             auto v = Shorts({10, -20, 127});
+             v.push_back(1);
+             return v;
+         }(),
+         0, psd::LAYER_BRIGHTNESS_CONTRAST},
         {"blnc", Shorts({1, 2, 3, 4, 5, 6, 7, 8, 9, 1}), 0, psd::LAYER_COLOR_BALANCE},
         {"hue2", hue, 0, psd::LAYER_HUE_SATURATION},
         {"hue2", Shorts({1}), psd::STATUS_HUE_SATURATION_VERSION, psd::LAYER_NORMAL},
-        {"selc", [] { auto v = Shorts({1, 0}); v.resize(v.size() + 80); return v; }(), 0, psd::LAYER_SELECTIVE_COLOR},
+        {"selc",
+         []
+         {
+             auto v = Shorts({1, 0});
+             v.resize(v.size() + 80);
+             return v;
+         }(),
+         0, psd::LAYER_SELECTIVE_COLOR},
         {"selc", Shorts({2}), psd::STATUS_SELECTIVE_COLOR_VERSION, psd::LAYER_NORMAL},
         {"thrs", Shorts({128, 0}), 0, psd::LAYER_THRESHOLD},
         {"nvrt", {}, 0, psd::LAYER_INVERT},
         {"post", Shorts({4, 0}), 0, psd::LAYER_POSTERIZE},
-        {"mixr", [] { auto v = Shorts({1, 0x0101}); v.resize(v.size() + 40); return v; }(), 0,
-         psd::LAYER_CHANNEL_MIXER},
+        {"mixr",
+         []
+         {
+             auto v = Shorts({1, 0x0101});
+             v.resize(v.size() + 40);
+             return v;
+         }(),
+         0, psd::LAYER_CHANNEL_MIXER},
         {"mixr", Shorts({2}), psd::STATUS_CHANNEL_MIXER_VERSION, psd::LAYER_NORMAL},
-        {"phfl", [] { auto v = Shorts({3, 0, 0x1234, 0, 0x5678, 0, 0, 0, 50}); v.insert(v.end(), {1, 0}); return v; }(),
+        {"phfl",
+         []
+         {
+             auto v = Shorts({3, 0, 0x1234, 0, 0x5678, 0, 0, 0, 50});
+             v.insert(v.end(), {1, 0});
+             return v;
+         }(),
          0, psd::LAYER_PHOTO_FILTER},
         {"phfl", Shorts({2}), psd::STATUS_PHOTO_FILTER_VERSION, psd::LAYER_NORMAL},
         {"grdm", Shorts({2}), psd::STATUS_GRADIENT_MAP_VERSION, psd::LAYER_NORMAL},
         {"SoCo", Shorts({0, 15}), psd::STATUS_SOLID_COLOR_VERSION, psd::LAYER_NORMAL},
+        {"PtFl", Shorts({0, 17}), psd::STATUS_PATTERN_FILL_VERSION, psd::LAYER_NORMAL},
     };
     for (const Case& c : cases)
     {
@@ -227,6 +254,73 @@ TEST(PsdAdjustments, TypeTool)
     ASSERT_NE(c, nullptr);
     EXPECT_LE(c->fonts.Size(), 2u);
     EXPECT_EQ(counts.m.ctx.bytesConsumed, int64_t(counts.m.bytes.size()));
+}
+
+TEST(PsdFills, SolidColor)
+{
+    BlockRun run("SoCo", "SoCo.bin");
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(run.layer.type, psd::LAYER_SOLID_COLOR);
+    const auto* fill = run.Item<psd::SolidColorFill>();
+    ASSERT_NE(fill, nullptr);
+    EXPECT_EQ(fill->classId, int32_t(psd::FourCC("null")));
+    EXPECT_EQ(fill->color, 0xFF0C2238u); // integer parts, low bytes (312 -> 56)
+    EXPECT_EQ(run.m.ctx.bytesConsumed, int64_t(run.m.bytes.size()));
+}
+
+TEST(PsdFills, GradientFill)
+{
+    BlockRun run("GdFl", "GdFl.bin");
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(run.layer.type, psd::LAYER_GRADIENT_FILL);
+    const auto* g = run.Item<psd::GradientFill>();
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->angle, -45);
+    EXPECT_EQ(g->type, 1);
+    EXPECT_TRUE(g->reverse);
+    EXPECT_TRUE(g->dither);
+    EXPECT_FALSE(g->align);
+    EXPECT_EQ(g->scale, 80);
+    EXPECT_EQ(g->gradient.smoothness, 4096);
+    EXPECT_EQ(g->gradient.name.Size(), 8u);
+    ASSERT_EQ(g->gradient.colorStops.Size(), 2u);
+    EXPECT_EQ(g->gradient.colorStops[0].color, 0xFFFF2C07u); // 255.9 -> 255, 300 -> 44
+    EXPECT_EQ(g->gradient.colorStops[0].colorType, 2);
+    EXPECT_EQ(g->gradient.colorStops[1].colorType, 1);
+    EXPECT_EQ(g->gradient.colorStops[1].location, 4096);
+    EXPECT_EQ(g->gradient.colorStops[1].midpoint, 50);
+    ASSERT_EQ(g->gradient.transparencyStops.Size(), 1u);
+    EXPECT_EQ(g->gradient.transparencyStops[0].opacity, 100);
+    EXPECT_EQ(run.m.ctx.bytesConsumed, int64_t(run.m.bytes.size()));
+
+    BlockRun bad("GdFl", "SoCo.bin", 2); // version cut short
+    EXPECT_EQ(bad.status, psd::STATUS_GRADIENT_FILL_VERSION);
+}
+
+TEST(PsdFills, DamagedDescriptorsEndAtTheBlock)
+{
+    for (const char* file : {"GdFl_unknown_type.bin", "GdFl_nested.bin"})
+    {
+        BlockRun run("GdFl", file);
+        ASSERT_EQ(run.status, 0) << file;
+        const auto* g = run.Item<psd::GradientFill>();
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(g->scale, 100) << file; // the default: nothing after the damage is read
+        EXPECT_EQ(run.m.ctx.bytesConsumed, int64_t(run.m.bytes.size())) << file;
+    }
+}
+
+TEST(PsdFills, PatternFill)
+{
+    BlockRun run("PtFl", "PtFl.bin");
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(run.layer.type, psd::LAYER_PATTERN_FILL);
+    const auto* p = run.Item<psd::PatternFill>();
+    ASSERT_NE(p, nullptr);
+    EXPECT_STREQ(p->pattern.identifier, "id-42");
+    EXPECT_EQ(p->pattern.name.Size(), 8u);
+    EXPECT_EQ(p->scale, 50);
+    EXPECT_EQ(run.m.ctx.bytesConsumed, int64_t(run.m.bytes.size()));
 }
 
 TEST(PsdAdjustments, TwentyItemsAtMost)

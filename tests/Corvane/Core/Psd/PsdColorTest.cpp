@@ -65,10 +65,10 @@ TEST(PsdColor, DescriptorBlendModes)
         psd::EBlendMode mode;
     };
     const Case cases[] = {
-        {"Mltp", false, psd::BLEND_MULTIPLY},        {"H   ", false, psd::BLEND_HUE},
-        {"Nrml", false, psd::BLEND_NORMAL},          {"linearBurn", true, psd::BLEND_LINEAR_BURN},
-        {"hardMix", true, psd::BLEND_HARD_MIX},      {"pinLight", true, psd::BLEND_PIN_LIGHT},
-        {"somethingElse", true, psd::BLEND_NORMAL},  {"pass", false, psd::BLEND_NORMAL},
+        {"Mltp", false, psd::BLEND_MULTIPLY},       {"H   ", false, psd::BLEND_HUE},
+        {"Nrml", false, psd::BLEND_NORMAL},         {"linearBurn", true, psd::BLEND_LINEAR_BURN},
+        {"hardMix", true, psd::BLEND_HARD_MIX},     {"pinLight", true, psd::BLEND_PIN_LIGHT},
+        {"somethingElse", true, psd::BLEND_NORMAL}, {"pass", false, psd::BLEND_NORMAL},
     };
     for (const Case& k : cases)
     {

@@ -112,7 +112,8 @@ struct Identified
 
 bool Identify(const std::string& path, Identified& out)
 {
-    std::istringstream in(Capture({"identify", "-ping", "-format", "%w %h %z %[colorspace]\n", path + "[0]"}));
+    std::istringstream in(
+        Capture({"identify", "-ping", "-format", "%w %h %z %[colorspace]\n", path + "[0]"}));
     return bool(in >> out.width >> out.height >> out.depth >> out.colorspace);
 }
 
@@ -122,10 +123,14 @@ std::string ColorspaceOfMode(int mode)
     {
     case psd::MODE_BITMAP:
     case psd::MODE_GRAYSCALE:
-    case psd::MODE_DUOTONE: return "Gray";
-    case psd::MODE_CMYK: return "CMYK";
-    case psd::MODE_LAB: return "LAB";
-    default: return "sRGB";
+    case psd::MODE_DUOTONE:
+        return "Gray";
+    case psd::MODE_CMYK:
+        return "CMYK";
+    case psd::MODE_LAB:
+        return "LAB";
+    default:
+        return "sRGB";
     }
 }
 

@@ -1,16 +1,43 @@
-// libFuzzer target: any bytes, through every load kind, must give a status and leave nothing behind.
+// libFuzzer target. Inputs starting with "8BPS" go through every load kind; any other input is one
+// additional-information block whose first byte picks the reader. Every input must give a status
+// and leave nothing behind.
 #include "Corvane/Core/Psd/Psd.h"
+#include "Corvane/Core/Psd/PsdAdjustments.h"
+#include "Corvane/Core/Psd/PsdReader.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+
+namespace
+{
+
+// The order the seed script numbers the block fixtures by.
+constexpr const char BLOCK_KEYS[][5] = {"levl", "curv", "brit", "blnc", "hue2", "selc", "thrs", "nvrt",
+                                        "post", "mixr", "grdm", "phfl", "tySh", "SoCo", "GdFl", "PtFl"};
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    for (int kind = psd::LOAD_ALL; kind <= psd::LOAD_THUMBNAIL; ++kind)
+    if (size >= 4 && std::memcmp(data, "8BPS", 4) == 0)
     {
-        psd::Context* ctx = nullptr;
-        if (psd::LoadFromMemory(&ctx, data, size, psd::ELoadKind(kind)) == 0)
-            psd::Free(ctx);
+        for (int kind = psd::LOAD_ALL; kind <= psd::LOAD_THUMBNAIL; ++kind)
+        {
+            psd::Context* ctx = nullptr;
+            if (psd::LoadFromMemory(&ctx, data, size, psd::ELoadKind(kind)) == 0)
+                psd::Free(ctx);
+        }
+        return 0;
     }
+    if (size == 0)
+        return 0;
+    const auto& key = BLOCK_KEYS[data[0] % (sizeof BLOCK_KEYS / sizeof BLOCK_KEYS[0])];
+    psd::Context ctx;
+    if (!psd::OpenMemory(ctx, data + 1, size - 1))
+        return 0;
+    psd::LayerRecord layer;
+    const int64_t length = int64_t(size - 1);
+    psd::FindAdjustmentReader(psd::FourCC(key))(ctx, layer, length + (length & 1));
     return 0;
 }

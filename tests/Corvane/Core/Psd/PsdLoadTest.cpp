@@ -1,7 +1,7 @@
 #include "PsdTestUtil.h"
 
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 
 namespace
 {
@@ -65,11 +65,13 @@ TEST(PsdLoad, EntryPointsAndEarlyFailures)
     EXPECT_EQ(psd::Load(nullptr, "x"), psd::STATUS_NO_OUTPUT);
     EXPECT_EQ(psd::Free(nullptr), psd::STATUS_NO_OUTPUT);
     EXPECT_EQ(psd::LoadExif(), psd::STATUS_NOT_SUPPORTED);
-    EXPECT_EQ(psd::LoadByKind(&untouched, Generated("resources.psd").c_str(), psd::LOAD_EXIF), psd::STATUS_NOT_SUPPORTED);
+    EXPECT_EQ(psd::LoadByKind(&untouched, Generated("resources.psd").c_str(), psd::LOAD_EXIF),
+              psd::STATUS_NOT_SUPPORTED);
 
     const auto path = Generated("thumb_rgb.psd");
     using Entry = int (*)(psd::Context**, const char*);
-    for (Entry entry : {&psd::Load, &psd::LoadHeader, &psd::LoadLayers, &psd::LoadMerged, &psd::LoadThumbnail})
+    for (Entry entry :
+         {&psd::Load, &psd::LoadHeader, &psd::LoadLayers, &psd::LoadMerged, &psd::LoadThumbnail})
     {
         psd::Context* ctx = nullptr;
         ASSERT_EQ(entry(&ctx, path.c_str()), 0);
@@ -286,12 +288,9 @@ TEST(PsdThumbnail, DecodesJpegKinds)
         uint32_t pixel; // every pixel, within a JPEG's tolerance
     };
     const Case cases[] = {
-        {"thumb_rgb.psd", 160, 120, 0xFFC8280A},
-        {"thumb_rgb_1033.psd", 160, 120, 0xFFC8280A},
-        {"thumb_gray.psd", 16, 8, 0xFF787878},
-        {"thumb_cmyk_adobe.psd", 8, 8, 0xFFFFFFFF},
-        {"thumb_cmyk_plain.psd", 8, 8, 0xFF000000},
-        {"thumb_progressive.psd", 64, 48, 0xFF0AC828},
+        {"thumb_rgb.psd", 160, 120, 0xFFC8280A},    {"thumb_rgb_1033.psd", 160, 120, 0xFFC8280A},
+        {"thumb_gray.psd", 16, 8, 0xFF787878},      {"thumb_cmyk_adobe.psd", 8, 8, 0xFFFFFFFF},
+        {"thumb_cmyk_plain.psd", 8, 8, 0xFF000000}, {"thumb_progressive.psd", 64, 48, 0xFF0AC828},
     };
     for (const Case& c : cases)
     {
@@ -367,8 +366,8 @@ TEST(PsdLoad, FailedLoadsLeaveNothingAllocated)
 {
 #if defined(__SANITIZE_ADDRESS__)
     // The probe loads every fixture with the leak checker on; any leak fails its exit code.
-    const std::string command = std::string("ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 ") + PSD_LEAK_PROBE + " " +
-                                PSD_GENERATED_DIR + " " + CORVANE_FIXTURES_DIR "/psd";
+    const std::string command = std::string("ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 ") + PSD_LEAK_PROBE +
+                                " " + PSD_GENERATED_DIR + " " + CORVANE_FIXTURES_DIR "/psd";
     EXPECT_EQ(std::system(command.c_str()), 0);
 #else
     GTEST_SKIP() << "needs the sanitizer build";

@@ -56,9 +56,10 @@ TEST(PsdReader, BlendModeKeys)
         const char* key;
         psd::EBlendMode mode;
     };
-    const Case cases[] = {{"norm", psd::BLEND_NORMAL}, {"zzzz", psd::BLEND_NORMAL}, {"mul ", psd::BLEND_MULTIPLY},
-                          {"idiv", psd::BLEND_COLOR_BURN}, {"lum ", psd::BLEND_LUMINOSITY},
-                          {"pass", psd::BLEND_PASS_THROUGH}, {"smud", psd::BLEND_EXCLUSION}};
+    const Case cases[] = {{"norm", psd::BLEND_NORMAL},     {"zzzz", psd::BLEND_NORMAL},
+                          {"mul ", psd::BLEND_MULTIPLY},   {"idiv", psd::BLEND_COLOR_BURN},
+                          {"lum ", psd::BLEND_LUMINOSITY}, {"pass", psd::BLEND_PASS_THROUGH},
+                          {"smud", psd::BLEND_EXCLUSION}};
     for (const Case& k : cases)
     {
         MemoryContext m(std::vector<uint8_t>(k.key, k.key + 4));
@@ -178,16 +179,17 @@ TEST(PsdUnzip, PredictionUndoesRowDeltas)
     const Case cases[] = {
         {{0x10, 0x05, 0xF5}, 3, 8, {16, 21, 10}},
         {{0x00, 0x01, 0x00, 0x02, 0xFF, 0xFF}, 3, 16, {0x00, 0x01, 0x00, 0x03, 0x00, 0x02}},
-        {{1, 1, 1, 5, 5, 5}, 3, 8, {1, 2, 3, 5, 10, 15}},   // every row starts afresh
-        {{9, 9, 9}, 1, 8, {9, 9, 9}},                      // one sample per row stays
-        {{1, 1, 1, 1, 1}, 2, 8, {1, 2, 1, 2, 1}},          // a trailing partial row is left as is
-        {{1, 2, 3}, 4, 8, {1, 2, 3}},                      // shorter than a row: nothing written past it
+        {{1, 1, 1, 5, 5, 5}, 3, 8, {1, 2, 3, 5, 10, 15}}, // every row starts afresh
+        {{9, 9, 9}, 1, 8, {9, 9, 9}},                     // one sample per row stays
+        {{1, 1, 1, 1, 1}, 2, 8, {1, 2, 1, 2, 1}},         // a trailing partial row is left as is
+        {{1, 2, 3}, 4, 8, {1, 2, 3}},                     // shorter than a row: nothing written past it
     };
     for (const Case& c : cases)
     {
         const auto packed = Deflate(c.raw);
         std::vector<uint8_t> out(c.raw.size());
-        ASSERT_EQ(psd::UnzipWithPrediction(packed.data(), packed.size(), out.data(), out.size(), c.rowLength, c.depth),
+        ASSERT_EQ(psd::UnzipWithPrediction(packed.data(), packed.size(), out.data(), out.size(), c.rowLength,
+                                           c.depth),
                   0);
         EXPECT_EQ(out, c.expected) << "row length " << c.rowLength << " depth " << c.depth;
     }
