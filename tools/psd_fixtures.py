@@ -187,6 +187,144 @@ def nested(depth):
     return inner
 
 
+# Layer records and their channel data.
+
+def pattern(x, y, c):
+    """The sample the layer fixtures store at (x, y) of channel c; the tests compute the same."""
+    return (x * 16 + y * 3 + c * 50 + 7) & 0xFF
+
+
+def plane(width, height, c, depth=8, low=0x34):
+    """A plane of the pattern; at depth 16 each sample is the pattern byte then low."""
+    out = bytearray()
+    for y in range(height):
+        for x in range(width):
+            v = pattern(x, y, c)
+            out += bytes([v, low]) if depth == 16 else bytes([v])
+    return bytes(out)
+
+
+def packbits(row):
+    out = bytearray()
+    i = 0
+    while i < len(row):
+        run = 1
+        while i + run < len(row) and run < 128 and row[i + run] == row[i]:
+            run += 1
+        if run >= 2:
+            out += bytes([257 - run, row[i]])
+            i += run
+            continue
+        start = i
+        while i < len(row) and i - start < 128 and not (i + 1 < len(row) and row[i + 1] == row[i]):
+            i += 1
+        out += bytes([i - start - 1]) + row[start:i]
+    return bytes(out)
+
+
+def predict(data, row_bytes, depth):
+    """The horizontal delta of zip-with-prediction, row by row."""
+    out = bytearray(data)
+    step = 2 if depth == 16 else 1
+    for r in range(0, len(out), row_bytes):
+        row = data[r:r + row_bytes]
+        if step == 2:
+            values = [row[i] << 8 | row[i + 1] for i in range(0, len(row), 2)]
+            deltas = [values[0]] + [(values[i] - values[i - 1]) & 0xFFFF for i in range(1, len(values))]
+            out[r:r + row_bytes] = b"".join(be16(v) for v in deltas)
+        else:
+            out[r:r + row_bytes] = bytes([row[0]] + [(row[i] - row[i - 1]) & 0xFF for i in range(1, len(row))])
+    return bytes(out)
+
+
+def encode(data, compression, rows, row_bytes, depth=8):
+    """The compression field and the stored bytes of one channel."""
+    import zlib
+    if compression == 0:
+        body = data
+    elif compression == 1:
+        packed = [packbits(data[r * row_bytes:(r + 1) * row_bytes]) for r in range(rows)]
+        body = b"".join(be16(len(p)) for p in packed) + b"".join(packed)
+    elif compression == 2:
+        body = zlib.compress(data)
+    else:
+        body = zlib.compress(predict(data, row_bytes, depth))
+    return be16(compression) + body
+
+
+def mask_data(top, left, bottom, right, color=255, flags=0, real=None, length=20):
+    body = be32(top) + be32(left) + be32(bottom) + be32(right) + bytes([color, flags])
+    if length == 20:
+        return body + b"\0\0"
+    rtop, rleft, rbottom, rright = real or (0, 0, 0, 0)
+    return (body + bytes([flags, color]) + be32(rtop) + be32(rleft) + be32(rbottom) + be32(rright))[:length].ljust(length, b"\0")
+
+
+def ranges(channels=3):
+    return be32(8 + 8 * channels) + b"\0\0\0\0\xff\xff\xff\xff" + (b"\0\0\0\0\xff\xff\xff\xff") * channels
+
+
+def layer_name(name):
+    field = bytes([len(name)]) + name
+    return field + b"\0" * (-len(field) % 4)
+
+
+class Layer:
+    def __init__(self, name, rect=(0, 0, 0, 0), channels=(), opacity=255, flags=0, mask=b"",
+                 blending=None, blocks=b"", blend=b"norm"):
+        self.name, self.rect, self.channels = name, rect, list(channels)
+        self.opacity, self.flags, self.mask, self.blocks, self.blend = opacity, flags, mask, blocks, blend
+        self.blending = ranges() if blending is None else blending
+
+    def record(self):
+        top, left, bottom, right = self.rect
+        out = be32(top) + be32(left) + be32(bottom) + be32(right) + be16(len(self.channels))
+        for cid, data in self.channels:
+            out += be16(cid) + be32(len(data))
+        extra = be32(len(self.mask)) + self.mask + self.blending + layer_name(self.name) + self.blocks
+        return out + b"8BIM" + self.blend + bytes([self.opacity, 0, self.flags, 0]) + be32(len(extra)) + extra
+
+    def data(self):
+        return b"".join(d for _, d in self.channels)
+
+
+def pixel_layer(name, rect, ids, compression=0, depth=8, mask_size=(3, 3), **kw):
+    """A layer whose channels hold the pattern (channel index c = id + 1, so -1 is 0 and the user
+    mask -2, of mask_size, is 9)."""
+    top, left, bottom, right = rect
+    size = 2 if depth == 16 else 1
+    chans = []
+    for cid in ids:
+        w, h, c = (*mask_size, 9) if cid == -2 else (right - left, bottom - top, cid + 1)
+        chans.append((cid, encode(plane(w, h, c, depth), compression, h, w * size, depth)))
+    return Layer(name, rect, chans, **kw)
+
+
+def empty_channels(ids=(-1, 0, 1, 2)):
+    return [(cid, be16(0)) for cid in ids]
+
+
+def divider(kind, name=b"</Layer group>", length=None):
+    data = be32(kind) + (b"8BIM" + b"norm" if length == 12 else b"") + (be32(0) if length == 16 else b"")
+    return Layer(name, channels=empty_channels(), blocks=info_block(b"lsct", data))
+
+
+def layer_info(layers, count=None):
+    n = len(layers) if count is None else count
+    body = be16(n) + b"".join(l.record() for l in layers) + b"".join(l.data() for l in layers)
+    body = pad_even(body)
+    return be32(len(body)) + body
+
+
+def layer_section(info, global_mask=b"", tagged=b""):
+    return info + be32(len(global_mask)) + global_mask + tagged
+
+
+def layered(layers, head=None, count=None, color_mode=b"", resources=b"", tagged=b""):
+    return psd(head or header(channels=4, height=8, width=8), color_mode, resources,
+               layer_section(layer_info(layers, count), tagged=tagged))
+
+
 def files():
     out = {}
     rgb_jpeg = convert("-size", "160x120", "xc:rgb(200,40,10)", "-quality", "95", "jpg:-")
@@ -263,8 +401,10 @@ def files():
     out["thumb_broken.psd"] = psd(resources=thumbnail(bytes(broken)) + rest)
     out["thumb_raw.psd"] = psd(resources=thumbnail(b"\x11" * 57, fmt=0) + rest)
 
-    # Layer and image sections are passed over by their lengths for now.
-    out["with_layer_section.psd"] = psd(resources=rest, layers=b"\x55" * 5001, image=b"\0\0" + b"\x33" * 48)
+    # A layer section without layers (an empty layer info block) and a long global mask.
+    out["with_layer_section.psd"] = psd(resources=rest, layers=be32(0) + be32(5001) + b"\x55" * 5001,
+                                        image=b"\0\0" + b"\x33" * 48)
+    out.update(layer_files())
 
     # Additional-information blocks (data only).
     out["levl_292.bin"] = levels()
@@ -496,6 +636,146 @@ def effects_and_image_files(out):
     out["composite_gray_alpha.psd"] = psd(header(channels=2, height=1, width=2, mode=1),
                                           image=be16(0) + bytes([100, 200, 255, 0]))
     out["composite_cmyk.psd"] = psd(header(channels=4, height=1, width=1, mode=4), image=be16(0) + bytes([255, 255, 255, 0]))
+
+
+def layer_files():
+    out = {}
+    rgb, rgba = (0, 1, 2), (-1, 0, 1, 2)
+    base = (0, 0, 8, 8)      # top, left, bottom, right
+    inner = (1, 2, 4, 7)     # a 5 x 3 layer at (2, 1)
+
+    # Every compression at depths 8 and 16, with and without a transparency channel.
+    for depth in (8, 16):
+        for compression in range(4):
+            out[f"layers_rgb{depth}_c{compression}.psd"] = layered(
+                [pixel_layer(b"base", base, rgb, compression, depth),
+                 pixel_layer(b"alpha", inner, rgba, compression, depth, opacity=200, flags=2)],
+                head=header(channels=4, height=8, width=8, depth=depth))
+
+    # Picture sets: from the top, a group ui holding ok and cancel, back, base (never registered);
+    # then tagged names, duplicates, a group whose name hides its layers, and an empty marker.
+    def rect(x, y, w, h):
+        return (y, x, y + h, x + w)
+    set_layers = [
+        pixel_layer(b"base", rect(0, 0, 4, 4), rgb),
+        pixel_layer(b"back", rect(1, 2, 3, 2), rgba),
+        divider(3),
+        pixel_layer(b"cancel", rect(5, 6, 2, 2), rgba),
+        pixel_layer(b"ok", rect(7, 8, 2, 3), rgba, opacity=128),
+        divider(1, b"ui"),
+        pixel_layer(b"star", rect(0, 0, 3, 2), rgba),
+        pixel_layer(b"star", rect(9, 9, 1, 1), rgba),
+        pixel_layer(b"hint|center", rect(10, 20, 31, 41), rgba),
+        pixel_layer(b"frame|box", rect(3, 4, 5, 6), rgba),
+        divider(3),
+        pixel_layer(b"inside", rect(1, 1, 2, 2), rgba),
+        divider(2, b"g|box"),
+        Layer(b"marker", channels=empty_channels()),
+    ]
+    out["picture_set.psd"] = layered(set_layers, head=header(channels=4, height=64, width=64))
+    out["one_layer.psd"] = layered([pixel_layer(b"only", base, rgb)])
+
+    # Nested groups, top down: a { b { c }, d }, then base. "lsct" of length 12 and 16.
+    out["nested_groups.psd"] = layered([
+        pixel_layer(b"base", base, rgb),
+        divider(3),
+        pixel_layer(b"d", inner, rgba),
+        divider(3, length=16),
+        pixel_layer(b"c", inner, rgba),
+        divider(2, b"b", length=16),
+        divider(1, b"a", length=12),
+    ])
+    bad_section = Layer(b"g", channels=empty_channels(),
+                        blocks=info_block(b"lsct", be32(1) + b"8BIX" + b"norm"))
+    out["lsct_bad_signature.psd"] = layered([pixel_layer(b"base", base, rgb), bad_section])
+
+    # Record-level details: a negative count, masks of 20 and 36 bytes with a user-mask channel,
+    # no blending ranges, other keys (odd length, Unicode name, id), more than 20 item blocks.
+    out["negative_count.psd"] = layered([pixel_layer(b"l%d" % i, base, rgb) for i in range(3)], count=-3)
+    mask20 = mask_data(2, 1, 5, 4, color=0, flags=4)
+    out["mask20.psd"] = layered([pixel_layer(b"m", base, (-1, 0, 1, 2, -2), mask=mask20)])
+    mask36 = mask_data(2, 1, 5, 4, color=0, flags=1, real=(0, 0, 8, 8), length=36)
+    real = encode(plane(8, 8, 9), 1, 8, 8)
+    out["mask36.psd"] = layered([pixel_layer(b"m", base, (-1, 0, 1, 2, -2), 1, mask=mask36)])
+    masked = pixel_layer(b"m", base, (-1, 0, 1, 2, -2), 1, mask=mask36)
+    masked.channels.append((-3, real))
+    out["mask36_real.psd"] = layered([masked])
+    out["mask28.psd"] = layered([pixel_layer(b"m", base, (-1, 0, 1, 2, -2), mask=mask_data(2, 1, 5, 4, length=28))])
+    out["no_ranges.psd"] = layered([pixel_layer(b"n", base, rgb, blending=be32(0))])
+    out["ranges8.psd"] = layered([pixel_layer(b"n", base, rgb, blending=be32(8) + b"\0" * 8)])
+    keys = (info_block(b"zzzz", b"1234567") + info_block(b"luni", unicode("Ünï")) + info_block(b"lyid", be32(77))
+            + info_block(b"iOpa", b"\x80\0\0\0") + info_block(b"brst", be32(1)))
+    out["record_keys.psd"] = layered([pixel_layer(b"k", base, rgb, blocks=keys)])
+    many = b"".join(info_block(b"post", be16(i + 2) + be16(0)) for i in range(25)) + info_block(b"lyid", be32(5))
+    out["many_blocks.psd"] = layered([pixel_layer(b"p", base, rgb, blocks=many)])
+    out["levels_632.psd"] = layered([pixel_layer(b"lv", base, rgb, blocks=info_block(b"levl", levels() + b"\0" * 340))])
+
+    # Colour modes.
+    def mode_file(mode, ids, channels, depth=8, **kw):
+        return layered([pixel_layer(b"m", base, ids, 1, depth)], head=header(channels=channels, height=8, width=8,
+                                                                               depth=depth, mode=mode), **kw)
+    out["layers_gray8.psd"] = mode_file(1, (-1, 0), 2)
+    out["layers_gray16.psd"] = mode_file(1, (0,), 1, depth=16)
+    out["layers_duotone8.psd"] = mode_file(8, (0,), 1, color_mode=b"\0" * 10)
+    out["layers_cmyk8.psd"] = mode_file(4, (-1, 0, 1, 2, 3), 5)
+    out["layers_cmyk16.psd"] = mode_file(4, (0, 1, 2, 3), 4, depth=16)
+    out["layers_lab8.psd"] = mode_file(9, (-1, 0, 1, 2), 4)
+    out["layers_multichannel8.psd"] = mode_file(7, (0, 1, 2), 3)
+    table = bytes(range(256)) + bytes(255 - i for i in range(256)) + bytes([7] * 256)
+    out["layers_indexed8.psd"] = mode_file(2, (0,), 1, color_mode=table,
+                                           resources=resource(1046, be16(200)) + resource(1047, be16(7)))
+    bits = bytes([0b10110000, 0b01000000] * 3)  # 10 x 3, rows of 2 bytes
+    out["layers_bitmap1.psd"] = layered([Layer(b"bits", (0, 0, 3, 10), [(0, be16(0) + bits)])],
+                                        head=header(channels=1, height=3, width=10, depth=1, mode=0))
+    out["layers_rgb32.psd"] = psd(header(depth=32))
+
+    # Packed rows of different output lengths: the output runs on from row to row.
+    rows = be16(1) + be16(6) + be16(3) + bytes([2, 0x0A, 0x0B, 0x0C, 0xFE, 0x07]) + bytes([0x80, 0xFF, 0x00])
+    out["rle_rows.psd"] = layered([Layer(b"rows", (0, 0, 2, 6), [(0, rows)])],
+                                  head=header(channels=1, height=2, width=6, mode=1))
+
+    # Planes a layer lacks or that carry nothing, and two channels of one id.
+    out["missing_plane.psd"] = layered([pixel_layer(b"m", base, (0, 1))])
+    no_data = pixel_layer(b"m", base, rgb)
+    no_data.channels[1] = (1, be16(0))
+    out["no_data_channel.psd"] = layered([pixel_layer(b"first", base, rgba), no_data])
+    twice = pixel_layer(b"t", base, (0, 1, 2))
+    twice.channels.append((0, encode(bytes([0x99] * 64), 0, 8, 8)))
+    out["two_red_channels.psd"] = layered([twice])
+    out["reversed_rect.psd"] = layered([pixel_layer(b"base", base, rgb),
+                                        Layer(b"fill", (0, 0, -1, 0), empty_channels())])
+
+    # "Lr16": 16-bit layers after an empty main block, and after a main block it replaces.
+    lr16_layers = [pixel_layer(b"base", base, rgb, 1, 16), pixel_layer(b"top", inner, rgba, 1, 16)]
+    lr16 = b"8BIM" + b"Lr16" + layer_info(lr16_layers)
+    head16 = header(channels=4, height=8, width=8, depth=16)
+    out["lr16.psd"] = psd(head16, layers=be32(0) + be32(0) + lr16)
+    out["lr16_replaces.psd"] = psd(head16, layers=layer_info([pixel_layer(b"old", base, rgb, 0, 16)]) + be32(0) + lr16)
+
+    # Damaged channel data and records.
+    good = pixel_layer(b"base", base, rgb, 1)
+    def with_channel(data):
+        l = pixel_layer(b"bad", base, rgb, 1)
+        l.channels[0] = (0, data)
+        return layered([good, l])
+    rle_rows = b"".join(be16(2) for _ in range(8))
+    out["rle_row_past_data.psd"] = with_channel(be16(1) + be16(200) + be16(2) * 7 + b"\xF9\x01" * 8)
+    out["rle_table_past_data.psd"] = with_channel(be16(1) + be16(2) * 3)
+    out["rle_run_past_plane.psd"] = with_channel(be16(1) + rle_rows + b"\x81\x05" * 8)
+    out["rle_literal_past_data.psd"] = with_channel(be16(1) + rle_rows[:-2] + be16(4) + b"\xF9\x01" * 7 + b"\x7F\x01")
+    import zlib
+    out["zip_truncated.psd"] = with_channel(be16(2) + zlib.compress(plane(8, 8, 1))[:20])
+    out["compression4.psd"] = with_channel(be16(4) + plane(8, 8, 1))
+    out["raw_short.psd"] = with_channel(be16(0) + plane(8, 8, 1)[:40])
+    truncated = layered([good, pixel_layer(b"bad", base, rgb, 0)])
+    out["channel_past_end.psd"] = truncated[:len(truncated) - 100]
+    nosig = Layer(b"x", base, [(0, be16(0) + b"\0" * 64)])
+    out["record_no_signature.psd"] = layered([nosig]).replace(b"8BIMnorm", b"8BIXnorm", 1)
+    out["info_no_signature.psd"] = layered([pixel_layer(b"i", base, rgb, blocks=b"MIB8lyid" + be32(4) + be32(1))])
+    out["huge_layer.psd"] = layered([Layer(b"huge", (0, 0, 30000, 30000), [(0, encode(b"", 1, 0, 0))] * 3)])
+    out["too_wide_layer.psd"] = layered([Layer(b"wide", (0, 0, 1, 40000), empty_channels())])
+    out["count_past_block.psd"] = layered([pixel_layer(b"c", base, rgb)], count=30000)
+    return out
 
 
 def main():

@@ -169,12 +169,51 @@ struct InfoItem
 
 constexpr int MAX_INFO_ITEMS = 20;
 
+// One entry of a layer's channel table.
+struct LayerChannel
+{
+    int16_t id = 0;      // 0..3 colour in the mode's order, -1 transparency, -2 user mask
+    uint32_t length = 0; // stored bytes, the 2-byte compression field included
+    bool restricted = false;
+};
+
+struct LayerMask
+{
+    int32_t top = 0, left = 0, bottom = 0, right = 0, width = 0, height = 0;
+    uint8_t defaultColor = 255;
+    bool relative = false; // position relative to the layer
+    bool disabled = true;
+    bool inverted = false;
+    Array<uint8_t> pixels; // width x height, one byte per mask pixel
+    // The real mask of a layer that also has a vector mask (36-byte mask data); its channel is not
+    // decoded.
+    int32_t realTop = 0, realLeft = 0, realBottom = 0, realRight = 0;
+    uint8_t realFlags = 0;
+    uint8_t realDefaultColor = 255;
+};
+
+struct BlendingRanges
+{
+    uint16_t composite[4] = {};
+    int32_t count = 0;          // channel entries
+    Array<uint16_t> values[4];  // the entries' four values, one array per value
+};
+
 struct LayerRecord
 {
     ELayerType type = LAYER_NORMAL;
     int32_t top = 0, left = 0, bottom = 0, right = 0, width = 0, height = 0;
+    int16_t channelCount = 0;
+    Array<LayerChannel> channels;
     EBlendMode blendMode = BLEND_NORMAL;
     uint8_t opacity = 255;
+    bool clipping = false;
+    bool transparencyProtected = false;
+    bool visible = true;
+    bool obsolete = false;
+    bool pixelDataIrrelevant = false;
+    LayerMask mask;
+    BlendingRanges blendingRanges;
     char name[257] = {};
     Array<uint32_t> pixels; // width x height 0xAARRGGBB
 
@@ -182,6 +221,27 @@ struct LayerRecord
     std::array<InfoItem, MAX_INFO_ITEMS> infoItems;
     int infoCount = 0;
     bool updated = false; // set by the fill and adjustment readers
+
+    uint8_t fillOpacity = 255;
+    Array<uint16_t> unicodeName; // code units as stored
+    int32_t nameSourceId = 0;
+    int32_t layerId = 0;
+    int32_t layerVersion = 0;
+    bool blendClippedElements = true;
+    bool blendInteriorElements = false;
+    bool knockout = false;
+    bool protectTransparency = false;
+    bool protectComposite = false;
+    bool protectPosition = false;
+    uint32_t sheetColor = 0; // ARGB
+    int32_t referenceX = 0, referenceY = 0;
+    bool transparencyShapesLayer = true;
+    bool layerMaskHidesEffects = false;
+    bool vectorMaskHidesEffects = false;
+    int32_t sectionType = 0;
+    EBlendMode sectionBlendMode = BLEND_PASS_THROUGH;
+    // Index of the group-start record a normal layer belongs to, -1 for none (one level only).
+    int32_t group = -1;
 };
 
 struct Header
@@ -310,8 +370,19 @@ struct Context
     Array<AlphaChannel> alphaChannels;
     int16_t colorChannelCount = 0;
 
-    int16_t layerCount = 0;
+    int32_t layerCount = 0;
     Array<LayerRecord> layers; // file order, bottom of the stack first
+
+    uint32_t globalMaskColor = 0; // ARGB
+    int16_t globalMaskOpacity = 0;
+    uint8_t globalMaskKind = 0;
+
+    // Scratch of the channel decoding, reused by every layer and released when the layer stage ends:
+    // the decoded planes of one layer, planeStride bytes apart, and the stored bytes of one channel.
+    Array<uint8_t> channelBuffer;
+    Array<uint8_t> packedBuffer;
+    int64_t planeSize = 0;
+    int64_t planeStride = 0;
 
     Array<PatternRecord> patterns; // capacity; the first patternCount are read
     int32_t patternCount = 0;
@@ -338,6 +409,13 @@ int ReadColorModeData(Context& ctx);
 int ReadImageResources(Context& ctx);
 int ReadLayerAndMaskInfo(Context& ctx);
 int ReadImageData(Context& ctx);
+
+// Reads one layer info block into a new layer array that replaces the old one.
+int ReadLayerInfo(Context& ctx);
+// Decodes the channel data of one record (the bytes that follow all records) into its pixels.
+int ReadLayerImage(Context& ctx, LayerRecord& layer);
+void FreeLayerRecord(LayerRecord& layer);
+void FreeLayers(Context& ctx);
 
 void FreeColorModeData(Context& ctx);
 void FreeImageData(Context& ctx);

@@ -43,6 +43,21 @@ public:
         return true;
     }
 
+    // As Allocate, but leaves trivial elements uninitialised, for arrays the caller fills whole.
+    bool AllocateForOverwrite(size_t count)
+    {
+        Release();
+        if (count == 0)
+            return true;
+        if (count > SIZE_MAX / sizeof(T))
+            return false;
+        m_data.reset(new (std::nothrow) T[count]);
+        if (!m_data)
+            return false;
+        m_size = count;
+        return true;
+    }
+
     void Release()
     {
         m_data.reset();

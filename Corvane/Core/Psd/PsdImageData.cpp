@@ -40,38 +40,36 @@ bool CanFill(int compression, size_t stored, size_t size)
 }
 
 // The planes' roles: the first colour planes in the mode's order, and the plane after them as
-// transparency when there is exactly one more (the fourth, black, plane for multichannel).
-PlaneSet PlaneRoles(int32_t mode, const uint8_t* planes, size_t planeBytes, int colorPlanes)
+// transparency when there is exactly one more (the fourth, black, plane for multichannel). zero is
+// a plane of zeros for the colour planes there are not.
+Planes PlaneRoles(int32_t mode, const uint8_t* planes, size_t planeBytes, int colorPlanes,
+                  const uint8_t* zero, size_t pixels)
 {
-    PlaneSet set;
-    const int modePlanes = ModeColorPlanes(mode);
+    Planes set;
+    set.zero = zero;
+    set.count = pixels;
+    const int modePlanes = ColourPlaneCount(mode);
     for (int i = 0; i < std::min(colorPlanes, modePlanes); ++i)
-        set.color[i] = planes + size_t(i) * planeBytes;
+        set.colour[i] = planes + size_t(i) * planeBytes;
     const bool transparency = mode != MODE_BITMAP && mode != MODE_INDEXED && colorPlanes == modePlanes + 1;
     if (transparency)
         set.alpha = planes + size_t(modePlanes) * planeBytes;
     return set;
 }
 
-PixelFormat DocumentFormat(const Context& ctx)
+// Converts the planes of a picture into out (zero-filled); pairs without a conversion stay so.
+void Convert(const PixelFormat& f, const Planes& planes, uint32_t* out)
 {
-    PixelFormat f;
-    f.mode = ctx.header.mode;
-    f.depth = ctx.header.depth;
-    f.width = ctx.header.width;
-    f.height = ctx.header.height;
-    f.colorTable = ctx.colorTable.Data();
-    f.colorCount = std::min<int32_t>(ctx.resources.indexedColorCount, int32_t(ctx.colorTable.Size()));
-    f.transparentIndex = ctx.resources.transparencyIndex;
-    return f;
+    if (!UnsupportedCombination(f.mode, f.depth))
+        CombinePlanes(f, planes, out);
 }
 
-// Decodes every plane of the image data into planes (channels x planeBytes, zero-filled).
-// False when the stored bytes fall short of the planes (a truncated file).
+// Decodes every plane of the image data into planes (channels x planeBytes, zero-filled);
+// complete is false when the stored bytes fall short of the planes (a truncated file).
 int DecodeImagePlanes(Context& ctx, int compression, Array<uint8_t>& planes, size_t planeBytes, int channels,
                       bool& complete)
 {
-    const size_t size = planes.Size();
+    const size_t size = planeBytes * size_t(channels);
     const size_t stored = size_t(BytesLeftInFile(ctx));
     complete = CanFill(compression, stored, size);
     if (!complete)
@@ -99,9 +97,9 @@ int DecodeImagePlanes(Context& ctx, int compression, Array<uint8_t>& planes, siz
         }
         const uint8_t* data = buffer.Data() + rows * 2;
         for (int c = 0; c < channels && complete; ++c)
-            complete =
-                DecodeRleRows(buffer.Data() + size_t(c) * size_t(height) * 2, height, data,
-                              buffer.Data() + stored, planes.Data() + size_t(c) * planeBytes, planeBytes);
+            complete = DecodeRleRows(buffer.Data() + size_t(c) * size_t(height) * 2, height, data,
+                                     buffer.Data() + stored, planes.Data() + size_t(c) * planeBytes,
+                                     planeBytes) == STATUS_OK;
         return STATUS_OK;
     }
     case 2:
@@ -133,21 +131,44 @@ void CopyAlphaPlanes(Context& ctx, const uint8_t* planes, size_t planeBytes)
     }
 }
 
-// A flat file's only layer record, made from the composite.
-int MakeCompositeLayer(Context& ctx)
+// A flat file's only layer record, made from the composite: one channel per plane role, full
+// blending ranges, the pixels moved (kind 2) or copied (kind 0).
+int MakeCompositeLayer(Context& ctx, const Planes& roles)
 {
-    if (!ctx.layers.Allocate(1))
+    Array<LayerRecord> layers;
+    if (!layers.Allocate(1))
         return STATUS_NO_MEMORY;
-    LayerRecord& layer = ctx.layers[0];
+    LayerRecord& layer = layers[0];
     layer.type = LAYER_NORMAL;
-    layer.top = 0;
-    layer.left = 0;
     layer.bottom = ctx.header.height;
     layer.right = ctx.header.width;
     layer.width = ctx.header.width;
     layer.height = ctx.header.height;
-    layer.blendMode = BLEND_NORMAL;
-    layer.opacity = 255;
+
+    int16_t ids[5];
+    int16_t count = 0;
+    for (int i = 0; i < 4; ++i)
+        if (roles.colour[i])
+            ids[count++] = int16_t(i);
+    if (roles.alpha)
+        ids[count++] = -1;
+    if (!layer.channels.Allocate(size_t(count)))
+        return STATUS_NO_MEMORY;
+    layer.channelCount = count;
+    for (int16_t i = 0; i < count; ++i)
+        layer.channels[size_t(i)].id = ids[i];
+
+    BlendingRanges& ranges = layer.blendingRanges;
+    const uint16_t full[4] = {0, 65535, 0, 65535}; // source and destination, black to white
+    std::copy(full, full + 4, ranges.composite);
+    ranges.count = count;
+    for (int k = 0; k < 4; ++k)
+    {
+        if (!ranges.values[k].Allocate(size_t(count)))
+            return STATUS_NO_MEMORY;
+        std::fill(ranges.values[k].begin(), ranges.values[k].end(), full[k]);
+    }
+
     if (ctx.loadKind == LOAD_LAYERS)
         layer.pixels = std::move(ctx.composite);
     else
@@ -156,6 +177,7 @@ int MakeCompositeLayer(Context& ctx)
             return STATUS_NO_MEMORY;
         std::copy(ctx.composite.begin(), ctx.composite.end(), layer.pixels.begin());
     }
+    ctx.layers = std::move(layers);
     ctx.layerCount = 1;
     return STATUS_OK;
 }
@@ -176,11 +198,11 @@ int ReadImageData(Context& ctx)
     if (compression > 3)
         return STATUS_BAD_COMPRESSION;
 
-    Array<uint8_t> planes;
+    Array<uint8_t> planes; // the stored planes, then one of zeros
     bool complete = false;
     if (CanFill(compression, size_t(BytesLeftInFile(ctx)), size))
     {
-        if (!planes.Allocate(size))
+        if (size + planeBytes < size || !planes.Allocate(size + planeBytes))
             return STATUS_NO_MEMORY;
         const int status = DecodeImagePlanes(ctx, compression, planes, planeBytes, h.channels, complete);
         if (status != STATUS_OK)
@@ -194,13 +216,13 @@ int ReadImageData(Context& ctx)
     if (!ctx.composite.Allocate(pixels))
         return STATUS_NO_MEMORY;
     const int colorPlanes = std::clamp<int>(ctx.colorChannelCount, 0, h.channels);
-    ConvertPlanes(DocumentFormat(ctx), PlaneRoles(h.mode, planes.Data(), planeBytes, colorPlanes),
-                  ctx.composite.Data());
+    const Planes roles =
+        PlaneRoles(h.mode, planes.Data(), planeBytes, colorPlanes, planes.Data() + size, pixels);
+    Convert(DocumentFormat(ctx, h.width, h.height), roles, ctx.composite.Data());
     CopyAlphaPlanes(ctx, planes.Data(), planeBytes);
-    planes.Release();
 
     if (ctx.layerCount == 0 && (ctx.loadKind == LOAD_ALL || ctx.loadKind == LOAD_LAYERS))
-        return MakeCompositeLayer(ctx);
+        return MakeCompositeLayer(ctx, roles);
     return STATUS_OK;
 }
 
@@ -281,8 +303,8 @@ int ReadPatternChannels(Context& ctx, PatternRecord& p, const BlockLimit& record
             buf.depth = depth;
             buf.planeBytes = PlaneBytes(p.width, p.height, ctx.header.depth);
             buf.capacity = PatternPlanes(p.mode);
-            size_t size = 0;
-            if (!CheckedMultiply(buf.planeBytes, buf.capacity, size) || !buf.planes.Allocate(size))
+            size_t size = 0; // the planes, then one of zeros
+            if (!CheckedMultiply(buf.planeBytes, buf.capacity + 1, size) || !buf.planes.Allocate(size))
                 return STATUS_NO_MEMORY;
         }
         if (dataLength > record.Remaining())
@@ -298,8 +320,12 @@ int ReadPatternChannels(Context& ctx, PatternRecord& p, const BlockLimit& record
         uint8_t* plane = buf.planes.Data() + size_t(buf.decoded) * buf.planeBytes;
         if (buf.planeBytes > 0)
         {
-            const int status = DecodePlane(compression, stored.Data(), stored.Size(), plane, buf.planeBytes,
-                                           p.height, p.width, ctx.header.depth);
+            Geometry g;
+            g.rows = p.height;
+            g.rowSamples = p.width;
+            g.bytes = buf.planeBytes;
+            const int status = DecodeChannel(unsigned(compression), stored.Data(), stored.Size(), plane, g,
+                                             ctx.header.depth);
             if (status != STATUS_OK)
                 return status;
         }
@@ -363,7 +389,10 @@ int ReadPatternBody(Context& ctx, PatternRecord& p, const BlockLimit& record)
     f.colorTable = palette;
     f.colorCount = 256;
     f.transparentIndex = -1;
-    ConvertPlanes(f, PlaneRoles(p.mode, buf.planes.Data(), buf.planeBytes, buf.decoded), p.pixels.Data());
+    Convert(f,
+            PlaneRoles(p.mode, buf.planes.Data(), buf.planeBytes, buf.decoded,
+                       buf.planes.Data() + buf.capacity * buf.planeBytes, pixels),
+            p.pixels.Data());
     return STATUS_OK;
 }
 

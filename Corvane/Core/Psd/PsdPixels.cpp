@@ -18,161 +18,231 @@ size_t PlaneBytes(int32_t width, int32_t height, int depth)
     return size_t(width) * size_t(height) * (depth == 16 ? 2 : 1);
 }
 
-int ModeColorPlanes(int32_t mode)
+int ColourPlaneCount(int32_t mode)
 {
     switch (mode)
     {
+    case MODE_CMYK:
+        return 4;
     case MODE_RGB:
     case MODE_LAB:
     case MODE_MULTICHANNEL:
         return 3;
-    case MODE_CMYK:
-        return 4;
     default:
         return 1;
     }
 }
 
+bool UnsupportedCombination(int32_t mode, int depth)
+{
+    switch (mode)
+    {
+    case MODE_BITMAP:
+        return depth != 1;
+    case MODE_INDEXED:
+    case MODE_MULTICHANNEL:
+        return depth != 8;
+    default:
+        return depth != 8 && depth != 16;
+    }
+}
+
+PixelFormat DocumentFormat(const Context& ctx, int32_t width, int32_t height)
+{
+    PixelFormat f;
+    f.mode = ctx.header.mode;
+    f.depth = ctx.header.depth;
+    f.width = width;
+    f.height = height;
+    f.colorTable = ctx.colorTable.Data();
+    f.colorCount = std::min<int64_t>(ctx.resources.indexedColorCount, int64_t(ctx.colorTable.Size()));
+    f.transparentIndex = ctx.resources.transparencyIndex;
+    return f;
+}
+
 namespace
 {
 
-// Samples of one plane as bytes: the high byte of a 16-bit sample; 0 for a missing plane.
-struct Samples
+template <int Step> uint8_t At(const uint8_t* plane, size_t i)
 {
-    Samples(const uint8_t* plane, int depth) : m_plane(plane), m_step(depth == 16 ? 2 : 1) {}
-    int operator[](size_t i) const { return m_plane ? m_plane[i * m_step] : 0; }
-    bool Present() const { return m_plane != nullptr; }
+    return plane[i * Step];
+}
 
-private:
-    const uint8_t* m_plane;
-    size_t m_step;
-};
-
-template <typename Fn> void ForEachPixel(const PixelFormat& f, uint32_t* out, Fn fn)
+template <int Step> void CombineRgb(const Planes& p, uint32_t* out)
 {
-    const size_t n = size_t(f.width) * size_t(f.height);
-    for (size_t i = 0; i < n; ++i)
-        out[i] = fn(i);
+    const uint8_t *r = p.Colour(0), *g = p.Colour(1), *b = p.Colour(2), *a = p.alpha;
+    if (a)
+    {
+        for (size_t i = 0; i < p.count; ++i)
+            out[i] = uint32_t(At<Step>(a, i)) << 24 | uint32_t(At<Step>(r, i)) << 16 |
+                     uint32_t(At<Step>(g, i)) << 8 | At<Step>(b, i);
+    }
+    else
+    {
+        for (size_t i = 0; i < p.count; ++i)
+            out[i] =
+                0xFF000000u | uint32_t(At<Step>(r, i)) << 16 | uint32_t(At<Step>(g, i)) << 8 | At<Step>(b, i);
+    }
+}
+
+template <int Step> void CombineGray(const Planes& p, uint32_t* out)
+{
+    const uint8_t *g = p.Colour(0), *a = p.alpha;
+    for (size_t i = 0; i < p.count; ++i)
+    {
+        const uint32_t alpha = a ? At<Step>(a, i) : 255u;
+        out[i] = alpha << 24 | uint32_t(At<Step>(g, i)) * 0x10101u;
+    }
+}
+
+template <int Step> void CombineCmyk(const Planes& p, uint32_t* out)
+{
+    const uint8_t *c = p.Colour(0), *m = p.Colour(1), *y = p.Colour(2), *k = p.Colour(3), *a = p.alpha;
+    for (size_t i = 0; i < p.count; ++i)
+    {
+        const int ci = 255 - At<Step>(c, i), mi = 255 - At<Step>(m, i);
+        const int yi = 255 - At<Step>(y, i), ki = 255 - At<Step>(k, i);
+        out[i] = a ? AcmykToArgb(At<Step>(a, i), ci, mi, yi, ki) : CmykToArgb(ci, mi, yi, ki);
+    }
+}
+
+void CombineMultichannel(const Planes& p, uint32_t* out)
+{
+    const uint8_t *c = p.Colour(0), *m = p.Colour(1), *y = p.Colour(2), *k = p.alpha;
+    for (size_t i = 0; i < p.count; ++i)
+        out[i] = CmykToArgb(255 - c[i], 255 - m[i], 255 - y[i], k ? 255 - k[i] : 0);
+}
+
+template <int Step> void CombineLab(const Planes& p, uint32_t* out)
+{
+    const uint8_t *l = p.Colour(0), *ca = p.Colour(1), *cb = p.Colour(2), *a = p.alpha;
+    for (size_t i = 0; i < p.count; ++i)
+    {
+        const int lightness = (At<Step>(l, i) * 100) >> 8;
+        const int ga = At<Step>(ca, i) - 128, gb = At<Step>(cb, i) - 128;
+        out[i] = a ? AlabToArgb(At<Step>(a, i), lightness, ga, gb) : LabToArgb(lightness, ga, gb);
+    }
+}
+
+void CombineIndexed(const PixelFormat& f, const Planes& p, uint32_t* out)
+{
+    const uint8_t* index = p.Colour(0);
+    for (size_t i = 0; i < p.count; ++i)
+    {
+        const int v = index[i];
+        out[i] = (v >= f.colorCount || v == f.transparentIndex) ? 0x00FFFFFFu : f.colorTable[size_t(v)];
+    }
+}
+
+void CombineBitmap(const Planes& p, int32_t width, int32_t height, uint32_t* out)
+{
+    const uint8_t* bits = p.Colour(0);
+    const size_t rowBytes = (size_t(width) + 7) / 8;
+    for (int32_t y = 0; y < height; ++y)
+    {
+        const uint8_t* row = bits + size_t(y) * rowBytes;
+        for (int32_t x = 0; x < width; ++x)
+            *out++ = (row[x >> 3] >> (7 - (x & 7)) & 1) ? 0xFF000000u : 0xFFFFFFFFu;
+    }
 }
 
 } // namespace
 
-void ConvertPlanes(const PixelFormat& f, const PlaneSet& planes, uint32_t* out)
+void CombinePlanes(const PixelFormat& f, const Planes& p, uint32_t* out)
 {
-    if (f.width <= 0 || f.height <= 0)
-        return;
-    const bool deep = f.depth == 8 || f.depth == 16;
-    const Samples c0(planes.color[0], f.depth), c1(planes.color[1], f.depth), c2(planes.color[2], f.depth),
-        c3(planes.color[3], f.depth), a(planes.alpha, f.depth);
-    auto alphaOf = [&](size_t i) { return a.Present() ? uint32_t(a[i]) : 255u; };
-
-    if (f.mode == MODE_BITMAP && f.depth == 1)
+    const bool wide = f.depth == 16;
+    switch (f.mode)
     {
-        const size_t rowBytes = (size_t(f.width) + 7) / 8;
-        const uint8_t* bits = planes.color[0];
-        for (int32_t y = 0; y < f.height; ++y)
-            for (int32_t x = 0; x < f.width; ++x)
-            {
-                const bool set = bits && (bits[size_t(y) * rowBytes + size_t(x) / 8] >> (7 - x % 8) & 1);
-                out[size_t(y) * size_t(f.width) + size_t(x)] = set ? 0xFF000000u : 0xFFFFFFFFu;
-            }
+    case MODE_BITMAP:
+        CombineBitmap(p, f.width, f.height, out);
+        return;
+    case MODE_GRAYSCALE:
+    case MODE_DUOTONE:
+        wide ? CombineGray<2>(p, out) : CombineGray<1>(p, out);
+        return;
+    case MODE_INDEXED:
+        CombineIndexed(f, p, out);
+        return;
+    case MODE_RGB:
+        wide ? CombineRgb<2>(p, out) : CombineRgb<1>(p, out);
+        return;
+    case MODE_CMYK:
+        wide ? CombineCmyk<2>(p, out) : CombineCmyk<1>(p, out);
+        return;
+    case MODE_MULTICHANNEL:
+        CombineMultichannel(p, out);
+        return;
+    case MODE_LAB:
+        wide ? CombineLab<2>(p, out) : CombineLab<1>(p, out);
+        return;
+    default:
+        return;
     }
-    else if ((f.mode == MODE_GRAYSCALE || f.mode == MODE_DUOTONE) && deep)
-        ForEachPixel(f, out, [&](size_t i) { return alphaOf(i) << 24 | uint32_t(c0[i]) * 0x10101u; });
-    else if (f.mode == MODE_INDEXED && f.depth == 8)
-        ForEachPixel(f, out,
-                     [&](size_t i)
-                     {
-                         const int index = c0[i];
-                         if (index >= f.colorCount || index == f.transparentIndex || !f.colorTable)
-                             return 0x00FFFFFFu;
-                         return f.colorTable[index];
-                     });
-    else if (f.mode == MODE_RGB && deep)
-        ForEachPixel(f, out,
-                     [&](size_t i) {
-                         return alphaOf(i) << 24 | uint32_t(c0[i]) << 16 | uint32_t(c1[i]) << 8 |
-                                uint32_t(c2[i]);
-                     });
-    else if (f.mode == MODE_CMYK && deep)
-        ForEachPixel(
-            f, out,
-            [&](size_t i)
-            { return AcmykToArgb(int(alphaOf(i)), 255 - c0[i], 255 - c1[i], 255 - c2[i], 255 - c3[i]); });
-    else if (f.mode == MODE_MULTICHANNEL && f.depth == 8)
-        ForEachPixel(
-            f, out,
-            [&](size_t i)
-            { return CmykToArgb(255 - c0[i], 255 - c1[i], 255 - c2[i], a.Present() ? 255 - a[i] : 0); });
-    else if (f.mode == MODE_LAB && deep)
-        ForEachPixel(f, out,
-                     [&](size_t i)
-                     { return AlabToArgb(int(alphaOf(i)), (c0[i] * 100) >> 8, c1[i] - 128, c2[i] - 128); });
-    else
-        std::memset(out, 0, size_t(f.width) * size_t(f.height) * sizeof(uint32_t));
 }
 
-bool DecodeRleRows(const uint8_t* counts, int64_t rows, const uint8_t*& data, const uint8_t* dataEnd,
-                   uint8_t* destination, size_t destinationLength)
+int DecodeRleRows(const uint8_t* table, int32_t rows, const uint8_t*& in, const uint8_t* inEnd,
+                  uint8_t* plane, size_t planeBytes)
 {
-    size_t written = 0;
-    for (int64_t r = 0; r < rows; ++r)
+    uint8_t* out = plane;
+    uint8_t* const outEnd = plane + planeBytes;
+    for (int32_t r = 0; r < rows; ++r)
     {
-        const size_t count = size_t(counts[2 * r]) << 8 | counts[2 * r + 1];
-        if (count > size_t(dataEnd - data))
-            return false;
-        const uint8_t* p = data;
-        const uint8_t* rowEnd = data + count;
-        while (p < rowEnd)
+        const size_t count = size_t(table[2 * r]) << 8 | table[2 * r + 1];
+        if (count > size_t(inEnd - in))
+            return STATUS_PREMATURE_END;
+        const uint8_t* const rowEnd = in + count;
+        while (in < rowEnd)
         {
-            const int n = *p++;
-            if (n < 128)
+            const unsigned header = *in++;
+            if (header < 128)
             {
-                const size_t run = size_t(n) + 1;
-                if (run > size_t(rowEnd - p) || run > destinationLength - written)
-                    return false;
-                std::memcpy(destination + written, p, run);
-                p += run;
-                written += run;
+                const size_t n = header + 1;
+                if (n > size_t(inEnd - in) || n > size_t(outEnd - out))
+                    return STATUS_PREMATURE_END;
+                std::memcpy(out, in, n);
+                in += n;
+                out += n;
             }
-            else if (n > 128)
+            else if (header > 128)
             {
-                const size_t run = size_t(257 - n);
-                if (p >= rowEnd || run > destinationLength - written)
-                    return false;
-                std::memset(destination + written, *p++, run);
-                written += run;
+                const size_t n = 257 - header;
+                if (in == inEnd || n > size_t(outEnd - out))
+                    return STATUS_PREMATURE_END;
+                std::memset(out, *in++, n);
+                out += n;
             }
         }
-        data = rowEnd;
     }
-    return true;
+    std::memset(out, 0, size_t(outEnd - out));
+    return STATUS_OK;
 }
 
-int DecodePlane(int compression, const uint8_t* source, size_t sourceLength, uint8_t* plane,
-                size_t planeBytes, int32_t rows, int32_t rowLength, int depth)
+int DecodeChannel(unsigned compression, const uint8_t* source, size_t sourceLength, uint8_t* plane,
+                  const Geometry& g, int depth)
 {
     switch (compression)
     {
     case 0:
-        std::memcpy(plane, source, std::min(sourceLength, planeBytes));
+    {
+        const size_t n = std::min(sourceLength, g.bytes);
+        std::memcpy(plane, source, n);
+        std::memset(plane + n, 0, g.bytes - n);
         return STATUS_OK;
+    }
     case 1:
     {
-        const size_t table = size_t(std::max(rows, 0)) * 2;
-        if (table > sourceLength)
+        const size_t tableBytes = size_t(std::max(g.rows, 0)) * 2;
+        if (tableBytes > sourceLength)
             return STATUS_PREMATURE_END;
-        const uint8_t* data = source + table;
-        return DecodeRleRows(source, rows, data, source + sourceLength, plane, planeBytes)
-                   ? int(STATUS_OK)
-                   : int(STATUS_PREMATURE_END);
+        const uint8_t* in = source + tableBytes;
+        return DecodeRleRows(source, g.rows, in, source + sourceLength, plane, g.bytes);
     }
     case 2:
-        return Unzip(source, sourceLength, plane, planeBytes);
-    case 3:
-        return UnzipWithPrediction(source, sourceLength, plane, planeBytes, rowLength, depth);
+        std::memset(plane, 0, g.bytes);
+        return Unzip(source, sourceLength, plane, g.bytes);
     default:
-        return STATUS_BAD_COMPRESSION;
+        std::memset(plane, 0, g.bytes);
+        return UnzipWithPrediction(source, sourceLength, plane, g.bytes, g.rowSamples, depth);
     }
 }
 

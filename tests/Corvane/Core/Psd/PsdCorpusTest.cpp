@@ -1,5 +1,6 @@
 // Every layered image file made by image editors must load or fail with a status, never crash or
 // hang; the header must agree with ImageMagick's identify, used only as a black-box oracle.
+#include "PsdProcess.h"
 #include "PsdTestUtil.h"
 
 #include <algorithm>
@@ -7,13 +8,9 @@
 #include <map>
 #include <sstream>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace
 {
@@ -74,36 +71,6 @@ Outcome LoadInChild(const std::string& path)
     return outcome;
 }
 
-// Runs a program without a shell and returns its standard output; empty when it cannot run.
-std::string Capture(std::vector<std::string> args)
-{
-    int fds[2];
-    if (pipe(fds) != 0)
-        return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    std::string out;
-    char buffer[4096];
-    ssize_t n;
-    while (spawned == 0 && (n = read(fds[0], buffer, sizeof buffer)) > 0)
-        out.append(buffer, size_t(n));
-    close(fds[0]);
-    if (spawned == 0)
-        waitpid(pid, nullptr, 0);
-    return out;
-}
-
 struct Identified
 {
     int width = 0, height = 0, depth = 0;
@@ -113,7 +80,7 @@ struct Identified
 bool Identify(const std::string& path, Identified& out)
 {
     std::istringstream in(
-        Capture({"identify", "-ping", "-format", "%w %h %z %[colorspace]\n", path + "[0]"}));
+        psdtest::Run({"identify", "-ping", "-format", "%w %h %z %[colorspace]\n", path + "[0]"}));
     return bool(in >> out.width >> out.height >> out.depth >> out.colorspace);
 }
 
@@ -138,7 +105,7 @@ TEST(PsdCorpus, EveryFileLoadsOrFailsCleanly)
 {
     const auto files = CorpusFiles();
     ASSERT_GE(files.size(), 100u) << "the real files are expected in " CORVANE_FIXTURES_DIR "/psd";
-    const bool haveIdentify = !Capture({"identify", "-version"}).empty();
+    const bool haveIdentify = !psdtest::Run({"identify", "-version"}).empty();
     int compared = 0;
     for (const std::string& path : files)
     {
@@ -194,16 +161,18 @@ int ChannelDifference(uint32_t a, uint32_t b, uint32_t mask)
 // alpha plane, which is compared with ImageMagick's alpha instead.
 TEST(PsdCorpus, CompositesMatchImageMagick)
 {
-    if (Capture({"convert", "-version"}).empty())
+    if (psdtest::Run({"convert", "-version"}).empty())
         GTEST_SKIP() << "ImageMagick is not installed";
     // Files where ImageMagick's first image is not the stored composite, and why.
     const std::map<std::string, const char*> differ = {
         {"adjustment-fillers.psd", "ImageMagick draws the layers over the composite"},
         {"layer-name-emoji.psd", "ImageMagick draws the layers over the composite"},
-        {"third-party-psds_cactus_top.psd", "a fourth channel no resource names is transparency; ImageMagick keeps "
-                                            "it opaque"},
+        {"third-party-psds_cactus_top.psd",
+         "a fourth channel no resource names is transparency; ImageMagick keeps "
+         "it opaque"},
         {"cmyk-spot.psd", "the extra channels are spot colours; ImageMagick's alpha is opaque"},
-        {"blend-modes_gray-blend-modes.psd", "ImageMagick clears the alpha of white pixels the alpha plane keeps"},
+        {"blend-modes_gray-blend-modes.psd",
+         "ImageMagick clears the alpha of white pixels the alpha plane keeps"},
     };
     int compared = 0;
     for (const std::string& path : CorpusFiles())
@@ -219,10 +188,10 @@ TEST(PsdCorpus, CompositesMatchImageMagick)
         const psd::Header& h = ctx.header;
         // Without real merged data ImageMagick builds its picture from the layers; indexed files
         // it cannot read; 16-bit multichannel has no conversion (transparent by design).
-        if ((ctx.resources.hasVersionInfo && !ctx.resources.hasRealMergedData) || h.mode == psd::MODE_INDEXED ||
-            (h.mode == psd::MODE_MULTICHANNEL && h.depth == 16))
+        if ((ctx.resources.hasVersionInfo && !ctx.resources.hasRealMergedData) ||
+            h.mode == psd::MODE_INDEXED || (h.mode == psd::MODE_MULTICHANNEL && h.depth == 16))
             continue;
-        const std::string rgba = Capture({"convert", path + "[0]", "-depth", "8", "rgba:-"});
+        const std::string rgba = psdtest::Run({"convert", path + "[0]", "-depth", "8", "rgba:-"});
         const size_t pixels = size_t(h.width) * size_t(h.height);
         ASSERT_EQ(rgba.size(), pixels * 4) << name;
         const bool alphaPlane = ctx.colorChannelCount < int(h.channels) && !ctx.alphaChannels.Empty() &&
@@ -232,7 +201,8 @@ TEST(PsdCorpus, CompositesMatchImageMagick)
         for (size_t i = 0; i < pixels; ++i)
         {
             const auto* p = reinterpret_cast<const uint8_t*>(rgba.data()) + 4 * i;
-            const uint32_t expected = uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+            const uint32_t expected =
+                uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
             const uint32_t ours = ctx.composite[i];
             if (p[3] == 255)
                 worstColor = std::max(worstColor, ChannelDifference(ours, expected, 0xFFFFFF));

@@ -141,7 +141,7 @@ TEST(PsdPixels, RunLengthRowsStayInBounds)
         std::vector<uint8_t> out(c.destination);
         const uint8_t* data = c.data.data();
         EXPECT_EQ(psd::DecodeRleRows(c.counts.data(), 1, data, c.data.data() + c.data.size(), out.data(),
-                                     out.size()),
+                                     out.size()) == psd::STATUS_OK,
                   c.ok);
         if (c.ok)
         {
@@ -214,6 +214,61 @@ TEST(PsdPatterns, DamagedRecordsFail)
         EXPECT_EQ(run.status, c.status) << c.file;
         EXPECT_EQ(run.m.ctx.patternCount, 0) << c.file;
     }
+}
+
+} // namespace
+
+namespace
+{
+
+// Real files keep their effect blocks and patterns through a full load.
+TEST(PsdPatterns, RealFilesKeepEffectsAndPatterns)
+{
+    struct Case
+    {
+        const char* file;
+        int patterns, effects, objectEffects;
+    };
+    const Case cases[] = {
+        {"patterns.psd", 6, 6, 6},
+        {"layer_effects.psd", 1, 12, 12},
+        {"effects_stroke-effects.psd", 1, 15, 15},
+        {"effects_shape-fx.psd", 0, 2, 1},
+        {"stroke.psd", 2, 0, 0},
+        {"layers-minimal_pattern-fill.psd", 1, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        Loaded l;
+        LoadInto(l, std::string(CORVANE_FIXTURES_DIR "/psd/") + c.file);
+        ASSERT_EQ(l.status, 0) << c.file;
+        EXPECT_EQ(l.ctx->patternCount, c.patterns) << c.file;
+        int effects = 0, objectEffects = 0;
+        for (int i = 0; i < l.ctx->layerCount; ++i)
+            for (int k = 0; k < l.ctx->layers[size_t(i)].infoCount; ++k)
+            {
+                const psd::EInfoKind kind = l.ctx->layers[size_t(i)].infoItems[size_t(k)].kind;
+                effects += kind == psd::INFO_EFFECTS;
+                objectEffects += kind == psd::INFO_OBJECT_EFFECTS;
+            }
+        EXPECT_EQ(effects, c.effects) << c.file;
+        EXPECT_EQ(objectEffects, c.objectEffects) << c.file;
+        for (int p = 0; p < l.ctx->patternCount; ++p)
+        {
+            const psd::PatternRecord& pattern = l.ctx->patterns[size_t(p)];
+            EXPECT_EQ(pattern.planeCount, 3) << c.file;
+            EXPECT_EQ(pattern.pixels.Size(), size_t(pattern.width) * size_t(pattern.height)) << c.file;
+        }
+    }
+    // The 8 x 8 pattern of patterns.psd is the same picture in adjustment-fillers.psd.
+    Loaded a, b;
+    LoadInto(a, CORVANE_FIXTURES_DIR "/psd/patterns.psd");
+    LoadInto(b, CORVANE_FIXTURES_DIR "/psd/adjustment-fillers.psd");
+    ASSERT_EQ(b.ctx->patternCount, 1);
+    const psd::PatternRecord& p5 = a.ctx->patterns[5];
+    const psd::PatternRecord& q = b.ctx->patterns[0];
+    EXPECT_STREQ(p5.uniqueId, q.uniqueId);
+    EXPECT_TRUE(std::equal(p5.pixels.begin(), p5.pixels.end(), q.pixels.begin(), q.pixels.end()));
 }
 
 } // namespace
