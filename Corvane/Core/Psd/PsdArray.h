@@ -2,8 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <new>
+#include <type_traits>
+
+#include <sys/mman.h>
 
 namespace psd
 {
@@ -36,7 +40,7 @@ public:
             return true;
         if (count > SIZE_MAX / sizeof(T))
             return false;
-        m_data.reset(new (std::nothrow) T[count]());
+        m_data = Storage(new (std::nothrow) T[count](), Deleter{false});
         if (!m_data)
             return false;
         m_size = count;
@@ -44,6 +48,8 @@ public:
     }
 
     // As Allocate, but leaves trivial elements uninitialised, for arrays the caller fills whole.
+    // Large ones are backed by huge pages where the system offers them: a whole layer is written at
+    // once, and faulting it in 4 KiB at a time costs as much as decoding it.
     bool AllocateForOverwrite(size_t count)
     {
         Release();
@@ -51,7 +57,24 @@ public:
             return true;
         if (count > SIZE_MAX / sizeof(T))
             return false;
-        m_data.reset(new (std::nothrow) T[count]);
+        if constexpr (std::is_trivially_default_constructible_v<T> && std::is_trivially_destructible_v<T>)
+        {
+            const size_t bytes = count * sizeof(T);
+            if (bytes >= HUGE_ARRAY_BYTES && bytes <= SIZE_MAX - HUGE_PAGE_BYTES)
+            {
+                const size_t rounded = (bytes + HUGE_PAGE_BYTES - 1) / HUGE_PAGE_BYTES * HUGE_PAGE_BYTES;
+                void* block = std::aligned_alloc(HUGE_PAGE_BYTES, rounded);
+                if (!block)
+                    return false;
+#if defined(MADV_HUGEPAGE)
+                madvise(block, rounded, MADV_HUGEPAGE);
+#endif
+                m_data = Storage(static_cast<T*>(block), Deleter{true});
+                m_size = count;
+                return true;
+            }
+        }
+        m_data = Storage(new (std::nothrow) T[count], Deleter{false});
         if (!m_data)
             return false;
         m_size = count;
@@ -76,7 +99,23 @@ public:
     const T* end() const { return m_data.get() + m_size; }
 
 private:
-    std::unique_ptr<T[]> m_data;
+    static constexpr size_t HUGE_PAGE_BYTES = size_t(2) << 20;
+    static constexpr size_t HUGE_ARRAY_BYTES = size_t(4) << 20;
+
+    struct Deleter
+    {
+        bool fromAlignedAlloc = false;
+        void operator()(T* p) const
+        {
+            if (fromAlignedAlloc)
+                std::free(p);
+            else
+                delete[] p;
+        }
+    };
+    using Storage = std::unique_ptr<T[], Deleter>;
+
+    Storage m_data;
     size_t m_size = 0;
 };
 

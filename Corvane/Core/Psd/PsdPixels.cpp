@@ -146,6 +146,32 @@ void CombineBitmap(const Planes& p, int32_t width, int32_t height, uint32_t* out
     }
 }
 
+// Runs are short (most are a few bytes): where the buffers leave room, whole 8- or 16-byte words are
+// moved past the run's end instead of calling memset or memcpy; the bytes past it are overwritten by
+// what follows.
+inline void FillShort(uint8_t* out, uint8_t value, size_t n, size_t room)
+{
+    if (n + 8 > room)
+    {
+        std::memset(out, value, n);
+        return;
+    }
+    const uint64_t word = value * 0x0101010101010101ull;
+    for (size_t i = 0; i < n; i += 8)
+        std::memcpy(out + i, &word, 8);
+}
+
+inline void CopyShort(uint8_t* out, const uint8_t* in, size_t n, size_t inRoom, size_t outRoom)
+{
+    if (n + 16 > inRoom || n + 16 > outRoom)
+    {
+        std::memcpy(out, in, n);
+        return;
+    }
+    for (size_t i = 0; i < n; i += 16)
+        std::memcpy(out + i, in + i, 16);
+}
+
 } // namespace
 
 void CombinePlanes(const PixelFormat& f, const Planes& p, uint32_t* out)
@@ -199,7 +225,7 @@ int DecodeRleRows(const uint8_t* table, int32_t rows, const uint8_t*& in, const 
                 const size_t n = header + 1;
                 if (n > size_t(inEnd - in) || n > size_t(outEnd - out))
                     return STATUS_PREMATURE_END;
-                std::memcpy(out, in, n);
+                CopyShort(out, in, n, size_t(inEnd - in), size_t(outEnd - out));
                 in += n;
                 out += n;
             }
@@ -208,7 +234,7 @@ int DecodeRleRows(const uint8_t* table, int32_t rows, const uint8_t*& in, const 
                 const size_t n = 257 - header;
                 if (in == inEnd || n > size_t(outEnd - out))
                     return STATUS_PREMATURE_END;
-                std::memset(out, *in++, n);
+                FillShort(out, *in++, n, size_t(outEnd - out));
                 out += n;
             }
         }

@@ -13,6 +13,8 @@
 #include <memory>
 #include <sstream>
 
+#include <unistd.h>
+
 namespace
 {
 
@@ -212,6 +214,67 @@ TEST(PsdOracle, LayersMatchImageMagick)
         compared += v.layers;
     }
     EXPECT_GT(compared, 200);
+}
+
+} // namespace
+
+namespace
+{
+
+// Files written by ImageMagick are a second source of valid input: each layer comes back as the
+// picture it was made from, under its label.
+TEST(PsdOracle, FilesWrittenByImageMagick)
+{
+    if (psdtest::Run({"convert", "-version"}).empty())
+        GTEST_SKIP() << "ImageMagick is not installed";
+    const std::string dir = (std::filesystem::temp_directory_path() /
+                             ("corvane-im-" + std::to_string(::getpid()))).string();
+    std::filesystem::create_directories(dir);
+    const std::string base = dir + "/base.png", ok = dir + "/ok.png", cancel = dir + "/cancel.png";
+    psdtest::Run({"convert", "-size", "20x10", "gradient:red-blue", base});
+    psdtest::Run({"convert", "-size", "8x6", "gradient:yellow-green", "-alpha", "set", "-channel", "A", "-evaluate",
+                  "set", "50%", "+channel", ok});
+    psdtest::Run({"convert", "-size", "5x7", "plasma:", "-seed", "3", cancel});
+
+    struct Written
+    {
+        const char* file;
+        const char* depth;
+    };
+    for (const Written& w : {Written{"/set8.psd", "8"}, Written{"/set16.psd", "16"}})
+    {
+        const std::string path = dir + w.file;
+        psdtest::Run({"convert", base, "(", base, "-set", "label", "base", ")", "(", ok, "-set", "label", "ui/ok",
+                      "-repage", "+3+2", ")", "(", cancel, "-set", "label", "ui/cancel", "-repage", "+11+1", ")",
+                      "-depth", w.depth, path});
+        file::PsdFile set(std::wstring(path.begin(), path.end()), file::FileManager::Instance());
+        ASSERT_EQ(set.GetStatus(), 0) << w.file;
+        ASSERT_EQ(set.GetImageCount(), 2u) << w.file;
+        struct Expected
+        {
+            const wchar_t* name;
+            const std::string* picture;
+            int x, y, width, height;
+        };
+        for (const Expected& e : {Expected{L"ui/cancel", &cancel, 11, 1, 5, 7}, Expected{L"ui/ok", &ok, 3, 2, 8, 6}})
+        {
+            const base::ImageInfo* image = set.GetImageInfo(e.name);
+            ASSERT_NE(image, nullptr) << w.file;
+            EXPECT_EQ(image->x, e.x);
+            EXPECT_EQ(image->y, e.y);
+            ASSERT_EQ(image->width, e.width);
+            ASSERT_EQ(image->height, e.height);
+            const std::string oracle = psdtest::Run({"convert", *e.picture, "-depth", "8", "rgba:-"});
+            std::unique_ptr<base::Stream> stream(set.Open(e.name));
+            ASSERT_EQ(oracle.size(), size_t(e.width * e.height * 4));
+            ASSERT_EQ(stream->GetSize(), oracle.size());
+            std::string why;
+            EXPECT_TRUE(SamePixels(static_cast<base::MemoryStream*>(stream.get())->GetBuffer(),
+                                   reinterpret_cast<const uint8_t*>(oracle.data()), oracle.size() / 4, 255, why))
+                << w.file << " " << why;
+        }
+    }
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace
