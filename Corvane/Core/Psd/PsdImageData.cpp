@@ -202,8 +202,12 @@ int ReadImageData(Context& ctx)
     bool complete = false;
     if (CanFill(compression, size_t(BytesLeftInFile(ctx)), size))
     {
-        if (size + planeBytes < size || !planes.Allocate(size + planeBytes))
+        // Raw and run-length planes are written whole (or dropped); zip ones may inflate short.
+        const bool zip = compression >= 2;
+        if (size + planeBytes < size ||
+            !(zip ? planes.Allocate(size + planeBytes) : planes.AllocateForOverwrite(size + planeBytes)))
             return STATUS_NO_MEMORY;
+        std::memset(planes.Data() + size, 0, planeBytes);
         const int status = DecodeImagePlanes(ctx, compression, planes, planeBytes, h.channels, complete);
         if (status != STATUS_OK)
             return status;
@@ -213,7 +217,8 @@ int ReadImageData(Context& ctx)
         return STATUS_OK;
 
     const size_t pixels = size_t(h.width) * size_t(h.height);
-    if (!ctx.composite.Allocate(pixels))
+    const bool supported = !UnsupportedCombination(h.mode, h.depth);
+    if (!(supported ? ctx.composite.AllocateForOverwrite(pixels) : ctx.composite.Allocate(pixels)))
         return STATUS_NO_MEMORY;
     const int colorPlanes = std::clamp<int>(ctx.colorChannelCount, 0, h.channels);
     const Planes roles =
