@@ -630,6 +630,7 @@ def effects_and_image_files(out):
     out["composite_zip_cut.psd"] = psd(head3, image=be16(2) + zlib.compress(bytes(range(200)) * 40)[:30])
     out["composite_compression4.psd"] = psd(head3, image=be16(4) + raw)
     out["composite_truncated.psd"] = psd(head3, image=be16(0) + raw[:10])
+    out["composite_empty.psd"] = psd(header(channels=3, height=0, width=5), image=be16(0))
     out["composite_rle_past_end.psd"] = psd(head3, image=be16(1) + table + packed[:-3])
     out["composite_16.psd"] = psd(header(channels=3, height=1, width=1, depth=16),
                                   image=be16(0) + bytes([0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC]))

@@ -197,6 +197,8 @@ int ReadImageData(Context& ctx)
     const int compression = uint16_t(ReadShort(ctx));
     if (compression > 3)
         return STATUS_BAD_COMPRESSION;
+    if (size == 0)
+        return STATUS_OK; // an empty document has no composite
 
     Array<uint8_t> planes; // the stored planes, then one of zeros
     bool complete = false;
@@ -213,7 +215,7 @@ int ReadImageData(Context& ctx)
             return status;
     }
     // A truncated composite is left out; the layers are what the file is read for.
-    if (!complete || size == 0)
+    if (!complete)
         return STATUS_OK;
 
     const size_t pixels = size_t(h.width) * size_t(h.height);

@@ -26,6 +26,7 @@ TEST(PsdComposite, CompressionsAndStatus)
         {"composite_zip_cut.psd", psd::STATUS_ZIP, 0, 0},
         {"composite_compression4.psd", psd::STATUS_BAD_COMPRESSION, 0, 0},
         {"composite_truncated.psd", 0, 0, 0}, // left out; the load goes on
+        {"composite_empty.psd", 0, 0, 0},
         {"composite_rle_past_end.psd", 0, 0, 0},
     };
     for (const Case& c : cases)
