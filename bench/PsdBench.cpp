@@ -95,7 +95,8 @@ std::string Encode(const std::vector<uint8_t>& plane, int compression)
     }
     uLongf length = compressBound(uLong(plane.size()));
     std::string packed(length, '\0');
-    compress2(reinterpret_cast<Bytef*>(packed.data()), &length, plane.data(), uLong(plane.size()), Z_BEST_SPEED);
+    compress2(reinterpret_cast<Bytef*>(packed.data()), &length, plane.data(), uLong(plane.size()),
+              Z_BEST_SPEED);
     packed.resize(length);
     return out + packed;
 }
@@ -153,7 +154,8 @@ std::string WriteFile(int compression)
     file += section;
     // The composite, RLE: rows of 4096 zero bytes, 32 runs of 128 each.
     Put16(file, 1);
-    const std::string row = [] {
+    const std::string row = []
+    {
         std::string r;
         for (int i = 0; i < kSize / 128; ++i)
             r += std::string("\x81\0", 2);
@@ -164,8 +166,9 @@ std::string WriteFile(int compression)
     for (int i = 0; i < 4 * kSize; ++i)
         file += row;
 
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("corvane-bench-" + std::to_string(compression) + ".psd")).string();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("corvane-bench-" + std::to_string(compression) + ".psd"))
+            .string();
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (f)
     {
@@ -216,7 +219,8 @@ void BM_PsdDecode(benchmark::State& state)
         const auto start = std::chrono::steady_clock::now();
         psd::Context* ctx = nullptr;
         const int status = psd::Load(&ctx, path.c_str());
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (status != 0)
         {
             state.SkipWithError("decode failed");
@@ -229,8 +233,18 @@ void BM_PsdDecode(benchmark::State& state)
     DecodeSeconds()[compression] = best;
     state.SetBytesProcessed(state.iterations() * kDecodedBytes);
 }
-BENCHMARK(BM_PsdDecode)->Name("PsdDecode/rle")->Arg(1)->UseManualTime()->MinTime(3.0)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PsdDecode)->Name("PsdDecode/zip")->Arg(2)->UseManualTime()->MinTime(3.0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PsdDecode)
+    ->Name("PsdDecode/rle")
+    ->Arg(1)
+    ->UseManualTime()
+    ->MinTime(3.0)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PsdDecode)
+    ->Name("PsdDecode/zip")
+    ->Arg(2)
+    ->UseManualTime()
+    ->MinTime(3.0)
+    ->Unit(benchmark::kMillisecond);
 
 // Runs after the decoder's benchmark of the same file; "ratio" is ImageMagick's time over ours.
 void BM_ImageMagick(benchmark::State& state)
@@ -263,7 +277,8 @@ void BM_ImageMagick(benchmark::State& state)
     {
         const auto start = std::chrono::steady_clock::now();
         const int result = std::system(command.c_str());
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (result != 0)
         {
             state.SkipWithError("convert failed");
@@ -278,7 +293,17 @@ void BM_ImageMagick(benchmark::State& state)
         state.counters["ratio"] = best / ours->second;
     std::filesystem::remove_all(policy);
 }
-BENCHMARK(BM_ImageMagick)->Name("ImageMagick/rle")->Arg(1)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ImageMagick)->Name("ImageMagick/zip")->Arg(2)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImageMagick)
+    ->Name("ImageMagick/rle")
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImageMagick)
+    ->Name("ImageMagick/zip")
+    ->Arg(2)
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -128,65 +128,6 @@ def type_tool():
     return body + color_record(1, 2, 3) + b"\x01"
 
 
-def did(k):
-    """A descriptor key or id: a four-character code, or a string with its length."""
-    return be32(0) + k if len(k) == 4 else be32(len(k)) + k
-
-
-def dobj(class_id, items):
-    return unicode("") + did(class_id) + be32(len(items)) + b"".join(items)
-
-
-def ditem(k, type_code, value):
-    return did(k) + type_code + value
-
-
-def doub(v):
-    return struct.pack(">d", v)
-
-
-def untf(unit, v):
-    return unit + doub(v)
-
-
-def denum(type_id, value):
-    return did(type_id) + did(value)
-
-
-def rgb_object(r, g, b):
-    return dobj(b"RGBC", [ditem(b"Rd  ", b"doub", doub(r)), ditem(b"Grn ", b"doub", doub(g)),
-                          ditem(b"Bl  ", b"doub", doub(b))])
-
-
-def color_stop(rgb, kind, location):
-    return b"Objc" + dobj(b"Clrt", [ditem(b"Clr ", b"Objc", rgb), ditem(b"Type", b"enum", denum(b"Clry", kind)),
-                                    ditem(b"Lctn", b"long", be32(location)), ditem(b"Mdpn", b"long", be32(50))])
-
-
-def gradient_fill(extra=()):
-    stops = [color_stop(rgb_object(255.9, 300, 7), b"UsrS", 0), color_stop(rgb_object(0, 0, 0), b"BckC", 4096)]
-    transparency = [b"Objc" + dobj(b"TrnS", [ditem(b"Opct", b"UntF", untf(b"#Prc", 100.0)),
-                                             ditem(b"Lctn", b"long", be32(0)), ditem(b"Mdpn", b"long", be32(50))])]
-    gradient = dobj(b"Grdn", [ditem(b"Nm  ", b"TEXT", unicode("Fore")),
-                              ditem(b"GrdF", b"enum", denum(b"GrdF", b"CstS")),
-                              ditem(b"Intr", b"doub", doub(4096.0)),
-                              ditem(b"Clrs", b"VlLs", be32(len(stops)) + b"".join(stops)),
-                              ditem(b"Trns", b"VlLs", be32(len(transparency)) + b"".join(transparency))])
-    items = [ditem(b"Grad", b"Objc", gradient), ditem(b"Angl", b"UntF", untf(b"#Ang", -45.7)),
-             ditem(b"Type", b"enum", denum(b"GrdT", b"Rdl ")), ditem(b"Rvrs", b"bool", b"\x01"),
-             ditem(b"Dthr", b"bool", b"\x01"), ditem(b"Algn", b"bool", b"\x00"),
-             ditem(b"Ofst", b"Objc", dobj(b"Pnt ", [ditem(b"Hrzn", b"UntF", untf(b"#Prc", 0.0))])),
-             ditem(b"longKeyName", b"tdta", be32(3) + b"abc"), *extra]
-    return be32(16) + dobj(b"null", items)
-
-
-def nested(depth):
-    inner = dobj(b"null", [])
-    for _ in range(depth):
-        inner = dobj(b"null", [ditem(b"Nest", b"Objc", inner)])
-    return inner
-
-
 # Layer records and their channel data.
 
 def pattern(x, y, c):
@@ -264,15 +205,15 @@ def ranges(channels=3):
     return be32(8 + 8 * channels) + b"\0\0\0\0\xff\xff\xff\xff" + (b"\0\0\0\0\xff\xff\xff\xff") * channels
 
 
-def layer_name(name):
+def layer_name(name, pad=b"\0"):
     field = bytes([len(name)]) + name
-    return field + b"\0" * (-len(field) % 4)
+    return field + (pad * 4)[:-len(field) % 4]
 
 
 class Layer:
     def __init__(self, name, rect=(0, 0, 0, 0), channels=(), opacity=255, flags=0, mask=b"",
-                 blending=None, blocks=b"", blend=b"norm"):
-        self.name, self.rect, self.channels = name, rect, list(channels)
+                 blending=None, blocks=b"", blend=b"norm", pad=b"\0"):
+        self.name, self.rect, self.channels, self.pad = name, rect, list(channels), pad
         self.opacity, self.flags, self.mask, self.blocks, self.blend = opacity, flags, mask, blocks, blend
         self.blending = ranges() if blending is None else blending
 
@@ -281,7 +222,7 @@ class Layer:
         out = be32(top) + be32(left) + be32(bottom) + be32(right) + be16(len(self.channels))
         for cid, data in self.channels:
             out += be16(cid) + be32(len(data))
-        extra = be32(len(self.mask)) + self.mask + self.blending + layer_name(self.name) + self.blocks
+        extra = be32(len(self.mask)) + self.mask + self.blending + layer_name(self.name, self.pad) + self.blocks
         return out + b"8BIM" + self.blend + bytes([self.opacity, 0, self.flags, 0]) + be32(len(extra)) + extra
 
     def data(self):
@@ -323,6 +264,65 @@ def layer_section(info, global_mask=b"", tagged=b""):
 def layered(layers, head=None, count=None, color_mode=b"", resources=b"", tagged=b""):
     return psd(head or header(channels=4, height=8, width=8), color_mode, resources,
                layer_section(layer_info(layers, count), tagged=tagged))
+
+
+def did(k):
+    """A descriptor key or id: a four-character code, or a string with its length."""
+    return be32(0) + k if len(k) == 4 else be32(len(k)) + k
+
+
+def dobj(class_id, items):
+    return unicode("") + did(class_id) + be32(len(items)) + b"".join(items)
+
+
+def ditem(k, type_code, value):
+    return did(k) + type_code + value
+
+
+def doub(v):
+    return struct.pack(">d", v)
+
+
+def untf(unit, v):
+    return unit + doub(v)
+
+
+def denum(type_id, value):
+    return did(type_id) + did(value)
+
+
+def rgb_object(r, g, b):
+    return dobj(b"RGBC", [ditem(b"Rd  ", b"doub", doub(r)), ditem(b"Grn ", b"doub", doub(g)),
+                          ditem(b"Bl  ", b"doub", doub(b))])
+
+
+def color_stop(rgb, kind, location):
+    return b"Objc" + dobj(b"Clrt", [ditem(b"Clr ", b"Objc", rgb), ditem(b"Type", b"enum", denum(b"Clry", kind)),
+                                    ditem(b"Lctn", b"long", be32(location)), ditem(b"Mdpn", b"long", be32(50))])
+
+
+def gradient_fill(extra=()):
+    stops = [color_stop(rgb_object(255.9, 300, 7), b"UsrS", 0), color_stop(rgb_object(0, 0, 0), b"BckC", 4096)]
+    transparency = [b"Objc" + dobj(b"TrnS", [ditem(b"Opct", b"UntF", untf(b"#Prc", 100.0)),
+                                             ditem(b"Lctn", b"long", be32(0)), ditem(b"Mdpn", b"long", be32(50))])]
+    gradient = dobj(b"Grdn", [ditem(b"Nm  ", b"TEXT", unicode("Fore")),
+                              ditem(b"GrdF", b"enum", denum(b"GrdF", b"CstS")),
+                              ditem(b"Intr", b"doub", doub(4096.0)),
+                              ditem(b"Clrs", b"VlLs", be32(len(stops)) + b"".join(stops)),
+                              ditem(b"Trns", b"VlLs", be32(len(transparency)) + b"".join(transparency))])
+    items = [ditem(b"Grad", b"Objc", gradient), ditem(b"Angl", b"UntF", untf(b"#Ang", -45.7)),
+             ditem(b"Type", b"enum", denum(b"GrdT", b"Rdl ")), ditem(b"Rvrs", b"bool", b"\x01"),
+             ditem(b"Dthr", b"bool", b"\x01"), ditem(b"Algn", b"bool", b"\x00"),
+             ditem(b"Ofst", b"Objc", dobj(b"Pnt ", [ditem(b"Hrzn", b"UntF", untf(b"#Prc", 0.0))])),
+             ditem(b"longKeyName", b"tdta", be32(3) + b"abc"), *extra]
+    return be32(16) + dobj(b"null", items)
+
+
+def nested(depth):
+    inner = dobj(b"null", [])
+    for _ in range(depth):
+        inner = dobj(b"null", [ditem(b"Nest", b"Objc", inner)])
+    return inner
 
 
 def files():
@@ -702,6 +702,8 @@ def layer_files():
     masked.channels.append((-3, real))
     out["mask36_real.psd"] = layered([masked])
     out["mask28.psd"] = layered([pixel_layer(b"m", base, (-1, 0, 1, 2, -2), mask=mask_data(2, 1, 5, 4, length=28))])
+    # The bytes that pad a name to a multiple of 4 are not part of it, whatever they hold.
+    out["name_padding.psd"] = layered([pixel_layer(b"abcde", base, rgb, pad=b"XY"), pixel_layer(b"ab", base, rgb, pad=b"Z")])
     out["no_ranges.psd"] = layered([pixel_layer(b"n", base, rgb, blending=be32(0))])
     out["ranges8.psd"] = layered([pixel_layer(b"n", base, rgb, blending=be32(8) + b"\0" * 8)])
     keys = (info_block(b"zzzz", b"1234567") + info_block(b"luni", unicode("Ünï")) + info_block(b"lyid", be32(77))
@@ -722,6 +724,7 @@ def layer_files():
     out["layers_cmyk16.psd"] = mode_file(4, (0, 1, 2, 3), 4, depth=16)
     out["layers_lab8.psd"] = mode_file(9, (-1, 0, 1, 2), 4)
     out["layers_multichannel8.psd"] = mode_file(7, (0, 1, 2), 3)
+    out["layers_multichannel16.psd"] = mode_file(7, (0, 1, 2), 3, depth=16)
     table = bytes(range(256)) + bytes(255 - i for i in range(256)) + bytes([7] * 256)
     out["layers_indexed8.psd"] = mode_file(2, (0,), 1, color_mode=table,
                                            resources=resource(1046, be16(200)) + resource(1047, be16(7)))

@@ -20,8 +20,8 @@ ImageContainer* MakeFile(const std::wstring& path, FileContainer* owner)
 
 } // namespace
 
-FileInfo* ImageContainer::CreateFileInfo(const std::wstring& name, const wchar_t* const* extensions, unsigned count,
-                                         unsigned* foundIndex)
+FileInfo* ImageContainer::CreateFileInfo(const std::wstring& name, const wchar_t* const* extensions,
+                                         unsigned count, unsigned* foundIndex)
 {
     return CreateImageFileInfo(name, extensions, count, foundIndex);
 }

@@ -195,8 +195,8 @@ struct LayerMask
 struct BlendingRanges
 {
     uint16_t composite[4] = {};
-    int32_t count = 0;          // channel entries
-    Array<uint16_t> values[4];  // the entries' four values, one array per value
+    int32_t count = 0;         // channel entries
+    Array<uint16_t> values[4]; // the entries' four values, one array per value
 };
 
 struct LayerRecord

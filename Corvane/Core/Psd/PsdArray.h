@@ -87,16 +87,46 @@ public:
         m_size = 0;
     }
 
-    T* Data() { return m_data.get(); }
-    const T* Data() const { return m_data.get(); }
-    size_t Size() const { return m_size; }
-    bool Empty() const { return m_size == 0; }
-    T& operator[](size_t i) { return m_data[i]; }
-    const T& operator[](size_t i) const { return m_data[i]; }
-    T* begin() { return m_data.get(); }
-    T* end() { return m_data.get() + m_size; }
-    const T* begin() const { return m_data.get(); }
-    const T* end() const { return m_data.get() + m_size; }
+    T* Data()
+    {
+        return m_data.get();
+    }
+    const T* Data() const
+    {
+        return m_data.get();
+    }
+    size_t Size() const
+    {
+        return m_size;
+    }
+    bool Empty() const
+    {
+        return m_size == 0;
+    }
+    T& operator[](size_t i)
+    {
+        return m_data[i];
+    }
+    const T& operator[](size_t i) const
+    {
+        return m_data[i];
+    }
+    T* begin()
+    {
+        return m_data.get();
+    }
+    T* end()
+    {
+        return m_data.get() + m_size;
+    }
+    const T* begin() const
+    {
+        return m_data.get();
+    }
+    const T* end() const
+    {
+        return m_data.get() + m_size;
+    }
 
 private:
     static constexpr size_t HUGE_PAGE_BYTES = size_t(2) << 20;

@@ -85,7 +85,8 @@ void PsdFile::Register()
                 groupPath += group + "/";
             continue;
         }
-        const std::wstring fullName = base::StringToWString(groupPath + record.name, base::STRING_MODE_SYSTEM);
+        const std::wstring fullName =
+            base::StringToWString(groupPath + record.name, base::STRING_MODE_SYSTEM);
         const auto [it, inserted] = m_layers.try_emplace(fullName, record, fullName, int(i));
         if (inserted)
             m_index.push_back(&it->second);

@@ -33,8 +33,8 @@ public:
     base::Stream* Open(const std::wstring& name) override;
     base::StreamCreator* OpenCreator(const std::wstring&) override { return nullptr; }
 
-    ImageFileInfo* CreateImageFileInfo(const std::wstring& name, const wchar_t* const* extensions, unsigned count,
-                                       unsigned* foundIndex) override;
+    ImageFileInfo* CreateImageFileInfo(const std::wstring& name, const wchar_t* const* extensions,
+                                       unsigned count, unsigned* foundIndex) override;
     base::ImageInfo* GetImageInfo(const std::wstring& name) override;
     base::ImageInfo* GetImageInfoByIndex(unsigned i) override { return m_index[i]; }
     // Distinct names; the index list holds each once, the upper of two equal names.

@@ -106,7 +106,8 @@ void PsdFolder::Read()
 
     const float fileScale = FileManager::Instance()->scale;
     const float imageScale = ApplicationImageScale();
-    for (const tinyxml2::XMLElement* e = layers->FirstChildElement("Layer"); e; e = e->NextSiblingElement("Layer"))
+    for (const tinyxml2::XMLElement* e = layers->FirstChildElement("Layer"); e;
+         e = e->NextSiblingElement("Layer"))
     {
         const char* utf8Name = e->Attribute("name");
         if (!utf8Name)

@@ -20,8 +20,8 @@ public:
     base::Stream* Open(const std::wstring& name) override;
     base::StreamCreator* OpenCreator(const std::wstring& name) override;
 
-    ImageFileInfo* CreateImageFileInfo(const std::wstring& name, const wchar_t* const* extensions, unsigned count,
-                                       unsigned* foundIndex) override;
+    ImageFileInfo* CreateImageFileInfo(const std::wstring& name, const wchar_t* const* extensions,
+                                       unsigned count, unsigned* foundIndex) override;
     base::ImageInfo* GetImageInfo(const std::wstring& name) override;
     base::ImageInfo* GetImageInfoByIndex(unsigned i) override { return m_index[i]; }
     // One entry per named Layer element; a repeated name points at the first element's record.

@@ -2,13 +2,13 @@
 
 #include "Corvane/Core/Psd/PsdAdjustments.h"
 #include "Corvane/Core/Psd/PsdColor.h"
+#include "Corvane/Core/Psd/PsdDescriptor.h"
 #include "Corvane/Core/Psd/PsdEffects.h"
 #include "Corvane/Core/Psd/PsdReader.h"
 
 #include <algorithm>
-#include <cmath>
+#include <cstdint>
 #include <cstring>
-#include <limits>
 
 namespace psd
 {
@@ -106,11 +106,6 @@ void ReadLayerName(Context& ctx, char (&name)[257])
     name[std::min<int64_t>(length, got)] = 0;
 }
 
-bool ReadFlag(Context& ctx)
-{
-    return ReadBool(ctx);
-}
-
 int ReadSectionDivider(Context& ctx, LayerRecord& layer, int64_t length)
 {
     layer.sectionType = ReadInt(ctx);
@@ -138,13 +133,6 @@ int ReadUnicodeName(Context& ctx, LayerRecord& layer, const BlockLimit& block)
     return STATUS_OK;
 }
 
-int32_t TruncatedDouble(double v)
-{
-    if (!(v > double(std::numeric_limits<int32_t>::min()) && v < double(std::numeric_limits<int32_t>::max())))
-        return 0;
-    return int32_t(v);
-}
-
 // One additional-information block whose data starts at the current position; length is the
 // padded data length, and block bounds the reads to it.
 int ReadInfo(Context& ctx, LayerRecord& layer, uint32_t key, int64_t length, const BlockLimit& block)
@@ -160,11 +148,19 @@ int ReadInfo(Context& ctx, LayerRecord& layer, uint32_t key, int64_t length, con
         return reader(ctx, layer, length);
     switch (key)
     {
-    case FourCC("lsct"): return ReadSectionDivider(ctx, layer, length);
-    case FourCC("luni"): return ReadUnicodeName(ctx, layer, block);
-    case FourCC("lyid"): layer.layerId = ReadInt(ctx); break;
-    case FourCC("lyvr"): layer.layerVersion = ReadInt(ctx); break;
-    case FourCC("lnsr"): layer.nameSourceId = ReadInt(ctx); break;
+    case FourCC("lsct"):
+        return ReadSectionDivider(ctx, layer, length);
+    case FourCC("luni"):
+        return ReadUnicodeName(ctx, layer, block);
+    case FourCC("lyid"):
+        layer.layerId = ReadInt(ctx);
+        break;
+    case FourCC("lyvr"):
+        layer.layerVersion = ReadInt(ctx);
+        break;
+    case FourCC("lnsr"):
+        layer.nameSourceId = ReadInt(ctx);
+        break;
     case FourCC("lspf"):
     {
         const int32_t flags = ReadInt(ctx);
@@ -181,8 +177,8 @@ int ReadInfo(Context& ctx, LayerRecord& layer, uint32_t key, int64_t length, con
         break;
     }
     case FourCC("fxrp"):
-        layer.referenceX = TruncatedDouble(ReadDouble(ctx));
-        layer.referenceY = TruncatedDouble(ReadDouble(ctx));
+        layer.referenceX = DoubleToInt(ReadDouble(ctx));
+        layer.referenceY = DoubleToInt(ReadDouble(ctx));
         break;
     case FourCC("brst"):
         for (int64_t n = length / 4; n > 0 && block.Remaining() >= 4; --n)
@@ -198,17 +194,29 @@ int ReadInfo(Context& ctx, LayerRecord& layer, uint32_t key, int64_t length, con
             }
         }
         break;
-    case FourCC("iOpa"): layer.fillOpacity = ReadByte(ctx); break;
-    case FourCC("clbl"): layer.blendClippedElements = ReadFlag(ctx); break;
-    case FourCC("infx"): layer.blendInteriorElements = ReadFlag(ctx); break;
-    case FourCC("knko"): layer.knockout = ReadFlag(ctx); break;
-    case FourCC("tsly"): layer.transparencyShapesLayer = ReadFlag(ctx); break;
-    case FourCC("lmgm"): layer.layerMaskHidesEffects = ReadFlag(ctx); break;
-    case FourCC("vmgm"): layer.vectorMaskHidesEffects = ReadFlag(ctx); break;
-    // The gradient and pattern fills are typed here; their descriptors are passed over.
-    case FourCC("GdFl"): layer.type = LAYER_GRADIENT_FILL; break;
-    case FourCC("PtFl"): layer.type = LAYER_PATTERN_FILL; break;
-    default: break; // effects and every other key: passed over by length
+    case FourCC("iOpa"):
+        layer.fillOpacity = ReadByte(ctx);
+        break;
+    case FourCC("clbl"):
+        layer.blendClippedElements = ReadBool(ctx);
+        break;
+    case FourCC("infx"):
+        layer.blendInteriorElements = ReadBool(ctx);
+        break;
+    case FourCC("knko"):
+        layer.knockout = ReadBool(ctx);
+        break;
+    case FourCC("tsly"):
+        layer.transparencyShapesLayer = ReadBool(ctx);
+        break;
+    case FourCC("lmgm"):
+        layer.layerMaskHidesEffects = ReadBool(ctx);
+        break;
+    case FourCC("vmgm"):
+        layer.vectorMaskHidesEffects = ReadBool(ctx);
+        break;
+    default:
+        break; // effects and every other key: passed over by length
     }
     return STATUS_OK;
 }

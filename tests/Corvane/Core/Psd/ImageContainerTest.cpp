@@ -48,8 +48,8 @@ TEST(PsdFile, RegistersLayersFromTheTopWithGroupPaths)
     file::PsdFile set(L"set.psd", file::FileManager::Instance());
     ASSERT_EQ(set.GetStatus(), 0);
     // The bottom record (base) is never registered; the lower of two "star" layers is dropped.
-    const std::vector<std::wstring> expected = {L"marker",      L"g|box/inside", L"frame|box", L"hint|center",
-                                                L"star",        L"ui/ok",        L"ui/cancel", L"back"};
+    const std::vector<std::wstring> expected = {L"marker", L"g|box/inside", L"frame|box", L"hint|center",
+                                                L"star",   L"ui/ok",        L"ui/cancel", L"back"};
     EXPECT_EQ(IndexNames(set), expected);
     EXPECT_EQ(set.GetImageCount(), 8u);
     EXPECT_EQ(set.GetImageInfo(L"base"), nullptr);
@@ -202,8 +202,8 @@ TEST(PsdFolder, ReadsTheLayerList)
     WriteFolder("pic", kLayers);
     file::PsdFolder folder(L"pic", file::FileManager::Instance());
     // The list ends at the first Layer without a name; a repeated name points at the first record.
-    EXPECT_EQ(IndexNames(folder), (std::vector<std::wstring>{L"a/x", L"a/y", L"b/z", L"Button", L"c", L"a/x",
-                                                               L"caf\u00E9/&"}));
+    EXPECT_EQ(IndexNames(folder),
+              (std::vector<std::wstring>{L"a/x", L"a/y", L"b/z", L"Button", L"c", L"a/x", L"caf\u00E9/&"}));
     EXPECT_EQ(folder.GetImageInfoByIndex(0), folder.GetImageInfoByIndex(5));
     EXPECT_EQ(folder.GetImageInfo(L"after"), nullptr);
 

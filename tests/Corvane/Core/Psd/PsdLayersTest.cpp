@@ -39,7 +39,8 @@ void ExpectPixels(const psd::LayerRecord& layer, const std::function<uint32_t(in
 
 uint32_t Rgb(int x, int y, uint32_t alpha)
 {
-    return alpha << 24 | uint32_t(Pattern(x, y, 1)) << 16 | uint32_t(Pattern(x, y, 2)) << 8 | Pattern(x, y, 3);
+    return alpha << 24 | uint32_t(Pattern(x, y, 1)) << 16 | uint32_t(Pattern(x, y, 2)) << 8 |
+           Pattern(x, y, 3);
 }
 
 TEST(PsdLayers, EveryCompressionAtBothDepths)
@@ -61,7 +62,8 @@ TEST(PsdLayers, EveryCompressionAtBothDepths)
             EXPECT_EQ(base.height, 8);
             EXPECT_TRUE(base.visible);
             // Without a transparency channel the layer is opaque.
-            ExpectPixels(base, [](int x, int y) { return Rgb(x, y, 255); }, file);
+            ExpectPixels(
+                base, [](int x, int y) { return Rgb(x, y, 255); }, file);
 
             const psd::LayerRecord& alpha = Layer(l, 1);
             EXPECT_STREQ(alpha.name, "alpha");
@@ -72,7 +74,8 @@ TEST(PsdLayers, EveryCompressionAtBothDepths)
             EXPECT_EQ(alpha.opacity, 200);
             EXPECT_FALSE(alpha.visible);
             EXPECT_EQ(alpha.channelCount, 4);
-            ExpectPixels(alpha, [](int x, int y) { return Rgb(x, y, Pattern(x, y, 0)); }, file);
+            ExpectPixels(
+                alpha, [](int x, int y) { return Rgb(x, y, Pattern(x, y, 0)); }, file);
 
             // The scratch planes do not outlive the layer stage.
             EXPECT_TRUE(l.ctx->channelBuffer.Empty());
@@ -138,7 +141,7 @@ TEST(PsdLayers, ShortRawChannelIsZeroPadded)
     ASSERT_EQ(l.status, 0);
     const psd::LayerRecord& bad = Layer(l, 1);
     EXPECT_EQ(Pixel(bad, 7, 4) >> 16 & 0xFF, Pattern(7, 4, 1)); // byte 39 of 40 stored
-    EXPECT_EQ(Pixel(bad, 0, 5) >> 16 & 0xFF, 0u);              // byte 40: past the stored bytes
+    EXPECT_EQ(Pixel(bad, 0, 5) >> 16 & 0xFF, 0u);               // byte 40: past the stored bytes
 }
 
 TEST(PsdLayers, PackedRowsRunOnFromRowToRow)
@@ -159,12 +162,12 @@ TEST(PsdLayers, GroupsAreTypedAndLinkedOneLevelDeep)
     ASSERT_EQ(l.status, 0);
     ASSERT_EQ(l.ctx->layerCount, 7);
     // File order from the bottom: base, end of a, d, end of b, c, b, a.
-    const psd::ELayerType types[] = {psd::LAYER_NORMAL,      psd::LAYER_GROUP_END,   psd::LAYER_NORMAL,
-                                     psd::LAYER_GROUP_END,   psd::LAYER_NORMAL,      psd::LAYER_GROUP_START,
+    const psd::ELayerType types[] = {psd::LAYER_NORMAL,     psd::LAYER_GROUP_END, psd::LAYER_NORMAL,
+                                     psd::LAYER_GROUP_END,  psd::LAYER_NORMAL,    psd::LAYER_GROUP_START,
                                      psd::LAYER_GROUP_START};
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ(Layer(l, i).type, types[i]) << i;
-    EXPECT_EQ(Layer(l, 4).group, 5); // c belongs to b
+    EXPECT_EQ(Layer(l, 4).group, 5);  // c belongs to b
     EXPECT_EQ(Layer(l, 2).group, -1); // d follows the end of b: one level only
     EXPECT_EQ(Layer(l, 0).group, -1);
     // A divider of 12 bytes names a blend mode; one of 16 keeps pass-through.
@@ -182,6 +185,13 @@ TEST(PsdLayers, RecordDetails)
         ASSERT_EQ(l.status, 0);
         ASSERT_EQ(l.ctx->layerCount, 3);
         EXPECT_STREQ(Layer(l, 2).name, "l2");
+    }
+    {
+        Loaded l;
+        LoadInto(l, Generated("name_padding.psd"));
+        ASSERT_EQ(l.status, 0);
+        EXPECT_STREQ(Layer(l, 0).name, "abcde");
+        EXPECT_STREQ(Layer(l, 1).name, "ab");
     }
     {
         Loaded l;
@@ -235,7 +245,8 @@ TEST(PsdLayers, UserMasks)
         for (int i = 0; i < 9; ++i)
             EXPECT_EQ(mask.pixels[size_t(i)], Pattern(i % 3, i / 3, 9)) << c.file;
         // The colour planes are unaffected by the mask channel after them.
-        ExpectPixels(Layer(l, 0), [](int x, int y) { return Rgb(x, y, Pattern(x, y, 0)); }, c.file);
+        ExpectPixels(
+            Layer(l, 0), [](int x, int y) { return Rgb(x, y, Pattern(x, y, 0)); }, c.file);
     }
 }
 
@@ -249,7 +260,8 @@ TEST(PsdLayers, ColourModes)
         Expect expected;
     };
     const Case cases[] = {
-        {"layers_gray8.psd", [&](int x, int y) { return uint32_t(p(x, y, 0)) << 24 | p(x, y, 1) * 0x10101u; }},
+        {"layers_gray8.psd",
+         [&](int x, int y) { return uint32_t(p(x, y, 0)) << 24 | p(x, y, 1) * 0x10101u; }},
         {"layers_gray16.psd", [&](int x, int y) { return 0xFF000000u | p(x, y, 1) * 0x10101u; }},
         {"layers_duotone8.psd", [&](int x, int y) { return 0xFF000000u | p(x, y, 1) * 0x10101u; }},
         {"layers_cmyk8.psd",
@@ -258,14 +270,12 @@ TEST(PsdLayers, ColourModes)
              return psd::AcmykToArgb(p(x, y, 0), 255 - p(x, y, 1), 255 - p(x, y, 2), 255 - p(x, y, 3),
                                      255 - p(x, y, 4));
          }},
-        {"layers_cmyk16.psd",
-         [&](int x, int y)
+        {"layers_cmyk16.psd", [&](int x, int y)
          { return psd::CmykToArgb(255 - p(x, y, 1), 255 - p(x, y, 2), 255 - p(x, y, 3), 255 - p(x, y, 4)); }},
-        {"layers_lab8.psd",
-         [&](int x, int y)
+        {"layers_lab8.psd", [&](int x, int y)
          { return psd::AlabToArgb(p(x, y, 0), p(x, y, 1) * 100 >> 8, p(x, y, 2) - 128, p(x, y, 3) - 128); }},
-        {"layers_multichannel8.psd",
-         [&](int x, int y) { return psd::CmykToArgb(255 - p(x, y, 1), 255 - p(x, y, 2), 255 - p(x, y, 3), 0); }},
+        {"layers_multichannel8.psd", [&](int x, int y)
+         { return psd::CmykToArgb(255 - p(x, y, 1), 255 - p(x, y, 2), 255 - p(x, y, 3), 0); }},
         // 200 colours, index 7 transparent; the table's entry i is (i, 255 - i, 7).
         {"layers_indexed8.psd",
          [&](int x, int y)
@@ -279,6 +289,8 @@ TEST(PsdLayers, ColourModes)
              static const int bits[10] = {1, 0, 1, 1, 0, 0, 0, 0, 0, 1};
              return bits[x] ? 0xFF000000u : 0xFFFFFFFFu;
          }},
+        // No rule for 16-bit multichannel layers: transparent pixels.
+        {"layers_multichannel16.psd", [](int, int) { return 0u; }},
         // Planes the mode needs but the layer lacks, or whose channel stores nothing, are zero.
         {"missing_plane.psd", [&](int x, int y) { return Rgb(x, y, 255) & 0xFFFFFF00u; }},
         {"two_red_channels.psd", [&](int x, int y) { return (Rgb(x, y, 255) & 0xFF00FFFFu) | 0x990000u; }},
@@ -294,7 +306,8 @@ TEST(PsdLayers, ColourModes)
     Loaded l;
     LoadInto(l, Generated("no_data_channel.psd"));
     ASSERT_EQ(l.status, 0);
-    ExpectPixels(Layer(l, 1), [](int x, int y) { return Rgb(x, y, 255) & 0xFFFF00FFu; }, "no_data_channel");
+    ExpectPixels(
+        Layer(l, 1), [](int x, int y) { return Rgb(x, y, 255) & 0xFFFF00FFu; }, "no_data_channel");
 }
 
 TEST(PsdLayers, EmptyAndReversedLayersHaveNoPixels)
@@ -311,7 +324,8 @@ TEST(PsdLayers, EmptyAndReversedLayersHaveNoPixels)
     for (int i : {2, 5, 10, 12, 13})
         EXPECT_TRUE(Layer(set, i).pixels.Empty()) << i;
     // The layers after the markers are still read from the right place.
-    ExpectPixels(Layer(set, 11), [](int x, int y) { return Rgb(x, y, Pattern(x, y, 0)); }, "inside");
+    ExpectPixels(
+        Layer(set, 11), [](int x, int y) { return Rgb(x, y, Pattern(x, y, 0)); }, "inside");
 }
 
 TEST(PsdLayers, SixteenBitLayerBlock)
@@ -323,7 +337,8 @@ TEST(PsdLayers, SixteenBitLayerBlock)
         ASSERT_EQ(l.status, 0) << file;
         ASSERT_EQ(l.ctx->layerCount, 2) << file;
         EXPECT_STREQ(Layer(l, 0).name, "base");
-        ExpectPixels(Layer(l, 1), [](int x, int y) { return Rgb(x, y, Pattern(x, y, 0)); }, file);
+        ExpectPixels(
+            Layer(l, 1), [](int x, int y) { return Rgb(x, y, Pattern(x, y, 0)); }, file);
     }
 }
 

@@ -58,7 +58,7 @@ bool SamePixels(const uint8_t* ours, const uint8_t* oracle, size_t count, int op
 {
     for (size_t i = 0; i < count; ++i)
     {
-        const uint8_t* o = ours + 4 * i; // B, G, R, A in memory
+        const uint8_t* o = ours + 4 * i;   // B, G, R, A in memory
         const uint8_t* m = oracle + 4 * i; // R, G, B, A
         const int alpha = (o[3] * opacity + 127) / 255;
         if (std::abs(alpha - m[3]) > 1)
@@ -73,8 +73,8 @@ bool SamePixels(const uint8_t* ours, const uint8_t* oracle, size_t count, int op
         {
             if (std::abs(int(o[2 - c]) - int(m[c])) > 1)
             {
-                why = "colour differs at pixel " + std::to_string(i) + " channel " + std::to_string(c) + ": " +
-                      std::to_string(o[2 - c]) + " vs " + std::to_string(m[c]);
+                why = "colour differs at pixel " + std::to_string(i) + " channel " + std::to_string(c) +
+                      ": " + std::to_string(o[2 - c]) + " vs " + std::to_string(m[c]);
                 return false;
             }
         }
@@ -141,8 +141,8 @@ Verdict Compare(const std::string& path)
                 return {at + "stream size differs"};
             std::string why;
             if (!SamePixels(static_cast<base::MemoryStream*>(stream.get())->GetBuffer(),
-                            reinterpret_cast<const uint8_t*>(oracle.data() + offset), bytes / 4, record.opacity,
-                            why))
+                            reinterpret_cast<const uint8_t*>(oracle.data() + offset), bytes / 4,
+                            record.opacity, why))
                 return {at + why};
             ++v.layers;
         }
@@ -162,10 +162,12 @@ TEST(PsdOracle, LayersMatchImageMagick)
     std::sort(files.begin(), files.end());
 
     // Files whose layers cannot be compared or differ, and why.
-    const std::string mask = "ImageMagick multiplies the layer's user mask into the alpha; the containers serve "
-                             "the layer's own pixels (the decoder keeps the mask as mask bytes)";
-    const std::string fill = "ImageMagick's frame of the fill layer (an empty mask channel) is not its stored "
-                             "colour channels, which its composite of the file shows as we decode them";
+    const std::string mask =
+        "ImageMagick multiplies the layer's user mask into the alpha; the containers serve "
+        "the layer's own pixels (the decoder keeps the mask as mask bytes)";
+    const std::string fill =
+        "ImageMagick's frame of the fill layer (an empty mask channel) is not its stored "
+        "colour channels, which its composite of the file shows as we decode them";
     const std::string cmyk = "CMYK samples are converted by another formula (differences of 2)";
     const std::string unread = "ImageMagick cannot read the file";
     const std::string refused = "32-bit samples: the decoder refuses the file";
@@ -227,13 +229,13 @@ TEST(PsdOracle, FilesWrittenByImageMagick)
 {
     if (psdtest::Run({"convert", "-version"}).empty())
         GTEST_SKIP() << "ImageMagick is not installed";
-    const std::string dir = (std::filesystem::temp_directory_path() /
-                             ("corvane-im-" + std::to_string(::getpid()))).string();
+    const std::string dir =
+        (std::filesystem::temp_directory_path() / ("corvane-im-" + std::to_string(::getpid()))).string();
     std::filesystem::create_directories(dir);
     const std::string base = dir + "/base.png", ok = dir + "/ok.png", cancel = dir + "/cancel.png";
     psdtest::Run({"convert", "-size", "20x10", "gradient:red-blue", base});
-    psdtest::Run({"convert", "-size", "8x6", "gradient:yellow-green", "-alpha", "set", "-channel", "A", "-evaluate",
-                  "set", "50%", "+channel", ok});
+    psdtest::Run({"convert", "-size", "8x6", "gradient:yellow-green", "-alpha", "set", "-channel", "A",
+                  "-evaluate", "set", "50%", "+channel", ok});
     psdtest::Run({"convert", "-size", "5x7", "plasma:", "-seed", "3", cancel});
 
     struct Written
@@ -244,9 +246,10 @@ TEST(PsdOracle, FilesWrittenByImageMagick)
     for (const Written& w : {Written{"/set8.psd", "8"}, Written{"/set16.psd", "16"}})
     {
         const std::string path = dir + w.file;
-        psdtest::Run({"convert", base, "(", base, "-set", "label", "base", ")", "(", ok, "-set", "label", "ui/ok",
-                      "-repage", "+3+2", ")", "(", cancel, "-set", "label", "ui/cancel", "-repage", "+11+1", ")",
-                      "-depth", w.depth, path});
+        psdtest::Run({"convert", base,    "(", base,     "-set",  "label", "base",
+                      ")",       "(",     ok,  "-set",   "label", "ui/ok", "-repage",
+                      "+3+2",    ")",     "(", cancel,   "-set",  "label", "ui/cancel",
+                      "-repage", "+11+1", ")", "-depth", w.depth, path});
         file::PsdFile set(std::wstring(path.begin(), path.end()), file::FileManager::Instance());
         ASSERT_EQ(set.GetStatus(), 0) << w.file;
         ASSERT_EQ(set.GetImageCount(), 2u) << w.file;
@@ -256,7 +259,8 @@ TEST(PsdOracle, FilesWrittenByImageMagick)
             const std::string* picture;
             int x, y, width, height;
         };
-        for (const Expected& e : {Expected{L"ui/cancel", &cancel, 11, 1, 5, 7}, Expected{L"ui/ok", &ok, 3, 2, 8, 6}})
+        for (const Expected& e :
+             {Expected{L"ui/cancel", &cancel, 11, 1, 5, 7}, Expected{L"ui/ok", &ok, 3, 2, 8, 6}})
         {
             const base::ImageInfo* image = set.GetImageInfo(e.name);
             ASSERT_NE(image, nullptr) << w.file;
@@ -270,7 +274,8 @@ TEST(PsdOracle, FilesWrittenByImageMagick)
             ASSERT_EQ(stream->GetSize(), oracle.size());
             std::string why;
             EXPECT_TRUE(SamePixels(static_cast<base::MemoryStream*>(stream.get())->GetBuffer(),
-                                   reinterpret_cast<const uint8_t*>(oracle.data()), oracle.size() / 4, 255, why))
+                                   reinterpret_cast<const uint8_t*>(oracle.data()), oracle.size() / 4, 255,
+                                   why))
                 << w.file << " " << why;
         }
     }
