@@ -5,6 +5,7 @@
 #include "Corvane/Core/Base/Messenger.h"
 #include "Corvane/Core/Base/StringConv.h"
 #include "Corvane/Core/File/FileManager.h"
+#include "Corvane/Core/Psd/ImageContainer.h"
 #include "Corvane/Core/File/UserData.h"
 #include "Corvane/Framework/GameWindow.h"
 
@@ -36,6 +37,8 @@ CVResultEnum GameApplication::PostInitApplication()
 {
     // The data path becomes the current directory; the result is not examined.
     file::FileManager::Instance()->ChangeDirectory(GetDataPath());
+    file::SetApplicationImageScale(GetImageScale());
+    file::RegisterImageContainers();
     file::UserDataFileContainer::Instance()->SetRoot(m_userDataFolder1 + L"/" + m_userDataFolder2 + L"/");
 
     app::Application::PostInitApplication();

@@ -36,9 +36,19 @@ void RegisterImageContainers()
     SetImageContainerMakers(MakeFolder, MakeFile);
 }
 
+namespace
+{
+float g_applicationImageScale = 1.0f;
+}
+
+void SetApplicationImageScale(float scale)
+{
+    g_applicationImageScale = scale;
+}
+
 float ApplicationImageScale()
 {
-    return 1.0f;
+    return g_applicationImageScale;
 }
 
 } // namespace file

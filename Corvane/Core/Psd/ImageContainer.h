@@ -65,7 +65,8 @@ protected:
 void RegisterImageContainers();
 
 // The application's image scale, which every image record of a container carries (1.0 as the
-// application is built).
+// application is built); the application hands it over at start-up.
 float ApplicationImageScale();
+void SetApplicationImageScale(float scale);
 
 } // namespace file

@@ -3,6 +3,9 @@
 #include "Corvane/Core/Render/Image.h"
 #include "Corvane/Core/Render/Shader.h"
 #include "Corvane/Core/Render/Texture.h"
+#include "Corvane/Core/File/Container.h"
+#include "Corvane/Core/Resource/ResourceManager.h"
+#include "Corvane/Core/Resource/ResourceTexture.h"
 
 #include <cmath>
 
@@ -189,19 +192,59 @@ CVResultEnum Render::GetDefaultTintShader(resource::ResPtr<Shader>& out)
     return CV_OK;
 }
 
-CVResultEnum Render::CreateRenderTarget(int32_t width, int32_t height, RenderTarget** out,
-                                        bool buildProjection)
+CVResultEnum Render::CreateSizedTexture(CVResultEnum (Texture::*make)(int32_t, int32_t), int32_t width,
+                                        int32_t height, Texture** out)
 {
     Texture* texture = nullptr;
     CVResultEnum r = CreateTexture(&texture);
     if (r != CV_OK)
         return r;
-    if ((r = texture->CreateRenderTarget(width, height)) != CV_OK)
+    if ((r = (texture->*make)(width, height)) != CV_OK)
     {
         delete texture;
         return r;
     }
+    *out = texture;
+    return CV_OK;
+}
+
+CVResultEnum Render::CreateRenderTarget(int32_t width, int32_t height, RenderTarget** out, bool buildProjection)
+{
+    Texture* texture = nullptr;
+    if (const CVResultEnum r = CreateSizedTexture(&Texture::CreateRenderTarget, width, height, &texture); r != CV_OK)
+        return r;
     *out = new RenderTarget(texture, buildProjection);
+    return CV_OK;
+}
+
+CVResultEnum Render::CreateImage(const std::wstring& name, file::Container* container, Image** out,
+                                 base::ImageInfo* info)
+{
+    const std::wstring key = container ? container->GetAbsolutPath() + name : name;
+    resource::ResPtr<resource::ResourceTexture> texture =
+        resource::ResourceManager::Instance()->Get<resource::ResourceTexture>(key);
+    if (!texture)
+        return CV_FAIL;
+    texture->SetRender(this);
+    if (container)
+        texture->SetSourceContainer(container, name);
+    if (!texture->IsLoaded())
+        if (const CVResultEnum r = texture->Load(); r != CV_OK)
+            return r;
+    Image* image = new Image;
+    image->SetTexture(texture);
+    *out = image;
+    if (info)
+        *info = *texture;
+    return CV_OK;
+}
+
+CVResultEnum Render::CreateDynamicImage(int32_t width, int32_t height, DynamicImage** out)
+{
+    Texture* texture = nullptr;
+    if (const CVResultEnum r = CreateSizedTexture(&Texture::CreateDynamic, width, height, &texture); r != CV_OK)
+        return r;
+    *out = new DynamicImage(texture);
     return CV_OK;
 }
 

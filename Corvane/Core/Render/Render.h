@@ -3,9 +3,10 @@
 #include "Corvane/Core/Base/Result.h"
 #include "Corvane/Core/Math/Matrix4.h"
 #include "Corvane/Core/Math/Point.h"
+#include "Corvane/Core/Resource/ResPtr.h"
+#include "Corvane/Core/Resource/Resource.h"
 #include "Corvane/Core/Render/Buffer.h"
 #include "Corvane/Core/Render/CommandBuffer.h"
-#include "Corvane/Core/Render/ResourceStandIn.h"
 #include "Corvane/Core/Render/VertexTypes.h"
 
 #include <cstdint>
@@ -17,6 +18,16 @@ namespace app
 class WindowOSX;
 }
 
+namespace base
+{
+class ImageInfo;
+}
+
+namespace file
+{
+class Container;
+}
+
 namespace render
 {
 
@@ -25,6 +36,8 @@ class Shader;
 class ShaderTextured;
 class ShaderImpl;
 class RenderTarget;
+class Image;
+class DynamicImage;
 
 enum EPrimitiveType : uint32_t
 {
@@ -133,6 +146,12 @@ public:
     ShaderTextured* GetTintShader() const { return m_tintShader; }
 
     CVResultEnum CreateRenderTarget(int32_t width, int32_t height, RenderTarget** out, bool buildProjection);
+    // A new image (the caller's) over the named texture resource, loaded once per key and shared;
+    // the key is the container's absolute path followed by the name when a container is given.
+    // The texture's image record goes to info when asked for.
+    CVResultEnum CreateImage(const std::wstring& name, file::Container* container, Image** out,
+                             base::ImageInfo* info = nullptr);
+    CVResultEnum CreateDynamicImage(int32_t width, int32_t height, DynamicImage** out);
 
     template <typename B>
     static CVResultEnum CreateBufferDoubleCache(Render* render, uint32_t firstSize, uint32_t addedSize,
@@ -151,6 +170,9 @@ public:
     IndexCache32* GetIndexCache32() const { return m_indexCache32; }
 
     const math::Matrix4& GetProjection() const { return m_projection; }
+    // The screen's logical-to-pixel mapping.
+    const float* GetLogicalScale() const { return m_logicalScale; }
+    const float* GetLogicalOffset() const { return m_logicalOffset; }
     const tagRenderState& GetAppliedState() const { return m_applied; }
     const tagRenderState& GetRequestedState() const { return m_requested; }
     bool IsInScene() const { return m_inScene; }
@@ -192,6 +214,10 @@ protected:
     virtual CVResultEnum DoResetRenderState() { return CV_OK; }
     // A logical rectangle of the requested target to device pixels as the scissor expects them.
     virtual CVResultEnum LogicalToPixelRect(const float rect[4], int32_t out[4]) = 0;
+
+    // A new texture given storage by one of its sized creations; deleted again when that fails.
+    CVResultEnum CreateSizedTexture(CVResultEnum (Texture::*make)(int32_t, int32_t), int32_t width, int32_t height,
+                                    Texture** out);
 
     // Run by the back end's destructor, while its device still exists.
     void ReleaseResources();

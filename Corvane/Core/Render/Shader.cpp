@@ -1,5 +1,7 @@
 #include "Corvane/Core/Render/Shader.h"
 
+#include "Corvane/Core/Resource/ResourceManager.h"
+
 #include "Corvane/Core/Render/CommandBuffer.h"
 #include "Corvane/Core/Render/Image.h"
 #include "Corvane/Core/Render/Render.h"
@@ -180,7 +182,12 @@ CVResultEnum ShaderImpl::ReadVariablesAndApply(base::Stream* stream)
 
 Shader::Shader(ShaderImpl* program, Render* render) : m_render(render), m_program(program)
 {
-    m_loaded = true;
+    SetLoaded(true);
+}
+
+CVResultEnum Shader::RemoveFromManager()
+{
+    return resource::RemoveFromManagerAs(this);
 }
 
 Shader::~Shader()

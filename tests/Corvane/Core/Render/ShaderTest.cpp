@@ -139,7 +139,7 @@ TEST(ShaderResource, LoadsBothSourcesByNameAndBindsItsProjection)
 
     Shader shader;
     shader.SetRender(&render);
-    shader.SetName((dir / "blur").wstring());
+    shader.Init((dir / "blur").wstring());
     ASSERT_EQ(shader.Load(), CV_OK);
     EXPECT_TRUE(shader.IsLoaded());
     ASSERT_NE(shader.GetImpl(), nullptr);
@@ -151,7 +151,7 @@ TEST(ShaderResource, LoadsBothSourcesByNameAndBindsItsProjection)
 
     Shader missing;
     missing.SetRender(&render);
-    missing.SetName((dir / "none").wstring());
+    missing.Init((dir / "none").wstring());
     EXPECT_EQ(missing.Load(), CV_FAIL);
     EXPECT_FALSE(missing.IsLoaded());
     std::filesystem::remove_all(dir);

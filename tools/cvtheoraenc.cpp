@@ -1,0 +1,362 @@
+// Writes test videos from generated frames: Ogg Theora, optionally with a Vorbis audio stream, or
+// Vorbis alone.
+//
+//   cvtheoraenc <out.ogv> [--size WxH] [--frames N] [--fps NUM/DEN] [--format 420|422|444]
+//               [--pattern steps|grey|halves|motion] [--quality 0-63] [--audio] [--audio-only]
+//
+// Patterns (planes in the coded frame, picture region centred):
+//   steps   frame k is flat grey with Y = 16 + 16k (mod 256), so a frame is known by its luma
+//   grey    Y = Cb = Cr = 128 everywhere
+//   halves  Y = Cb = 128; Cr = 200 in the top half of the picture, 60 in the bottom half
+//   motion  a scrolling gradient with moving boxes, for speed measurements
+#include <ogg/ogg.h>
+#include <theora/theoraenc.h>
+#include <vorbis/vorbisenc.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+struct Options
+{
+    std::string out;
+    int width = 64;
+    int height = 48;
+    int frames = 12;
+    unsigned fpsNum = 25;
+    unsigned fpsDen = 1;
+    int format = 420;
+    std::string pattern = "steps";
+    int quality = 63;
+    bool audio = false;
+    bool audioOnly = false;
+};
+
+[[noreturn]] void Usage(const char* message)
+{
+    std::fprintf(stderr, "cvtheoraenc: %s\n", message);
+    std::fprintf(stderr, "usage: cvtheoraenc <out.ogv> [--size WxH] [--frames N] [--fps NUM/DEN] "
+                         "[--format 420|422|444] [--pattern steps|grey|halves|motion] [--quality Q] "
+                         "[--audio] [--audio-only]\n");
+    std::exit(2);
+}
+
+Options Parse(int argc, char** argv)
+{
+    Options o;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string a = argv[i];
+        auto value = [&]() -> const char*
+        {
+            if (i + 1 >= argc)
+                Usage(("missing value after " + a).c_str());
+            return argv[++i];
+        };
+        if (a == "--size")
+        {
+            if (std::sscanf(value(), "%dx%d", &o.width, &o.height) != 2 || o.width <= 0 || o.height <= 0)
+                Usage("bad size");
+        }
+        else if (a == "--frames")
+            o.frames = std::atoi(value());
+        else if (a == "--fps")
+        {
+            if (std::sscanf(value(), "%u/%u", &o.fpsNum, &o.fpsDen) != 2 || !o.fpsNum || !o.fpsDen)
+                Usage("bad frame rate");
+        }
+        else if (a == "--format")
+            o.format = std::atoi(value());
+        else if (a == "--pattern")
+            o.pattern = value();
+        else if (a == "--quality")
+            o.quality = std::atoi(value());
+        else if (a == "--audio")
+            o.audio = true;
+        else if (a == "--audio-only")
+            o.audioOnly = o.audio = true;
+        else if (!a.empty() && a[0] != '-' && o.out.empty())
+            o.out = a;
+        else
+            Usage(("unknown argument " + a).c_str());
+    }
+    if (o.out.empty())
+        Usage("no output file");
+    if (o.format != 420 && o.format != 422 && o.format != 444)
+        Usage("format must be 420, 422 or 444");
+    if (o.pattern != "steps" && o.pattern != "grey" && o.pattern != "halves" && o.pattern != "motion")
+        Usage("unknown pattern");
+    return o;
+}
+
+class Writer
+{
+public:
+    explicit Writer(const std::string& path) : m_file(std::fopen(path.c_str(), "wb"))
+    {
+        if (!m_file)
+        {
+            std::perror(path.c_str());
+            std::exit(1);
+        }
+    }
+    ~Writer()
+    {
+        if (std::fclose(m_file) != 0)
+            std::exit(1);
+    }
+    void Page(const ogg_page& page)
+    {
+        if (std::fwrite(page.header, 1, size_t(page.header_len), m_file) != size_t(page.header_len) ||
+            std::fwrite(page.body, 1, size_t(page.body_len), m_file) != size_t(page.body_len))
+        {
+            std::perror("write");
+            std::exit(1);
+        }
+    }
+    // Every page the stream has ready; with flush also the incomplete last one.
+    void Drain(ogg_stream_state& os, bool flush)
+    {
+        ogg_page page;
+        while (flush ? ogg_stream_flush(&os, &page) : ogg_stream_pageout(&os, &page))
+            Page(page);
+    }
+
+private:
+    FILE* m_file;
+};
+
+struct Planes
+{
+    int xdec, ydec;
+    std::vector<unsigned char> y, cb, cr;
+    th_ycbcr_buffer buffer;
+
+    Planes(int frameWidth, int frameHeight, int format)
+        : xdec(format == 444 ? 0 : 1), ydec(format == 420 ? 1 : 0),
+          y(size_t(frameWidth) * size_t(frameHeight)),
+          cb(size_t(frameWidth >> xdec) * size_t(frameHeight >> ydec)), cr(cb.size())
+    {
+        unsigned char* data[3] = {y.data(), cb.data(), cr.data()};
+        for (int p = 0; p < 3; ++p)
+        {
+            buffer[p].width = p ? frameWidth >> xdec : frameWidth;
+            buffer[p].height = p ? frameHeight >> ydec : frameHeight;
+            buffer[p].stride = buffer[p].width;
+            buffer[p].data = data[p];
+        }
+    }
+};
+
+void Fill(Planes& planes, const Options& o, const th_info& info, int k)
+{
+    std::fill(planes.cb.begin(), planes.cb.end(), 128);
+    std::fill(planes.cr.begin(), planes.cr.end(), 128);
+    const int fw = int(info.frame_width), fh = int(info.frame_height);
+    if (o.pattern == "steps")
+        std::fill(planes.y.begin(), planes.y.end(), (unsigned char)(16 + 16 * k));
+    else if (o.pattern == "grey")
+        std::fill(planes.y.begin(), planes.y.end(), 128);
+    else if (o.pattern == "halves")
+    {
+        std::fill(planes.y.begin(), planes.y.end(), 128);
+        const int cw = fw >> planes.xdec, ch = fh >> planes.ydec;
+        const int middle = (int(info.pic_y) + int(info.pic_height) / 2) >> planes.ydec;
+        for (int r = 0; r < ch; ++r)
+            std::memset(&planes.cr[size_t(r) * size_t(cw)], r < middle ? 200 : 60, size_t(cw));
+    }
+    else
+    {
+        // A scrolling gradient with two moving boxes: smooth areas, sharp edges and real motion.
+        for (int r = 0; r < fh; ++r)
+            for (int x = 0; x < fw; ++x)
+                planes.y[size_t(r) * size_t(fw) + size_t(x)] =
+                    (unsigned char)(32 + ((x + 3 * k) / 4 + r / 6) % 192);
+        auto box = [&](int bx, int by, int size, unsigned char luma)
+        {
+            for (int r = std::max(by, 0); r < std::min(by + size, fh); ++r)
+                for (int x = std::max(bx, 0); x < std::min(bx + size, fw); ++x)
+                    planes.y[size_t(r) * size_t(fw) + size_t(x)] = luma;
+        };
+        box((5 * k) % fw, fh / 4, fh / 5, 235);
+        box(fw - (7 * k) % fw, fh / 2, fh / 4, 20);
+        const int cw = fw >> planes.xdec, ch = fh >> planes.ydec;
+        for (int r = 0; r < ch; ++r)
+            for (int x = 0; x < cw; ++x)
+            {
+                planes.cb[size_t(r) * size_t(cw) + size_t(x)] =
+                    (unsigned char)(64 + (x * 128 / cw + k) % 128);
+                planes.cr[size_t(r) * size_t(cw) + size_t(x)] =
+                    (unsigned char)(64 + (r * 128 / ch + 2 * k) % 128);
+            }
+    }
+}
+
+struct Audio
+{
+    vorbis_info info;
+    vorbis_comment comment;
+    vorbis_dsp_state dsp;
+    vorbis_block block;
+    ogg_stream_state os;
+    long samplesWritten = 0;
+
+    explicit Audio(int serial)
+    {
+        vorbis_info_init(&info);
+        if (vorbis_encode_init_vbr(&info, 1, 44100, 0.1f) != 0)
+            Usage("vorbis encoder refused its settings");
+        vorbis_comment_init(&comment);
+        vorbis_analysis_init(&dsp, &info);
+        vorbis_block_init(&dsp, &block);
+        ogg_stream_init(&os, serial);
+    }
+    ~Audio()
+    {
+        ogg_stream_clear(&os);
+        vorbis_block_clear(&block);
+        vorbis_dsp_clear(&dsp);
+        vorbis_comment_clear(&comment);
+        vorbis_info_clear(&info);
+    }
+    // The first header goes on the beginning-of-stream page; the others follow with flush.
+    void Headers(Writer& out, bool secondPart)
+    {
+        if (!secondPart)
+        {
+            ogg_packet id, comm, code;
+            vorbis_analysis_headerout(&dsp, &comment, &id, &comm, &code);
+            ogg_stream_packetin(&os, &id);
+            out.Drain(os, true);
+            ogg_stream_packetin(&os, &comm);
+            ogg_stream_packetin(&os, &code);
+        }
+        else
+            out.Drain(os, true);
+    }
+    // A sine tone up to the given sample count; zero samples ends the stream.
+    void Samples(long until, bool last)
+    {
+        const long count = until - samplesWritten;
+        if (count > 0)
+        {
+            float** buffer = vorbis_analysis_buffer(&dsp, int(count));
+            for (long i = 0; i < count; ++i)
+                buffer[0][i] = 0.25f * std::sin(float(samplesWritten + i) * 440.0f * 6.2831853f / 44100.0f);
+            vorbis_analysis_wrote(&dsp, int(count));
+            samplesWritten = until;
+        }
+        if (last)
+            vorbis_analysis_wrote(&dsp, 0);
+        ogg_packet packet;
+        while (vorbis_analysis_blockout(&dsp, &block) == 1)
+        {
+            vorbis_analysis(&block, nullptr);
+            vorbis_bitrate_addblock(&block);
+            while (vorbis_bitrate_flushpacket(&dsp, &packet))
+                ogg_stream_packetin(&os, &packet);
+        }
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const Options o = Parse(argc, argv);
+    Writer out(o.out);
+
+    th_info info;
+    th_info_init(&info);
+    info.frame_width = unsigned(o.width + 15) & ~15u;
+    info.frame_height = unsigned(o.height + 15) & ~15u;
+    info.pic_width = unsigned(o.width);
+    info.pic_height = unsigned(o.height);
+    info.pic_x = ((info.frame_width - info.pic_width) / 2) & ~1u;
+    info.pic_y = ((info.frame_height - info.pic_height) / 2) & ~1u;
+    info.fps_numerator = o.fpsNum;
+    info.fps_denominator = o.fpsDen;
+    info.aspect_numerator = 1;
+    info.aspect_denominator = 1;
+    info.colorspace = TH_CS_ITU_REC_470BG;
+    info.pixel_fmt = o.format == 444 ? TH_PF_444 : o.format == 422 ? TH_PF_422 : TH_PF_420;
+    info.target_bitrate = 0;
+    info.quality = o.quality;
+
+    th_enc_ctx* encoder = nullptr;
+    ogg_stream_state video;
+    if (!o.audioOnly)
+    {
+        encoder = th_encode_alloc(&info);
+        if (!encoder)
+            Usage("theora encoder refused its settings");
+        // The fastest encoding: the files are test material.
+        int speed = 0;
+        if (th_encode_ctl(encoder, TH_ENCCTL_GET_SPLEVEL_MAX, &speed, sizeof(speed)) == 0)
+            th_encode_ctl(encoder, TH_ENCCTL_SET_SPLEVEL, &speed, sizeof(speed));
+        ogg_stream_init(&video, 1);
+    }
+    Audio* audio = o.audio ? new Audio(2) : nullptr;
+
+    // Beginning-of-stream pages first (video, then audio), then the remaining headers.
+    th_comment comment;
+    th_comment_init(&comment);
+    char tag[] = "TITLE=corvane test video";
+    th_comment_add(&comment, tag);
+    ogg_packet packet;
+    if (encoder)
+    {
+        if (th_encode_flushheader(encoder, &comment, &packet) <= 0)
+            Usage("no theora header");
+        ogg_stream_packetin(&video, &packet);
+        out.Drain(video, true);
+    }
+    if (audio)
+        audio->Headers(out, false);
+    if (encoder)
+    {
+        while (th_encode_flushheader(encoder, &comment, &packet) > 0)
+            ogg_stream_packetin(&video, &packet);
+        out.Drain(video, true);
+    }
+    if (audio)
+        audio->Headers(out, true);
+    th_comment_clear(&comment);
+
+    Planes planes(int(info.frame_width), int(info.frame_height), o.format);
+    for (int k = 0; k < o.frames; ++k)
+    {
+        const bool last = k + 1 == o.frames;
+        if (encoder)
+        {
+            Fill(planes, o, info, k);
+            if (th_encode_ycbcr_in(encoder, planes.buffer) != 0)
+                Usage("theora encoder refused a frame");
+            while (th_encode_packetout(encoder, last, &packet) > 0)
+                ogg_stream_packetin(&video, &packet);
+            out.Drain(video, last);
+        }
+        if (audio)
+        {
+            audio->Samples(long(double(k + 1) * 44100.0 * o.fpsDen / o.fpsNum), last);
+            out.Drain(audio->os, last);
+        }
+    }
+
+    delete audio;
+    if (encoder)
+    {
+        ogg_stream_clear(&video);
+        th_encode_free(encoder);
+    }
+    th_info_clear(&info);
+    return 0;
+}
