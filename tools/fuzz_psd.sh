@@ -17,7 +17,7 @@ mkdir -p "$corpus"
 cp -n "$build"/tests/Corvane/Core/Psd/generated/*.psd "$corpus"/ 2>/dev/null || true
 cp -n "$root"/../shared/fixtures/psd/*.psd "$corpus"/ 2>/dev/null || true
 # Block seeds: the first byte picks the reader, in the target's order of keys.
-keys=(levl curv brit blnc hue2 selc thrs nvrt post mixr grdm phfl tySh SoCo GdFl PtFl)
+keys=(levl curv brit blnc hue2 selc thrs nvrt post mixr grdm phfl tySh SoCo GdFl PtFl lrFX lfx2 Patt)
 for i in "${!keys[@]}"; do
   for f in "$build"/tests/Corvane/Core/Psd/generated/"${keys[$i]}"*.bin; do
     [ -e "$f" ] || continue

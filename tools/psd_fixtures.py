@@ -434,7 +434,209 @@ def files():
     out["tySh.bin"] = type_tool()
     # A font count far beyond the block: the reader stops at the block's end.
     out["tySh_counts.bin"] = type_tool()[:48] + be16(30000) + b"\0" * 20
+    effects_and_image_files(out)
     return out
+
+
+# ---- Layer effects, patterns and composites ----
+
+def old_color(r, g, b):
+    return color_record(r, g, b)
+
+
+def old_blend(key):
+    return b"8BIM" + key
+
+
+def old_record(key, version, body):
+    return b"8BIM" + key + be32(4 + len(body)) + be32(version) + body
+
+
+def lrfx(records, version=0, count=None):
+    return be16(version) + be16(len(records) if count is None else count) + b"".join(records)
+
+
+def old_shadow(key=b"dsdw", version=2):
+    body = be32(7) + be32(3) + be32(90) + be32(12) + old_color(10, 20, 30) + old_blend(b"scrn") + b"\x01\x00\xc8"
+    if version == 2:
+        body += old_color(40, 50, 60)
+    return old_record(key, version, body)
+
+
+def old_glow(key, version=2, invert=True):
+    body = be32(9) + be32(4) + old_color(1, 2, 3) + old_blend(b"mul ") + b"\x01\x80"
+    if version == 2:
+        body += (b"\x01" if invert else b"\x00") if key == b"iglw" else b""
+        body += old_color(4, 5, 6)
+    return old_record(key, version, body)
+
+
+def old_bevel(version=2):
+    body = (be32(60) + be32(8) + be32(2) + old_blend(b"lite") + old_blend(b"dark") + old_color(255, 254, 253)
+            + old_color(7, 8, 9) + b"\x03\x40\x50\x01\x00\x01")
+    if version == 2:
+        body += old_color(11, 12, 13) + old_color(14, 15, 16)
+    return old_record(b"bevl", version, body)
+
+
+def old_solid_fill(version=2):
+    return old_record(b"sofi", version, old_blend(b"diff") + old_color(200, 100, 50) + b"\x99\x01" + old_color(1, 1, 1))
+
+
+def old_common(version=0, visible=True):
+    return old_record(b"cmnS", version, (b"\x01" if visible else b"\x00") + b"\0\0")
+
+
+def dbool(v):
+    return b"\x01" if v else b"\x00"
+
+
+def percent(v):
+    return untf(b"#Prc", v)
+
+
+def contour(points, name="Linear"):
+    """points: (input, output[, corner])."""
+    crv = []
+    for p in points:
+        items = [ditem(b"Hrzn", b"doub", doub(p[0])), ditem(b"Vrtc", b"doub", doub(p[1]))]
+        if len(p) > 2:
+            items.append(ditem(b"Cnty", b"bool", dbool(not p[2])))
+        crv.append(b"Objc" + dobj(b"CrPt", items))
+    return dobj(b"ShpC", [ditem(b"Nm  ", b"TEXT", unicode(name)), ditem(b"Crv ", b"VlLs", be32(len(crv)) + b"".join(crv))])
+
+
+def lfx2(items, version=16):
+    return be32(0) + be32(version) + dobj(b"null", items)
+
+
+def lfx2_fixture():
+    shadow = dobj(b"DrSh", [
+        ditem(b"enab", b"bool", b"\x01"), ditem(b"Md  ", b"enum", denum(b"BlnM", b"Scrn")),
+        ditem(b"Clr ", b"Objc", rgb_object(255.9, 300, 10)), ditem(b"Opct", b"UntF", percent(75.0)),
+        ditem(b"uglg", b"bool", b"\x00"), ditem(b"lagl", b"UntF", untf(b"#Ang", 90.7)),
+        ditem(b"Dstn", b"UntF", untf(b"#Pxl", 12.0)), ditem(b"Ckmt", b"UntF", untf(b"#Pxl", 3.0)),
+        ditem(b"blur", b"UntF", untf(b"#Pxl", 7.0)), ditem(b"Nose", b"UntF", percent(4.0)),
+        ditem(b"AntA", b"bool", b"\x01"), ditem(b"TrnS", b"Objc", contour([(0, 0), (255, 255)])),
+        ditem(b"layerConceals", b"bool", b"\x01")])
+    glow = dobj(b"IrGl", [
+        ditem(b"enab", b"bool", b"\x01"), ditem(b"glwS", b"enum", denum(b"IGSr", b"SrcC")),
+        ditem(b"GlwT", b"enum", denum(b"BETE", b"PrBL")),
+        ditem(b"TrnS", b"Objc", contour([(30, 40), (128, 200, True), (200, 100)])),
+        ditem(b"Grad", b"Objc", dobj(b"Grdn", [ditem(b"Nm  ", b"TEXT", unicode("G"))]))])
+    stroke = dobj(b"FrFX", [
+        ditem(b"enab", b"bool", b"\x01"), ditem(b"Styl", b"enum", denum(b"FStl", b"CtrF")),
+        ditem(b"PntT", b"enum", denum(b"FrFl", b"GrFl")), ditem(b"Sz  ", b"UntF", untf(b"#Pxl", 4.0)),
+        ditem(b"Scl ", b"UntF", percent(50.0)),
+        ditem(b"phase", b"Objc", dobj(b"Pnt ", [ditem(b"Hrzn", b"doub", doub(5.0)), ditem(b"Vrtc", b"doub", doub(6.0))]))])
+    bevel = dobj(b"ebbl", [
+        ditem(b"enab", b"bool", b"\x01"), ditem(b"bvlS", b"enum", denum(b"BESl", b"strokeEmboss")),
+        ditem(b"bvlD", b"enum", denum(b"BESs", b"Out ")), ditem(b"hglO", b"UntF", percent(100.0)),
+        ditem(b"useTexture", b"bool", b"\x01"),
+        ditem(b"phase", b"Objc", dobj(b"Pnt ", [ditem(b"Hrzn", b"doub", doub(-3.9)), ditem(b"Vrtc", b"doub", doub(2.0))]))])
+    pattern = dobj(b"patternFill", [
+        ditem(b"enab", b"bool", b"\x01"), ditem(b"Scl ", b"UntF", percent(25.0)),
+        ditem(b"Ptrn", b"Objc", dobj(b"Ptrn", [ditem(b"Idnt", b"TEXT", unicode("p-1"))]))])
+    after = dobj(b"SoFi", [ditem(b"enab", b"bool", b"\x01")])
+    return lfx2([
+        ditem(b"Scl ", b"UntF", percent(100.0)), ditem(b"masterFXSwitch", b"bool", b"\x01"),
+        ditem(b"DrSh", b"Objc", shadow), ditem(b"IrGl", b"Objc", glow), ditem(b"FrFX", b"Objc", stroke),
+        ditem(b"ebbl", b"Objc", bevel), ditem(b"patternFill", b"Objc", pattern),
+        ditem(b"dropShadowMulti", b"VlLs", be32(1) + b"Objc" + dobj(b"DrSh", [])),
+        # A value type of unknown size ends the walk: the colour overlay after it is never read.
+        ditem(b"what", b"Zzzz", b"\0" * 5), ditem(b"SoFi", b"Objc", after)])
+
+
+def pattern_record(mode, width, height, planes, compression=0, name="Pat", uid=b"uid-1", length=None,
+                   version=1, palette=b"", depth=8, written=1):
+    """planes: the stored bytes of each channel entry."""
+    entries = b""
+    for data in planes:
+        entries += be32(written) + be32(23 + len(data)) + be32(depth) + b"\0" * 18 + bytes([compression]) + data
+    body = (be32(version) + be32(mode) + be16(height) + be16(width) + unicode(name) + pascal(uid) + palette
+            + be32(3) + be32(0) + be32(0) + be32(0) + be32(height) + be32(width) + be32(len(planes)) + entries)
+    if length is not None:
+        body += b"\0" * (length - len(body))
+    return be32(len(body)) + body + b"\0" * (-len(body) % 4)
+
+
+def rle_rows(rows):
+    """Each row packed as one literal run."""
+    packed = [bytes([len(r) - 1]) + r for r in rows]
+    return b"".join(be16(len(p)) for p in packed), b"".join(packed)
+
+
+def effects_and_image_files(out):
+    import zlib
+
+    out["lrFX.bin"] = lrfx([old_common(), old_shadow(version=0), old_shadow(b"isdw"), old_glow(b"oglw"),
+                            old_glow(b"iglw"), old_bevel(), old_solid_fill()])
+    out["lrFX_version1.bin"] = lrfx([old_common()], version=1)
+    out["lrFX_abcd.bin"] = lrfx([old_record(b"abcd", 0, b"")])
+    out["lrFX_no_8bim.bin"] = lrfx([b"8BIX" + old_common()[4:]])
+    out["lrFX_cmnS_version.bin"] = lrfx([old_common(version=1)])
+    out["lrFX_dsdw_version.bin"] = lrfx([old_shadow(version=1)])
+    out["lrFX_oglw_version.bin"] = lrfx([old_glow(b"oglw", version=1)])
+    out["lrFX_iglw_version.bin"] = lrfx([old_glow(b"iglw", version=3)])
+    out["lrFX_bevl_version.bin"] = lrfx([old_bevel(version=1)])
+    out["lrFX_sofi_version.bin"] = lrfx([old_solid_fill(version=0)])
+    bad_blend = old_shadow(version=0).replace(b"8BIMscrn", b"8BIXscrn")
+    out["lrFX_blend_signature.bin"] = lrfx([bad_blend])
+    out["lrFX_count_past_end.bin"] = lrfx([old_common()], count=30000)
+    out["lfx2.bin"] = lfx2_fixture()
+    out["lfx2_version.bin"] = lfx2([], version=15)
+    long_key = b"k" * 300
+    out["lfx2_long_key.bin"] = lfx2([ditem(long_key, b"bool", b"\x01"),
+                                     ditem(b"SoFi", b"Objc", dobj(b"SoFi", [ditem(b"enab", b"bool", b"\x01")]))])
+
+    # Pattern block: a gray pattern whose record length is 101 (the next record starts 104 bytes
+    # after the length field), an RGB one with a transparency plane, a run-length gray one.
+    first = pattern_record(1, 2, 1, [bytes([5, 6])], name="", uid=b"", length=101)
+    rgb = [bytes([10, 11]), bytes([20, 21]), bytes([30, 31]), bytes([64, 255])]
+    counts, rows = rle_rows([bytes([7, 8, 9])])
+    out["Patt.bin"] = (first + pattern_record(3, 2, 1, rgb)
+                       + pattern_record(1, 3, 1, [counts + rows], compression=1, name="Gray"))
+    palette = bytes([0, 0, 0, 255, 0, 0]) + b"\0" * 762
+    out["Patt_indexed.bin"] = pattern_record(2, 2, 1, [bytes([1, 0])], palette=palette)
+    out["Patt_version.bin"] = pattern_record(3, 1, 1, [b"\1"], version=2)
+    out["Patt_mode.bin"] = pattern_record(5, 1, 1, [b"\1"])
+    out["Patt_compression.bin"] = pattern_record(3, 1, 1, [b"\1"], compression=4)
+    short = pattern_record(3, 4, 4, [b"\1" * 16])
+    out["Patt_short.bin"] = short[:-8]
+    out["Patt_huge.bin"] = pattern_record(3, 65535, 65535, [b"\1"])
+
+    # Composites.
+    rgba = bytes([10] * 4 + [20] * 4 + [30] * 4 + [64] * 4)  # 2 x 2, four planes
+    head4 = header(channels=4, height=2, width=2)
+    out["composite_rgba_raw.psd"] = psd(head4, image=be16(0) + rgba)
+    out["composite_alpha_named.psd"] = psd(head4, resources=resource(1006, pascal(b"Alpha 1")), image=be16(0) + rgba)
+    planes = [bytes([1, 2, 3, 4, 5, 6]), bytes([7, 8, 9, 10, 11, 12]), bytes([13, 14, 15, 16, 17, 18])]
+    head3 = header(channels=3, height=2, width=3)
+    table, packed = b"", b""
+    for plane in planes:
+        t, r = rle_rows([plane[:3], plane[3:]])
+        table += t
+        packed += r
+    out["composite_rle.psd"] = psd(head3, image=be16(1) + table + packed)
+    raw = b"".join(planes)
+    out["composite_raw.psd"] = psd(head3, image=be16(0) + raw)
+    out["composite_zip.psd"] = psd(head3, image=be16(2) + zlib.compress(raw))
+    delta = bytearray(raw)
+    for row in range(6):
+        for i in range(2, 0, -1):
+            delta[row * 3 + i] = (delta[row * 3 + i] - delta[row * 3 + i - 1]) & 0xFF
+    out["composite_zip_prediction.psd"] = psd(head3, image=be16(3) + zlib.compress(bytes(delta)))
+    out["composite_zip_short.psd"] = psd(head3, image=be16(2) + zlib.compress(raw[:10]))
+    out["composite_zip_cut.psd"] = psd(head3, image=be16(2) + zlib.compress(bytes(range(200)) * 40)[:30])
+    out["composite_compression4.psd"] = psd(head3, image=be16(4) + raw)
+    out["composite_truncated.psd"] = psd(head3, image=be16(0) + raw[:10])
+    out["composite_empty.psd"] = psd(header(channels=3, height=0, width=5), image=be16(0))
+    out["composite_rle_past_end.psd"] = psd(head3, image=be16(1) + table + packed[:-3])
+    out["composite_16.psd"] = psd(header(channels=3, height=1, width=1, depth=16),
+                                  image=be16(0) + bytes([0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC]))
+    out["composite_gray_alpha.psd"] = psd(header(channels=2, height=1, width=2, mode=1),
+                                          image=be16(0) + bytes([100, 200, 255, 0]))
+    out["composite_cmyk.psd"] = psd(header(channels=4, height=1, width=1, mode=4), image=be16(0) + bytes([255, 255, 255, 0]))
 
 
 def layer_files():

@@ -326,6 +326,20 @@ struct ImageResources
     int32_t fileVersion = 0;
 };
 
+// A pattern of a "Patt" or "Pat2" block, converted to ARGB.
+struct PatternRecord
+{
+    int32_t mode = 0; // a colour mode
+    int32_t height = 0;
+    int32_t width = 0;
+    Array<uint16_t> name; // UTF-16 code units as stored (big-endian)
+    char uniqueId[256] = {};
+    int32_t channelListVersion = 0;
+    int32_t top = 0, left = 0, bottom = 0, right = 0;
+    int32_t planeCount = 0; // planes decoded
+    Array<uint32_t> pixels; // height x width 0xAARRGGBB
+};
+
 struct Context
 {
     Context() = default;
@@ -369,6 +383,11 @@ struct Context
     Array<uint8_t> packedBuffer;
     int64_t planeSize = 0;
     int64_t planeStride = 0;
+
+    Array<PatternRecord> patterns; // capacity; the first patternCount are read
+    int32_t patternCount = 0;
+
+    Array<uint32_t> composite; // width x height 0xAARRGGBB
 };
 
 // Loads a whole file (kind 0) or a part of it. On success *out receives a context the caller
@@ -399,6 +418,12 @@ void FreeLayerRecord(LayerRecord& layer);
 void FreeLayers(Context& ctx);
 
 void FreeColorModeData(Context& ctx);
+void FreeImageData(Context& ctx);
+void FreePatterns(Context& ctx);
+// One pattern record of a "Patt" or "Pat2" block, from its length field on.
+int ReadPatternRecord(Context& ctx);
+// The records of a "Patt" or "Pat2" block of length bytes, from its data on.
+int ReadPatternBlock(Context& ctx, int64_t length);
 void FreeImageResources(Context& ctx);
 void FreeAlphaChannels(Context& ctx);
 

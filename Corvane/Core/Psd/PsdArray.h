@@ -18,8 +18,18 @@ template <typename T> class Array
 {
 public:
     Array() = default;
-    Array(Array&&) noexcept = default;
-    Array& operator=(Array&&) noexcept = default;
+    // A moved-from array is empty (its size goes with its elements).
+    Array(Array&& other) noexcept : m_data(std::move(other.m_data)), m_size(other.m_size)
+    {
+        other.m_size = 0;
+    }
+    Array& operator=(Array&& other) noexcept
+    {
+        m_data = std::move(other.m_data);
+        m_size = other.m_size;
+        other.m_size = 0;
+        return *this;
+    }
 
     // Replaces the contents with count value-initialised elements; false (and empty) on overflow or
     // when memory runs out.

@@ -3,6 +3,7 @@
 #include "Corvane/Core/Psd/PsdAdjustments.h"
 #include "Corvane/Core/Psd/PsdColor.h"
 #include "Corvane/Core/Psd/PsdDescriptor.h"
+#include "Corvane/Core/Psd/PsdEffects.h"
 #include "Corvane/Core/Psd/PsdReader.h"
 
 #include <algorithm>
@@ -143,6 +144,8 @@ int ReadInfo(Context& ctx, LayerRecord& layer, uint32_t key, int64_t length, con
         const int status = reader(ctx, layer, length);
         return status == STATUS_NO_MEMORY ? status : STATUS_OK;
     }
+    if (const EffectsReader reader = FindEffectsReader(key))
+        return reader(ctx, layer, length);
     switch (key)
     {
     case FourCC("lsct"):
@@ -308,7 +311,7 @@ void ReleaseChannelBuffers(Context& ctx)
     ctx.planeStride = 0;
 }
 
-// Skips the pattern records of "Patt" and "Pat2" blocks and every other tagged block by length.
+// Reads the pattern records of "Patt" and "Pat2" blocks and skips every other tagged block by length.
 int ReadTaggedBlocks(Context& ctx, const BlockLimit& section)
 {
     while (section.Remaining() > 12)
@@ -323,8 +326,14 @@ int ReadTaggedBlocks(Context& ctx, const BlockLimit& section)
             continue;
         }
         const int32_t length = ReadInt(ctx);
+        const int64_t start = ctx.bytesConsumed;
+        if (key == FourCC("Patt") || key == FourCC("Pat2"))
+        {
+            if (const int status = ReadPatternBlock(ctx, length))
+                return status;
+        }
         if (length > 0)
-            SkipBytes(ctx, length);
+            SkipTo(ctx, start + length);
     }
     return STATUS_OK;
 }

@@ -142,3 +142,78 @@ TEST(PsdCorpus, EveryFileLoadsOrFailsCleanly)
 }
 
 } // namespace
+
+namespace
+{
+
+int ChannelDifference(uint32_t a, uint32_t b, uint32_t mask)
+{
+    int worst = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+        if (mask >> shift & 0xFF)
+            worst = std::max(worst, std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)));
+    return worst;
+}
+
+// Composites (the image data) against ImageMagick's first image of each file. Where ImageMagick
+// reports a pixel transparent it gives its colour unmatted, so only opaque pixels compare colour.
+// A channel the file names as an alpha channel is not the composite's transparency but its first
+// alpha plane, which is compared with ImageMagick's alpha instead.
+TEST(PsdCorpus, CompositesMatchImageMagick)
+{
+    if (psdtest::Run({"convert", "-version"}).empty())
+        GTEST_SKIP() << "ImageMagick is not installed";
+    // Files where ImageMagick's first image is not the stored composite, and why.
+    const std::map<std::string, const char*> differ = {
+        {"adjustment-fillers.psd", "ImageMagick draws the layers over the composite"},
+        {"layer-name-emoji.psd", "ImageMagick draws the layers over the composite"},
+        {"third-party-psds_cactus_top.psd",
+         "a fourth channel no resource names is transparency; ImageMagick keeps "
+         "it opaque"},
+        {"cmyk-spot.psd", "the extra channels are spot colours; ImageMagick's alpha is opaque"},
+        {"blend-modes_gray-blend-modes.psd",
+         "ImageMagick clears the alpha of white pixels the alpha plane keeps"},
+    };
+    int compared = 0;
+    for (const std::string& path : CorpusFiles())
+    {
+        const std::string name = std::filesystem::path(path).filename().string();
+        if (differ.count(name))
+            continue;
+        psdtest::Loaded l;
+        psdtest::LoadInto(l, path, psd::LOAD_MERGED);
+        if (l.status != 0 || l.ctx->composite.Empty())
+            continue;
+        const psd::Context& ctx = *l.ctx;
+        const psd::Header& h = ctx.header;
+        // Without real merged data ImageMagick builds its picture from the layers; indexed files
+        // it cannot read; 16-bit multichannel has no conversion (transparent by design).
+        if ((ctx.resources.hasVersionInfo && !ctx.resources.hasRealMergedData) ||
+            h.mode == psd::MODE_INDEXED || (h.mode == psd::MODE_MULTICHANNEL && h.depth == 16))
+            continue;
+        const std::string rgba = psdtest::Run({"convert", path + "[0]", "-depth", "8", "rgba:-"});
+        const size_t pixels = size_t(h.width) * size_t(h.height);
+        ASSERT_EQ(rgba.size(), pixels * 4) << name;
+        const bool alphaPlane = ctx.colorChannelCount < int(h.channels) && !ctx.alphaChannels.Empty() &&
+                                !ctx.alphaChannels[0].pixels.Empty();
+        const int tolerance = h.mode == psd::MODE_CMYK ? 2 : 1; // CMYK formulas differ; 16 bits round
+        int worstColor = 0, worstAlpha = 0;
+        for (size_t i = 0; i < pixels; ++i)
+        {
+            const auto* p = reinterpret_cast<const uint8_t*>(rgba.data()) + 4 * i;
+            const uint32_t expected =
+                uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+            const uint32_t ours = ctx.composite[i];
+            if (p[3] == 255)
+                worstColor = std::max(worstColor, ChannelDifference(ours, expected, 0xFFFFFF));
+            const int alpha = alphaPlane ? ctx.alphaChannels[0].pixels[i] : int(ours >> 24);
+            worstAlpha = std::max(worstAlpha, std::abs(alpha - int(p[3])));
+        }
+        EXPECT_LE(worstColor, tolerance) << name;
+        EXPECT_LE(worstAlpha, 2) << name; // gray alpha rounds by 2 in places
+        ++compared;
+    }
+    EXPECT_GE(compared, 90);
+}
+
+} // namespace

@@ -3,6 +3,7 @@
 // and leave nothing behind.
 #include "Corvane/Core/Psd/Psd.h"
 #include "Corvane/Core/Psd/PsdAdjustments.h"
+#include "Corvane/Core/Psd/PsdEffects.h"
 #include "Corvane/Core/Psd/PsdReader.h"
 
 #include <cstddef>
@@ -13,8 +14,9 @@ namespace
 {
 
 // The order the seed script numbers the block fixtures by.
-constexpr const char BLOCK_KEYS[][5] = {"levl", "curv", "brit", "blnc", "hue2", "selc", "thrs", "nvrt",
-                                        "post", "mixr", "grdm", "phfl", "tySh", "SoCo", "GdFl", "PtFl"};
+constexpr const char BLOCK_KEYS[][5] = {"levl", "curv", "brit", "blnc", "hue2", "selc", "thrs",
+                                        "nvrt", "post", "mixr", "grdm", "phfl", "tySh", "SoCo",
+                                        "GdFl", "PtFl", "lrFX", "lfx2", "Patt"};
 
 } // namespace
 
@@ -38,6 +40,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     psd::LayerRecord layer;
     const int64_t length = int64_t(size - 1);
-    psd::FindAdjustmentReader(psd::FourCC(key))(ctx, layer, length + (length & 1));
+    const uint32_t code = psd::FourCC(key);
+    if (code == psd::FourCC("Patt"))
+    {
+        ctx.header.depth = 8;
+        psd::ReadPatternBlock(ctx, length);
+    }
+    else if (const psd::EffectsReader effects = psd::FindEffectsReader(code))
+        effects(ctx, layer, length + (length & 1));
+    else
+        psd::FindAdjustmentReader(code)(ctx, layer, length + (length & 1));
     return 0;
 }

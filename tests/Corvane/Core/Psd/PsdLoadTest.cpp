@@ -357,9 +357,11 @@ TEST(PsdThumbnail, UndecodableOrRawThumbnailsGiveNoPixels)
 TEST(PsdLoad, LaterSectionsArePassedOverByLength)
 {
     Loaded l;
-    LoadInto(l, Generated("with_layer_section.psd"));
+    LoadInto(l, Generated("with_layer_section.psd"), psd::LOAD_MERGED);
     ASSERT_EQ(l.status, 0);
-    EXPECT_EQ(l.ctx->layerCount, 0);
+    // The image data after the passed-over section decodes from the right place.
+    ASSERT_EQ(l.ctx->composite.Size(), 16u);
+    EXPECT_EQ(l.ctx->composite[15], 0xFF333333u);
 }
 
 TEST(PsdLoad, FailedLoadsLeaveNothingAllocated)

@@ -101,7 +101,9 @@ Verdict Compare(const std::string& path)
 
     const psd::Context& ctx = *container.GetContext();
     std::vector<int> withPixels;
-    for (int i = 0; i < ctx.layerCount; ++i)
+    // A flat file's only record is made from its composite; ImageMagick lists no layer for it.
+    const bool flat = frames.size() == 1 && ctx.layerCount == 1;
+    for (int i = 0; i < ctx.layerCount && !flat; ++i)
         if (!ctx.layers[size_t(i)].pixels.Empty())
             withPixels.push_back(i);
     if (withPixels.size() + 1 != frames.size())
