@@ -1,16 +1,21 @@
 // Draws pictures at their positions into an off-screen target and writes it as a PNG file:
 //
 //     cvshot <output.png> <width> <height> <image>[@x,y] ...
+//     cvshot <output.png> --layers <file.psd>
 //
 // Each image is loaded the way the game loads textures (by name, with the texture extensions
 // tried in order) and drawn with the game's drawing front end, so the file shows what the game
-// would show. Runs without a display (SDL's offscreen driver unless SDL_VIDEODRIVER says otherwise).
+// would show. The second form draws every pixel layer of a layered image file at its rectangle, with
+// its opacity, over opaque black, on a target of the file's size (blend modes other than normal are
+// not applied). Runs without a display (SDL's offscreen driver unless SDL_VIDEODRIVER says otherwise).
 
 #include "Corvane/Core/App/Application.h"
 #include "Corvane/Core/App/OSX/WindowOSX.h"
 #include "Corvane/Core/Base/StringConv.h"
+#include "Corvane/Core/Psd/Psd.h"
 #include "Corvane/Core/Render/Graphics.h"
 #include "Corvane/Core/Render/Image.h"
+#include "Corvane/Core/Render/ImageLoader.h"
 #include "Corvane/Core/Render/OSX/RenderOSX.h"
 #include "Corvane/Core/Render/OSX/TextureOSX.h"
 #include "Platform/OpenGL/OpenGL.h"
@@ -114,17 +119,48 @@ int Fail(const char* what)
     return 1;
 }
 
+// A layer's pixels as the texture resources take them from a decoded layered image: in-memory
+// 32-bit words through the raw decoder.
+std::unique_ptr<render::Image> LayerImage(render::Render* render, const psd::LayerRecord& layer)
+{
+    if (layer.width <= 0 || layer.height <= 0 ||
+        layer.pixels.Size() < size_t(layer.width) * size_t(layer.height))
+        return nullptr;
+    base::ImageInfo info;
+    info.inMemory = true;
+    info.width = layer.width;
+    info.height = layer.height;
+    base::MemoryStream stream(layer.pixels.Data(), uint32_t(size_t(layer.width) * size_t(layer.height) * 4));
+    std::unique_ptr<render::ImageData> data(render::ImageLoader::Instance()->Load(&stream, L"", &info));
+    render::Texture* texture = nullptr;
+    if (!data || render->CreateTexture(&texture) != CV_OK)
+        return nullptr;
+    auto image = std::make_unique<render::Image>();
+    image->SetTexture(texture);
+    if (texture->CreateFromImageData(data.get()) != CV_OK)
+        return nullptr;
+    image->SetTexture(texture); // now with the texture's size
+    return image;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 4)
-        return Fail("usage: cvshot <output.png> <width> <height> <image>[@x,y] ...");
-    const int width = std::atoi(argv[2]), height = std::atoi(argv[3]);
+        return Fail("usage: cvshot <output.png> <width> <height> <image>[@x,y] ... | <output.png> --layers "
+                    "<file.psd>");
+    psd::Context* layered = nullptr;
+    const bool layersMode = std::strcmp(argv[2], "--layers") == 0;
+    if (layersMode && (argc != 4 || psd::Load(&layered, argv[3]) != 0 || !layered))
+        return Fail("cannot read the layered image file");
+    std::unique_ptr<psd::Context, int (*)(psd::Context*)> ownedLayers(layered, psd::Free);
+    const int width = layersMode ? layered->header.width : std::atoi(argv[2]);
+    const int height = layersMode ? layered->header.height : std::atoi(argv[3]);
     if (width <= 0 || height <= 0 || width > 8192 || height > 8192)
         return Fail("width and height must be 1 to 8192");
     std::vector<Placed> placed;
-    for (int i = 4; i < argc; ++i)
+    for (int i = layersMode ? argc : 4; i < argc; ++i)
     {
         Placed p;
         if (!ParsePlaced(argv[i], p))
@@ -162,11 +198,22 @@ int main(int argc, char** argv)
             }
             images.emplace_back(image, &p);
         }
+        std::vector<std::unique_ptr<render::Image>> layers; // alive until the scene is replayed
         render::Graphics g(target);
-        const float clear[4] = {0, 0, 0, 0};
+        const float clear[4] = {0, 0, 0, layersMode ? 1.0f : 0.0f};
         g.Clear(render::CLEAR_COLOR, clear, 1, 0);
         for (const auto& [image, p] : images)
             g.DrawImage(image.get()).Translate2D(p->x, p->y);
+        for (size_t i = 0; layersMode && i < layered->layers.Size(); ++i)
+        {
+            const psd::LayerRecord& layer = layered->layers[i];
+            std::unique_ptr<render::Image> image = LayerImage(render.get(), layer);
+            if (!image)
+                continue;
+            g.SetColor(1, 1, 1, float(layer.opacity) / 255.0f);
+            g.DrawImage(image.get()).Translate2D(float(layer.left), float(layer.top));
+            layers.push_back(std::move(image));
+        }
     }
 
     // The target's rows run bottom-up in the device with its own projection: row 0 is the top.

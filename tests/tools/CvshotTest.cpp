@@ -1,5 +1,6 @@
 #include "Corvane/Core/Base/BitArray.h"
 #include "Corvane/Core/Base/Stream.h"
+#include "Corvane/Core/Psd/Psd.h"
 #include "Corvane/Core/Render/ImageLoader.h"
 
 #include <gtest/gtest.h>
@@ -95,6 +96,41 @@ TEST_F(Cvshot, DrawsImagesAtTheirPositionsOnATransparentTarget)
     const std::string all{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     EXPECT_NE(all.find("7,7: (255,0,0,255)"), std::string::npos);
     EXPECT_NE(all.find("20,20: (0,0,0,0)"), std::string::npos);
+}
+
+// Every layer at its rectangle gives the file's own composite, up to the edges that the renderer's
+// half-pixel vertex offset moves (ImageMagick's reading of the composite is the reference).
+TEST_F(Cvshot, LayeredFileComesOutAsItsComposite)
+{
+    const std::string file = std::string(CORVANE_FIXTURES_DIR) + "/psd/2layers.psd";
+    psd::Context* context = nullptr;
+    const bool hasLayers = psd::Load(&context, file.c_str()) == 0 && context && context->layers.Size() == 2;
+    if (context)
+        psd::Free(context);
+    if (!hasLayers)
+        GTEST_SKIP() << "the layer decoder is not in this build yet";
+
+    const fs::path out = dir / "layers.png";
+    ASSERT_EQ(RunTool(out.string() + " --layers " + file), 0);
+    const Picture p = Load(out);
+    ASSERT_EQ(p.width, 101);
+    ASSERT_EQ(p.height, 55);
+    const fs::path reference = dir / "reference.rgba";
+    ASSERT_EQ(std::system(("convert " + file + "[0] -alpha on -depth 8 rgba:" + reference.string()).c_str()),
+              0);
+    std::ifstream in(reference, std::ios::binary);
+    const std::vector<uint8_t> ref{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_EQ(ref.size(), size_t(101 * 55 * 4));
+    int same = 0;
+    for (int i = 0; i < 101 * 55; ++i)
+    {
+        const uint8_t* q = &p.bgra[size_t(i) * 4];
+        const uint8_t* r = &ref[size_t(i) * 4];
+        same += std::abs(q[2] - r[0]) <= 8 && std::abs(q[1] - r[1]) <= 8 && std::abs(q[0] - r[2]) <= 8;
+    }
+    EXPECT_GT(same, 101 * 55 * 3 / 4);
+    const uint8_t* inside = p.At(20, 20);
+    EXPECT_EQ((std::vector<int>{inside[2], inside[1], inside[0]}), (std::vector<int>{68, 186, 15}));
 }
 
 TEST_F(Cvshot, ReportsWhatItCannotDo)
