@@ -7,6 +7,7 @@
 #include "Corvane/Core/File/FileManager.h"
 #include "Corvane/Core/Psd/ImageContainer.h"
 #include "Corvane/Core/Render/Graphics.h"
+#include "Corvane/Core/Resource/ResourceManager.h"
 #include "Corvane/Core/Render/OSX/RenderOSX.h"
 #include "Corvane/Core/File/UserData.h"
 #include "Corvane/Framework/GameWindow.h"
@@ -21,6 +22,8 @@ GameApplication* gGameApplication = nullptr;
 GameApplication::GameApplication() : app::Application(true)
 {
     gGameApplication = this;
+    // Textures, fonts and shaders outlive the application, which releases them at exit.
+    base::SingletoneBase::AddDependency(this, resource::ResourceManager::Instance());
     base::Messenger::RegisterHandler(this, &GameApplication::SwitchScreenMode);
     m_traceInput = std::getenv("CORVANE_TRACE_INPUT") != nullptr;
 }
