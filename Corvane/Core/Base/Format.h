@@ -24,7 +24,7 @@ namespace base
 namespace detail
 {
 
-// Scratch state of the specification being read.
+// Scratch state of the conversion being read.
 template <class Ch> struct parcer_state
 {
     int32_t level = 0;
