@@ -10,5 +10,5 @@ fi
 convert -size 64x64 xc:none \
   -fill white -draw "polygon 16,1 19,13 31,16 19,19 16,31 13,19 1,16 13,13" \
   \( -size 32x32 radial-gradient:white-none \) -geometry +32+0 -composite \
-  \( -size 64x32 radial-gradient:white-none \) -geometry +0+32 -composite \
+  \( -size 64x64 radial-gradient:white-none -resize 64x32! \) -geometry +0+32 -composite \
   -define png:exclude-chunks=date,time PNG32:"$1"

@@ -134,6 +134,12 @@ uint32_t ParticleColour(uint32_t argb, const math::Color& tint)
     return PackColor(c);
 }
 
+// The same under a white graphics colour, where every channel comes back unchanged: r and b swap.
+uint32_t ParticleColourWhite(uint32_t argb)
+{
+    return (argb & 0xFF00FF00u) | ((argb >> 16) & 0xFFu) | ((argb & 0xFFu) << 16);
+}
+
 void MergeInto(math::AABB* box, const SVertex2D* v, uint32_t count)
 {
     for (uint32_t i = 0; i < count; ++i)
@@ -187,6 +193,7 @@ CVResultEnum ParticleEmitter::DrawLists(Graphics* graphics, DrawParam* command, 
     const std::vector<Image*>& atlases = ParticleSystem::Instance()->GetAtlases();
     const tagVertexTypeInfo& type = GetVertexTypeInfo<SVertex2D>();
     const math::Color& colour = graphics->GetColor();
+    const bool white = colour.r == 1.0f && colour.g == 1.0f && colour.b == 1.0f && colour.a == 1.0f;
     for (; list.count > 0; Magic_CreateNextRenderedParticlesList(&list))
     {
         // A list over an atlas that failed to load, or one the atlas list does not have, is left out.
@@ -209,7 +216,7 @@ CVResultEnum ParticleEmitter::DrawLists(Graphics* graphics, DrawParam* command, 
         {
             MAGIC_PARTICLE_VERTEXES q;
             Magic_GetNextParticleVertexes(&q);
-            const uint32_t diffuse = ParticleColour(q.color, colour);
+            const uint32_t diffuse = white ? ParticleColourWhite(q.color) : ParticleColour(q.color, colour);
             SVertex2D* out = v + 4 * i;
             for (int c = 0; c < 4; ++c)
                 out[c] = {q.vertex[c].x, q.vertex[c].y, 0, 1, diffuse, 0xFFFFFFFFu,
@@ -290,9 +297,14 @@ void ParticleSystem::LoadEffectFile(int32_t file, render::Render* render)
     {
         MAGIC_STATIC_ATLAS atlas{};
         Image* image = nullptr;
-        if (Magic_GetStaticAtlas(file, i, &atlas) == MAGIC_SUCCESS && atlas.file && render)
+        const bool known = Magic_GetStaticAtlas(file, i, &atlas) == MAGIC_SUCCESS;
+        if (known && atlas.file && render)
             render->CreateImage(base::StringToWString(directory + atlas.file, base::STRING_MODE_BYTES),
                                 nullptr, &image);
+        // The runtime numbers atlases over every file it opened: when files were opened elsewhere,
+        // or the list was released, the gap is left empty so that its rendered lists find this one.
+        if (known && atlas.index > int32_t(m_atlases.size()))
+            m_atlases.resize(size_t(atlas.index), nullptr);
         // Kept even when null, so that the indices of later atlases stay right.
         m_atlases.push_back(image);
     }

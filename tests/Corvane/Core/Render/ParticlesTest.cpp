@@ -465,21 +465,38 @@ TEST_F(ParticleDraw, OneIndexedDrawPerListWithItsBlendMode)
 
 TEST_F(ParticleDraw, ColourIsTheParticleColourTimesTheGraphicsColour)
 {
-    Particles().LoadFromMemory(DotEffect("dot").c_str(), g_render);
-    auto e = Make("dot");
-    e->SetState(1);
-    e->Update(1.0 / 60.0);
-    ASSERT_EQ(render.BeginScene(), CV_OK);
+    struct Case
     {
-        Graphics g(&render);
-        g.SetColor(1, 1, 0.5f, 0.5f);
-        g.DrawParticles(e.get());
+        const char* argb;
+        math::Color graphics;
+        uint32_t diffuse; // bytes r, g, b, a
+    };
+    const Case cases[] = {
+        {"FFFF00FF", {1, 1, 0.5f, 0.5f}, 0x7F7F00FFu}, // r 255, g 0, b 127, a 127
+        {"80402010", {1, 1, 1, 1}, 0x80102040u},       // white: each channel unchanged
+        {"FFFFFFFF", {0.5f, 0.25f, 0, 1}, 0xFF003F7Fu},
+        {"FFFFFFFF", {2, -1, 1, 1}, 0xFFFF00FFu}, // clamped as the front end clamps
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.argb);
+        std::string effect = DotEffect("dot");
+        effect.replace(effect.find("FFFF00FF"), 8, c.argb);
+        Particles().LoadFromMemory(effect.c_str(), g_render);
+        auto e = Make("dot");
+        e->SetState(1);
+        e->Update(1.0 / 60.0);
+        ASSERT_EQ(render.BeginScene(), CV_OK);
+        {
+            Graphics g(&render);
+            g.SetColor(c.graphics);
+            g.DrawParticles(e.get());
+        }
+        const SVertex2D* v = Memory<SVertex2D>(SVertex2D::kTypeId, true);
+        EXPECT_EQ(v[0].diffuse, c.diffuse) << std::hex << v[0].diffuse;
+        EXPECT_EQ(v[11].diffuse, c.diffuse);
+        Replay();
     }
-    const SVertex2D* v = Memory<SVertex2D>(SVertex2D::kTypeId, true);
-    // 0xFFFF00FF (a, r, g, b) times (1, 1, 0.5, 0.5): r 255, g 0, b 127, a 127.
-    EXPECT_EQ(v[0].diffuse, 0x7F7F00FFu);
-    EXPECT_EQ(v[11].diffuse, 0x7F7F00FFu);
-    Replay();
 }
 
 TEST_F(ParticleDraw, BoxesBeforeAndAfterTheCommandTransform)
@@ -534,7 +551,30 @@ TEST_F(ParticleDraw, ListsOverAMissingAtlasAreLeftOut)
     ExpectNothingDrawn(*e);
 }
 
-// Empties the atlas list under the runtime's numbering, so it runs last.
+TEST_F(ParticleDraw, AtlasesFollowTheRuntimeNumberingAfterFilesOpenedElsewhere)
+{
+    // Files the runtime opened for someone else leave a gap in the numbering.
+    const std::string dot = DotEffect("elsewhere");
+    ASSERT_GT(Magic_OpenFileInMemory(dot.c_str()), 0);
+    ASSERT_GT(Magic_OpenFileInMemory(dot.c_str()), 0);
+    const size_t atlases = Particles().GetAtlases().size();
+    Particles().LoadFromMemory(DotEffect("after_gap").c_str(), g_render);
+    ASSERT_EQ(Particles().GetAtlases().size(), atlases + 3);
+    EXPECT_EQ(Particles().GetAtlases()[atlases], nullptr);
+    auto e = Make("after_gap");
+    e->SetState(1);
+    e->Update(1.0 / 60.0);
+    int32_t count = 0;
+    ASSERT_EQ(render.BeginScene(), CV_OK);
+    {
+        Graphics g(&render);
+        g.DrawParticles(e.get())->countOut = &count;
+    }
+    Replay();
+    EXPECT_EQ(count, 3);
+}
+
+// Empties the atlas list, so it runs last; a later load still finds its atlases.
 TEST_F(ParticleDraw, ZListsBeyondTheAtlasListAreLeftOut)
 {
     auto e = Make("glow");
@@ -542,6 +582,19 @@ TEST_F(ParticleDraw, ZListsBeyondTheAtlasListAreLeftOut)
     ASSERT_GT(LiveParticles(e->GetHandle()), 0);
     Particles().ReleaseAtlases();
     ExpectNothingDrawn(*e);
+
+    Particles().LoadFromMemory(DotEffect("reloaded").c_str(), g_render);
+    auto again = Make("reloaded");
+    again->SetState(1);
+    again->Update(1.0 / 60.0);
+    ParticleEmitter::RenderInfo info;
+    ASSERT_EQ(render.BeginScene(), CV_OK);
+    {
+        Graphics g(&render);
+        EXPECT_EQ(again->Render(&g, nullptr, &info), CV_OK);
+    }
+    Replay();
+    EXPECT_EQ(info.count, 3u);
 }
 
 } // namespace
