@@ -1,5 +1,7 @@
 #include "Corvane/Core/Render/Particles.h"
 
+#include "Corvane/Core/Base/Log.h"
+#include "Corvane/Core/Base/StringConv.h"
 #include "Corvane/Core/File/FileManager.h"
 #include "Corvane/Core/Render/FakeRender.h"
 #include "Corvane/Core/Render/Graphics.h"
@@ -22,6 +24,21 @@ namespace
 // One renderer serves the whole run: the runtime numbers atlases on from file to file for the
 // life of the process, and the particle system's atlas list follows it.
 FakeRender* g_render = nullptr;
+std::vector<std::wstring> g_log;
+
+class LogCapture : public base::LogOutput
+{
+public:
+    void Write(const std::wstring& text) override { g_log.push_back(text); }
+};
+
+bool Logged(const std::wstring& text)
+{
+    for (const std::wstring& line : g_log)
+        if (line.find(text) != std::wstring::npos)
+            return true;
+    return false;
+}
 
 class ParticleEnvironment : public testing::Environment
 {
@@ -31,6 +48,7 @@ public:
         file::FileManager* files = file::FileManager::Instance();
         m_directory = files->GetCurrentDirectory();
         ASSERT_EQ(files->ChangeDirectory(PARTICLE_FIXTURE_ROOT), CV_OK);
+        base::MainLog::Instance()->AddPlainTextLog(new LogCapture);
         g_render = new FakeRender;
         ASSERT_EQ(g_render->InitDefault(), CV_OK);
         ParticleSystem* particles = ParticleSystem::Instance();
@@ -171,9 +189,13 @@ TEST(ParticleLoad, EffectFileFoundAsNamedOrWithItsExtension)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
+        g_log.clear();
         const size_t atlases = Particles().GetAtlases().size();
         Particles().Load(c.name, g_render);
         ASSERT_EQ(Particles().GetAtlases().size(), atlases + (c.found ? 1 : 0));
+        EXPECT_EQ(Logged(L"Cannot open the particle effect file 'data.dat/fx/" +
+                         base::StringToWString(c.name, base::STRING_MODE_UTF8) + L"'"),
+                  !c.found);
         if (c.found)
         {
             EXPECT_NE(Particles().GetAtlases().back(), nullptr);
@@ -190,7 +212,9 @@ TEST(ParticleLoad, EffectFileFoundAsNamedOrWithItsExtension)
 TEST(ParticleLoad, RejectedOrMissingTextLoadsNothing)
 {
     const size_t atlases = Particles().GetAtlases().size(), prototypes = Particles().GetPrototypeCount();
+    g_log.clear();
     Particles().LoadFromMemory(nullptr, g_render);
+    EXPECT_TRUE(Logged(L"The particle effect file was rejected."));
     Particles().LoadFromMemory("<effects version=\"1\"><atlas file=\"x.png\"", g_render);
     Particles().LoadFromMemory("", g_render);
     EXPECT_EQ(Particles().GetAtlases().size(), atlases);
