@@ -8,6 +8,7 @@
 #include "Corvane/Core/Render/Shader.h"
 #include "Platform/Magic/magic.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -140,6 +141,8 @@ uint32_t ParticleColourWhite(uint32_t argb)
     return (argb & 0xFF00FF00u) | ((argb >> 16) & 0xFFu) | ((argb & 0xFFu) << 16);
 }
 
+constexpr uint32_t kQuadBatch = 32;
+
 void MergeInto(math::AABB* box, const SVertex2D* v, uint32_t count)
 {
     for (uint32_t i = 0; i < count; ++i)
@@ -212,23 +215,33 @@ CVResultEnum ParticleEmitter::DrawLists(Graphics* graphics, DrawParam* command, 
             (r = indexCache->GetNextPointerOnePiece(6 * n, &index, &indexPiece)) != CV_OK)
             return r;
 
-        for (uint32_t i = 0; i < n; ++i)
+        // The quads are fetched a batch at a time and read back only after the runtime's stores have
+        // settled: reading each one straight after it was written stalls on store forwarding.
+        MAGIC_PARTICLE_VERTEXES quads[kQuadBatch];
+        for (uint32_t first = 0; first < n; first += kQuadBatch)
         {
-            MAGIC_PARTICLE_VERTEXES q;
-            Magic_GetNextParticleVertexes(&q);
-            const uint32_t diffuse = white ? ParticleColourWhite(q.color) : ParticleColour(q.color, colour);
-            SVertex2D* out = v + 4 * i;
-            for (int c = 0; c < 4; ++c)
-                out[c] = {q.vertex[c].x, q.vertex[c].y, 0, 1, diffuse, 0xFFFFFFFFu,
-                          q.vertex[c].u, q.vertex[c].v};
-            const uint16_t b = uint16_t(vertexPiece.first + 4 * i);
-            uint16_t* idx = index + 6 * i;
-            idx[0] = b;
-            idx[1] = uint16_t(b + 1);
-            idx[2] = uint16_t(b + 2);
-            idx[3] = b;
-            idx[4] = uint16_t(b + 2);
-            idx[5] = uint16_t(b + 3);
+            const uint32_t batch = std::min(kQuadBatch, n - first);
+            for (uint32_t k = 0; k < batch; ++k)
+                Magic_GetNextParticleVertexes(&quads[k]);
+            for (uint32_t k = 0; k < batch; ++k)
+            {
+                const MAGIC_PARTICLE_VERTEXES& q = quads[k];
+                const uint32_t i = first + k;
+                const uint32_t diffuse =
+                    white ? ParticleColourWhite(q.color) : ParticleColour(q.color, colour);
+                SVertex2D* out = v + 4 * i;
+                for (int c = 0; c < 4; ++c)
+                    out[c] = {q.vertex[c].x, q.vertex[c].y, 0, 1, diffuse, 0xFFFFFFFFu,
+                              q.vertex[c].u, q.vertex[c].v};
+                const uint16_t b = uint16_t(vertexPiece.first + 4 * i);
+                uint16_t* idx = index + 6 * i;
+                idx[0] = b;
+                idx[1] = uint16_t(b + 1);
+                idx[2] = uint16_t(b + 2);
+                idx[3] = b;
+                idx[4] = uint16_t(b + 2);
+                idx[5] = uint16_t(b + 3);
+            }
         }
 
         const uint32_t count = 4 * n;
