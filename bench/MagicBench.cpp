@@ -3,6 +3,7 @@
 // Target: under 1 ms per frame on one core. The peer is a plain textbook system (a heap object per
 // particle, key search per particle per frame) doing the same work, for scale.
 
+#include "ParticleLoad.h"
 #include "Platform/Magic/magic.h"
 
 #include <benchmark/benchmark.h>
@@ -18,22 +19,10 @@
 namespace
 {
 
-constexpr int kEmitters = 50;
-constexpr int kParticles = 200;
-constexpr double kFrameMs = 1000.0 / 60.0;
-
-// A steady stream: 200 per second living one second, pre-warmed to the steady state.
-const char* kEffect = R"(<effects version="1">
-  <atlas file="a.png" width="64" height="64"/>
-  <emitter name="stream" duration="4000" interval1="1500" loop="1" seed="3">
-    <particles atlas="0" blend="add" max="200" rate="200" life="1000" speed="80" speed_var="30" spread="360"
-               gravity_y="60" angle_var="180" spin_var="90" size_var="0.2">
-      <frame x="0" y="0" w="32" h="32"/><frame x="32" y="0" w="32" h="32"/>
-      <size t="0" v="4"/><size t="0.3" v="12"/><size t="1" v="2"/>
-      <color t="0" argb="00FFFFFF"/><color t="0.2" argb="FFFFF0C0"/><color t="1" argb="00FF8040"/>
-    </particles>
-  </emitter>
-</effects>)";
+using particle_bench::kEffect;
+using particle_bench::kEmitters;
+using particle_bench::kFrameMs;
+using particle_bench::kParticles;
 
 // The engine's 2D vertex: position, colour, specular, texture coordinates.
 struct Vertex

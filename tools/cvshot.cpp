@@ -2,12 +2,16 @@
 //
 //     cvshot <output.png> <width> <height> <image>[@x,y] ...
 //     cvshot <output.png> --layers <file.psd>
+//     cvshot <output.png> --fx <effect.ptc> <emitter> <frames> [<width> <height>]
 //
 // Each image is loaded the way the game loads textures (by name, with the texture extensions
 // tried in order) and drawn with the game's drawing front end, so the file shows what the game
 // would show. The second form draws every pixel layer of a layered image file at its rectangle, with
 // its opacity, over opaque black, on a target of the file's size (blend modes other than normal are
-// not applied). Runs without a display (SDL's offscreen driver unless SDL_VIDEODRIVER says otherwise).
+// not applied). The third form starts the effect file's emitter at the centre of an opaque black
+// target (1024 x 768 unless given), runs it for that many 60 Hz frames and draws it; the atlases are
+// looked up beside the effect file. Runs without a display (SDL's offscreen driver unless SDL_VIDEODRIVER
+// says otherwise).
 
 #include "Corvane/Core/App/Application.h"
 #include "Corvane/Core/App/OSX/WindowOSX.h"
@@ -18,6 +22,7 @@
 #include "Corvane/Core/Render/ImageLoader.h"
 #include "Corvane/Core/Render/OSX/RenderOSX.h"
 #include "Corvane/Core/Render/OSX/TextureOSX.h"
+#include "Corvane/Core/Render/Particles.h"
 #include "Platform/OpenGL/OpenGL.h"
 
 #include <zlib.h>
@@ -143,24 +148,75 @@ std::unique_ptr<render::Image> LayerImage(render::Render* render, const psd::Lay
     return image;
 }
 
+// The fx form's arguments after "--fx".
+struct Effect
+{
+    std::string file, emitter;
+    long frames = 0;
+    int width = 1024, height = 768;
+};
+
+bool ParseEffect(int argc, char** argv, Effect& out)
+{
+    if (argc != 6 && argc != 8)
+        return false;
+    char* end = nullptr;
+    out.file = argv[3];
+    out.emitter = argv[4];
+    out.frames = std::strtol(argv[5], &end, 10);
+    if (end == argv[5] || *end || out.frames < 0 || out.frames > 1000000)
+        return false;
+    if (argc == 8)
+    {
+        out.width = std::atoi(argv[6]);
+        out.height = std::atoi(argv[7]);
+    }
+    return true;
+}
+
+// Loads the effect file with its atlases and runs the emitter; null (with a message) when it is not there.
+std::unique_ptr<render::ParticleEmitter> RunEffect(render::Render* render, const Effect& effect)
+{
+    render::ParticleSystem* particles = render::ParticleSystem::Instance();
+    const size_t slash = effect.file.rfind('/');
+    particles->directory = slash == std::string::npos ? std::string() : effect.file.substr(0, slash + 1);
+    particles->Load(slash == std::string::npos ? effect.file : effect.file.substr(slash + 1), render);
+    std::unique_ptr<render::ParticleEmitter> emitter(particles->CreateEmitter(effect.emitter));
+    if (!emitter)
+    {
+        std::fprintf(stderr, "cvshot: no emitter '%s' in '%s'\n", effect.emitter.c_str(),
+                     effect.file.c_str());
+        return nullptr;
+    }
+    emitter->SetPosition({float(effect.width) / 2, float(effect.height) / 2}, 0);
+    emitter->SetState(render::ParticleEmitter::STATE_PLAYING);
+    for (long i = 0; i < effect.frames; ++i)
+        emitter->Update(1.0 / 60.0);
+    return emitter;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 4)
         return Fail("usage: cvshot <output.png> <width> <height> <image>[@x,y] ... | <output.png> --layers "
-                    "<file.psd>");
+                    "<file.psd> | <output.png> --fx <effect.ptc> <emitter> <frames> [<width> <height>]");
     psd::Context* layered = nullptr;
     const bool layersMode = std::strcmp(argv[2], "--layers") == 0;
     if (layersMode && (argc != 4 || psd::Load(&layered, argv[3]) != 0 || !layered))
         return Fail("cannot read the layered image file");
     std::unique_ptr<psd::Context, int (*)(psd::Context*)> ownedLayers(layered, psd::Free);
-    const int width = layersMode ? layered->header.width : std::atoi(argv[2]);
-    const int height = layersMode ? layered->header.height : std::atoi(argv[3]);
+    const bool fxMode = std::strcmp(argv[2], "--fx") == 0;
+    Effect effect;
+    if (fxMode && !ParseEffect(argc, argv, effect))
+        return Fail("the effect form is --fx <effect.ptc> <emitter> <frames> [<width> <height>]");
+    const int width = layersMode ? layered->header.width : fxMode ? effect.width : std::atoi(argv[2]);
+    const int height = layersMode ? layered->header.height : fxMode ? effect.height : std::atoi(argv[3]);
     if (width <= 0 || height <= 0 || width > 8192 || height > 8192)
         return Fail("width and height must be 1 to 8192");
     std::vector<Placed> placed;
-    for (int i = layersMode ? argc : 4; i < argc; ++i)
+    for (int i = layersMode || fxMode ? argc : 4; i < argc; ++i)
     {
         Placed p;
         if (!ParsePlaced(argv[i], p))
@@ -183,6 +239,12 @@ int main(int argc, char** argv)
     if (render->CreateRenderTarget(width, height, &target, true) != CV_OK)
         return Fail("no off-screen target of that size");
     std::unique_ptr<render::RenderTarget> ownedTarget(target);
+    std::unique_ptr<render::ParticleEmitter> emitter = fxMode ? RunEffect(render.get(), effect) : nullptr;
+    if (fxMode && !emitter)
+    {
+        render::ParticleSystem::Instance()->ReleaseAtlases();
+        return 1;
+    }
     int status = 0;
     {
         // The graphics began the scene outside a frame: its end replays the drawing.
@@ -200,10 +262,12 @@ int main(int argc, char** argv)
         }
         std::vector<std::unique_ptr<render::Image>> layers; // alive until the scene is replayed
         render::Graphics g(target);
-        const float clear[4] = {0, 0, 0, layersMode ? 1.0f : 0.0f};
+        const float clear[4] = {0, 0, 0, layersMode || fxMode ? 1.0f : 0.0f};
         g.Clear(render::CLEAR_COLOR, clear, 1, 0);
         for (const auto& [image, p] : images)
             g.DrawImage(image.get()).Translate2D(p->x, p->y);
+        if (emitter)
+            g.DrawParticles(emitter.get());
         for (size_t i = 0; layersMode && i < layered->layers.Size(); ++i)
         {
             const psd::LayerRecord& layer = layered->layers[i];
@@ -215,6 +279,9 @@ int main(int argc, char** argv)
             layers.push_back(std::move(image));
         }
     }
+    // The scene has been replayed: the particles' atlases can go.
+    emitter.reset();
+    render::ParticleSystem::Instance()->ReleaseAtlases();
 
     // The target's rows run bottom-up in the device with its own projection: row 0 is the top.
     std::vector<uint8_t> rgba(size_t(width) * size_t(height) * 4);

@@ -35,10 +35,12 @@ struct Registry
     Cursor cursor;
 };
 
+// Never destroyed: the engine's singletons unload their emitters at exit, after static destructors
+// that were registered later than theirs have run.
 Registry& Reg()
 {
-    static Registry registry;
-    return registry;
+    static Registry* registry = new Registry;
+    return *registry;
 }
 
 EffectFile* FileOf(HM_FILE file)

@@ -133,6 +133,42 @@ TEST_F(Cvshot, LayeredFileComesOutAsItsComposite)
     EXPECT_EQ((std::vector<int>{inside[2], inside[1], inside[0]}), (std::vector<int>{68, 186, 15}));
 }
 
+// The example effect after a second: the glow's halo lies over the centre, the corners stay black.
+TEST_F(Cvshot, EffectModeDrawsTheEmitterAfterItsFrames)
+{
+    const std::string effect = std::string(CORVANE_EFFECT_DIR) + "/fx.ptc";
+    const fs::path out = dir / "glow.png";
+    ASSERT_EQ(RunTool(out.string() + " --fx " + effect + " glow 60 96 64"), 0);
+    const Picture p = Load(out);
+    ASSERT_EQ(p.width, 96);
+    ASSERT_EQ(p.height, 64);
+    const uint8_t* centre = p.At(48, 32);
+    EXPECT_GT(centre[2], 40) << "red of the warm halo";
+    EXPECT_GT(centre[1], 40);
+    const uint8_t* corner = p.At(1, 1);
+    EXPECT_EQ((std::vector<int>{corner[2], corner[1], corner[0], corner[3]}),
+              (std::vector<int>{0, 0, 0, 255}));
+
+    struct Case
+    {
+        const char* what;
+        std::string args;
+    };
+    const Case cases[] = {
+        {"no such emitter", " --fx " + effect + " no_such_emitter 1"},
+        {"no such file", " --fx " + (dir / "missing.ptc").string() + " glow 1"},
+        {"negative frames", " --fx " + effect + " glow -1"},
+        {"frames not a number", " --fx " + effect + " glow many"},
+        {"size without height", " --fx " + effect + " glow 1 64"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(RunTool((dir / "bad.png").string() + c.args), 1);
+    }
+    EXPECT_FALSE(fs::exists(dir / "bad.png"));
+}
+
 TEST_F(Cvshot, ReportsWhatItCannotDo)
 {
     const fs::path out = dir / "partial.png";

@@ -15,6 +15,8 @@ namespace render
 
 class Font;
 class RenderTarget;
+class ParticleEmitter;
+class DrawParticlesParam;
 
 enum EShaderMode : int32_t
 {
@@ -68,6 +70,9 @@ public:
     DrawTransform2DParam<DrawImageParam> DrawImagePartStretched(Image* image, float srcX, float srcY,
                                                                 float srcWidth, float srcHeight, float x,
                                                                 float y, float width, float height);
+
+    // Defined with the particle system (Particles.h).
+    DrawUntransformedParam<DrawParticlesParam> DrawParticles(ParticleEmitter* emitter);
 
     DrawUntransformedParam<DrawCustomParam> DrawLine(const math::Point2<float>& a,
                                                      const math::Point2<float>& b);
