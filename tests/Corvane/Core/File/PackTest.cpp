@@ -1,5 +1,6 @@
 #include "Corvane/Core/File/Archiver.h"
 #include "Corvane/Core/File/FileTestSupport.h"
+#include "Corvane/Core/File/UserDataTree.h"
 
 #include <gtest/gtest.h>
 
@@ -249,6 +250,8 @@ TEST_F(WrittenPack, Listings)
 // where they lie (the pack file is sparse, so it costs no disk space).
 TEST_F(Pack, EntriesPastTwoGigabytesAreReadWhereTheyLie)
 {
+    ScopedEnvVar home("HOME", tree.Root());
+    ScopedEnvVar xdg("XDG_DATA_HOME", tree.Root());
     for (const uint32_t offset : {0x7FFFFFFCu, 0x80000010u, 0xFFFFFFF0u})
     {
         {
