@@ -1,6 +1,7 @@
 #include "Corvane/Core/Base/Stream.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace base
@@ -44,8 +45,16 @@ uint32_t FrameStream::Read(void* buffer, uint32_t n)
     const uint32_t count = std::min(m_size - m_position, n);
     if (count == 0 || !m_source)
         return 0;
-    // Reposition on every read so that several windows can share one source.
-    m_source->Seek(int32_t(m_offset + m_position), SEEK_FROM_BEGIN);
+    // Reposition on every read so that several windows can share one source. Seek offsets are
+    // signed 32-bit, so a window lying past 2 GB is reached in steps.
+    uint64_t at = uint64_t(m_offset) + m_position;
+    uint64_t step = std::min<uint64_t>(at, INT32_MAX);
+    m_source->Seek(int32_t(step), SEEK_FROM_BEGIN);
+    for (at -= step; at > 0; at -= step)
+    {
+        step = std::min<uint64_t>(at, INT32_MAX);
+        m_source->Seek(int32_t(step), SEEK_FROM_CURRENT);
+    }
     const uint32_t got = m_source->Read(buffer, count);
     m_position += got;
     return got;

@@ -1,8 +1,10 @@
 #include "Corvane/Core/File/Archiver.h"
 #include "Corvane/Core/File/FileTestSupport.h"
+#include "Corvane/Core/File/UserDataTree.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -242,6 +244,33 @@ TEST_F(WrittenPack, Listings)
     folders.clear();
     EXPECT_EQ(m_pack->GetFolderList(L"gui", folders, false), 0);
     EXPECT_EQ(folders, (std::vector<std::wstring>{L"gui/sub"}));
+}
+
+// Seek offsets are signed 32-bit numbers, yet a pack reaches to 4 GB: entries past 2 GB are read
+// where they lie (the pack file is sparse, so it costs no disk space).
+TEST_F(Pack, EntriesPastTwoGigabytesAreReadWhereTheyLie)
+{
+    ScopedEnvVar home("HOME", tree.Root());
+    ScopedEnvVar xdg("XDG_DATA_HOME", tree.Root());
+    for (const uint32_t offset : {0x7FFFFFFCu, 0x80000010u, 0xFFFFFFF0u})
+    {
+        {
+            std::ofstream out("p.dat", std::ios::binary | std::ios::trunc);
+            const std::string header = PackBytes().Magic().U32(1).Entry(L"far", 8, offset).Bytes();
+            out.write(header.data(), std::streamsize(header.size()));
+            out.seekp(std::streamoff(offset));
+            out.write("farbytes", 8);
+        }
+        Archiver pack(L"data.dat/", L"p.dat", &disk);
+        EXPECT_EQ(ReadAll(pack.Open(L"far")), "farbytes") << std::hex << offset;
+
+        std::unique_ptr<base::Stream> stream(pack.Open(L"far"));
+        ASSERT_NE(stream, nullptr);
+        char bytes[4] = {};
+        EXPECT_EQ(stream->Seek(3, base::SEEK_FROM_BEGIN), 3u);
+        EXPECT_EQ(stream->Read(bytes, 4), 4u);
+        EXPECT_EQ(std::string(bytes, 4), "byte") << std::hex << offset;
+    }
 }
 
 TEST_F(Pack, WithoutItsFileAPackServesNothing)
