@@ -111,15 +111,17 @@ void Render::ReleaseResources()
     m_indexCache16 = nullptr;
     delete m_indexCache32;
     m_indexCache32 = nullptr;
-    Shader** shaders[] = {&m_geomShader, reinterpret_cast<Shader**>(&m_texturedShader),
-                          reinterpret_cast<Shader**>(&m_tintShader)};
-    for (Shader** s : shaders)
+    // Each field through its own type: no aliasing of a ShaderTextured* as a Shader*.
+    auto release = [](auto*& shader)
     {
-        if (*s)
-            (*s)->UnLoad();
-        delete *s;
-        *s = nullptr;
-    }
+        if (shader)
+            shader->UnLoad();
+        delete shader;
+        shader = nullptr;
+    };
+    release(m_geomShader);
+    release(m_texturedShader);
+    release(m_tintShader);
 }
 
 bool Render::IsReady()

@@ -1,13 +1,12 @@
 #include "Corvane/Core/Render/Shader.h"
 
+#include "Corvane/Core/File/FileManager.h"
+#include "Corvane/Core/File/FileUtils.h"
 #include "Corvane/Core/Resource/ResourceManager.h"
 
 #include "Corvane/Core/Render/CommandBuffer.h"
 #include "Corvane/Core/Render/Image.h"
 #include "Corvane/Core/Render/Render.h"
-
-#include <fstream>
-#include <sstream>
 
 namespace render
 {
@@ -198,18 +197,12 @@ Shader::~Shader()
 namespace
 {
 
-// TEMPORARY STAND-IN for file::ReadTextFile (branch files, not merged here yet): plain disk reads.
+// Through the file manager, so sources in packs load too; a missing file fails the load.
 bool ReadWholeFile(const std::wstring& name, std::string& out)
 {
-    std::string path;
-    for (wchar_t c : name)
-        path.push_back(char(c));
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    if (!file::FileManager::Instance()->IsFileExist(name))
         return false;
-    std::ostringstream text;
-    text << in.rdbuf();
-    out = text.str();
+    out = file::ReadTextFile(name);
     return true;
 }
 

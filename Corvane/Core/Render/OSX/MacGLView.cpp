@@ -35,6 +35,8 @@ void MacGLView::reshape()
     if (!context)
         return;
     context->makeCurrentContext();
+    // A replay that ended in a render target leaves its framebuffer bound: clear the view's own.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(GLint(f.origin.x), GLint(f.origin.y), GLsizei(f.size.width), GLsizei(f.size.height));
     CGLLockContext(context->CGLContextObj());
     glClearColor(0, 0, 0, 1);

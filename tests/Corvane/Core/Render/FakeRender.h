@@ -183,8 +183,11 @@ public:
         *out = new FakeTexture(this);
         return CV_OK;
     }
-    CVResultEnum CreateShaderImpl(const std::string&, const std::string&, ShaderImpl** out) override
+    CVResultEnum CreateShaderImpl(const std::string& vertex, const std::string& pixel,
+                                  ShaderImpl** out) override
     {
+        vertexSource = vertex;
+        pixelSource = pixel;
         *out = new FakeShaderImpl(this, &log, true);
         return CV_OK;
     }
@@ -227,6 +230,7 @@ public:
     using Render::m_index32Allowed;
 
     FakeLog log;
+    std::string vertexSource, pixelSource; // of the last CreateShaderImpl
     int vertexBuffersMade = 0;
     bool fail32BitIndices = false;
     CVResultEnum failDraw = CV_OK;

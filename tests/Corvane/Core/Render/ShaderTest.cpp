@@ -134,14 +134,17 @@ TEST(ShaderResource, LoadsBothSourcesByNameAndBindsItsProjection)
     ASSERT_EQ(render.InitDefault(), CV_OK);
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "corvane_shader_test";
     std::filesystem::create_directories(dir);
-    std::ofstream(dir / "blurVS.hlsl") << "void main() {}\n";
-    std::ofstream(dir / "blurPS.hlsl") << "void main() {}\n";
+    // Sources are read as text files: a leading byte-order mark is no part of the GLSL.
+    std::ofstream(dir / "blurVS.hlsl") << "\xEF\xBB\xBFvoid main() {}\n";
+    std::ofstream(dir / "blurPS.hlsl") << "uniform sampler2D s;\n";
 
     Shader shader;
     shader.SetRender(&render);
     shader.Init((dir / "blur").wstring());
     ASSERT_EQ(shader.Load(), CV_OK);
     EXPECT_TRUE(shader.IsLoaded());
+    EXPECT_EQ(render.vertexSource, "void main() {}\n");
+    EXPECT_EQ(render.pixelSource, "uniform sampler2D s;\n");
     ASSERT_NE(shader.GetImpl(), nullptr);
     EXPECT_NE(shader.GetProjectionVariable(), nullptr);
     EXPECT_EQ(render.GetShaderImpls().size(), 4u);

@@ -172,6 +172,27 @@ TEST_F(GLRender, RenderTargetDrawnToTheScreen)
     EXPECT_TRUE(Near(Pixel(100, 100), {0, 0, 0, 255}));
 }
 
+TEST_F(GLRender, ResizeAfterDrawingIntoARenderTargetKeepsItsPicture)
+{
+    RenderTarget* target = nullptr;
+    ASSERT_EQ(render->CreateRenderTarget(32, 32, &target, true), CV_OK);
+    std::unique_ptr<RenderTarget> owner(target);
+    // A scene of its own that ends in the target, as a graphics over it outside the frame records.
+    const float red[4] = {1, 0, 0, 1};
+    ASSERT_EQ(render->BeginScene(), CV_OK);
+    state.targetInfo.target = target->GetTexture();
+    ASSERT_EQ(render->ApplyState(&state, true), CV_OK);
+    ASSERT_EQ(render->Clear(CLEAR_COLOR, red, 1, 0), CV_OK);
+    EndFrame();
+    // The window changes size before the next frame: the view clears itself, not the target.
+    render->GetView()->reshape();
+    state.targetInfo.target = nullptr;
+    BeginFrame(kBlack);
+    Quad2D(0, 0, 64, 64, Packed(255, 255, 255, 255), render->GetTexturedShader(), target->GetTexture());
+    EndFrame();
+    EXPECT_TRUE(Near(Pixel(8, 8), {255, 0, 0, 255}));
+}
+
 TEST_F(GLRender, RenderTargetMadeDuringRecordingDoesNotCaptureScreenDraws)
 {
     const float green[4] = {0, 1, 0, 1};
