@@ -1,13 +1,25 @@
 #include "Corvane/Core/Base/ImageInfo.h"
 
+#include <cmath>
+#include <limits>
+
 namespace base
 {
 namespace
 {
 
+// Rectangles come from layer files: a product outside the int range saturates (NaN gives 0)
+// instead of reaching an undefined conversion.
 int Scaled(int value, float scale)
 {
-    return static_cast<int>(static_cast<float>(value) * scale);
+    const float scaled = static_cast<float>(value) * scale;
+    if (std::isnan(scaled))
+        return 0;
+    if (scaled >= 2147483648.0f)
+        return std::numeric_limits<int>::max();
+    if (scaled < -2147483648.0f)
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(scaled);
 }
 
 } // namespace

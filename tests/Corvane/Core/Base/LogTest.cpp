@@ -133,8 +133,10 @@ TEST(Log, HtmlEntriesAreWrittenBeforePlainOnes)
 
 TEST(Log, MacrosReachTheMainLog)
 {
-    // The main log lives until exit and writes its footers then.
-    static Pieces html, plain;
+    // The main log lives until exit and writes its footers then, after the test's own statics may be
+    // gone: the captures must outlive it.
+    static Pieces& html = *new Pieces;
+    static Pieces& plain = *new Pieces;
     base::MainLog::Instance()->AddHTMLLog(new Capture(&html));
     base::MainLog::Instance()->AddPlainTextLog(new Capture(&plain));
     CV_LOG(L"Data path: %s", std::string("/data"));

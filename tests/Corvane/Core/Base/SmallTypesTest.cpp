@@ -6,6 +6,7 @@
 #include "Corvane/Core/Base/Messenger.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 #include <string>
 #include <vector>
@@ -39,6 +40,35 @@ TEST(ImageInfo, ScaledRectangleTruncatesTowardZero)
     EXPECT_EQ(info.index, 4);
     EXPECT_FALSE(info.inAtlas);
     EXPECT_EQ(info.texWidth, 1.0f);
+}
+
+// Rectangles come from layered-image files: values whose scaled form leaves the int range must
+// saturate, not reach an undefined float-to-int conversion.
+TEST(ImageInfo, ScaledRectangleOutsideTheIntRangeSaturates)
+{
+    constexpr int kMax = std::numeric_limits<int>::max();
+    constexpr int kMin = std::numeric_limits<int>::min();
+    const struct
+    {
+        int value;
+        float scale;
+        int expected;
+    } cases[] = {
+        {kMax, 1.0f, kMax}, // the float nearest kMax is 2^31, one past it
+        {kMin, 1.0f, kMin}, // -2^31 is exact
+        {kMax / 2, 4.0f, kMax},
+        {kMin / 2, 4.0f, kMin},
+        {1, std::numeric_limits<float>::infinity(), kMax},
+        {-1, std::numeric_limits<float>::infinity(), kMin},
+        {5, std::numeric_limits<float>::quiet_NaN(), 0},
+        {1000, 2.0f, 2000},
+    };
+    for (const auto& c : cases)
+    {
+        const base::ImageInfo info(L"layer", c.value, c.value, c.value, c.value, 255, 0, true, false, c.scale);
+        EXPECT_EQ(info.x, c.expected) << c.value << " * " << c.scale;
+        EXPECT_EQ(info.height, c.expected) << c.value << " * " << c.scale;
+    }
 }
 
 class Deletable : public base::DeferredDeletable
