@@ -1,0 +1,94 @@
+#include "Corvane/Core/App/OSX/AppDelegate.h"
+
+#include "Corvane/Core/App/Application.h"
+#include "Corvane/Core/Base/Log.h"
+#include "Corvane/Core/Base/Messages.h"
+#include "Corvane/Core/Base/Messenger.h"
+#include "Platform/AppKit/NSWindow.h"
+
+void AppDelegate::applicationDidFinishLaunching(const NSNotification& /*notification*/)
+{
+    NSApplication& application = NSApplication::sharedApplication();
+
+    auto menu = std::make_unique<NSMenu>("XXX");
+    auto appItem = std::make_unique<NSMenuItem>("XXX", NSMenuItem::Action(), "");
+    auto submenu = std::make_unique<NSMenu>("XXX");
+    submenu->addItem(std::make_unique<NSMenuItem>("About", [this](NSMenuItem*) { about(); }, ""));
+    submenu->addItem(NSMenuItem::separatorItem());
+    submenu->addItem(
+        std::make_unique<NSMenuItem>("Toggle Fullscreen Mode", [this](NSMenuItem*) { switchFullscreenMode(); }, "f"));
+    submenu->addItem(std::make_unique<NSMenuItem>(
+        "Hide", [](NSMenuItem* sender) { NSApplication::sharedApplication().hide(sender); }, "h"));
+    submenu->addItem(std::make_unique<NSMenuItem>("Minimize", [this](NSMenuItem* sender) { minimize(sender); }, "m"));
+    submenu->addItem(NSMenuItem::separatorItem());
+    submenu->addItem(std::make_unique<NSMenuItem>(
+        "Quit", [](NSMenuItem* sender) { NSApplication::sharedApplication().terminate(sender); }, "q"));
+    appItem->setSubmenu(std::move(submenu));
+    menu->addItem(std::move(appItem));
+    application.setMainMenu(std::move(menu));
+
+    app::Application* current = app::Application::Instance();
+    current->SetDelegate(this);
+
+    // A half-built engine is not run: start-up failures end the program with their code.
+    if (const CVResultEnum result = current->PostInitApplication())
+    {
+        CV_LOG_ERROR(L"Start-up failed (code %d), quitting", static_cast<int>(result));
+        current->SetExitCode(result);
+        application.terminate(nullptr);
+        return;
+    }
+
+    mTimer = NSTimer::scheduledTimerWithTimeInterval(1.0 / 60.0, [this](NSTimer&) { updateAll(); }, true);
+    NSRunLoop::currentRunLoop().addTimer(mTimer, NSEventTrackingRunLoopMode);
+}
+
+void AppDelegate::updateAll()
+{
+    const CVResultEnum result = app::Application::Instance()->Update(kUpdateStep);
+    if (result && !mUpdateFailureLogged)
+    {
+        mUpdateFailureLogged = true;
+        CV_LOG_ERROR(L"Update failed (code %d)", static_cast<int>(result));
+    }
+}
+
+void AppDelegate::applicationDidBecomeActive(const NSNotification& /*notification*/)
+{
+    if (app::ApplicationOSX* current = app::ApplicationOSX::GetCurrent())
+        current->OnApplicationActivate();
+}
+
+void AppDelegate::applicationDidResignActive(const NSNotification& /*notification*/)
+{
+    if (app::ApplicationOSX* current = app::ApplicationOSX::GetCurrent())
+        current->OnApplicationDeactivate();
+}
+
+void AppDelegate::applicationWillTerminate(const NSNotification& /*notification*/)
+{
+    if (mTimer)
+        mTimer->invalidate();
+    mTimer.reset();
+}
+
+bool AppDelegate::applicationShouldTerminateAfterLastWindowClosed(NSApplication& /*sender*/)
+{
+    return true;
+}
+
+void AppDelegate::about()
+{
+    NSApplication::sharedApplication().orderFrontStandardAboutPanel(this);
+}
+
+void AppDelegate::minimize(void* sender)
+{
+    if (NSWindow* window = NSApplication::sharedApplication().keyWindow())
+        window->miniaturize(sender);
+}
+
+void AppDelegate::switchFullscreenMode()
+{
+    base::Messenger::Send(SwitchScreenModeRequestMessage());
+}

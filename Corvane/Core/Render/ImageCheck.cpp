@@ -1,0 +1,243 @@
+#include "Corvane/Core/Render/ImageCheck.h"
+
+#include <cstring>
+
+namespace render
+{
+namespace
+{
+
+class Bytes
+{
+public:
+    Bytes(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
+
+    bool Has(size_t pos, size_t n) const { return pos <= m_size && n <= m_size - pos; }
+    uint32_t U8(size_t pos) const { return m_data[pos]; }
+    uint32_t Le16(size_t pos) const { return m_data[pos] | m_data[pos + 1] << 8; }
+    uint32_t Le32(size_t pos) const { return Le16(pos) | Le16(pos + 2) << 16; }
+    uint32_t Be32(size_t pos) const
+    {
+        return uint32_t(m_data[pos]) << 24 | m_data[pos + 1] << 16 | m_data[pos + 2] << 8 | m_data[pos + 3];
+    }
+    bool Is(size_t pos, const char* text) const
+    {
+        const size_t n = std::strlen(text);
+        return Has(pos, n) && std::memcmp(m_data + pos, text, n) == 0;
+    }
+    size_t Size() const { return m_size; }
+
+private:
+    const uint8_t* m_data;
+    size_t m_size;
+};
+
+bool SizeFits(uint64_t w, uint64_t h)
+{
+    return w >= 1 && h >= 1 && w <= kMaxImageSide && h <= kMaxImageSide && w * h <= kMaxImagePixels;
+}
+
+// Every chunk whole, IHDR first with a sane size, up to IEND.
+bool CheckPng(const Bytes& b)
+{
+    if (!b.Is(0, "\x89PNG\r\n\x1a\n"))
+        return false;
+    size_t pos = 8;
+    bool first = true;
+    while (b.Has(pos, 12))
+    {
+        const uint64_t length = b.Be32(pos);
+        if (!b.Has(pos + 12, length))
+            return false;
+        if (first)
+        {
+            if (!b.Is(pos + 4, "IHDR") || length != 13 || !SizeFits(b.Be32(pos + 8), b.Be32(pos + 12)))
+                return false;
+            first = false;
+        }
+        if (b.Is(pos + 4, "IEND"))
+            return true;
+        pos += 12 + length;
+    }
+    return false;
+}
+
+// A plain 2D surface (DXT1-5 or uncompressed) whose every mip level lies inside the file.
+bool CheckDds(const Bytes& b)
+{
+    constexpr size_t kHeader = 128;
+    if (!b.Has(0, kHeader) || !b.Is(0, "DDS ") || b.Le32(4) != 124 || b.Le32(76) != 32)
+        return false;
+    const uint64_t height = b.Le32(12), width = b.Le32(16);
+    if (!SizeFits(width, height))
+        return false;
+    constexpr uint32_t kMipMapCount = 0x20000, kCubeMap = 0x200, kVolume = 0x200000, kFourCC = 0x4;
+    if (b.Le32(112) & (kCubeMap | kVolume))
+        return false;
+    const uint32_t levels = (b.Le32(8) & kMipMapCount) && b.Le32(28) > 1 ? b.Le32(28) : 1;
+    if (levels > 32)
+        return false;
+    uint64_t blockBytes = 0, bitsPerPixel = 0;
+    if (b.Le32(80) & kFourCC)
+    {
+        if (b.Is(84, "DXT1"))
+            blockBytes = 8;
+        else if (b.Is(84, "DXT2") || b.Is(84, "DXT3") || b.Is(84, "DXT4") || b.Is(84, "DXT5"))
+            blockBytes = 16;
+        else
+            return false;
+    }
+    else
+    {
+        bitsPerPixel = b.Le32(88);
+        if (bitsPerPixel != 8 && bitsPerPixel != 16 && bitsPerPixel != 24 && bitsPerPixel != 32)
+            return false;
+    }
+    uint64_t total = 0;
+    for (uint32_t i = 0; i < levels; ++i)
+    {
+        const uint64_t w = width >> i ? width >> i : 1, h = height >> i ? height >> i : 1;
+        total += blockBytes ? (w + 3) / 4 * ((h + 3) / 4) * blockBytes : w * h * bitsPerPixel / 8;
+    }
+    return b.Has(kHeader, total);
+}
+
+// Skips a run of GIF sub-blocks ended by an empty one.
+bool SkipSubBlocks(const Bytes& b, size_t& pos)
+{
+    while (b.Has(pos, 1))
+    {
+        const uint32_t n = b.U8(pos);
+        pos += 1 + n;
+        if (n == 0)
+            return true;
+    }
+    return false;
+}
+
+// Every block whole up to the trailer, every frame inside the logical screen.
+bool CheckGif(const Bytes& b)
+{
+    if (!b.Has(0, 13) || !(b.Is(0, "GIF87a") || b.Is(0, "GIF89a")))
+        return false;
+    const uint32_t screenW = b.Le16(6), screenH = b.Le16(8);
+    if (!SizeFits(screenW, screenH))
+        return false;
+    size_t pos = 13;
+    if (b.U8(10) & 0x80)
+        pos += 3u << ((b.U8(10) & 7) + 1);
+    bool sawImage = false;
+    while (b.Has(pos, 1))
+    {
+        const uint32_t tag = b.U8(pos);
+        if (tag == 0x3B)
+            return sawImage;
+        if (tag == 0x21)
+        {
+            pos += 2;
+            if (!SkipSubBlocks(b, pos))
+                return false;
+        }
+        else if (tag == 0x2C)
+        {
+            if (!b.Has(pos, 11))
+                return false;
+            const uint32_t left = b.Le16(pos + 1), top = b.Le16(pos + 3), w = b.Le16(pos + 5), h = b.Le16(pos + 7);
+            const uint32_t flags = b.U8(pos + 9);
+            if (w == 0 || h == 0 || left + w > screenW || top + h > screenH)
+                return false;
+            pos += 10;
+            if (flags & 0x80)
+                pos += 3u << ((flags & 7) + 1);
+            if (!b.Has(pos, 1) || b.U8(pos) < 1 || b.U8(pos) > 11)
+                return false;
+            pos += 1;
+            if (!SkipSubBlocks(b, pos))
+                return false;
+            sawImage = true;
+        }
+        else
+            return false;
+    }
+    return false;
+}
+
+// A header DevIL can take and, for plain rows, the rows inside the file.
+bool CheckBmp(const Bytes& b)
+{
+    if (!b.Has(0, 26) || !b.Is(0, "BM"))
+        return false;
+    const uint64_t dataOffset = b.Le32(10), headerSize = b.Le32(14);
+    int64_t width, height;
+    uint32_t bpp, compression = 0, paletteCount = 0;
+    if (headerSize == 12)
+    {
+        width = b.Le16(18);
+        height = b.Le16(20);
+        bpp = b.Le16(24);
+    }
+    else if (headerSize >= 40 && b.Has(14, 40))
+    {
+        width = int32_t(b.Le32(18));
+        height = int32_t(b.Le32(22));
+        bpp = b.Le16(28);
+        compression = b.Le32(30);
+        paletteCount = b.Le32(46);
+    }
+    else
+        return false;
+    if (height < 0)
+        height = -height;
+    if (width < 0 || !SizeFits(uint64_t(width), uint64_t(height)))
+        return false;
+    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
+        return false;
+    if (bpp <= 8)
+    {
+        const uint64_t entries = paletteCount ? paletteCount : 1u << bpp;
+        if (entries > 256 || !b.Has(14 + headerSize, entries * (headerSize == 12 ? 3 : 4)))
+            return false;
+    }
+    if (dataOffset >= b.Size())
+        return false;
+    if (compression == 0 || compression == 3)
+    {
+        const uint64_t stride = (uint64_t(width) * bpp + 31) / 32 * 4;
+        return b.Has(dataOffset, stride * uint64_t(height));
+    }
+    return compression == 1 || compression == 2;
+}
+
+} // namespace
+
+bool IsImageFileSound(EImageFileType type, const uint8_t* data, size_t size)
+{
+    const Bytes b(data, size);
+    if (type == EImageFileType::Unknown)
+    {
+        // DevIL tells the type from the data then.
+        if (b.Is(0, "\x89PNG"))
+            type = EImageFileType::Png;
+        else if (b.Is(0, "DDS "))
+            type = EImageFileType::Dds;
+        else if (b.Is(0, "GIF8"))
+            type = EImageFileType::Gif;
+        else if (b.Is(0, "BM"))
+            type = EImageFileType::Bmp;
+    }
+    switch (type)
+    {
+    case EImageFileType::Png:
+        return CheckPng(b);
+    case EImageFileType::Dds:
+        return CheckDds(b);
+    case EImageFileType::Gif:
+        return CheckGif(b);
+    case EImageFileType::Bmp:
+        return CheckBmp(b);
+    default:
+        return size > 0;
+    }
+}
+
+} // namespace render

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "Corvane/Core/App/Application.h"
+#include "Corvane/Core/Base/DeferredDelete.h"
+#include "Corvane/Core/Base/Messages.h"
+#include "Corvane/Core/Input/InputOSX.h"
+
+#include <memory>
+#include <string>
+
+namespace framework
+{
+
+class GameWindow;
+
+// Where the window goes: the first five fields are the window's.
+struct ScreenSetup
+{
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    unsigned clientWidth = 0;
+    unsigned clientHeight = 0;
+    bool windowed = true;
+    bool doesNotFit = false;
+};
+
+// The engine's application: start-up, the per-frame step, input and the screen mode.
+class GameApplication : public app::Application,
+                        public input::InputListener,
+                        public input::CoordConverter,
+                        public base::DeferredDeleteManager
+{
+public:
+    GameApplication();
+    ~GameApplication() override;
+
+    CVResultEnum PostInitApplication() override;
+    virtual CVResultEnum UpdateFrame(float dt);
+    void OnApplicationActivate() override {}
+    void OnApplicationDeactivate() override {}
+    virtual void SwitchScreenMode(const SwitchScreenModeRequestMessage& message);
+
+    // Picks the main display and places the window: centred on its visible area when a window
+    // of the client size fits there, else full screen on the whole display.
+    CVResultEnum ComputeScreenLayout(bool windowed, ScreenSetup& setup);
+
+    input::Point ConvertToScene(const input::Point& windowPoint) override;
+
+    CVResultEnum OnMouseDown(const input::Point& point, input::MouseButton button) override;
+    CVResultEnum OnMouseUp(const input::Point& point, input::MouseButton button) override;
+    CVResultEnum OnMouseMove(const input::Point& point) override;
+    CVResultEnum OnMouseDrag(const input::Point& point) override;
+    CVResultEnum OnMouseDoubleClick(const input::Point& point, input::MouseButton button) override;
+    CVResultEnum OnMouseWheel(const input::Point& point, int16_t units) override;
+    CVResultEnum OnMouseLeave() override { return CV_OK; }
+    CVResultEnum OnKeyDown(input::KeyboardButton key) override;
+    CVResultEnum OnKeyUp(input::KeyboardButton key) override;
+    CVResultEnum OnKeyChar(uint16_t unit) override;
+    CVResultEnum OnTouchesBegan(const input::TouchList& touches) override;
+    CVResultEnum OnTouchesMoved(const input::TouchList& touches) override;
+    CVResultEnum OnTouchesEnded(const input::TouchList& touches) override;
+    CVResultEnum OnTouchesCancelled(const input::TouchList& touches) override;
+
+    virtual CVResultEnum InitGame() = 0;
+    virtual CVResultEnum UpdateGame(float dt) = 0;
+    virtual CVResultEnum ApplySettings() { return CV_OK; }
+
+    GameWindow* GetWindow() const { return mWindow; }
+    input::InputOSX* GetInput() const { return m_input.get(); }
+    const std::wstring& GetWindowTitle() const { return m_windowTitle; }
+    bool IsInputTraced() const { return m_traceInput; }
+
+protected:
+    GameWindow* mWindow = nullptr;
+    std::unique_ptr<input::InputOSX> m_input;
+    std::wstring m_userDataFolder1;
+    std::wstring m_userDataFolder2;
+    std::wstring m_windowTitle;
+    unsigned mLogicalWidth = 0;
+    unsigned mLogicalHeight = 0;
+    bool mWindowedRequest = true;
+    input::Point m_inputScale{1.0f, 1.0f};
+    input::Point m_inputOffset{0.0f, 0.0f};
+
+private:
+    // CORVANE_TRACE_INPUT set: every dispatched event is also written to the main log.
+    bool m_traceInput = false;
+};
+
+// The application, for engine and game code.
+extern GameApplication* gGameApplication;
+
+} // namespace framework

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "Platform/AppKit/NSEvent.h"
+#include "Platform/AppKit/NSMenu.h"
+
+#include <bitset>
+#include <memory>
+#include <string>
+#include <vector>
+
+class NSApplication;
+class NSWindow;
+class RunLoopClock;
+union SDL_Event;
+
+struct NSNotification
+{
+    std::string name;
+};
+
+class NSApplicationDelegate
+{
+public:
+    virtual ~NSApplicationDelegate() = default;
+    virtual void applicationDidFinishLaunching(const NSNotification& /*notification*/) {}
+    virtual void applicationDidBecomeActive(const NSNotification& /*notification*/) {}
+    virtual void applicationDidResignActive(const NSNotification& /*notification*/) {}
+    virtual void applicationWillTerminate(const NSNotification& /*notification*/) {}
+    virtual bool applicationShouldTerminateAfterLastWindowClosed(NSApplication& /*sender*/) { return false; }
+};
+
+// The application and its run loop on the main thread: SDL events are pumped and delivered to
+// the windows, and the run loop's timers fire from their deadlines in between.
+class NSApplication
+{
+public:
+    static NSApplication& sharedApplication();
+
+    // Starts SDL's video (with its events) once; false when there is no display.
+    static bool ensureVideo();
+
+    void setDelegate(NSApplicationDelegate* delegate) { m_delegate = delegate; }
+    NSApplicationDelegate* delegate() const { return m_delegate; }
+
+    // Tells the delegate that launching finished, then runs until terminate; the delegate hears
+    // applicationWillTerminate: before this returns. No timer fires after that.
+    void run();
+    bool isRunning() const { return m_running; }
+    void terminate(void* sender);
+    // Set by terminate: the run loop ends after the current event or timer.
+    bool isTerminating() const { return m_terminating; }
+    // Minimises every window: there is no hiding of applications here.
+    void hide(void* sender);
+    // A message box with the key window's title.
+    void orderFrontStandardAboutPanel(void* sender);
+
+    void setMainMenu(std::unique_ptr<NSMenu> menu) { m_mainMenu = std::move(menu); }
+    NSMenu* mainMenu() const { return m_mainMenu.get(); }
+
+    NSWindow* keyWindow() const { return m_keyWindow; }
+    const std::vector<NSWindow*>& windows() const { return m_windows; }
+    bool isActive() const { return m_active; }
+
+    // Delivers one SDL event: key equivalents go to the menu, the rest to its window.
+    void sendEvent(const SDL_Event& event);
+    // Ctrl plus the item's key, or Alt+Enter for the "f" item; true when a menu item took it.
+    bool performKeyEquivalent(const NSEvent& event);
+
+    // Bookkeeping of NSWindow.
+    void addWindow(NSWindow* window);
+    void removeWindow(NSWindow* window);
+    void windowDidClose(NSWindow* window);
+    void setKeyWindow(NSWindow* window) { m_keyWindow = window; }
+
+private:
+    NSApplication();
+    NSWindow* windowForId(unsigned id) const;
+    void setActive(bool active);
+
+    NSApplicationDelegate* m_delegate = nullptr;
+    std::unique_ptr<NSMenu> m_mainMenu;
+    std::vector<NSWindow*> m_windows;
+    NSWindow* m_keyWindow = nullptr;
+    std::unique_ptr<RunLoopClock> m_clock;
+    bool m_running = false;
+    bool m_terminating = false;
+    bool m_active = false;
+    // Keys whose press a menu item took: their repeats and release do not reach the window.
+    std::bitset<512> m_takenKeys;
+};

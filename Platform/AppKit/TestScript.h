@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+class NSRunLoop;
+
+// Scripted runs for end-to-end tests of the real program. CORVANE_APPKIT_SCRIPT holds steps
+// separated by ';', each "<seconds> <command> [arguments]":
+//   move X Y | down X Y | up X Y | click X Y   pointer at (X, Y) from the content's top-left
+//   wheel DY                                    wheel by DY (fractions allowed)
+//   key SPEC                                    press and release, e.g. "a", "ctrl+f", "alt+return"
+//   type TEXT                                   key and text events for each character
+//   report                                      one "appkit: ..." line on the standard output
+//   close                                       the key window's close button
+//   quit                                        as the system's quit request
+// The run loop then runs on simulated time: each wait jumps to the next deadline, so every
+// simulated second holds exactly the ticks of the timers.
+namespace appkit
+{
+
+struct ScriptStep
+{
+    double time = 0;
+    std::string command;
+    std::vector<std::string> arguments;
+};
+
+// Steps in their order of time; a malformed step is reported on the error output and left out.
+std::vector<ScriptStep> ParseTestScript(const std::string& script);
+
+// Installs the script and the simulated clock when the variable is set; false otherwise.
+bool InstallTestScriptFromEnvironment(NSRunLoop& loop);
+
+// True once a script is installed; scripted runs also report when windows go away.
+bool IsScriptedRun();
+
+} // namespace appkit

@@ -1,0 +1,305 @@
+#pragma once
+
+// A recording back end: device operations are logged as text, buffers live in host memory.
+
+#include "Corvane/Core/Render/Render.h"
+#include "Corvane/Core/Render/Shader.h"
+#include "Corvane/Core/Render/Texture.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace render::test
+{
+
+struct FakeLog
+{
+    std::vector<std::string> calls;
+    void Add(std::string s) { calls.push_back(std::move(s)); }
+    std::string Joined() const
+    {
+        std::string out;
+        for (const auto& c : calls)
+            out += (out.empty() ? "" : " ") + c;
+        return out;
+    }
+};
+
+template <typename Base> class FakeBuffer : public Base
+{
+public:
+    using Base::Base;
+    CVResultEnum Lock() override
+    {
+        if (this->m_locked || failMap)
+            return CV_FAIL;
+        ++lockCount;
+        return this->SetMapped(memory.data());
+    }
+    CVResultEnum UnLock() override
+    {
+        if (!this->m_locked)
+            return CV_FAIL;
+        this->SetUnmapped();
+        return CV_OK;
+    }
+    std::vector<uint8_t> memory;
+    bool failMap = false;
+    int lockCount = 0;
+};
+
+class FakeVertexBuffer : public FakeBuffer<VertexBufferImpl>
+{
+public:
+    using FakeBuffer::FakeBuffer;
+    CVResultEnum Create(const tagVertexTypeInfo& info, uint32_t count, bool) override
+    {
+        m_vertexTypeId = info.id;
+        m_elementSize = info.stride;
+        m_elementCount = count;
+        memory.assign(size_t(count) * info.stride, 0);
+        return CV_OK;
+    }
+};
+
+class FakeIndexBuffer : public FakeBuffer<IndexBufferImpl>
+{
+public:
+    using FakeBuffer::FakeBuffer;
+    CVResultEnum Create(uint32_t indexSize, uint32_t count, bool) override
+    {
+        m_elementSize = indexSize;
+        m_elementCount = count;
+        memory.assign(size_t(count) * indexSize, 0);
+        return CV_OK;
+    }
+};
+
+class FakeScalarImpl : public ShaderScalarVariableImpl
+{
+public:
+    FakeScalarImpl(FakeLog* log, std::string name) : m_log(log), m_name(std::move(name)) {}
+    CVResultEnum SetFloat(float) override { return CV_OK; }
+    CVResultEnum SetVector2(const float*) override { return CV_OK; }
+    CVResultEnum SetVector3(const float*) override { return CV_OK; }
+    CVResultEnum SetVector4(const float*) override { return CV_OK; }
+    CVResultEnum SetMatrix4(const math::Matrix4*) override
+    {
+        m_log->Add("Uniform(" + m_name + ")");
+        return CV_OK;
+    }
+
+private:
+    FakeLog* m_log;
+    std::string m_name;
+};
+
+class FakeTextureImpl : public ShaderTextureVariableImpl
+{
+public:
+    explicit FakeTextureImpl(FakeLog* log) : m_log(log) {}
+    CVResultEnum Apply(Texture*) override
+    {
+        m_log->Add("Sampler");
+        return CV_OK;
+    }
+
+private:
+    FakeLog* m_log;
+};
+
+class FakeShaderImpl : public ShaderImpl
+{
+public:
+    FakeShaderImpl(Render* render, FakeLog* log, bool textured) : ShaderImpl(render), m_log(log), m_textured(textured)
+    {
+    }
+    ShaderScalarVariableImpl* CreateScalarVariableImpl(const std::string& name, EShaderType) override
+    {
+        return name == "Proj" ? new FakeScalarImpl(m_log, name) : nullptr;
+    }
+    ShaderTextureVariableImpl* CreateTextureVariableImpl(const std::string& name) override
+    {
+        return m_textured && name == "TextureSampler" ? new FakeTextureImpl(m_log) : nullptr;
+    }
+
+private:
+    FakeLog* m_log;
+    bool m_textured;
+};
+
+class FakeTexture : public Texture
+{
+public:
+    using Texture::Texture;
+    CVResultEnum CreateFromImageData(ImageData*) override { return CV_OK; }
+    CVResultEnum CreateRenderTarget(int32_t w, int32_t h) override
+    {
+        m_width = w;
+        m_height = h;
+        return failTarget ? CV_FAIL : CV_OK;
+    }
+    CVResultEnum CreateDynamic(int32_t w, int32_t h) override
+    {
+        m_width = w;
+        m_height = h;
+        return CV_OK;
+    }
+    bool IsPointVisible(int32_t, int32_t) override { return false; }
+    CVResultEnum Restore() override { return CV_OK; }
+    CVResultEnum Invalidate() override { return CV_OK; }
+    bool IsDynamicTextureLockable() override { return false; }
+    CVResultEnum Lock(int32_t*, int32_t*, void**) override { return CV_FAIL; }
+    CVResultEnum UnLock() override { return CV_FAIL; }
+    CVResultEnum Update(const void*) override { return CV_FAIL; }
+    static inline bool failTarget = false;
+};
+
+class FakeRender : public Render
+{
+public:
+    FakeRender()
+    {
+        m_resetStateOnBeginScene = true;
+        m_rebindAllOnTargetChange = true;
+        m_rebindScissorOnTargetChange = true;
+    }
+    ~FakeRender() override { ReleaseResources(); }
+
+    CVResultEnum InitDefault(uint32_t width = 1024, uint32_t height = 768)
+    {
+        tagRenderSettings settings;
+        settings.width = width;
+        settings.height = height;
+        return Init(nullptr, settings);
+    }
+
+    CVResultEnum PrepareSwitchScreenMode() override { return CV_OK; }
+    CVResultEnum SwitchScreenMode(const tagRenderSettings&) override { return CV_OK; }
+    CVResultEnum CreateTexture(Texture** out) override
+    {
+        *out = new FakeTexture(this);
+        return CV_OK;
+    }
+    CVResultEnum CreateShaderImpl(const std::string&, const std::string&, ShaderImpl** out) override
+    {
+        *out = new FakeShaderImpl(this, &log, true);
+        return CV_OK;
+    }
+    CVResultEnum CreateDefaultGeomShader(ShaderImpl** out) override
+    {
+        *out = new FakeShaderImpl(this, &log, false);
+        return CV_OK;
+    }
+    CVResultEnum CreateDefaultTexturedShader(ShaderImpl** out) override
+    {
+        *out = new FakeShaderImpl(this, &log, true);
+        return CV_OK;
+    }
+    CVResultEnum CreateDefaultTintShader(ShaderImpl** out) override
+    {
+        *out = new FakeShaderImpl(this, &log, true);
+        return CV_OK;
+    }
+    CVResultEnum CreateVertexBufferImpl(const tagVertexTypeInfo& info, uint32_t count, bool dynamic,
+                                        VertexBufferImpl** out) override
+    {
+        auto* b = new FakeVertexBuffer(this);
+        b->Create(info, count, dynamic);
+        *out = b;
+        ++vertexBuffersMade;
+        return CV_OK;
+    }
+    CVResultEnum CreateIndexBufferImpl(uint32_t indexSize, uint32_t count, bool dynamic,
+                                       IndexBufferImpl** out) override
+    {
+        if (indexSize == 4 && fail32BitIndices)
+            return CV_FAIL;
+        auto* b = new FakeIndexBuffer(this);
+        b->Create(indexSize, count, dynamic);
+        *out = b;
+        return CV_OK;
+    }
+
+    using Render::LogicalToPixelRect;
+    using Render::m_index32Allowed;
+
+    FakeLog log;
+    int vertexBuffersMade = 0;
+    bool fail32BitIndices = false;
+    CVResultEnum failDraw = CV_OK;
+
+protected:
+    bool DoIsReady() override { return ready; }
+    CVResultEnum DoClear(uint32_t flags, const float c[4], float, uint32_t) override
+    {
+        log.Add("Clear(" + std::to_string(flags) + "," + Num(c[0]) + "," + Num(c[1]) + "," + Num(c[2]) + "," +
+                Num(c[3]) + ")");
+        return CV_OK;
+    }
+    CVResultEnum DoBeginScene() override { return Log("Begin"); }
+    CVResultEnum DoEndScene() override { return Log("End"); }
+    CVResultEnum DoPresent() override { return Log("Present"); }
+    CVResultEnum DoSetRenderTarget(Texture* t) override { return Log(t ? "Target" : "Screen"); }
+    CVResultEnum DoSetShader(ShaderImpl*) override { return Log("Shader"); }
+    CVResultEnum DoSetVertexDeclaration(uint32_t id) override { return Log("Decl(" + std::to_string(id) + ")"); }
+    CVResultEnum DoSetVertexBuffer(VertexBufferImpl*) override { return Log("VB"); }
+    CVResultEnum DoSetIndexBuffer(IndexBufferImpl* b) override { return Log(b ? "IB" : "IB(null)"); }
+    CVResultEnum DoSetBlendMode(uint32_t m) override { return Log("Blend(" + std::to_string(m) + ")"); }
+    CVResultEnum DoEnableScissor(bool e) override { return Log(e ? "Scissor(on)" : "Scissor(off)"); }
+    CVResultEnum DoSetScissorRect(int32_t x, int32_t y, int32_t w, int32_t h) override
+    {
+        return Log("Rect(" + std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(w) + "," +
+                   std::to_string(h) + ")");
+    }
+    CVResultEnum DoSetAuxState(bool e, uint8_t v) override
+    {
+        return Log("Aux(" + std::to_string(e) + "," + std::to_string(v) + ")");
+    }
+    CVResultEnum DoDrawPrimitive(uint32_t type, uint32_t first, uint32_t count) override
+    {
+        log.Add("Draw(" + std::to_string(type) + "," + std::to_string(first) + "," + std::to_string(count) + ")");
+        return failDraw;
+    }
+    CVResultEnum DoDrawIndexedPrimitive(uint32_t type, uint32_t size, uint32_t first, uint32_t count, uint32_t minIndex,
+                                        uint32_t vertexCount) override
+    {
+        return Log("DrawIndexed(" + std::to_string(type) + "," + std::to_string(size) + "," + std::to_string(first) +
+                   "," + std::to_string(count) + "," + std::to_string(minIndex) + "," + std::to_string(vertexCount) +
+                   ")");
+    }
+    CVResultEnum DoResetRenderState() override
+    {
+        ++resets;
+        return CV_OK;
+    }
+    // Scale and offset of the requested target, no flip.
+    CVResultEnum LogicalToPixelRect(const float r[4], int32_t out[4]) override
+    {
+        const tagRenderTargetInfo& t = m_requested.targetInfo;
+        out[0] = int32_t((r[0] + t.xOffset) * t.xScale);
+        out[1] = int32_t((r[1] + t.yOffset) * t.yScale);
+        out[2] = int32_t(r[2] * t.xScale);
+        out[3] = int32_t(r[3] * t.yScale);
+        return CV_OK;
+    }
+
+public:
+    bool ready = true;
+    int resets = 0;
+
+private:
+    CVResultEnum Log(std::string s)
+    {
+        log.Add(std::move(s));
+        return CV_OK;
+    }
+    static std::string Num(float f) { return std::to_string(int(f * 255.0f + 0.5f)); }
+};
+
+// The opcodes of a recorded stream up to and including the end marker.
+std::vector<uint32_t> DecodeOpcodes(CommandBuffer& stream);
+std::string OpcodeList(CommandBuffer& stream);
+
+} // namespace render::test

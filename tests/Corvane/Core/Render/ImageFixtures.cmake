@@ -1,0 +1,34 @@
+# Image fixtures made by ImageMagick at build time into ${CMAKE_CURRENT_BINARY_DIR}/images.
+# ImageMagick writes a TGA's rows as they stand and only sets the origin flag, so the bottom-left
+# file is flipped first: both TGA files then show the pattern the right way up.
+find_program(CORVANE_CONVERT convert REQUIRED)
+set(CORVANE_IMAGE_FIXTURES_DIR ${CMAKE_CURRENT_BINARY_DIR}/images)
+set(_src ${CMAKE_CURRENT_SOURCE_DIR}/fixtures)
+set(_fixture_rules
+  "alpha.png|txt:${_src}/pattern.txt|PNG32:"
+  "alpha_tl.tga|txt:${_src}/pattern.txt -orient TopLeft|"
+  "alpha_bl.tga|txt:${_src}/pattern.txt -flip -orient BottomLeft|"
+  "alpha.dds|txt:${_src}/pattern.txt -define dds:compression=none|"
+  "opaque.bmp|txt:${_src}/opaque.txt -sample 200%|BMP3:"
+  "opaque.gif|txt:${_src}/opaque.txt|"
+  "red.jpg|-size 8x8 xc:red -quality 95|"
+  "red.png|-size 8x8 xc:red|"
+  "red_dxt5.dds|-size 8x8 xc:red -define dds:compression=dxt5|"
+  "blue.png|-size 8x8 xc:blue|"
+  "atlas.png|-size 512x256 xc:green|"
+  "blue.jpg|-size 8x8 xc:blue -quality 95|")
+set(CORVANE_IMAGE_FIXTURES)
+foreach(rule ${_fixture_rules})
+  string(REPLACE "|" ";" parts "${rule}")
+  list(GET parts 0 out)
+  list(GET parts 1 args)
+  list(GET parts 2 prefix)
+  separate_arguments(args UNIX_COMMAND "${args}")
+  add_custom_command(OUTPUT ${CORVANE_IMAGE_FIXTURES_DIR}/${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CORVANE_IMAGE_FIXTURES_DIR}
+    COMMAND ${CORVANE_CONVERT} ${args} ${prefix}${CORVANE_IMAGE_FIXTURES_DIR}/${out}
+    DEPENDS ${_src}/pattern.txt ${_src}/opaque.txt
+    VERBATIM)
+  list(APPEND CORVANE_IMAGE_FIXTURES ${CORVANE_IMAGE_FIXTURES_DIR}/${out})
+endforeach()
+add_custom_target(corvane_image_fixtures DEPENDS ${CORVANE_IMAGE_FIXTURES})

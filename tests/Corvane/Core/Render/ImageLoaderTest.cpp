@@ -1,0 +1,276 @@
+#include "Corvane/Core/Render/ImageLoader.h"
+
+#include "Corvane/Core/Base/BitArray.h"
+#include "Corvane/Core/Base/Stream.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+struct Rgba
+{
+    uint8_t r, g, b, a;
+};
+
+// The two 4 x 2 patterns of fixtures/pattern.txt and fixtures/opaque.txt, top row first.
+const std::vector<Rgba> kPattern = {
+    {255, 0, 0, 255},     {0, 255, 0, 255}, {0, 0, 255, 255},     {10, 20, 30, 49},
+    {255, 255, 255, 50},  {0, 0, 0, 255},   {200, 100, 50, 128},  {1, 2, 3, 0},
+};
+const std::vector<Rgba> kOpaque = {
+    {255, 0, 0, 255},     {0, 255, 0, 255}, {0, 0, 255, 255},   {255, 255, 0, 255},
+    {255, 255, 255, 255}, {0, 0, 0, 255},   {255, 0, 255, 255}, {0, 255, 255, 255},
+};
+
+std::vector<uint8_t> ReadFixture(const std::string& name)
+{
+    std::ifstream in(std::string(CORVANE_IMAGE_FIXTURES_DIR) + "/" + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct Decoded
+{
+    std::unique_ptr<render::ImageData> data;
+    std::vector<uint8_t> pixels; // B, G, R, A
+    base::BitArray mask;
+};
+
+// Loads the bytes through the loader and copies the pixels out as a texture would.
+Decoded Decode(const std::vector<uint8_t>& bytes, const wchar_t* extension, const base::ImageInfo* info = nullptr,
+               uint32_t pitchPad = 0)
+{
+    Decoded d;
+    base::MemoryStream stream(bytes.data(), uint32_t(bytes.size()));
+    d.data.reset(render::ImageLoader::Instance()->Load(&stream, extension, info));
+    if (!d.data)
+        return d;
+    const uint32_t w = uint32_t(d.data->GetWidth()), h = uint32_t(d.data->GetHeight());
+    const uint32_t pitch = w * 4 + pitchPad;
+    d.pixels.assign(size_t(pitch) * h, 0xEE);
+    d.mask.Resize(w * h, false);
+    uint32_t compressed = 12345;
+    EXPECT_EQ(d.data->CopyPixels(pitch, 0, d.pixels.data(), &d.mask, &compressed), CV_OK);
+    EXPECT_EQ(compressed, 12345u) << "uncompressed data leaves the size alone";
+    return d;
+}
+
+TEST(ImageLoaderDevil, DecodesEveryFormatTopRowFirstAsBgraWithAlphaMask)
+{
+    struct Case
+    {
+        const char* file;
+        const wchar_t* extension;
+        const std::vector<Rgba>* expected; // null: a solid colour
+        Rgba solid;
+        int tolerance;
+        int scale = 1; // the pattern sampled up by this factor
+    };
+    const Case cases[] = {
+        {"alpha.png", L".png", &kPattern, {}, 0},
+        {"alpha_tl.tga", L".tga", &kPattern, {}, 0},
+        {"alpha_bl.tga", L".tga", &kPattern, {}, 0},
+        {"alpha.dds", L".dds", &kPattern, {}, 0},
+        {"opaque.bmp", L".bmp", &kOpaque, {}, 0, 2},
+        {"opaque.gif", L".gif", &kOpaque, {}, 0},
+        {"red.jpg", L".jpg", nullptr, {255, 0, 0, 255}, 8},
+        {"red_dxt5.dds", L".dds", nullptr, {255, 0, 0, 255}, 8},
+        // Only the first four characters of the extension count.
+        {"alpha.png", L".pngwhatever", &kPattern, {}, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        Decoded d = Decode(ReadFixture(c.file), c.extension);
+        ASSERT_TRUE(d.data);
+        EXPECT_EQ(d.data->GetType(), render::IMAGE_DATA_BGRA);
+        const int w = d.data->GetWidth(), h = d.data->GetHeight();
+        if (c.expected)
+        {
+            ASSERT_EQ(w, 4 * c.scale);
+            ASSERT_EQ(h, 2 * c.scale);
+        }
+        else
+        {
+            ASSERT_EQ(w, 8);
+            ASSERT_EQ(h, 8);
+        }
+        for (int i = 0; i < w * h; ++i)
+        {
+            const int px = (i % w) / c.scale, py = (i / w) / c.scale;
+            const Rgba e = c.expected ? (*c.expected)[size_t(py * 4 + px)] : c.solid;
+            const uint8_t* p = &d.pixels[size_t(i) * 4];
+            SCOPED_TRACE(i);
+            EXPECT_NEAR(p[0], e.b, c.tolerance);
+            EXPECT_NEAR(p[1], e.g, c.tolerance);
+            EXPECT_NEAR(p[2], e.r, c.tolerance);
+            EXPECT_EQ(p[3], e.a);
+            EXPECT_EQ(d.mask.GetBit(uint32_t(i)), e.a >= 50);
+        }
+    }
+}
+
+TEST(ImageLoaderDevil, RowsFollowThePitch)
+{
+    Decoded d = Decode(ReadFixture("alpha.png"), L".png", nullptr, 8);
+    ASSERT_TRUE(d.data);
+    const uint8_t* row1 = &d.pixels[4 * 4 + 8];
+    EXPECT_EQ(row1[2], 255); // white, R
+    EXPECT_EQ(row1[3], 50);
+    EXPECT_EQ(d.pixels[16], 0xEE) << "padding between rows is not written";
+}
+
+TEST(ImageLoaderDevil, NoDecoderForOtherExtensionsOrBadData)
+{
+    const std::vector<uint8_t> png = ReadFixture("alpha.png");
+    std::vector<uint8_t> truncated(png.begin(), png.begin() + 60);
+    std::vector<uint8_t> garbage(300, 0x5A);
+    struct Case
+    {
+        const char* what;
+        const std::vector<uint8_t>* bytes;
+        const wchar_t* extension;
+    };
+    const std::vector<uint8_t> empty;
+    const Case cases[] = {
+        {"upper-case extension", &png, L".PNG"},
+        {"four-letter jpeg", &png, L".jpeg"},
+        {"no dot", &png, L"png"},
+        {"empty extension", &png, L""},
+        {"null extension", &png, nullptr},
+        {"short extension", &png, L".pn"},
+        {"unknown extension", &png, L".psd"},
+        {"truncated file", &truncated, L".png"},
+        {"garbage", &garbage, L".png"},
+        {"empty stream", &empty, L".png"},
+        {"png bytes read as bmp", &png, L".bmp"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        base::MemoryStream stream(c.bytes->data(), uint32_t(c.bytes->size()));
+        std::unique_ptr<render::ImageData> data(render::ImageLoader::Instance()->Load(&stream, c.extension, nullptr));
+        EXPECT_FALSE(data);
+    }
+    EXPECT_TRUE(render::ImageLoader::IsDevilExtension(L".tga"));
+    EXPECT_FALSE(render::ImageLoader::IsDevilExtension(L".TGA"));
+}
+
+// Every truncation and a set of header mutations of every fixture: no hang, no crash, and what
+// decodes has a sane size.
+TEST(ImageLoaderDevil, DamagedFilesNeverHangOrCrash)
+{
+    const std::pair<const char*, const wchar_t*> files[] = {
+        {"alpha.png", L".png"}, {"alpha_bl.tga", L".tga"}, {"alpha.dds", L".dds"}, {"red_dxt5.dds", L".dds"},
+        {"opaque.gif", L".gif"}, {"opaque.bmp", L".bmp"},  {"red.jpg", L".jpg"},
+    };
+    for (const auto& [file, ext] : files)
+    {
+        SCOPED_TRACE(file);
+        const std::vector<uint8_t> whole = ReadFixture(file);
+        ASSERT_FALSE(whole.empty());
+        std::vector<std::vector<uint8_t>> variants;
+        for (size_t n = 0; n < whole.size(); ++n)
+            variants.emplace_back(whole.begin(), whole.begin() + long(n));
+        for (size_t pos = 0; pos < std::min<size_t>(whole.size(), 140); ++pos)
+            for (uint8_t v : {uint8_t(0x00), uint8_t(0x80), uint8_t(0xFF)})
+            {
+                variants.push_back(whole);
+                variants.back()[pos] = v;
+            }
+        for (const std::vector<uint8_t>& bytes : variants)
+        {
+            Decoded d = Decode(bytes, ext);
+            if (d.data)
+            {
+                EXPECT_GT(d.data->GetWidth(), 0);
+                EXPECT_LE(d.data->GetWidth(), 16384);
+                EXPECT_LE(d.data->GetHeight(), 16384);
+            }
+        }
+    }
+}
+
+TEST(ImageLoaderDevil, DecoderDroppedBeforeCopyFreesItsImage)
+{
+    // Runs under LeakSanitizer: a decoder deleted without CopyPixels must not keep DevIL's image.
+    for (int i = 0; i < 3; ++i)
+    {
+        const std::vector<uint8_t> png = ReadFixture("alpha.png");
+        base::MemoryStream stream(png.data(), uint32_t(png.size()));
+        std::unique_ptr<render::ImageData> data(render::ImageLoader::Instance()->Load(&stream, L".png", nullptr));
+        ASSERT_TRUE(data);
+    }
+}
+
+std::vector<uint8_t> Words(const std::vector<uint32_t>& words)
+{
+    std::vector<uint8_t> bytes(words.size() * 4);
+    std::memcpy(bytes.data(), words.data(), bytes.size());
+    return bytes;
+}
+
+base::ImageInfo InMemory(int w, int h)
+{
+    base::ImageInfo info;
+    info.inMemory = true;
+    info.width = w;
+    info.height = h;
+    return info;
+}
+
+TEST(ImageLoaderRaw, CopiesWordsUnchangedWithMaskFromAlphaTen)
+{
+    const std::vector<uint32_t> words = {0x09FFFFFF, 0x0A000000, 0xFF112233, 0x00000000, 0x80FFFFFF, 0x0AFFFFFF};
+    const base::ImageInfo info = InMemory(3, 2);
+    // In-memory layers take the raw decoder whatever the extension says.
+    for (const wchar_t* ext : {L".png", L".PNG", L""})
+    {
+        Decoded d = Decode(Words(words), ext, &info, 4);
+        ASSERT_TRUE(d.data);
+        EXPECT_EQ(d.data->GetBytesPerPixel(), 4);
+        for (uint32_t i = 0; i < 6; ++i)
+        {
+            uint32_t got;
+            std::memcpy(&got, &d.pixels[(i / 3) * 16 + (i % 3) * 4], 4);
+            EXPECT_EQ(got, words[i]);
+        }
+        const std::array<bool, 6> mask = {false, true, true, false, true, true};
+        for (uint32_t i = 0; i < 6; ++i)
+            EXPECT_EQ(d.mask.GetBit(i), mask[i]) << i;
+    }
+    base::MemoryStream stream;
+    EXPECT_FALSE(render::ImageLoader::Instance()->Load(&stream, nullptr, &info)) << "null extension";
+}
+
+TEST(ImageLoaderRaw, ShortStreamStopsAfterTheLastWholePixel)
+{
+    const base::ImageInfo info = InMemory(2, 2);
+    std::vector<uint8_t> bytes = Words({0xFF000001, 0xFF000002, 0xFF000003});
+    bytes.push_back(0x77); // half a pixel
+    base::MemoryStream stream(bytes.data(), uint32_t(bytes.size()));
+    std::unique_ptr<render::ImageData> data(render::ImageLoader::Instance()->Load(&stream, L"", &info));
+    ASSERT_TRUE(data);
+    std::vector<uint8_t> pixels(16, 0);
+    base::BitArray mask(4, false);
+    EXPECT_EQ(data->CopyPixels(8, 0, pixels.data(), &mask, nullptr), CV_FAIL);
+    uint32_t third;
+    std::memcpy(&third, &pixels[8], 4);
+    EXPECT_EQ(third, 0xFF000003u);
+    EXPECT_EQ(pixels[12], 0) << "a half pixel is not written";
+    EXPECT_TRUE(mask.GetBit(2));
+    EXPECT_FALSE(mask.GetBit(3));
+}
+
+} // namespace

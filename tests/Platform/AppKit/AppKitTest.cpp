@@ -1,0 +1,334 @@
+#include "Support/OffscreenVideo.h"
+
+#include "Platform/AppKit/CocoaCoordinates.h"
+#include "Platform/AppKit/NSApplication.h"
+#include "Platform/AppKit/NSMenu.h"
+#include "Platform/AppKit/NSScreen.h"
+#include "Platform/AppKit/NSWindow.h"
+#include "Platform/AppKit/TestScript.h"
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using appkit::Borders;
+
+TEST(CocoaCoordinates, RectanglesFlipAroundTheMainScreenBottom)
+{
+    struct Case
+    {
+        SDL_Rect sdl;
+        int flipY;
+        NSRect cocoa;
+    };
+    const Case cases[] = {
+        {{0, 0, 1024, 768}, 768, NSMakeRect(0, 0, 1024, 768)},
+        {{100, 50, 640, 480}, 768, NSMakeRect(100, 238, 640, 480)},
+        {{1024, 0, 800, 600}, 768, NSMakeRect(1024, 168, 800, 600)},
+        {{-10, 700, 20, 100}, 768, NSMakeRect(-10, -32, 20, 100)},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(appkit::RectFromSDL(c.sdl, c.flipY), c.cocoa);
+        const SDL_Rect back = appkit::RectToSDL(c.cocoa, c.flipY);
+        EXPECT_EQ(back.x, c.sdl.x);
+        EXPECT_EQ(back.y, c.sdl.y);
+        EXPECT_EQ(back.w, c.sdl.w);
+        EXPECT_EQ(back.h, c.sdl.h);
+    }
+}
+
+TEST(CocoaCoordinates, FramesAddTheBordersAndContentRemovesThem)
+{
+    const Borders b{30, 2, 4, 6};
+    const NSRect content = NSMakeRect(100, 200, 1024, 768);
+    const NSRect frame = appkit::FrameForContent(content, b);
+    EXPECT_EQ(frame, NSMakeRect(98, 196, 1032, 802));
+    EXPECT_EQ(appkit::ContentForFrame(frame, b), content);
+    EXPECT_EQ(appkit::FrameForContent(content, Borders{}), content);
+}
+
+TEST(CocoaCoordinates, ContentPointsFromTheTopBecomeWindowPointsFromTheBottom)
+{
+    EXPECT_EQ(appkit::LocationInWindow(5, 10, 768), NSMakePoint(5, 758));
+    EXPECT_EQ(appkit::LocationInWindow(0, 768, 768), NSMakePoint(0, 0));
+}
+
+TEST(NSMenu, KeyEquivalentsFindItemsInSubmenus)
+{
+    std::vector<std::string> performed;
+    auto record = [&](const char* name) { return [&performed, name](NSMenuItem*) { performed.push_back(name); }; };
+    NSMenu menu("main");
+    auto top = std::make_unique<NSMenuItem>("App", NSMenuItem::Action(), "");
+    auto sub = std::make_unique<NSMenu>("App");
+    sub->addItem(std::make_unique<NSMenuItem>("About", record("about"), ""));
+    sub->addItem(NSMenuItem::separatorItem());
+    sub->addItem(std::make_unique<NSMenuItem>("Full", record("full"), "f"));
+    sub->addItem(std::make_unique<NSMenuItem>("NoAction", NSMenuItem::Action(), "x"));
+    top->setSubmenu(std::move(sub));
+    menu.addItem(std::move(top));
+    menu.addItem(std::make_unique<NSMenuItem>("Quit", record("quit"), "q"));
+
+    EXPECT_TRUE(menu.performKeyEquivalent("f"));
+    EXPECT_TRUE(menu.performKeyEquivalent("q"));
+    EXPECT_FALSE(menu.performKeyEquivalent(""));
+    EXPECT_FALSE(menu.performKeyEquivalent("x"));
+    EXPECT_FALSE(menu.performKeyEquivalent("z"));
+    EXPECT_EQ(performed, (std::vector<std::string>{"full", "quit"}));
+}
+
+// A window that writes down what reaches it.
+class RecordingWindow : public NSWindow
+{
+public:
+    void keyDown(const NSEvent& e) override { log.push_back("down " + std::to_string(e.keyCode)); }
+    void keyUp(const NSEvent& e) override { log.push_back("up " + std::to_string(e.keyCode)); }
+    void insertText(const std::u16string& text) override { texts.push_back(text); }
+    void mouseDown(const NSEvent& e) override { Mouse("mouseDown", e); }
+    void mouseUp(const NSEvent& e) override { Mouse("mouseUp", e); }
+    void rightMouseDown(const NSEvent& e) override { Mouse("rightMouseDown", e); }
+    void mouseMoved(const NSEvent& e) override { Mouse("mouseMoved", e); }
+    void mouseDragged(const NSEvent& e) override { Mouse("mouseDragged", e); }
+    void scrollWheel(const NSEvent& e) override { wheel.push_back(e.deltaY); }
+
+    void Mouse(const char* name, const NSEvent& e)
+    {
+        log.push_back(std::string(name) + " " + std::to_string(static_cast<int>(e.locationInWindow.x)) + "," +
+                      std::to_string(static_cast<int>(e.locationInWindow.y)));
+    }
+
+    std::vector<std::string> log;
+    std::vector<std::u16string> texts;
+    std::vector<double> wheel;
+};
+
+class Delegate : public NSApplicationDelegate
+{
+public:
+    void applicationDidBecomeActive(const NSNotification&) override { log.push_back("active"); }
+    void applicationDidResignActive(const NSNotification&) override { log.push_back("inactive"); }
+    bool applicationShouldTerminateAfterLastWindowClosed(NSApplication&) override
+    {
+        log.push_back("last window closed");
+        return terminateAfterLastWindow;
+    }
+    std::vector<std::string> log;
+    bool terminateAfterLastWindow = false;
+};
+
+class EventDelivery : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(window.initWithContentRect(NSMakeRect(0, 0, 640, 480), NSWindowStyleMaskTitled,
+                                               NSBackingStoreBuffered, true));
+        window.makeKeyAndOrderFront(nullptr);
+        auto menu = std::make_unique<NSMenu>("main");
+        menu->addItem(std::make_unique<NSMenuItem>("Full", [this](NSMenuItem*) { ++fullscreenToggles; }, "f"));
+        menu->addItem(std::make_unique<NSMenuItem>("Quit", [this](NSMenuItem*) { ++quits; }, "q"));
+        app.setMainMenu(std::move(menu));
+        app.setDelegate(&delegate);
+    }
+
+    void TearDown() override
+    {
+        app.setDelegate(nullptr);
+        app.setMainMenu(nullptr);
+    }
+
+    void Key(Uint32 type, SDL_Scancode code, Uint16 mods = 0, Uint8 repeat = 0)
+    {
+        SDL_Event e{};
+        e.type = type;
+        e.key.windowID = window.windowNumber();
+        e.key.keysym.scancode = code;
+        e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+        e.key.keysym.mod = mods;
+        e.key.repeat = repeat;
+        app.sendEvent(e);
+    }
+
+    void Button(Uint32 type, Uint8 button, int x, int y)
+    {
+        SDL_Event e{};
+        e.type = type;
+        e.button.windowID = window.windowNumber();
+        e.button.button = button;
+        e.button.x = x;
+        e.button.y = y;
+        app.sendEvent(e);
+    }
+
+    void Motion(Uint32 state, int x, int y)
+    {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.windowID = window.windowNumber();
+        e.motion.state = state;
+        e.motion.x = x;
+        e.motion.y = y;
+        app.sendEvent(e);
+    }
+
+    NSApplication& app = NSApplication::sharedApplication();
+    RecordingWindow window;
+    Delegate delegate;
+    int fullscreenToggles = 0;
+    int quits = 0;
+};
+
+TEST_F(EventDelivery, MenuShortcutsTakeTheirKeysAwayFromTheWindow)
+{
+    const std::string f = std::to_string(SDL_SCANCODE_F);
+    struct Case
+    {
+        Uint16 mods;
+        SDL_Scancode code;
+        int toggles;
+        int quits;
+        std::vector<std::string> reachesWindow;
+    };
+    const Case cases[] = {
+        {KMOD_LCTRL, SDL_SCANCODE_F, 1, 0, {}},
+        {KMOD_RCTRL, SDL_SCANCODE_Q, 0, 1, {}},
+        {KMOD_LALT, SDL_SCANCODE_RETURN, 1, 0, {}},
+        {KMOD_LALT, SDL_SCANCODE_KP_ENTER, 1, 0, {}},
+        {KMOD_LCTRL | KMOD_LSHIFT, SDL_SCANCODE_F, 0, 0, {"down " + f, "up " + f}},
+        {KMOD_LCTRL | KMOD_LALT, SDL_SCANCODE_F, 0, 0, {"down " + f, "up " + f}},
+        {0, SDL_SCANCODE_F, 0, 0, {"down " + f, "up " + f}},
+        {KMOD_LCTRL, SDL_SCANCODE_G, 0, 0, {"down " + std::to_string(SDL_SCANCODE_G), "up " + std::to_string(SDL_SCANCODE_G)}},
+    };
+    for (const Case& c : cases)
+    {
+        fullscreenToggles = quits = 0;
+        window.log.clear();
+        Key(SDL_KEYDOWN, c.code, c.mods);
+        Key(SDL_KEYDOWN, c.code, c.mods, 1);
+        Key(SDL_KEYUP, c.code, c.mods);
+        EXPECT_EQ(fullscreenToggles, c.toggles) << c.code << " mods " << c.mods;
+        EXPECT_EQ(quits, c.quits);
+        std::vector<std::string> expected = c.reachesWindow;
+        if (!expected.empty())
+            expected.insert(expected.begin() + 1, expected.front());
+        EXPECT_EQ(window.log, expected) << c.code << " mods " << c.mods;
+    }
+}
+
+TEST_F(EventDelivery, TextArrivesInUtf16AndMousePositionsCountFromTheContentBottom)
+{
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    text.text.windowID = window.windowNumber();
+    SDL_strlcpy(text.text.text, "\xC3\xA9\xF0\x9D\x84\x9E", sizeof(text.text.text));
+    app.sendEvent(text);
+    SDL_strlcpy(text.text.text, "\xFF\xFE", sizeof(text.text.text));
+    app.sendEvent(text);
+    ASSERT_EQ(window.texts.size(), 1u);
+    EXPECT_EQ(window.texts[0], std::u16string(u"\u00E9\U0001D11E"));
+    EXPECT_EQ(window.texts[0].size(), 3u);
+
+    window.setAcceptsMouseMovedEvents(false);
+    Motion(0, 1, 1);
+    window.setAcceptsMouseMovedEvents(true);
+    Motion(0, 5, 10);
+    Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 10, 20);
+    Motion(SDL_BUTTON_LMASK, 30, 40);
+    Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 30, 40);
+    Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 0, 480);
+    EXPECT_EQ(window.log, (std::vector<std::string>{"mouseMoved 5,470", "mouseDown 10,460", "mouseDragged 30,440",
+                                                    "mouseUp 30,440", "rightMouseDown 0,0"}));
+
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.windowID = window.windowNumber();
+    wheel.wheel.preciseY = 1.25f;
+    app.sendEvent(wheel);
+    wheel.wheel.direction = SDL_MOUSEWHEEL_FLIPPED;
+    app.sendEvent(wheel);
+    EXPECT_EQ(window.wheel, (std::vector<double>{1.25, -1.25}));
+}
+
+TEST_F(EventDelivery, FocusChangesMakeTheApplicationActiveOnce)
+{
+    SDL_Event focus{};
+    focus.type = SDL_WINDOWEVENT;
+    focus.window.windowID = window.windowNumber();
+    for (Uint8 kind : {SDL_WINDOWEVENT_FOCUS_GAINED, SDL_WINDOWEVENT_FOCUS_GAINED, SDL_WINDOWEVENT_FOCUS_LOST,
+                       SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_GAINED})
+    {
+        focus.window.event = kind;
+        app.sendEvent(focus);
+    }
+    EXPECT_EQ(delegate.log, (std::vector<std::string>{"active", "inactive", "active"}));
+    EXPECT_TRUE(app.isActive());
+    EXPECT_EQ(app.keyWindow(), &window);
+}
+
+TEST_F(EventDelivery, TheDelegateDecidesWhetherTheLastClosedWindowEndsTheApplication)
+{
+    SDL_Event close{};
+    close.type = SDL_WINDOWEVENT;
+    close.window.windowID = window.windowNumber();
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    app.sendEvent(close);
+    EXPECT_TRUE(window.isClosed());
+    EXPECT_EQ(delegate.log, (std::vector<std::string>{"last window closed"}));
+    EXPECT_FALSE(app.isTerminating());
+    // Events for a closed window go nowhere.
+    Key(SDL_KEYDOWN, SDL_SCANCODE_A);
+    EXPECT_TRUE(window.log.empty());
+}
+
+TEST(NSWindow, FramesFollowTheWindowAndFullScreenCoversTheDisplay)
+{
+    NSScreen* screen = NSScreen::mainScreen();
+    ASSERT_NE(screen, nullptr);
+    const NSRect display = screen->frame();
+    EXPECT_EQ(display.origin, NSMakePoint(0, 0));
+    EXPECT_GT(display.size.width, 0);
+
+    NSWindow window;
+    ASSERT_TRUE(window.initWithContentRect(NSMakeRect(100, 150, 320, 240), NSWindowStyleMaskTitled,
+                                           NSBackingStoreBuffered, true));
+    window.makeKeyAndOrderFront(nullptr);
+    EXPECT_EQ(window.frame(), NSMakeRect(100, 150, 320, 240));
+    window.setFrame(NSMakeRect(40, 60, 400, 300), true);
+    EXPECT_EQ(window.frame(), NSMakeRect(40, 60, 400, 300));
+    EXPECT_EQ(window.contentHeight(), 300);
+
+    window.setStyleMask(NSWindowStyleMaskBorderless);
+    EXPECT_TRUE(window.isFullScreen());
+    window.setFrame(NSMakeRect(0, 0, 10, 10), false);
+    EXPECT_EQ(window.frame(), display);
+
+    window.setStyleMask(NSWindowStyleMaskTitled);
+    window.setFrame(NSMakeRect(40, 60, 400, 300), true);
+    EXPECT_EQ(window.frame(), NSMakeRect(40, 60, 400, 300));
+
+    auto* view = new NSView;
+    window.setContentView(view);
+    EXPECT_EQ(view->window(), &window);
+    EXPECT_EQ(view->frame(), NSMakeRect(0, 0, 400, 300));
+}
+
+TEST(TestScript, StepsAreSortedAndMalformedOnesLeftOut)
+{
+    const auto steps = appkit::ParseTestScript(
+        "2 key ctrl+f; 0.5 click 10 20;; 1x report; -1 report; 3 fly away; 1 type hello world ; 4 quit");
+    ASSERT_EQ(steps.size(), 4u);
+    EXPECT_EQ(steps[0].time, 0.5);
+    EXPECT_EQ(steps[0].command, "click");
+    EXPECT_EQ(steps[0].arguments, (std::vector<std::string>{"10", "20"}));
+    EXPECT_EQ(steps[1].command, "type");
+    EXPECT_EQ(steps[1].arguments, (std::vector<std::string>{"hello", "world"}));
+    EXPECT_EQ(steps[2].command, "key");
+    EXPECT_EQ(steps[3].command, "quit");
+}
+
+} // namespace

@@ -1,0 +1,161 @@
+// The real program under a virtual X display: scripted input through the stand-in's test hook,
+// and real X input through xdotool.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+struct GameRun
+{
+    std::vector<std::string> lines;
+    int exitCode = -1;
+    std::string text;
+};
+
+const char* kXvfb = "xvfb-run -a -s '-screen 0 1280x1024x24'";
+
+std::string Environment()
+{
+    return std::string("LSAN_OPTIONS=suppressions=") + CORVANE_E2E_DIR + "/lsan.supp SDL_AUDIODRIVER=dummy ";
+}
+
+GameRun Execute(const std::string& command)
+{
+    GameRun run;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe)
+        return run;
+    char buffer[4096];
+    while (fgets(buffer, sizeof(buffer), pipe))
+        run.text += buffer;
+    const int status = pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::istringstream lines(run.text);
+    for (std::string line; std::getline(lines, line);)
+        run.lines.push_back(line);
+    return run;
+}
+
+GameRun RunScripted(const std::string& script)
+{
+    return Execute(Environment() + "CORVANE_TRACE_INPUT=1 CORVANE_APPKIT_SCRIPT='" + script + "' " + kXvfb + " " +
+                   CORVANE_GAME_EXE);
+}
+
+// Lines that start with the prefix (and end with the suffix).
+std::vector<std::string> Matching(const GameRun& run, const std::string& prefix, const std::string& suffix = "")
+{
+    std::vector<std::string> found;
+    for (const auto& line : run.lines)
+    {
+        if (line.starts_with(prefix) && line.ends_with(suffix))
+            found.push_back(line);
+    }
+    return found;
+}
+
+long Index(const GameRun& run, const std::string& line)
+{
+    auto it = std::find(run.lines.begin(), run.lines.end(), line);
+    return it == run.lines.end() ? -1 : static_cast<long>(it - run.lines.begin());
+}
+
+std::string Field(const std::string& report, const std::string& name)
+{
+    const size_t start = report.find(" " + name + "=");
+    if (start == std::string::npos)
+        return {};
+    const size_t value = start + name.size() + 2;
+    return report.substr(value, report.find(' ', value) - value);
+}
+
+TEST(GameEndToEnd, ScriptedSessionRunsUpdatesTakesInputSwitchesScreenModeAndQuits)
+{
+    const GameRun run = RunScripted("1.005 report; 2.005 report; 2.1 click 100 10; 2.2 type hi; 2.3 wheel 1.25;"
+                                "2.5 report; 3 key ctrl+f; 3.5 report; 4 key ctrl+f; 4.5 report; 5 key ctrl+q");
+    SCOPED_TRACE(run.text);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(Matching(run, "Data path: /", "/Corvane.app/Contents/Resources/").size(), 1u);
+
+    const auto reports = Matching(run, "appkit: t=");
+    ASSERT_EQ(reports.size(), 5u);
+    // Sixty updates in each simulated second.
+    EXPECT_EQ(std::stoi(Field(reports[1], "updates")) - std::stoi(Field(reports[0], "updates")), 60);
+    EXPECT_EQ(Field(reports[0], "windows"), "1");
+    EXPECT_EQ(Field(reports[0], "content"), "1024x768");
+    // Centred on the 1280 x 1024 screen.
+    EXPECT_EQ(Field(reports[0], "frame"), "128,128,1024,768");
+    EXPECT_EQ(Field(reports[2], "fullscreen"), "0");
+    EXPECT_EQ(Field(reports[3], "fullscreen"), "1");
+    EXPECT_EQ(Field(reports[3], "frame"), "0,0,1280,1024");
+    EXPECT_EQ(Field(reports[4], "fullscreen"), "0");
+    EXPECT_EQ(Field(reports[4], "frame"), "128,128,1024,768");
+
+    // The click in logical units from the top-left; typing gives down, character, up per key;
+    // the shortcut keys never reach the game.
+    const long down = Index(run, "MouseDown(100 : 10, left)");
+    EXPECT_GE(down, 0);
+    EXPECT_GT(Index(run, "MouseUp(100 : 10, left)"), down);
+    EXPECT_EQ(Matching(run, "Key").size(), 6u);
+    const long h = Index(run, "KeyChar('h')");
+    const long i = Index(run, "KeyChar('i')");
+    ASSERT_GT(h, 0);
+    ASSERT_GT(i, h);
+    EXPECT_EQ(run.lines[h - 2], "KeyDown('')");
+    EXPECT_EQ(run.lines[h + 2], "KeyUp('')");
+    EXPECT_EQ(run.lines[i - 2], "KeyDown('')");
+    EXPECT_GE(Index(run, "MouseWheel(0 : 0, 125 units)"), 0);
+    EXPECT_EQ(Matching(run, "SwitchWindowMode(false)").size(), 1u);
+    EXPECT_EQ(Matching(run, "SwitchWindowMode(true)").size(), 1u);
+
+    // At exit the game (with its window) goes before the main log, whose footer ends the output.
+    const long destroyed = Index(run, "appkit: window destroyed");
+    const long terminated = Index(run, "log terminated");
+    EXPECT_GT(destroyed, Index(run, reports[4]));
+    EXPECT_GT(terminated, destroyed);
+    EXPECT_EQ(run.text.find("Sanitizer"), std::string::npos);
+}
+
+TEST(GameEndToEnd, ClosingTheWindowEndsTheProgram)
+{
+    const GameRun run = RunScripted("0.5 close; 0.6 report; 30 report");
+    SCOPED_TRACE(run.text);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(Matching(run, "appkit: t=").empty());
+    EXPECT_GE(Index(run, "log terminated"), 0);
+}
+
+TEST(GameEndToEnd, RealXInputReachesTheGame)
+{
+    const std::string out = std::string(testing::TempDir()) + "corvane_xdotool.txt";
+    const GameRun session = Execute(Environment() + "CORVANE_TRACE_INPUT=1 " + kXvfb + " sh " + CORVANE_E2E_DIR +
+                                "/xdotool_session.sh " + CORVANE_GAME_EXE + " " + out);
+    SCOPED_TRACE(session.text);
+    EXPECT_EQ(Matching(session, "exit=").size(), 1u);
+    EXPECT_GE(Index(session, "exit=0"), 0);
+    std::ifstream file(out);
+    std::stringstream text;
+    text << file.rdbuf();
+    GameRun game;
+    game.text = text.str();
+    std::istringstream lines(game.text);
+    for (std::string line; std::getline(lines, line);)
+        game.lines.push_back(line);
+    SCOPED_TRACE(game.text);
+    EXPECT_GE(Index(game, "MouseDown(200 : 30, left)"), 0);
+    const long h = Index(game, "KeyChar('h')");
+    EXPECT_GT(h, 0);
+    EXPECT_GT(Index(game, "KeyChar('i')"), h);
+    EXPECT_GE(Index(game, "log terminated"), 0);
+}
+
+} // namespace
