@@ -1,13 +1,9 @@
 #pragma once
 
 #include "Corvane/Core/Base/Result.h"
-<<<<<<< HEAD
-#include "Corvane/Core/Render/MathStandIn.h"
-#include "Corvane/Core/Resource/ResPtr.h"
-=======
 #include "Corvane/Core/Math/Matrix4.h"
 #include "Corvane/Core/Math/Point.h"
->>>>>>> render
+#include "Corvane/Core/Resource/ResPtr.h"
 
 #include <cstdint>
 

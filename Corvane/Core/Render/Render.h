@@ -5,7 +5,8 @@
 #include "Corvane/Core/Render/CommandBuffer.h"
 #include "Corvane/Core/Math/Matrix4.h"
 #include "Corvane/Core/Math/Point.h"
-#include "Corvane/Core/Render/ResourceStandIn.h"
+#include "Corvane/Core/Resource/ResPtr.h"
+#include "Corvane/Core/Resource/Resource.h"
 #include "Corvane/Core/Render/VertexTypes.h"
 
 #include <cstdint>

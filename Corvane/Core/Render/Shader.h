@@ -4,7 +4,8 @@
 #include "Corvane/Core/Base/Stream.h"
 #include "Corvane/Core/Math/Matrix4.h"
 #include "Corvane/Core/Math/Point.h"
-#include "Corvane/Core/Render/ResourceStandIn.h"
+#include "Corvane/Core/Resource/ResPtr.h"
+#include "Corvane/Core/Resource/Resource.h"
 
 #include <cstdint>
 #include <string>

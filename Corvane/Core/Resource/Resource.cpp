@@ -1,6 +1,6 @@
 #include "Corvane/Core/Resource/Resource.h"
 
-#include "Corvane/Core/Resource/LogStandIn.h"
+#include "Corvane/Core/Base/Log.h"
 
 namespace resource
 {
@@ -15,7 +15,7 @@ CVResultEnum Resource::Load()
 {
     if (m_loaded)
     {
-        CV_RESOURCE_LOG_BLOCK(L"Trying to Load already loaded resource '%s'.\n", m_name);
+        CV_LOG_BLOCK(L"Trying to Load already loaded resource '%s'.\n", m_name);
         return CV_OK;
     }
     const CVResultEnum r = DoLoad();
@@ -29,7 +29,7 @@ CVResultEnum Resource::UnLoad()
 {
     if (!m_loaded)
     {
-        CV_RESOURCE_LOG_BLOCK(L"Trying to UnLoad already unloaded resource '%s'.\n", m_name);
+        CV_LOG_BLOCK(L"Trying to UnLoad already unloaded resource '%s'.\n", m_name);
         return CV_OK;
     }
     const CVResultEnum r = DoUnload();

@@ -1,12 +1,12 @@
 #include "Corvane/Core/Resource/ResourceTexture.h"
 
+#include "Corvane/Core/Base/Log.h"
 #include "Corvane/Core/File/Container.h"
 #include "Corvane/Core/File/FileManager.h"
 #include "Corvane/Core/File/Path.h"
 #include "Corvane/Core/Render/ImageLoader.h"
 #include "Corvane/Core/Render/Render.h"
 #include "Corvane/Core/Render/Texture.h"
-#include "Corvane/Core/Resource/LogStandIn.h"
 #include "Corvane/Core/Resource/ResourceManager.h"
 
 #include <memory>
@@ -67,7 +67,7 @@ CVResultEnum ResourceTexture::DoLoad()
         r = fileInfo ? LoadPixels(fileInfo.get(), m_name, found, false) : CV_FAIL;
     }
     if (r != CV_OK)
-        CV_RESOURCE_LOG_BLOCK(L"Cannot load texture '%s'.\n", m_name);
+        CV_LOG_ERROR(L"Cannot load texture '%s'.\n", m_name);
     return r;
 }
 

@@ -1,5 +1,7 @@
 #include "Corvane/Core/Resource/ResourceManager.h"
 
+#include "Corvane/Core/Base/Log.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -44,10 +46,33 @@ public:
     CVResultEnum RemoveFromManager() override { return resource::RemoveFromManagerAs(this); }
 };
 
+// Entries of the logs registered once for this program: plain text and HTML.
+std::vector<std::wstring> g_plain, g_html;
+
+class Capture : public base::LogOutput
+{
+public:
+    explicit Capture(std::vector<std::wstring>& to) : m_to(to) {}
+    void Write(const std::wstring& text) override { m_to.push_back(text); }
+
+private:
+    std::vector<std::wstring>& m_to;
+};
+
 class ResourceManagerTest : public testing::Test
 {
 protected:
-    void SetUp() override { g_journal = {}; }
+    static void SetUpTestSuite()
+    {
+        base::MainLog::Instance()->AddPlainTextLog(new Capture(g_plain));
+        base::MainLog::Instance()->AddHTMLLog(new Capture(g_html));
+    }
+    void SetUp() override
+    {
+        g_journal = {};
+        g_plain.clear();
+        g_html.clear();
+    }
     resource::ResourceManager& Manager() { return *resource::ResourceManager::Instance(); }
 };
 
@@ -151,6 +176,10 @@ TEST_F(ResourceManagerTest, LoadAndUnloadResults)
     EXPECT_EQ(h->UnLoad(), CV_OK) << "a second unload only logs";
     EXPECT_FALSE(h->IsLoaded());
     EXPECT_TRUE(g_journal.events == Events({L"load steps", L"load steps", L"unload steps", L"unload steps"}));
+    EXPECT_TRUE(g_plain == Events({L"Trying to Load already loaded resource 'steps'.\n",
+                                   L"Trying to UnLoad already unloaded resource 'steps'.\n"}));
+    ASSERT_EQ(g_html.size(), 2u);
+    EXPECT_EQ(g_html[0].rfind(L"<div class=\"block\">", 0), 0u) << "the block wrapper in HTML";
 }
 
 TEST_F(ResourceManagerTest, HandleCopiesMovesAndAssignments)
