@@ -169,6 +169,9 @@ public:
     IndexCache32* GetIndexCache32() const { return m_indexCache32; }
 
     const math::Matrix4& GetProjection() const { return m_projection; }
+    // The screen's logical-to-pixel mapping.
+    const float* GetLogicalScale() const { return m_logicalScale; }
+    const float* GetLogicalOffset() const { return m_logicalOffset; }
     const tagRenderState& GetAppliedState() const { return m_applied; }
     const tagRenderState& GetRequestedState() const { return m_requested; }
     bool IsInScene() const { return m_inScene; }

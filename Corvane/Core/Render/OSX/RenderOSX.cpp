@@ -296,8 +296,10 @@ CVResultEnum RenderOSX::DoDrawIndexedPrimitive(uint32_t type, uint32_t indexSize
 
 CVResultEnum RenderOSX::DoResetRenderState()
 {
-    glBindFramebufferEXT(GL_FRAMEBUFFER, mDefaultFramebuffer);
-    return CV_OK;
+    // The whole screen binding, viewport included: a scene that ended in a render target (a graphics
+    // drawing into one outside the frame) would otherwise leave the next frame in the target's viewport,
+    // since the reset records no target change.
+    return DoSetRenderTarget(nullptr);
 }
 
 CVResultEnum RenderOSX::LogicalToPixelRect(const float rect[4], int32_t out[4])

@@ -1,0 +1,331 @@
+#include "Corvane/Core/Render/Graphics.h"
+
+#include "Corvane/Core/Render/FakeRender.h"
+#include "Corvane/Core/Render/Image.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <limits>
+#include <string>
+
+namespace render::test
+{
+namespace
+{
+
+TEST(GraphicsPacking, ColourAndTintWords)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        math::Color colour;
+        uint32_t word;
+    };
+    const Case colours[] = {
+        {{1, 0.5f, 0, 1}, 0xFF007FFFu},
+        {{1.2f, 0, 0, 1}, 0xFF0000FFu},  // clamped, not wrapped to 50
+        {{-0.5f, 0, 0, 1}, 0xFF000000u}, // clamped, not 129
+        {{nan, 0, 0, 0}, 0x00000000u},
+        {{0, 0, 0, 0.5f}, 0x7F000000u},
+    };
+    for (const Case& c : colours)
+        EXPECT_EQ(PackColor(c.colour), c.word) << std::hex << c.word;
+    EXPECT_EQ(PackTint(0), 0x000000FFu);
+    EXPECT_EQ(PackTint(1), 0x0000FF00u);
+    EXPECT_EQ(PackTint(0.5f), 0x00007F80u);
+}
+
+TEST(DrawCustom, PrimitiveCounts)
+{
+    struct Case
+    {
+        uint32_t type, n, count;
+    };
+    const Case cases[] = {
+        {PRIMITIVE_LINE_LIST, 10, 5},     {PRIMITIVE_LINE_STRIP, 10, 9},    {PRIMITIVE_TRIANGLE_FAN, 10, 8},
+        {PRIMITIVE_TRIANGLE_LIST, 6, 2},  {PRIMITIVE_TRIANGLE_LIST, 7, 2}, {PRIMITIVE_TRIANGLE_STRIP, 4, 2},
+        {PRIMITIVE_POINT_LIST, 3, 3},     {PRIMITIVE_LINE_STRIP, 0, 0},     {PRIMITIVE_TRIANGLE_FAN, 1, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DrawCustomParam::PrimitiveCount(c.type, c.n), c.count) << c.type << " " << c.n;
+}
+
+// A payload that records its draws and the vertex the wrapper hands back.
+struct Probe
+{
+    int* draws;
+    float* x;
+    float* y;
+    CVResultEnum Draw(DrawParam* wrapper)
+    {
+        ++*draws;
+        SVertex2D v{*x, *y, 0, 1, 0, 0, 0, 0};
+        wrapper->TransformVerts(&v, GetVertexTypeInfo<SVertex2D>(), 1);
+        *x = v.x;
+        *y = v.y;
+        return CV_OK;
+    }
+};
+
+TEST(DrawWrappers, EachChainDrawsOnceThroughItsTransform)
+{
+    RegisterVertexTypes();
+    struct Case
+    {
+        const char* what;
+        float x, y;
+        void (*draw)(const Probe&);
+        float wantX, wantY;
+    };
+    const Case cases[] = {
+        {"untransformed", 10, 20, [](const Probe& p) { DrawUntransformedParam<Probe>{p}; }, 10, 20},
+        {"translated", 10, 20, [](const Probe& p) { DrawUntransformedParam<Probe>(p).Translate2D(5, -5); }, 15, 15},
+        {"scaled then moved", 10, 0,
+         [](const Probe& p) { DrawUntransformedParam<Probe>(p).Scale2D(2).Translate(-170, 0); }, -150, 0},
+        {"moved then scaled", 10, 0,
+         [](const Probe& p) { DrawUntransformedParam<Probe>(p).Translate2D(5, 0).Scale2D(2); }, 30, 0},
+        {"scaled by a point", 10, 10,
+         [](const Probe& p) { DrawUntransformedParam<Probe>(p).Scale2D(math::Point2<float>(2, 3)); }, 20, 30},
+        {"rotated about a pivot", 20, 10,
+         [](const Probe& p) { DrawUntransformedParam<Probe>(p).Rotate2D(3.14159265f, {10, 10}); }, 0, 10},
+        {"tiny translation skipped", 10, 10,
+         [](const Probe& p) { DrawUntransformedParam<Probe>(p).Scale2D(1).Translate(1e-4f, 0); }, 10, 10},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        int draws = 0;
+        float x = c.x, y = c.y;
+        c.draw(Probe{&draws, &x, &y});
+        EXPECT_EQ(draws, 1);
+        EXPECT_NEAR(x, c.wantX, 1e-3);
+        EXPECT_NEAR(y, c.wantY, 1e-3);
+    }
+}
+
+TEST(DrawWrappers, CopiesAndMovesTakeThePendingDraw)
+{
+    int draws = 0;
+    float x = 0, y = 0;
+    {
+        DrawUntransformedParam<Probe> a(Probe{&draws, &x, &y});
+        DrawUntransformedParam<Probe> b(a);
+        EXPECT_FALSE(a.IsArmed());
+        EXPECT_TRUE(b.IsArmed());
+        DrawUntransformedParam<Probe> c(std::move(b));
+        EXPECT_FALSE(b.IsArmed());
+    }
+    EXPECT_EQ(draws, 1);
+}
+
+TEST(DrawWrappers, TranslationLeavesTwoComponentPositionsAlone)
+{
+    tagVertexTypeInfo flat;
+    flat.stride = 8;
+    flat.position.elementCount = 2;
+    float v[2] = {1, 2};
+    int draws = 0;
+    float x = 0, y = 0;
+    DrawTranslate2DParam<Probe> t(Probe{&draws, &x, &y}, 5, 5, false);
+    t.TransformVerts(v, flat, 1);
+    EXPECT_EQ(v[0], 1);
+    EXPECT_EQ(v[1], 2);
+}
+
+class GraphicsFake : public testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_EQ(render.InitDefault(), CV_OK); }
+
+    // The first n vertices of the 2D vertex cache's first buffer.
+    const SVertex2D* Written2D()
+    {
+        for (Buffer* b : render.GetBuffers())
+            if (auto* v = dynamic_cast<FakeVertexBuffer*>(b); v && v->GetVertexTypeId() == SVertex2D::kTypeId)
+                return reinterpret_cast<const SVertex2D*>(v->memory.data());
+        return nullptr;
+    }
+    std::string Replay()
+    {
+        render.log.calls.clear();
+        EXPECT_EQ(render.EndScene(), CV_OK);
+        EXPECT_EQ(render.ExecuteCommandBuffer(), CV_OK);
+        return render.log.Joined();
+    }
+
+    FakeRender render;
+};
+
+TEST_F(GraphicsFake, DefaultsAndStateSetters)
+{
+    Graphics g(&render);
+    EXPECT_EQ(g.GetState().blendMode, uint32_t(BLEND_ALPHA));
+    EXPECT_TRUE(g.IsStateDirty());
+    EXPECT_EQ(g.GetShaderMode(), SHADER_MODE_MULTIPLY);
+    EXPECT_EQ(g.GetTexturedShader(), render.GetTexturedShader());
+    EXPECT_EQ(g.GetGeomShader(), render.GetGeomShader());
+    EXPECT_EQ(g.GetColor().a, 1.0f);
+    EXPECT_FALSE(g.OwnsScene());
+
+    EXPECT_EQ(g.SetShaderMode(SHADER_MODE_MULTIPLY), CV_OK);
+    EXPECT_EQ(g.SetShaderMode(3), CV_OK);
+    EXPECT_EQ(g.GetShaderMode(), SHADER_MODE_MULTIPLY) << "an unknown mode changes nothing";
+    EXPECT_EQ(g.SetShaderMode(SHADER_MODE_TINT), CV_OK);
+    EXPECT_EQ(g.GetTexturedShader(), render.GetTintShader());
+    EXPECT_EQ(g.SetShader(nullptr), CV_OK);
+    EXPECT_EQ(g.GetShaderMode(), SHADER_MODE_CUSTOM);
+    EXPECT_EQ(g.GetTexturedShader(), render.GetTexturedShader());
+    EXPECT_EQ(g.SetShaderMode(SHADER_MODE_MULTIPLY), CV_OK);
+    EXPECT_EQ(g.GetShaderMode(), SHADER_MODE_MULTIPLY);
+
+    g.SetClipRect(1, 2, 3, 4);
+    g.ResetClipRect();
+    EXPECT_FALSE(g.GetState().scissorEnabled);
+    EXPECT_EQ(g.GetState().scissorRect[2], 3.0f) << "the rectangle stays";
+    g.SetClipRect(5, 6, 7, 8);
+    EXPECT_TRUE(g.GetState().scissorEnabled);
+    EXPECT_EQ(g.GetState().scissorRect[0], 5.0f);
+}
+
+TEST_F(GraphicsFake, VertexOffsetAndWorldTransform)
+{
+    SVertex2D v{10, 20, 5, 1, 0, 0, 0, 0};
+    const tagVertexTypeInfo& type = GetVertexTypeInfo<SVertex2D>();
+    Graphics g(&render);
+    ASSERT_EQ(g.TransformVerts(&v, type, 1), CV_OK);
+    ASSERT_EQ(Graphics::OffsetVerts(&v, type, 1), CV_OK);
+    EXPECT_EQ(v.x, 9.5f);
+    EXPECT_EQ(v.y, 19.5f);
+    EXPECT_EQ(v.z, 0.0f);
+
+    math::Transform3D world;
+    world.Translate(100, 0, 0);
+    world.Scale(2, 2, 1);
+    g.worldTransform = &world;
+    SVertex2D w{1, 1, 0, 1, 0, 0, 0, 0};
+    ASSERT_EQ(g.TransformVerts(&w, type, 1), CV_OK);
+    EXPECT_FLOAT_EQ(w.x, 202);
+    EXPECT_FLOAT_EQ(w.y, 2);
+}
+
+TEST_F(GraphicsFake, ImageQuadAlignmentFlipsAndOneIndexedDraw)
+{
+    auto* texture = new FakeTexture(&render);
+    texture->CreateDynamic(100, 50);
+    Image image;
+    image.SetTexture(texture);
+    struct Case
+    {
+        int alignX, alignY;
+        bool flipX;
+        float left, top, right, bottom; // before the half-pixel offset
+    };
+    const Case cases[] = {
+        {2, 2, false, -50, -25, 50, 25},
+        {1, 0, false, -100, 0, 0, 50},
+        {0, 1, true, 0, -50, 100, 0},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_EQ(render.BeginScene(), CV_OK);
+        {
+            Graphics g(&render);
+            auto d = g.DrawImage(&image);
+            d->alignX = c.alignX;
+            d->alignY = c.alignY;
+            d->flipX = c.flipX;
+        }
+        const SVertex2D* v = Written2D();
+        ASSERT_NE(v, nullptr);
+        EXPECT_FLOAT_EQ(v[0].x + 0.5f, c.left);
+        EXPECT_FLOAT_EQ(v[0].y + 0.5f, c.top);
+        EXPECT_FLOAT_EQ(v[2].x + 0.5f, c.right);
+        EXPECT_FLOAT_EQ(v[2].y + 0.5f, c.bottom);
+        EXPECT_EQ(v[0].u, c.flipX ? 1.0f : 0.0f);
+        EXPECT_EQ(v[1].u, c.flipX ? 0.0f : 1.0f);
+        EXPECT_EQ(v[0].diffuse, 0xFFFFFFFFu);
+        EXPECT_EQ(v[0].specular, 0x000000FFu);
+        EXPECT_NE(Replay().find("DrawIndexed(3,2,0,2,0,4)"), std::string::npos);
+    }
+}
+
+TEST_F(GraphicsFake, NullImagesAndDrawsOutsideAFrameDrawNothing)
+{
+    {
+        Graphics g(&render);
+        g.FillRect(0, 0, 10, 10); // no frame: the cache is not locked
+        g.DrawImage(nullptr);
+    }
+    ASSERT_EQ(render.BeginScene(), CV_OK);
+    {
+        Graphics g(&render);
+        g.DrawImage(nullptr).Scale2D(2);
+        auto outline = g.DrawPolyline(static_cast<const math::Point2<float>*>(nullptr), 0);
+        EXPECT_FALSE(outline.IsArmed());
+    }
+    EXPECT_EQ(Replay().find("Draw"), std::string::npos);
+}
+
+TEST_F(GraphicsFake, GeometryPrimitives)
+{
+    const math::Point2<float> p[4] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    struct Case
+    {
+        const char* what;
+        std::function<void(Graphics&)> draw;
+        const char* recorded;
+    };
+    const Case cases[] = {
+        {"line", [](Graphics& g) { g.DrawLine(math::Point2<float>(0, 0), math::Point2<float>(5, 5)); }, "Draw(1,0,1)"},
+        {"rect outline", [](Graphics& g) { g.DrawRect(0, 0, 5, 5); }, "Draw(2,0,4)"},
+        {"closed polyline of 4 points", [&](Graphics& g) { g.DrawPolyline(p, 4); }, "Draw(2,0,4)"},
+        {"polygon fan", [&](Graphics& g) { g.FillPolygon(p, 4); }, "Draw(5,0,2)"},
+        {"filled rect", [](Graphics& g) { g.FillRect(0, 0, 5, 5); }, "DrawIndexed(3,2,0,2,0,4)"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(render.BeginScene(), CV_OK);
+        {
+            Graphics g(&render);
+            c.draw(g);
+        }
+        EXPECT_NE(Replay().find(c.recorded), std::string::npos) << render.log.Joined();
+    }
+}
+
+TEST_F(GraphicsFake, TargetGraphicsBracketsItsOwnSceneOnlyOutsideAFrame)
+{
+    RenderTarget* target = nullptr;
+    ASSERT_EQ(render.CreateRenderTarget(16, 16, &target, true), CV_OK);
+    std::unique_ptr<RenderTarget> owned(target);
+    {
+        Graphics g(target);
+        EXPECT_TRUE(g.OwnsScene());
+        EXPECT_TRUE(render.IsInScene());
+        {
+            Graphics copy(g);
+            EXPECT_FALSE(copy.OwnsScene());
+        }
+        EXPECT_TRUE(render.IsInScene()) << "destroying the copy does not end the scene";
+        EXPECT_EQ(g.GetProjection(), &target->GetProjection());
+        render.log.calls.clear();
+    }
+    EXPECT_FALSE(render.IsInScene());
+    EXPECT_EQ(render.log.Joined().find("Present"), std::string::npos) << "no present for a target";
+    EXPECT_NE(render.log.Joined().find("End"), std::string::npos);
+
+    ASSERT_EQ(render.BeginScene(), CV_OK);
+    {
+        Graphics g(target);
+        EXPECT_FALSE(g.OwnsScene()) << "inside a frame the frame's scene is used";
+    }
+    EXPECT_TRUE(render.IsInScene());
+    Replay();
+}
+
+} // namespace
+} // namespace render::test
