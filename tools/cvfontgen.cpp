@@ -219,6 +219,9 @@ int Blocks(const std::string& folder)
                           "    <kerning first=\"65\" second=\"90\" amount=\"-4\"/>\n";
          }},
         {"twopage", true, [](Description&) {}},
+        // Two pages announced, only the first supplied: glyphs of the second have no image.
+        {"halfpages", true,
+         [](Description& d) { d.pages = Replace(d.pages, "    <page id=\"1\" file=\"twopage_1.png\"/>\n", ""); }},
         {"chasrset", false, [](Description& d) { d.info = Replace(d.info, "charset=", "chasrset="); }},
         {"nocharset", false, [](Description& d) { d.info = Replace(d.info, "charset=\"ANSI\" ", ""); }},
         {"nopagesattr", false, [](Description& d) { d.common = Replace(d.common, "pages=\"1\" ", ""); }},
@@ -245,8 +248,8 @@ int Blocks(const std::string& folder)
     };
     for (const Variant& v : variants)
     {
-        // Every variant draws from the pages of "blocks" unless it is the two-page font.
-        const std::string pageName = v.splitPages ? v.name : "blocks";
+        // Every variant draws from the pages of "blocks", or of "twopage" when it splits them.
+        const std::string pageName = v.splitPages ? "twopage" : "blocks";
         Description d = BlockDescription(pageName, v.splitPages);
         v.edit(d);
         if (!WriteText(folder + "/" + v.name + ".fnt", d.Join()))

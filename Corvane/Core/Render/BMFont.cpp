@@ -5,13 +5,16 @@
 #include "Corvane/Core/Base/StringConv.h"
 #include "Corvane/Core/Base/ValChain.h"
 #include "Corvane/Core/File/FileManager.h"
+#include "Corvane/Core/Render/Graphics.h"
 #include "Corvane/Core/Render/Image.h"
 #include "Corvane/Core/Render/Render.h"
+#include "Corvane/Core/Render/Shader.h"
 #include "Corvane/Core/Resource/ResourceManager.h"
 
 #include <tinyxml2.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 
@@ -381,51 +384,78 @@ void BMFont::LayoutLines(const std::wstring& text, const TextFormat& format, fon
         endParagraphLine(length);
 }
 
-void BMFont::BuildRuns(const std::wstring& text, const TextFormat& format, font::RunList& runs) const
+void BMFont::BuildRuns(const std::wstring& text, const TextFormat& format, const font::LineList& lines,
+                       font::RunList& runs) const
 {
     const tagBMCharacter* replacement = FindReplacement(format);
     int32_t page = 0;
     int32_t count = 0;
-    for (const wchar_t c : text)
-    {
-        if (int32_t(c) == format.lineBreakChar || IsSpace(c))
-            continue;
-        const tagBMCharacter* glyph = FindGlyph(c, replacement);
-        if (!glyph)
-            continue;
-        if (int32_t(glyph->page) != page)
+    for (const font::DrawLineInfo& line : lines)
+        for (int32_t i = line.first; i < line.first + line.count; ++i)
         {
-            if (count != 0)
-                runs.PushBack({count, page});
-            count = 0;
-            page = int32_t(glyph->page);
+            const wchar_t c = text[size_t(i)];
+            if (int32_t(c) == format.lineBreakChar || IsSpace(c))
+                continue;
+            const tagBMCharacter* glyph = FindGlyph(c, replacement);
+            if (!glyph)
+                continue;
+            if (int32_t(glyph->page) != page)
+            {
+                if (count != 0)
+                    runs.PushBack({count, page});
+                count = 0;
+                page = int32_t(glyph->page);
+            }
+            ++count;
         }
-        ++count;
-    }
     if (count != 0)
         runs.PushBack({count, page});
 }
 
 // ---- Drawing ----
 
-CVResultEnum BMFont::DrawText(Graphics* graphics, DrawTextParam* /*param*/, const std::wstring& text,
+namespace
+{
+
+// The quads of one glyph run, written into one vertex and one index piece and drawn with one draw.
+struct RunPiece
+{
+    Image* page = nullptr;
+    float pageWidth = 1, pageHeight = 1;
+    SVertex2D* vertices = nullptr;
+    uint16_t* indices = nullptr;
+    BufferDrawInfo<VertexBuffer<SVertex2D>> vertexPiece;
+    BufferDrawInfo<IndexBuffer<unsigned short>> indexPiece;
+    int32_t left = 0;    // glyphs of the run still to come
+    int32_t written = 0; // quads written
+};
+
+} // namespace
+
+CVResultEnum BMFont::DrawText(Graphics* graphics, DrawTextParam* param, const std::wstring& text,
                               const TextFormat& format, float* size)
 {
+    (void)param;
     if (!graphics && !size)
         return CV_OK;
-    font::RunList runs;
+    if (graphics)
+        SetGraphics(graphics);
+    const float scale = AppFontScale();
+    const tagBMCharacter* replacement = FindReplacement(format);
     font::LineList lines;
-    BuildRuns(text, format, runs);
+    font::RunList runs;
     LayoutLines(text, format, lines);
+    BuildRuns(text, format, lines, runs);
 
     float boxWidth = 0;
     for (const font::DrawLineInfo& line : lines)
         boxWidth = std::max(boxWidth, line.width);
     if (!format.fitBoxToText && format.width > 0)
         boxWidth = format.width;
+    const float lineStep = GetLineSpacing() + format.lineSpacing;
     float boxHeight = m_fontHeight;
     if (lines.Size() > 1)
-        boxHeight += float(lines.Size() - 1) * (GetLineSpacing() + format.lineSpacing);
+        boxHeight += float(lines.Size() - 1) * lineStep;
     if (size)
     {
         size[0] = boxWidth;
@@ -433,7 +463,126 @@ CVResultEnum BMFont::DrawText(Graphics* graphics, DrawTextParam* /*param*/, cons
     }
     if (!graphics || lines.Empty())
         return CV_OK;
-    return CV_OK;
+
+    ShaderTextured* shader = graphics->GetTexturedShader();
+    SetShaderImpl(shader->GetImpl());
+    SetShaderProjection(shader);
+    const uint32_t diffuse = PackColor(graphics->GetColor());
+    const uint32_t specular = PackTint(graphics->tint);
+    auto* vertexCache = m_render->GetVertexCache<SVertex2D>();
+    IndexCache16* indexCache = m_render->GetIndexCache16();
+    if (!vertexCache || !indexCache)
+        return CV_FAIL;
+    const tagVertexTypeInfo& type = GetVertexTypeInfo<SVertex2D>();
+
+    RunPiece piece;
+    size_t nextRun = 0;
+    const auto flush = [&]() -> CVResultEnum
+    {
+        if (piece.written == 0)
+            return CV_OK;
+        const uint32_t n = uint32_t(piece.written) * 4;
+        CVResultEnum r = TransformVerts(piece.vertices, type, n);
+        if (r != CV_OK || (r = OffsetVerts(piece.vertices, type, n)) != CV_OK ||
+            (r = shader->SetTexture(piece.page)) != CV_OK)
+            return r;
+        SetVertexBuffer(piece.vertexPiece.holder->GetImpl());
+        SetIndexBuffer(piece.indexPiece.holder->GetImpl());
+        ApplyState();
+        return m_render->DrawIndexedPrimitive(PRIMITIVE_TRIANGLE_LIST, piece.indexPiece.first,
+                                              uint32_t(piece.written) * 2, piece.vertexPiece.first,
+                                              piece.vertexPiece.count);
+    };
+    const auto takeNextRun = [&]() -> CVResultEnum
+    {
+        const font::BatchInfo& run = runs[nextRun++];
+        piece = RunPiece();
+        piece.left = run.count;
+        // Glyphs of a page without an image are skipped.
+        piece.page = size_t(run.page) < m_pages.size() ? m_pages[size_t(run.page)] : nullptr;
+        if (!piece.page)
+            return CV_OK;
+        CVResultEnum r;
+        if ((r = vertexCache->GetNextPointerOnePiece(uint32_t(run.count) * 4, &piece.vertices,
+                                                     &piece.vertexPiece)) != CV_OK ||
+            (r = indexCache->GetNextPointerOnePiece(uint32_t(run.count) * 6, &piece.indices,
+                                                    &piece.indexPiece)) != CV_OK)
+        {
+            piece.page = nullptr;
+            return r;
+        }
+        piece.pageWidth = float(piece.page->GetWidth()) * scale;
+        piece.pageHeight = float(piece.page->GetHeight()) * scale;
+        return CV_OK;
+    };
+
+    const int32_t mode = format.mode >= 0 && format.mode <= 3 ? format.mode : 0;
+    float y = m_penOffsetY;
+    for (const font::DrawLineInfo& line : lines)
+    {
+        float x = line.indent;
+        float wordGap = 0, letterGap = 0;
+        const float room = boxWidth - line.width;
+        if (mode == 1)
+            x = room;
+        else if (mode == 2)
+            x = std::ceil(room * 0.5f) + line.indent;
+        else if (mode == 3 && line.wrapped)
+        {
+            if (line.spaces != 0)
+                wordGap = room / float(line.spaces);
+            else if (format.stretchWords && line.count > 1)
+                letterGap = room / float(line.count - 1);
+        }
+        for (int32_t i = line.first; i < line.first + line.count; ++i)
+        {
+            const wchar_t c = text[size_t(i)];
+            const tagBMCharacter* glyph = FindGlyph(c, replacement);
+            if (!glyph || int32_t(c) == format.lineBreakChar)
+                continue;
+            if (IsSpace(c))
+            {
+                x += glyph->xadvance + format.letterSpacing + wordGap;
+                continue;
+            }
+            if (piece.left == 0)
+            {
+                if (nextRun == runs.Size())
+                    break;
+                CVResultEnum r;
+                if ((r = flush()) != CV_OK || (r = takeNextRun()) != CV_OK)
+                    return r;
+            }
+            --piece.left;
+            if (piece.page)
+            {
+                const float left = x + glyph->xoffset;
+                const float top = y + glyph->yoffset;
+                const float right = left + glyph->width / m_pageScale;
+                const float bottom = top + glyph->height / m_pageScale;
+                const float u0 = glyph->x / piece.pageWidth, u1 = (glyph->x + glyph->width) / piece.pageWidth;
+                const float v0 = glyph->y / piece.pageHeight,
+                            v1 = (glyph->y + glyph->height) / piece.pageHeight;
+                SVertex2D* v = piece.vertices + piece.written * 4;
+                v[0] = {left, top, 0, 1, diffuse, specular, u0, v0};
+                v[1] = {right, top, 0, 1, diffuse, specular, u1, v0};
+                v[2] = {right, bottom, 0, 1, diffuse, specular, u1, v1};
+                v[3] = {left, bottom, 0, 1, diffuse, specular, u0, v1};
+                const uint16_t f = uint16_t(piece.vertexPiece.first + uint32_t(piece.written) * 4);
+                uint16_t* index = piece.indices + piece.written * 6;
+                index[0] = f;
+                index[1] = uint16_t(f + 1);
+                index[2] = uint16_t(f + 2);
+                index[3] = f;
+                index[4] = uint16_t(f + 2);
+                index[5] = uint16_t(f + 3);
+                ++piece.written;
+            }
+            x += glyph->xadvance + format.letterSpacing + letterGap;
+        }
+        y += lineStep;
+    }
+    return flush();
 }
 
 } // namespace render

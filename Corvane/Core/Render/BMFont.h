@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Corvane/Core/Render/DrawParam.h"
 #include "Corvane/Core/Render/Font.h"
 
 #include <cstdint>
@@ -30,7 +31,8 @@ struct tagBMCharacter
 };
 
 // A bitmap font: glyphs packed into page images, described by '<name>.fnt' in the BMFont XML form.
-class BMFont : public Font
+// It binds itself to the graphics of each draw.
+class BMFont : public Font, public GraphicsFriend
 {
 public:
     BMFont() = default;
@@ -43,7 +45,7 @@ public:
 
     // The renderer that makes the page images; set before loading.
     void SetRender(Render* render) { m_pageRender = render; }
-    Render* GetRender() const { return m_pageRender; }
+    Render* GetPageRender() const { return m_pageRender; }
 
     // Reads the description from the stream (read whole); 1 on any fault, stopping there.
     CVResultEnum Parse(base::Stream* stream);
@@ -51,9 +53,10 @@ public:
     // The glyph of a character, else the replacement glyph, else null (the character is skipped).
     const tagBMCharacter* FindGlyph(wchar_t c, const tagBMCharacter* replacement) const;
     const tagBMCharacter* FindReplacement(const TextFormat& format) const;
-    // The text's lines, and its glyph runs by page.
+    // The text's lines, and the runs by page of the glyphs those lines draw.
     void LayoutLines(const std::wstring& text, const TextFormat& format, font::LineList& lines) const;
-    void BuildRuns(const std::wstring& text, const TextFormat& format, font::RunList& runs) const;
+    void BuildRuns(const std::wstring& text, const TextFormat& format, const font::LineList& lines,
+                   font::RunList& runs) const;
 
     const std::map<wchar_t, tagBMCharacter>& GetGlyphs() const { return m_glyphs; }
     const std::vector<Image*>& GetPages() const { return m_pages; }

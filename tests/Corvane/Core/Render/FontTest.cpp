@@ -5,12 +5,14 @@
 #include "Corvane/Core/Base/StringConv.h"
 #include "Corvane/Core/File/FileManager.h"
 #include "Corvane/Core/Render/FakeRender.h"
+#include "Corvane/Core/Render/Graphics.h"
 #include "Corvane/Core/Render/Image.h"
 #include "Corvane/Core/Resource/ResourceManager.h"
 #include "Corvane/Core/Resource/ResourceTexture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -38,6 +40,7 @@ namespace
 {
 
 using render::BMFont;
+using render::Graphics;
 using render::TextFormat;
 using render::font::DrawLineInfo;
 
@@ -441,16 +444,21 @@ TEST_F(FontTest, GlyphRunsFollowPages)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
+        render::font::LineList lines;
+        font.LayoutLines(c.text, TextFormat(), lines);
         render::font::RunList runs;
-        font.BuildRuns(c.text, TextFormat(), runs);
+        font.BuildRuns(c.text, TextFormat(), lines, runs);
         std::vector<std::pair<int, int>> got;
         for (const auto& r : runs)
             got.emplace_back(r.count, r.page);
         EXPECT_EQ(got, c.runs);
     }
 
+    const std::wstring alternating = Repeat(L"an", 150);
+    render::font::LineList lines;
+    font.LayoutLines(alternating, TextFormat(), lines);
     render::font::RunList runs;
-    font.BuildRuns(Repeat(L"an", 150), TextFormat(), runs);
+    font.BuildRuns(alternating, TextFormat(), lines, runs);
     ASSERT_EQ(runs.Size(), 300u);
     EXPECT_TRUE(runs.OnHeap());
     EXPECT_EQ(runs[299].page, 1);
@@ -466,6 +474,199 @@ TEST_F(FontTest, DejaVuFontLoadsWithProportionalAdvances)
     EXPECT_FLOAT_EQ(font.GetHeight(), 24);
     EXPECT_GT(font.GetAscent(), 15);
     EXPECT_LT(font.GetAscent(), 24);
+}
+
+// ---- Drawing over the recording back end ----
+
+class FontDrawTest : public FontTest
+{
+protected:
+    void SetUp() override
+    {
+        FontTest::SetUp();
+        ASSERT_EQ(Load(font, FixturePath("blocks")), CV_OK);
+        ASSERT_EQ(Load(twoPages, FixturePath("twopage")), CV_OK);
+    }
+
+    // Draws the text in a frame of its own; the quads come back as (left, top) pairs of each glyph,
+    // the replayed device calls as text.
+    struct Drawn
+    {
+        std::vector<std::pair<float, float>> quads;
+        std::vector<std::pair<float, float>> uvs;
+        std::string replay;
+        CVResultEnum result = CV_OK;
+        float size[2] = {0, 0};
+    };
+    Drawn Draw(BMFont& f, const std::wstring& text, const TextFormat& format)
+    {
+        Drawn d;
+        EXPECT_EQ(render.BeginScene(), CV_OK);
+        {
+            Graphics g(&render);
+            d.result = f.DrawText(&g, nullptr, text, format, d.size);
+        }
+        const render::SVertex2D* v = Written2D();
+        render.log.calls.clear();
+        EXPECT_EQ(render.EndScene(), CV_OK);
+        EXPECT_EQ(render.ExecuteCommandBuffer(), CV_OK);
+        d.replay = render.log.Joined();
+        // Every quad is 4 vertices; the cache hands out pieces from its start each frame.
+        for (size_t i = 0; v && i < QuadsDrawn(d.replay) * 4; i += 4)
+        {
+            d.quads.emplace_back(v[i].x, v[i].y);
+            d.uvs.emplace_back(v[i].u, v[i].v);
+        }
+        return d;
+    }
+    static size_t Count(const std::string& text, const std::string& what)
+    {
+        size_t n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++n;
+        return n;
+    }
+    // The quads of all indexed draws: primitive counts are the fourth number of each.
+    static size_t QuadsDrawn(const std::string& replay)
+    {
+        size_t quads = 0;
+        for (size_t at = replay.find("DrawIndexed("); at != std::string::npos;
+             at = replay.find("DrawIndexed(", at + 1))
+        {
+            int type = 0, size = 0, first = 0, count = 0;
+            std::sscanf(replay.c_str() + at, "DrawIndexed(%d,%d,%d,%d", &type, &size, &first, &count);
+            quads += size_t(count) / 2;
+        }
+        return quads;
+    }
+    const render::SVertex2D* Written2D()
+    {
+        for (render::Buffer* b : render.GetBuffers())
+            if (auto* v = dynamic_cast<render::test::FakeVertexBuffer*>(b);
+                v && v->GetVertexTypeId() == render::SVertex2D::kTypeId)
+                return reinterpret_cast<const render::SVertex2D*>(v->memory.data());
+        return nullptr;
+    }
+
+    BMFont font;
+    BMFont twoPages;
+};
+
+TEST_F(FontDrawTest, OneIndexedDrawPerPageRun)
+{
+    const Drawn one = Draw(font, L"ab cd\nef", TextFormat());
+    EXPECT_EQ(one.result, CV_OK);
+    EXPECT_EQ(Count(one.replay, "DrawIndexed("), 1u) << one.replay;
+    EXPECT_NE(one.replay.find("DrawIndexed(3,2,0,12,0,24)"), std::string::npos) << one.replay;
+
+    // a b | n o | c d: the runs alternate pages, each drawn once.
+    const Drawn three = Draw(twoPages, L"ab no\ncd", TextFormat());
+    EXPECT_EQ(Count(three.replay, "DrawIndexed("), 3u) << three.replay;
+    EXPECT_EQ(QuadsDrawn(three.replay), 6u);
+
+    const Drawn none = Draw(font, L"  \t ", TextFormat());
+    EXPECT_EQ(none.result, CV_OK);
+    EXPECT_EQ(Count(none.replay, "DrawIndexed("), 0u);
+    EXPECT_FLOAT_EQ(none.size[1], 20);
+}
+
+TEST_F(FontDrawTest, GlyphQuadsAndTextureCoordinates)
+{
+    const Drawn d = Draw(font, L"ab\nc", TextFormat());
+    ASSERT_EQ(d.quads.size(), 3u);
+    // Pen at (0, 0): 'a' drawn 2 right and 4 down, less the half pixel; lines 20 apart.
+    EXPECT_EQ(d.quads[0], std::make_pair(1.5f, 3.5f));
+    EXPECT_EQ(d.quads[1], std::make_pair(11.5f, 3.5f));
+    EXPECT_EQ(d.quads[2], std::make_pair(1.5f, 23.5f));
+    const render::tagBMCharacter& a = font.GetGlyphs().at(L'a');
+    EXPECT_EQ(d.uvs[0], std::make_pair(a.x / 128, a.y / 128));
+    const render::SVertex2D* v = Written2D();
+    EXPECT_FLOAT_EQ(v[2].x - v[0].x, 6);
+    EXPECT_FLOAT_EQ(v[2].y - v[0].y, 12);
+    EXPECT_FLOAT_EQ(v[2].u, (a.x + 6) / 128);
+    EXPECT_EQ(v[0].diffuse, 0xFFFFFFFFu);
+    EXPECT_EQ(v[0].specular, 0x000000FFu);
+}
+
+TEST_F(FontDrawTest, LinePlacementByMode)
+{
+    const auto lefts = [](const Drawn& d)
+    {
+        std::vector<float> x;
+        for (const auto& q : d.quads)
+            x.push_back(q.first + 0.5f - 2); // back to the pen
+        return x;
+    };
+    const auto format = [](int mode, float width, bool fit = true, bool stretch = true)
+    {
+        TextFormat f;
+        f.mode = mode;
+        f.width = width;
+        f.fitBoxToText = fit;
+        f.stretchWords = stretch;
+        return f;
+    };
+    struct Case
+    {
+        const char* what;
+        std::wstring text;
+        TextFormat format;
+        std::vector<float> pens;
+    };
+    const Case cases[] = {
+        // "ab cd" (45, wrapped, one space) over "ef" (20) in a box 45 wide.
+        {"left", L"ab cd ef", format(0, 60), {0, 10, 25, 35, 0, 10}},
+        {"right", L"ab cd ef", format(1, 60), {0, 10, 25, 35, 25, 35}},
+        {"centre rounds up", L"ab cd ef", format(2, 60), {0, 10, 25, 35, 13, 23}},
+        {"mode out of range is left", L"ab cd ef", format(9, 60), {0, 10, 25, 35, 0, 10}},
+        // Box 60: the wrapped line's one space takes the 15 left over; the last line stays.
+        {"justify word gaps", L"ab cd ef", format(3, 60, false), {0, 10, 40, 50, 0, 10}},
+        // "abcd" cut at 45: 5 spread over 3 gaps.
+        {"justify letter gaps", L"abcdef", format(3, 45, false), {0, 10 + 5.f / 3, 20 + 10.f / 3, 35, 0, 10}},
+        {"no letter gaps without stretching", L"abcdef", format(3, 45, false, false), {0, 10, 20, 30, 0, 10}},
+        {"unwrapped lines not justified", L"ab cd\nef", format(3, 100, false), {0, 10, 25, 35, 0, 10}},
+        // Kerning narrows the line, not the pen: 'V' still 10 after 'A', centred by the 17 width.
+        {"kerning leaves positions", L"AV\nabc", format(2, 0), {7, 17, 0, 10, 20}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::vector<float> got = lefts(Draw(font, c.text, c.format));
+        ASSERT_EQ(got.size(), c.pens.size());
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_NEAR(got[i], c.pens[i], 1e-4) << i;
+    }
+}
+
+TEST_F(FontDrawTest, MissingGlyphsPagesAndReservations)
+{
+    const Drawn skipped = Draw(font, L"aZb", TextFormat());
+    ASSERT_EQ(skipped.quads.size(), 2u);
+    EXPECT_FLOAT_EQ(skipped.quads[1].first, 11.5f);
+
+    TextFormat replaced;
+    replaced.replacementChar = '?';
+    const Drawn stand_in = Draw(font, L"aZb", replaced);
+    ASSERT_EQ(stand_in.quads.size(), 3u);
+    EXPECT_FLOAT_EQ(stand_in.quads[1].first, 10.5f) << "'?' is drawn 1 right of the pen";
+    EXPECT_FLOAT_EQ(stand_in.quads[2].first, 18.5f);
+
+    // The second page has no image: its glyphs take their room but are not drawn.
+    BMFont half;
+    ASSERT_EQ(Load(half, FixturePath("halfpages")), CV_OK);
+    ASSERT_EQ(half.GetPages().size(), 2u);
+    EXPECT_EQ(half.GetPages()[1], nullptr);
+    const Drawn partial = Draw(half, L"anb", TextFormat());
+    // The two runs of the first page follow each other in the caches: the renderer joins them.
+    EXPECT_NE(partial.replay.find("DrawIndexed(3,2,0,4,0,8)"), std::string::npos) << partial.replay;
+    ASSERT_EQ(partial.quads.size(), 2u);
+    EXPECT_FLOAT_EQ(partial.quads[1].first, 21.5f);
+
+    // Outside a frame the caches hand out nothing: the draw fails and records nothing.
+    Graphics g(&render);
+    float size[2];
+    EXPECT_NE(font.DrawText(&g, nullptr, L"ab", TextFormat(), size), CV_OK);
+    EXPECT_FLOAT_EQ(size[0], 20) << "measured before the failure";
 }
 
 } // namespace
