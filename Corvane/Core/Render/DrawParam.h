@@ -136,7 +136,8 @@ template <class P> class DrawTranslate2DParam;
 template <class P> class DrawTransform2DParam;
 
 // A payload that draws as written.
-template <class P> class DrawUntransformedParam : public DrawParam, public DrawParamInterface<TagUntransformed, P>
+template <class P>
+class DrawUntransformedParam : public DrawParam, public DrawParamInterface<TagUntransformed, P>
 {
 public:
     explicit DrawUntransformedParam(const P& payload, bool armed = true) : m_payload(payload)
@@ -148,7 +149,10 @@ public:
     {
         this->param = &m_payload;
     }
-    DrawUntransformedParam(DrawUntransformedParam&& other) : DrawUntransformedParam(static_cast<const DrawUntransformedParam&>(other)) {}
+    DrawUntransformedParam(DrawUntransformedParam&& other)
+        : DrawUntransformedParam(static_cast<const DrawUntransformedParam&>(other))
+    {
+    }
     ~DrawUntransformedParam() override
     {
         if (std::exchange(m_armed, false))
@@ -185,7 +189,8 @@ private:
 template <class P> class DrawTranslate2DParam : public DrawParam, public DrawParamInterface<TagTranslate2D, P>
 {
 public:
-    DrawTranslate2DParam(const P& payload, float x, float y, bool armed = true) : m_payload(payload), m_x(x), m_y(y)
+    DrawTranslate2DParam(const P& payload, float x, float y, bool armed = true)
+        : m_payload(payload), m_x(x), m_y(y)
     {
         this->param = &m_payload;
         m_armed = armed;
@@ -195,7 +200,10 @@ public:
     {
         this->param = &m_payload;
     }
-    DrawTranslate2DParam(DrawTranslate2DParam&& other) : DrawTranslate2DParam(static_cast<const DrawTranslate2DParam&>(other)) {}
+    DrawTranslate2DParam(DrawTranslate2DParam&& other)
+        : DrawTranslate2DParam(static_cast<const DrawTranslate2DParam&>(other))
+    {
+    }
     ~DrawTranslate2DParam() override
     {
         if (std::exchange(m_armed, false))
@@ -253,7 +261,10 @@ public:
     {
         this->param = &m_payload;
     }
-    DrawTransform2DParam(DrawTransform2DParam&& other) : DrawTransform2DParam(static_cast<const DrawTransform2DParam&>(other)) {}
+    DrawTransform2DParam(DrawTransform2DParam&& other)
+        : DrawTransform2DParam(static_cast<const DrawTransform2DParam&>(other))
+    {
+    }
     ~DrawTransform2DParam() override
     {
         if (std::exchange(m_armed, false))

@@ -179,8 +179,9 @@ CVResultEnum DrawImageParam::Draw(DrawParam* wrapper)
 
     const tagVertexTypeInfo& type = GetVertexTypeInfo<SVertex2D>();
     CVResultEnum r;
-    if ((r = image->TransformUV(v, 4, 0, type)) != CV_OK || (r = wrapper->TransformVerts(v, type, 4)) != CV_OK ||
-        (r = TransformVerts(v, type, 4)) != CV_OK || (r = OffsetVerts(v, type, 4)) != CV_OK)
+    if ((r = image->TransformUV(v, 4, 0, type)) != CV_OK ||
+        (r = wrapper->TransformVerts(v, type, 4)) != CV_OK || (r = TransformVerts(v, type, 4)) != CV_OK ||
+        (r = OffsetVerts(v, type, 4)) != CV_OK)
         return r;
 
     ShaderTextured* shader = m_graphics->GetTexturedShader();
@@ -232,7 +233,8 @@ CVResultEnum DrawCustomParam::Draw(DrawParam* wrapper)
         SetIndexBuffer(indexBuffer);
         if ((r = ApplyState()) != CV_OK)
             return r;
-        return m_render->DrawIndexedPrimitive(primitiveType, firstIndex, primitiveCount, firstVertex, vertexCount);
+        return m_render->DrawIndexedPrimitive(primitiveType, firstIndex, primitiveCount, firstVertex,
+                                              vertexCount);
     }
     if ((r = ApplyState()) != CV_OK)
         return r;
@@ -447,8 +449,9 @@ DrawTransform2DParam<DrawImageParam> Graphics::DrawImageStretched(Image* image, 
 }
 
 DrawTransform2DParam<DrawImageParam> Graphics::DrawImagePartStretched(Image* image, float srcX, float srcY,
-                                                                      float srcWidth, float srcHeight, float x,
-                                                                      float y, float width, float height)
+                                                                      float srcWidth, float srcHeight,
+                                                                      float x, float y, float width,
+                                                                      float height)
 {
     auto scaled = DrawImagePart(image, srcX, srcY, srcWidth, srcHeight)
                       .Scale2D(math::Point2<float>(width / srcWidth, height / srcHeight));
@@ -511,18 +514,21 @@ DrawUntransformedParam<DrawCustomParam> Graphics::BuildPoints(uint32_t type, con
 {
     if (!points || n == 0)
         return DrawUntransformedParam<DrawCustomParam>(DrawCustomParam(this), false);
-    return BuildGeometry(type, close ? n + 1 : n, false, [&](SVertexGeom* v) {
-        for (uint32_t i = 0; i < n; ++i)
-        {
-            const math::Point3 p = To3(points[i]);
-            v[i] = {p.x, p.y, p.z, 0};
-        }
-        if (close)
-            v[n] = v[0];
-    });
+    return BuildGeometry(type, close ? n + 1 : n, false,
+                         [&](SVertexGeom* v)
+                         {
+                             for (uint32_t i = 0; i < n; ++i)
+                             {
+                                 const math::Point3 p = To3(points[i]);
+                                 v[i] = {p.x, p.y, p.z, 0};
+                             }
+                             if (close)
+                                 v[n] = v[0];
+                         });
 }
 
-DrawUntransformedParam<DrawCustomParam> Graphics::DrawLine(const math::Point2<float>& a, const math::Point2<float>& b)
+DrawUntransformedParam<DrawCustomParam> Graphics::DrawLine(const math::Point2<float>& a,
+                                                           const math::Point2<float>& b)
 {
     const math::Point2<float> points[2] = {a, b};
     return BuildPoints(PRIMITIVE_LINE_LIST, points, 2, false);
@@ -542,12 +548,14 @@ DrawUntransformedParam<DrawCustomParam> Graphics::DrawRect(float x, float y, flo
 
 DrawUntransformedParam<DrawCustomParam> Graphics::FillRect(float x, float y, float width, float height)
 {
-    return BuildGeometry(PRIMITIVE_TRIANGLE_LIST, 4, true, [&](SVertexGeom* v) {
-        v[0] = {x, y, 0, 0};
-        v[1] = {x + width, y, 0, 0};
-        v[2] = {x + width, y + height, 0, 0};
-        v[3] = {x, y + height, 0, 0};
-    });
+    return BuildGeometry(PRIMITIVE_TRIANGLE_LIST, 4, true,
+                         [&](SVertexGeom* v)
+                         {
+                             v[0] = {x, y, 0, 0};
+                             v[1] = {x + width, y, 0, 0};
+                             v[2] = {x + width, y + height, 0, 0};
+                             v[3] = {x, y + height, 0, 0};
+                         });
 }
 
 DrawUntransformedParam<DrawCustomParam> Graphics::DrawPolyline(const math::Point2<float>* points, uint32_t n)

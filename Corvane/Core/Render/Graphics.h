@@ -61,14 +61,16 @@ public:
     static CVResultEnum OffsetVerts(void* vertices, const tagVertexTypeInfo& type, uint32_t count);
 
     DrawUntransformedParam<DrawImageParam> DrawImage(Image* image);
-    DrawUntransformedParam<DrawImageParam> DrawImagePart(Image* image, float x, float y, float width, float height);
+    DrawUntransformedParam<DrawImageParam> DrawImagePart(Image* image, float x, float y, float width,
+                                                         float height);
     DrawTransform2DParam<DrawImageParam> DrawImageStretched(Image* image, float x, float y, float width,
                                                             float height);
     DrawTransform2DParam<DrawImageParam> DrawImagePartStretched(Image* image, float srcX, float srcY,
-                                                                float srcWidth, float srcHeight, float x, float y,
-                                                                float width, float height);
+                                                                float srcWidth, float srcHeight, float x,
+                                                                float y, float width, float height);
 
-    DrawUntransformedParam<DrawCustomParam> DrawLine(const math::Point2<float>& a, const math::Point2<float>& b);
+    DrawUntransformedParam<DrawCustomParam> DrawLine(const math::Point2<float>& a,
+                                                     const math::Point2<float>& b);
     DrawUntransformedParam<DrawCustomParam> DrawLine(const math::Point3& a, const math::Point3& b);
     DrawUntransformedParam<DrawCustomParam> DrawRect(float x, float y, float width, float height);
     DrawUntransformedParam<DrawCustomParam> FillRect(float x, float y, float width, float height);
@@ -101,9 +103,11 @@ private:
     // A geometry draw over n vertices of the vertex cache and, with quadIndices, the six indices of
     // a quad; disarmed when a reservation fails. write(vertices) fills the vertices.
     template <class Write>
-    DrawUntransformedParam<DrawCustomParam> BuildGeometry(uint32_t type, uint32_t n, bool quadIndices, Write write);
+    DrawUntransformedParam<DrawCustomParam> BuildGeometry(uint32_t type, uint32_t n, bool quadIndices,
+                                                          Write write);
     template <class Point>
-    DrawUntransformedParam<DrawCustomParam> BuildPoints(uint32_t type, const Point* points, uint32_t n, bool close);
+    DrawUntransformedParam<DrawCustomParam> BuildPoints(uint32_t type, const Point* points, uint32_t n,
+                                                        bool close);
 
     Render* m_render = nullptr;
     RenderTarget* m_renderTarget = nullptr;

@@ -14,13 +14,19 @@ Image::Image() = default;
 
 Image::~Image()
 {
-    // A bare texture belongs to the image; a resource's texture to the resource.
+    ReleaseOwnTexture();
+}
+
+void Image::ReleaseOwnTexture()
+{
     if (!m_resource)
         delete m_texture;
+    m_texture = nullptr;
 }
 
 CVResultEnum Image::SetTexture(const resource::ResPtr<resource::ResourceTexture>& texture)
 {
+    ReleaseOwnTexture();
     m_resource = texture;
     resource::ResourceTexture* holder = m_resource.Get();
     m_texture = nullptr;
@@ -81,6 +87,8 @@ bool Image::IsPointVisible(int32_t x, int32_t y) const
 CVResultEnum Image::SetTexture(Texture* texture)
 {
     // The handle is left as it was.
+    if (texture != m_texture)
+        ReleaseOwnTexture();
     m_texture = texture;
     m_width = texture ? texture->GetWidth() : 0;
     m_height = texture ? texture->GetHeight() : 0;

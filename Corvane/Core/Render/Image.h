@@ -51,6 +51,9 @@ public:
     float GetTexScaleV() const { return m_texScaleV; }
 
 protected:
+    // A bare texture belongs to the image, a resource's texture to the resource.
+    void ReleaseOwnTexture();
+
     resource::ResPtr<resource::ResourceTexture> m_resource;
     Texture* m_texture = nullptr;
     int32_t m_width = 0;

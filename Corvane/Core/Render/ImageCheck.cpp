@@ -142,7 +142,8 @@ bool CheckGif(const Bytes& b)
         {
             if (!b.Has(pos, 11))
                 return false;
-            const uint32_t left = b.Le16(pos + 1), top = b.Le16(pos + 3), w = b.Le16(pos + 5), h = b.Le16(pos + 7);
+            const uint32_t left = b.Le16(pos + 1), top = b.Le16(pos + 3), w = b.Le16(pos + 5),
+                           h = b.Le16(pos + 7);
             const uint32_t flags = b.U8(pos + 9);
             if (w == 0 || h == 0 || left + w > screenW || top + h > screenH)
                 return false;

@@ -111,8 +111,8 @@ CVResultEnum ImageDataDevil::Load(base::Stream* stream, const std::wstring& exte
     return CV_OK;
 }
 
-CVResultEnum ImageDataDevil::CopyPixels(uint32_t pitch, uint32_t, uint8_t* destination, base::BitArray* hitMask,
-                                        uint32_t*)
+CVResultEnum ImageDataDevil::CopyPixels(uint32_t pitch, uint32_t, uint8_t* destination,
+                                        base::BitArray* hitMask, uint32_t*)
 {
     if (!m_pixels || !destination)
         return CV_FAIL;

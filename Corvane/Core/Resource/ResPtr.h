@@ -23,8 +23,8 @@ public:
 
     // A handle of a derived type becomes a handle of a base type over the same count.
     template <class U>
-        requires std::convertible_to<U*, T*>
-    ResPtr(const ResPtr<U>& other) : m_object(other.Get()), m_count(other.GetCount())
+    requires std::convertible_to<U*, T*> ResPtr(const ResPtr<U>& other)
+        : m_object(other.Get()), m_count(other.GetCount())
     {
         AddRef();
     }

@@ -92,16 +92,17 @@ CVResultEnum ResourceTexture::LoadFromContainer()
     return m_atlas->IsLoaded() ? CV_OK : m_atlas->Load();
 }
 
-CVResultEnum ResourceTexture::LoadPixels(file::FileInfo* fileInfo, const std::wstring& lookedUp, unsigned found,
-                                         bool fromContainer)
+CVResultEnum ResourceTexture::LoadPixels(file::FileInfo* fileInfo, const std::wstring& lookedUp,
+                                         unsigned found, bool fromContainer)
 {
     std::unique_ptr<base::Stream> stream(fileInfo->Open());
     if (!stream)
         return CV_FAIL;
-    const std::wstring extension =
-        found < GetExtensionsCount() && *kExtensions[found] ? kExtensions[found] : file::GetExtension(lookedUp);
-    std::unique_ptr<render::ImageData> data(
-        render::ImageLoader::Instance()->Load(stream.get(), extension.c_str(), fromContainer ? this : nullptr));
+    const std::wstring extension = found < GetExtensionsCount() && *kExtensions[found]
+                                       ? kExtensions[found]
+                                       : file::GetExtension(lookedUp);
+    std::unique_ptr<render::ImageData> data(render::ImageLoader::Instance()->Load(
+        stream.get(), extension.c_str(), fromContainer ? this : nullptr));
     if (!data)
         return CV_FAIL;
     if (!fromContainer)

@@ -7,8 +7,8 @@
 
 #include <cmath>
 #include <functional>
-#include <memory>
 #include <limits>
+#include <memory>
 #include <string>
 
 namespace render::test
@@ -25,11 +25,9 @@ TEST(GraphicsPacking, ColourAndTintWords)
         uint32_t word;
     };
     const Case colours[] = {
-        {{1, 0.5f, 0, 1}, 0xFF007FFFu},
-        {{1.2f, 0, 0, 1}, 0xFF0000FFu},  // clamped, not wrapped to 50
-        {{-0.5f, 0, 0, 1}, 0xFF000000u}, // clamped, not 129
-        {{nan, 0, 0, 0}, 0x00000000u},
-        {{0, 0, 0, 0.5f}, 0x7F000000u},
+        {{1, 0.5f, 0, 1}, 0xFF007FFFu},  {{1.2f, 0, 0, 1}, 0xFF0000FFu}, // clamped, not wrapped to 50
+        {{-0.5f, 0, 0, 1}, 0xFF000000u},                                 // clamped, not 129
+        {{nan, 0, 0, 0}, 0x00000000u},   {{0, 0, 0, 0.5f}, 0x7F000000u},
     };
     for (const Case& c : colours)
         EXPECT_EQ(PackColor(c.colour), c.word) << std::hex << c.word;
@@ -45,9 +43,9 @@ TEST(DrawCustom, PrimitiveCounts)
         uint32_t type, n, count;
     };
     const Case cases[] = {
-        {PRIMITIVE_LINE_LIST, 10, 5},     {PRIMITIVE_LINE_STRIP, 10, 9},    {PRIMITIVE_TRIANGLE_FAN, 10, 8},
-        {PRIMITIVE_TRIANGLE_LIST, 6, 2},  {PRIMITIVE_TRIANGLE_LIST, 7, 2}, {PRIMITIVE_TRIANGLE_STRIP, 4, 2},
-        {PRIMITIVE_POINT_LIST, 3, 3},     {PRIMITIVE_LINE_STRIP, 0, 0},     {PRIMITIVE_TRIANGLE_FAN, 1, 0},
+        {PRIMITIVE_LINE_LIST, 10, 5},    {PRIMITIVE_LINE_STRIP, 10, 9},   {PRIMITIVE_TRIANGLE_FAN, 10, 8},
+        {PRIMITIVE_TRIANGLE_LIST, 6, 2}, {PRIMITIVE_TRIANGLE_LIST, 7, 2}, {PRIMITIVE_TRIANGLE_STRIP, 4, 2},
+        {PRIMITIVE_POINT_LIST, 3, 3},    {PRIMITIVE_LINE_STRIP, 0, 0},    {PRIMITIVE_TRIANGLE_FAN, 1, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(DrawCustomParam::PrimitiveCount(c.type, c.n), c.count) << c.type << " " << c.n;
@@ -82,7 +80,8 @@ TEST(DrawWrappers, EachChainDrawsOnceThroughItsTransform)
     };
     const Case cases[] = {
         {"untransformed", 10, 20, [](const Probe& p) { DrawUntransformedParam<Probe>{p}; }, 10, 20},
-        {"translated", 10, 20, [](const Probe& p) { DrawUntransformedParam<Probe>(p).Translate2D(5, -5); }, 15, 15},
+        {"translated", 10, 20, [](const Probe& p) { DrawUntransformedParam<Probe>(p).Translate2D(5, -5); },
+         15, 15},
         {"scaled then moved", 10, 0,
          [](const Probe& p) { DrawUntransformedParam<Probe>(p).Scale2D(2).Translate(-170, 0); }, -150, 0},
         {"moved then scaled", 10, 0,
@@ -90,7 +89,10 @@ TEST(DrawWrappers, EachChainDrawsOnceThroughItsTransform)
         {"scaled by a point", 10, 10,
          [](const Probe& p) { DrawUntransformedParam<Probe>(p).Scale2D(math::Point2<float>(2, 3)); }, 20, 30},
         {"rotated about a pivot", 20, 10,
-         [](const Probe& p) { DrawUntransformedParam<Probe>(p).Rotate2D(3.14159265f, {10, 10}); }, 0, 10},
+         [](const Probe& p) {
+             DrawUntransformedParam<Probe>(p).Rotate2D(3.14159265f, {10, 10});
+         },
+         0, 10},
         {"tiny translation skipped", 10, 10,
          [](const Probe& p) { DrawUntransformedParam<Probe>(p).Scale2D(1).Translate(1e-4f, 0); }, 10, 10},
     };
@@ -279,7 +281,8 @@ TEST_F(GraphicsFake, GeometryPrimitives)
         const char* recorded;
     };
     const Case cases[] = {
-        {"line", [](Graphics& g) { g.DrawLine(math::Point2<float>(0, 0), math::Point2<float>(5, 5)); }, "Draw(1,0,1)"},
+        {"line", [](Graphics& g) { g.DrawLine(math::Point2<float>(0, 0), math::Point2<float>(5, 5)); },
+         "Draw(1,0,1)"},
         {"rect outline", [](Graphics& g) { g.DrawRect(0, 0, 5, 5); }, "Draw(2,0,4)"},
         {"closed polyline of 4 points", [&](Graphics& g) { g.DrawPolyline(p, 4); }, "Draw(2,0,4)"},
         {"polygon fan", [&](Graphics& g) { g.FillPolygon(p, 4); }, "Draw(5,0,2)"},

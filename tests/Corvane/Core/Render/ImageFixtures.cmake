@@ -16,6 +16,7 @@ set(_fixture_rules
   "red_dxt5.dds|-size 8x8 xc:red -define dds:compression=dxt5|"
   "blue.png|-size 8x8 xc:blue|"
   "atlas.png|-size 512x256 xc:green|"
+  "quadrants.png|-size 8x8 xc:red -size 8x8 xc:lime +append ( -size 8x8 xc:blue -size 8x8 xc:white +append ) -append|PNG32:"
   "blue.jpg|-size 8x8 xc:blue -quality 95|")
 set(CORVANE_IMAGE_FIXTURES)
 foreach(rule ${_fixture_rules})

@@ -26,8 +26,8 @@ struct Rgba
 
 // The two 4 x 2 patterns of fixtures/pattern.txt and fixtures/opaque.txt, top row first.
 const std::vector<Rgba> kPattern = {
-    {255, 0, 0, 255},     {0, 255, 0, 255}, {0, 0, 255, 255},     {10, 20, 30, 49},
-    {255, 255, 255, 50},  {0, 0, 0, 255},   {200, 100, 50, 128},  {1, 2, 3, 0},
+    {255, 0, 0, 255},    {0, 255, 0, 255}, {0, 0, 255, 255},    {10, 20, 30, 49},
+    {255, 255, 255, 50}, {0, 0, 0, 255},   {200, 100, 50, 128}, {1, 2, 3, 0},
 };
 const std::vector<Rgba> kOpaque = {
     {255, 0, 0, 255},     {0, 255, 0, 255}, {0, 0, 255, 255},   {255, 255, 0, 255},
@@ -48,8 +48,8 @@ struct Decoded
 };
 
 // Loads the bytes through the loader and copies the pixels out as a texture would.
-Decoded Decode(const std::vector<uint8_t>& bytes, const wchar_t* extension, const base::ImageInfo* info = nullptr,
-               uint32_t pitchPad = 0)
+Decoded Decode(const std::vector<uint8_t>& bytes, const wchar_t* extension,
+               const base::ImageInfo* info = nullptr, uint32_t pitchPad = 0)
 {
     Decoded d;
     base::MemoryStream stream(bytes.data(), uint32_t(bytes.size()));
@@ -160,7 +160,8 @@ TEST(ImageLoaderDevil, NoDecoderForOtherExtensionsOrBadData)
     {
         SCOPED_TRACE(c.what);
         base::MemoryStream stream(c.bytes->data(), uint32_t(c.bytes->size()));
-        std::unique_ptr<render::ImageData> data(render::ImageLoader::Instance()->Load(&stream, c.extension, nullptr));
+        std::unique_ptr<render::ImageData> data(
+            render::ImageLoader::Instance()->Load(&stream, c.extension, nullptr));
         EXPECT_FALSE(data);
     }
     EXPECT_TRUE(render::ImageLoader::IsDevilExtension(L".tga"));
@@ -172,8 +173,8 @@ TEST(ImageLoaderDevil, NoDecoderForOtherExtensionsOrBadData)
 TEST(ImageLoaderDevil, DamagedFilesNeverHangOrCrash)
 {
     const std::pair<const char*, const wchar_t*> files[] = {
-        {"alpha.png", L".png"}, {"alpha_bl.tga", L".tga"}, {"alpha.dds", L".dds"}, {"red_dxt5.dds", L".dds"},
-        {"opaque.gif", L".gif"}, {"opaque.bmp", L".bmp"},  {"red.jpg", L".jpg"},
+        {"alpha.png", L".png"},  {"alpha_bl.tga", L".tga"}, {"alpha.dds", L".dds"}, {"red_dxt5.dds", L".dds"},
+        {"opaque.gif", L".gif"}, {"opaque.bmp", L".bmp"},   {"red.jpg", L".jpg"},
     };
     for (const auto& [file, ext] : files)
     {
@@ -209,7 +210,8 @@ TEST(ImageLoaderDevil, DecoderDroppedBeforeCopyFreesItsImage)
     {
         const std::vector<uint8_t> png = ReadFixture("alpha.png");
         base::MemoryStream stream(png.data(), uint32_t(png.size()));
-        std::unique_ptr<render::ImageData> data(render::ImageLoader::Instance()->Load(&stream, L".png", nullptr));
+        std::unique_ptr<render::ImageData> data(
+            render::ImageLoader::Instance()->Load(&stream, L".png", nullptr));
         ASSERT_TRUE(data);
     }
 }
@@ -232,7 +234,8 @@ base::ImageInfo InMemory(int w, int h)
 
 TEST(ImageLoaderRaw, CopiesWordsUnchangedWithMaskFromAlphaTen)
 {
-    const std::vector<uint32_t> words = {0x09FFFFFF, 0x0A000000, 0xFF112233, 0x00000000, 0x80FFFFFF, 0x0AFFFFFF};
+    const std::vector<uint32_t> words = {0x09FFFFFF, 0x0A000000, 0xFF112233,
+                                         0x00000000, 0x80FFFFFF, 0x0AFFFFFF};
     const base::ImageInfo info = InMemory(3, 2);
     // In-memory layers take the raw decoder whatever the extension says.
     for (const wchar_t* ext : {L".png", L".PNG", L""})

@@ -2,11 +2,11 @@
 
 #include "Corvane/Core/Base/BitArray.h"
 #include "Corvane/Core/File/Container.h"
+#include "Corvane/Core/Render/FakeRender.h"
 #include "Corvane/Core/Render/Image.h"
 #include "Corvane/Core/Render/ImageLoader.h"
 #include "Corvane/Core/Render/VertexTypes.h"
 #include "Corvane/Core/Resource/ResourceManager.h"
-#include "Corvane/Core/Render/FakeRender.h"
 
 #include <gtest/gtest.h>
 
@@ -135,7 +135,10 @@ protected:
         t->SetRender(&render);
         return t;
     }
-    static MemoryTexture* Memory(resource::ResourceTexture* t) { return static_cast<MemoryTexture*>(t->GetTexture()); }
+    static MemoryTexture* Memory(resource::ResourceTexture* t)
+    {
+        return static_cast<MemoryTexture*>(t->GetTexture());
+    }
 
     TextureRender render;
     fs::path dir;
@@ -161,7 +164,7 @@ TEST_F(ResourceTextureTest, FindsTheFileByTheExtensionTableInOrder)
         uint8_t blue, red; // of pixel (0, 0), B and R bytes
     };
     const Case cases[] = {
-        {Wide(dir / "pick"), 8, 8, 255, 0},     // .jpg comes before .png
+        {Wide(dir / "pick"), 8, 8, 255, 0},      // .jpg comes before .png
         {Wide(dir / "named.png"), 4, 2, 0, 255}, // the name as it stands, its own extension
     };
     for (const Case& c : cases)
@@ -354,6 +357,22 @@ TEST_F(ResourceTextureTest, PlainImagesKeepUnitCoordinatesAndCheckBoundsFirst)
     EXPECT_EQ(MemoryTexture::visibilityQueries, before) << "outside the image the texture is not asked";
     EXPECT_TRUE(image->IsPointVisible(9, 9));
     delete image;
+}
+
+TEST_F(ResourceTextureTest, RebindingAnImageReleasesTheBareTextureItOwned)
+{
+    Put("red.png", "rebind.png");
+    render::Image image;
+    image.SetTexture(new MemoryTexture(&render));
+    image.SetTexture(new MemoryTexture(&render));
+    EXPECT_EQ(render.GetTextures().size(), 1u) << "the first bare texture is gone";
+    auto t = Texture(Wide(dir / "rebind.png"));
+    ASSERT_EQ(t->Load(), CV_OK);
+    image.SetTexture(t);
+    t.Release();
+    EXPECT_EQ(render.GetTextures().size(), 1u) << "only the resource's texture is left";
+    EXPECT_EQ(image.GetTexture(), image.GetResource()->GetTexture());
+    image.SetTexture(resource::ResPtr<resource::ResourceTexture>());
 }
 
 TEST_F(ResourceTextureTest, DynamicImageOwnsItsTexture)

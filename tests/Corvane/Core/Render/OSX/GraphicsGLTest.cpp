@@ -24,8 +24,8 @@ std::vector<uint8_t> Quadrants()
         {
             const bool right = x >= 8, bottom = y >= 8;
             const uint8_t red = right == bottom ? 255 : 0; // red and white
-            const uint8_t green = right ? 255 : 0;        // green and white
-            const uint8_t blue = bottom ? 255 : 0;        // blue and white
+            const uint8_t green = right ? 255 : 0;         // green and white
+            const uint8_t blue = bottom ? 255 : 0;         // blue and white
             p.insert(p.end(), {blue, green, red, 255});
         }
     return p;
@@ -78,12 +78,14 @@ TEST_F(GraphicsGL, ImageAlignedFromItsOrigin)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.alignX << "," << c.alignY);
-        Frame([&](Graphics& g) {
-            auto d = g.DrawImage(image.get());
-            d->alignX = c.alignX;
-            d->alignY = c.alignY;
-            d.Translate2D(c.x, c.y);
-        });
+        Frame(
+            [&](Graphics& g)
+            {
+                auto d = g.DrawImage(image.get());
+                d->alignX = c.alignX;
+                d->alignY = c.alignY;
+                d.Translate2D(c.x, c.y);
+            });
         ExpectQuadrants(32, 32, 8, kRed, kGreen, kBlue, kWhite);
         EXPECT_TRUE(Near(Pixel(30, 30), kNone));
         EXPECT_TRUE(Near(Pixel(49, 49), kNone));
@@ -92,17 +94,19 @@ TEST_F(GraphicsGL, ImageAlignedFromItsOrigin)
 
 TEST_F(GraphicsGL, FlipsPartsAndStretches)
 {
-    Frame([&](Graphics& g) {
-        auto a = g.DrawImage(image.get());
-        a->flipX = true;
-        a.Translate2D(10, 10);
-        auto b = g.DrawImage(image.get());
-        b->flipY = true;
-        b.Translate2D(40, 10);
-        g.DrawImagePart(image.get(), 8, 0, 8, 8).Translate2D(70, 10);
-        g.DrawImageStretched(image.get(), 100, 10, 64, 32);
-        g.DrawImagePartStretched(image.get(), 0, 8, 16, 8, 10, 60, 32, 32);
-    });
+    Frame(
+        [&](Graphics& g)
+        {
+            auto a = g.DrawImage(image.get());
+            a->flipX = true;
+            a.Translate2D(10, 10);
+            auto b = g.DrawImage(image.get());
+            b->flipY = true;
+            b.Translate2D(40, 10);
+            g.DrawImagePart(image.get(), 8, 0, 8, 8).Translate2D(70, 10);
+            g.DrawImageStretched(image.get(), 100, 10, 64, 32);
+            g.DrawImagePartStretched(image.get(), 0, 8, 16, 8, 10, 60, 32, 32);
+        });
     ExpectQuadrants(10, 10, 8, kGreen, kRed, kWhite, kBlue);
     ExpectQuadrants(40, 10, 8, kBlue, kWhite, kRed, kGreen);
     EXPECT_TRUE(Near(Pixel(74, 14), kGreen));
@@ -123,7 +127,8 @@ TEST_F(GraphicsGL, RotatesAboutAPivotThenTranslates)
     const float angle = 1.5707964f;
     Frame([&](Graphics& g) { g.DrawImage(image.get()).Rotate2D(angle, {8, 8}).Translate(100, 100); });
     // x' = cos a x + sin a y, y' = -sin a x + cos a y about the pivot (the maths library's rotation).
-    auto at = [&](float x, float y) {
+    auto at = [&](float x, float y)
+    {
         const float c = std::cos(angle), s = std::sin(angle);
         const float dx = x - 8, dy = y - 8;
         return Pixel(int(100 + 8 + c * dx + s * dy), int(100 + 8 - s * dx + c * dy));
@@ -138,13 +143,15 @@ TEST_F(GraphicsGL, ScaleChainsAndWorldTransform)
 {
     math::Transform3D world;
     world.Translate(0, 100, 0);
-    Frame([&](Graphics& g) {
-        g.DrawImage(image.get()).Scale2D(2).Translate(200, 10);
-        g.DrawImage(image.get()).Translate2D(10, 10).Scale2D(2); // (p + t) * 2
-        g.worldTransform = &world;
-        g.DrawImage(image.get()).Translate2D(10, 0);
-        g.worldTransform = nullptr;
-    });
+    Frame(
+        [&](Graphics& g)
+        {
+            g.DrawImage(image.get()).Scale2D(2).Translate(200, 10);
+            g.DrawImage(image.get()).Translate2D(10, 10).Scale2D(2); // (p + t) * 2
+            g.worldTransform = &world;
+            g.DrawImage(image.get()).Translate2D(10, 0);
+            g.worldTransform = nullptr;
+        });
     ExpectQuadrants(200, 10, 16, kRed, kGreen, kBlue, kWhite);
     ExpectQuadrants(20, 20, 16, kRed, kGreen, kBlue, kWhite);
     ExpectQuadrants(10, 100, 8, kRed, kGreen, kBlue, kWhite);
@@ -152,16 +159,18 @@ TEST_F(GraphicsGL, ScaleChainsAndWorldTransform)
 
 TEST_F(GraphicsGL, ColourMultipliesAndTintFillsTheShape)
 {
-    Frame([&](Graphics& g) {
-        g.SetColor(1, 0.5f, 0, 1);
-        g.DrawImage(image.get()).Translate2D(10, 10);
-        ASSERT_EQ(g.SetShaderMode(SHADER_MODE_TINT), CV_OK);
-        g.SetColor(0, 0, 1, 1);
-        g.tint = 0;
-        g.DrawImage(image.get()).Translate2D(40, 10);
-        g.tint = 1;
-        g.DrawImage(image.get()).Translate2D(70, 10);
-    });
+    Frame(
+        [&](Graphics& g)
+        {
+            g.SetColor(1, 0.5f, 0, 1);
+            g.DrawImage(image.get()).Translate2D(10, 10);
+            ASSERT_EQ(g.SetShaderMode(SHADER_MODE_TINT), CV_OK);
+            g.SetColor(0, 0, 1, 1);
+            g.tint = 0;
+            g.DrawImage(image.get()).Translate2D(40, 10);
+            g.tint = 1;
+            g.DrawImage(image.get()).Translate2D(70, 10);
+        });
     ExpectQuadrants(10, 10, 8, kRed, {0, 128, 0, 255}, kNone, {255, 128, 0, 255});
     ExpectQuadrants(40, 10, 8, kBlue, kBlue, kBlue, kBlue);
     ExpectQuadrants(70, 10, 8, kRed, kGreen, kBlue, kWhite);
@@ -171,7 +180,8 @@ TEST_F(GraphicsGL, BlendModes)
 {
     const float navy[4] = {0, 0, 0.5f, 1};
     Frame(
-        [&](Graphics& g) {
+        [&](Graphics& g)
+        {
             g.SetColor(1, 1, 1, 0.5f);
             g.FillRect(10, 10, 20, 20); // alpha: half white over navy
             ASSERT_EQ(g.SetBlendMode(BLEND_ADDITIVE), CV_OK);
@@ -187,13 +197,15 @@ TEST_F(GraphicsGL, BlendModes)
 
 TEST_F(GraphicsGL, ClipRectangleLimitsDrawing)
 {
-    Frame([&](Graphics& g) {
-        g.SetClipRect(0, 0, 40, 192);
-        g.FillRect(0, 0, 100, 100);
-        g.ResetClipRect();
-        g.SetColor(0, 1, 0, 1);
-        g.FillRect(0, 120, 100, 20);
-    });
+    Frame(
+        [&](Graphics& g)
+        {
+            g.SetClipRect(0, 0, 40, 192);
+            g.FillRect(0, 0, 100, 100);
+            g.ResetClipRect();
+            g.SetColor(0, 1, 0, 1);
+            g.FillRect(0, 120, 100, 20);
+        });
     EXPECT_TRUE(Near(Pixel(20, 50), kWhite));
     EXPECT_TRUE(Near(Pixel(60, 50), kNone));
     EXPECT_TRUE(Near(Pixel(60, 130), kGreen)) << "after ResetClipRect the whole target";
@@ -209,12 +221,14 @@ TEST_F(GraphicsGL, LinesRectsPolylinesAndPolygons)
 {
     const math::Point2<float> triangle[3] = {{120, 20}, {180, 20}, {120, 80}};
     const math::Point2<float> square[4] = {{200, 100}, {240, 100}, {240, 140}, {200, 140}};
-    Frame([&](Graphics& g) {
-        g.DrawLine(math::Point2<float>(10, 50), math::Point2<float>(90, 50));
-        g.DrawRect(10, 100, 60, 40);
-        g.DrawPolyline(triangle, 3);
-        g.FillPolygon(square, 4);
-    });
+    Frame(
+        [&](Graphics& g)
+        {
+            g.DrawLine(math::Point2<float>(10, 50), math::Point2<float>(90, 50));
+            g.DrawRect(10, 100, 60, 40);
+            g.DrawPolyline(triangle, 3);
+            g.FillPolygon(square, 4);
+        });
     EXPECT_TRUE(Lit(Pixel(50, 49), Pixel(50, 50)));
     EXPECT_TRUE(Near(Pixel(50, 46), kNone));
     EXPECT_TRUE(Near(Pixel(50, 54), kNone));
