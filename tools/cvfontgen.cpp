@@ -221,10 +221,13 @@ int Blocks(const std::string& folder)
         {"twopage", true, [](Description&) {}},
         // Two pages announced, only the first supplied: glyphs of the second have no image.
         {"halfpages", true,
-         [](Description& d) { d.pages = Replace(d.pages, "    <page id=\"1\" file=\"twopage_1.png\"/>\n", ""); }},
+         [](Description& d)
+         { d.pages = Replace(d.pages, "    <page id=\"1\" file=\"twopage_1.png\"/>\n", ""); }},
         {"chasrset", false, [](Description& d) { d.info = Replace(d.info, "charset=", "chasrset="); }},
         {"nocharset", false, [](Description& d) { d.info = Replace(d.info, "charset=\"ANSI\" ", ""); }},
         {"nopagesattr", false, [](Description& d) { d.common = Replace(d.common, "pages=\"1\" ", ""); }},
+        {"hugepages", false,
+         [](Description& d) { d.common = Replace(d.common, "pages=\"1\"", "pages=\"4000000000\""); }},
         {"pageid", false, [](Description& d) { d.pages = Replace(d.pages, "id=\"0\"", "id=\"1\""); }},
         {"dupchar", false,
          [](Description& d) {

@@ -142,10 +142,11 @@ TEST_F(FontTest, DescriptionVariants)
         bool loads;
     };
     const Case cases[] = {
-        {"chasrset", true},     {"nocharset", false},       {"nopagesattr", false}, {"pageid", false},
-        {"dupchar", true},      {"nopagechnl", true},       {"badfloat", false},    {"badflag", false},
-        {"badunsigned", false}, {"nostretch", false},       {"nochars", false},     {"nopagefile", false},
-        {"missingpage", false}, {"nokerningamount", false}, {"truncated", false},   {"absent", false},
+        {"chasrset", true},    {"nocharset", false},   {"nopagesattr", false},     {"hugepages", false},
+        {"pageid", false},     {"dupchar", true},      {"nopagechnl", true},       {"badfloat", false},
+        {"badflag", false},    {"badunsigned", false}, {"nostretch", false},       {"nochars", false},
+        {"nopagefile", false}, {"missingpage", false}, {"nokerningamount", false}, {"truncated", false},
+        {"absent", false},
     };
     for (const Case& c : cases)
     {
