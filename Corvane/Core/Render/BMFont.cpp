@@ -445,7 +445,6 @@ CVResultEnum BMFont::DrawText(Graphics* graphics, DrawTextParam* param, const st
     font::LineList lines;
     font::RunList runs;
     LayoutLines(text, format, lines);
-    BuildRuns(text, format, lines, runs);
 
     float boxWidth = 0;
     for (const font::DrawLineInfo& line : lines)
@@ -463,6 +462,7 @@ CVResultEnum BMFont::DrawText(Graphics* graphics, DrawTextParam* param, const st
     }
     if (!graphics || lines.Empty())
         return CV_OK;
+    BuildRuns(text, format, lines, runs);
 
     ShaderTextured* shader = graphics->GetTexturedShader();
     SetShaderImpl(shader->GetImpl());
