@@ -2,7 +2,8 @@
 //
 //   cvfontgen blocks <folder>                 the test fonts: glyphs are solid blocks of known size
 //   cvfontgen ttf <font file> <pixels> <folder> <name>
-//                                             printable ASCII of a TrueType font rendered by FreeType
+//                                             printable ASCII and Latin-1 of a TrueType font rendered
+//                                             by FreeType into one page
 //
 // The block fonts share one set of metrics (see BlockGlyphs); each variant changes one thing in
 // the description so that a test can show what the loader does with it.
@@ -279,7 +280,7 @@ int Ttf(const std::string& fontPath, int pixels, const std::string& folder, cons
     }
     const int ascender = int(face->size->metrics.ascender >> 6);
     const int lineHeight = int(face->size->metrics.height >> 6);
-    const int pageWidth = 256;
+    const int pageWidth = 512;
     const int padding = 1;
 
     struct Rendered
@@ -289,9 +290,14 @@ int Ttf(const std::string& fontPath, int pixels, const std::string& folder, cons
     };
     std::vector<Rendered> rendered;
     int penX = padding, penY = padding, rowHeight = 0;
+    std::vector<uint32_t> codes;
     for (uint32_t c = 32; c < 127; ++c)
+        codes.push_back(c);
+    for (uint32_t c = 160; c < 256; ++c) // Latin-1 letters and signs of the European languages
+        codes.push_back(c);
+    for (const uint32_t c : codes)
     {
-        if (FT_Load_Char(face, c, FT_LOAD_RENDER))
+        if (FT_Get_Char_Index(face, c) == 0 || FT_Load_Char(face, c, FT_LOAD_RENDER))
             continue;
         const FT_GlyphSlot slot = face->glyph;
         const FT_Bitmap& bitmap = slot->bitmap;

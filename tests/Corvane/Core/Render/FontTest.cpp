@@ -471,6 +471,9 @@ TEST_F(FontTest, DejaVuFontLoadsWithProportionalAdvances)
     ASSERT_EQ(Load(font, FixturePath("dejavu_sans_24")), CV_OK);
     for (wchar_t c = 32; c < 127; ++c)
         EXPECT_TRUE(font.HasCharacter(c)) << int(c);
+    for (wchar_t c = 161; c < 256; ++c)
+        EXPECT_TRUE(font.HasCharacter(c)) << int(c);
+    EXPECT_FALSE(font.GetGlyphs().at(L'V').kerning.empty()) << "the pairs of the font's kerning table";
     EXPECT_GT(font.GetGlyphs().at(L'W').xadvance, 2 * font.GetGlyphs().at(L'i').xadvance);
     EXPECT_FLOAT_EQ(font.GetHeight(), 24);
     EXPECT_GT(font.GetAscent(), 15);

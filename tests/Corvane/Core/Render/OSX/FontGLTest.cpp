@@ -39,6 +39,18 @@ struct Expected
         if (x >= x0 && y >= y0 && x < x0 + width && y < y0 + height)
             pixels[size_t(y - y0) * width + (x - x0)] = p;
     }
+    // A texel (B, G, R, A bytes) drawn in white over the pixel with alpha blending.
+    void Blend(int x, int y, const uint8_t* texel)
+    {
+        if (x < x0 || y < y0 || x >= x0 + width || y >= y0 + height)
+            return;
+        RGBA& p = pixels[size_t(y - y0) * width + (x - x0)];
+        const int a = texel[3];
+        const uint8_t rgb[3] = {texel[2], texel[1], texel[0]};
+        for (int i = 0; i < 3; ++i)
+            p[size_t(i)] = (rgb[i] * a + p[size_t(i)] * (255 - a)) / 255;
+        p[3] = -1;
+    }
 };
 
 class FontGL : public GLRender
@@ -66,6 +78,9 @@ protected:
         }
         EndFrame();
     }
+
+    void ExpectLineAtMetrics(const std::string& fontName, const std::string& pageFile,
+                             const std::wstring& text);
 
     // Every pixel of the expected area, reporting the first few that differ.
     void ExpectScreen(const Expected& want)
@@ -141,38 +156,46 @@ std::vector<uint8_t> PagePixels(const std::wstring& path, int& width, int& heigh
     return pixels;
 }
 
-// The third-party font: every glyph shows its page rectangle at the pen plus its offsets.
-TEST_F(FontGL, ThirdPartyFontLineAtItsMetrics)
+// A line of the font (resource name, single page file) drawn at (10, 100): every glyph shows its
+// page rectangle at the pen plus its offsets, blended over what is there; the pen moves by the
+// advances alone, since kerning only measures.
+void FontGL::ExpectLineAtMetrics(const std::string& fontName, const std::string& pageFile,
+                                 const std::wstring& text)
 {
-    const std::string folder = std::string(CORVANE_FIXTURES_DIR) + "/fnt/";
     BMFont font;
-    ASSERT_EQ(Load(font, Wide(folder + "NezDefaultBMFont")), CV_OK);
+    ASSERT_EQ(Load(font, Wide(fontName)), CV_OK);
     int pageWidth = 0, pageHeight = 0;
-    const std::vector<uint8_t> page =
-        PagePixels(Wide(folder + "NezDefaultBMFont.png"), pageWidth, pageHeight);
+    const std::vector<uint8_t> page = PagePixels(Wide(pageFile), pageWidth, pageHeight);
     ASSERT_FALSE(page.empty());
 
-    const std::wstring text = L"Hello, World! {0x7E}";
     const float originX = 10, originY = 100;
     DrawFrame(font, text, TextFormat(), originX, originY);
 
-    Expected want(0, 90, 200, 30);
+    Expected want(0, 60, kWidth, 80);
     float pen = originX;
     for (wchar_t c : text)
     {
         const tagBMCharacter& g = font.GetGlyphs().at(c);
         for (int y = 0; y < int(g.height); ++y)
             for (int x = 0; x < int(g.width); ++x)
-            {
-                const uint8_t* t = &page[(size_t(g.y + y) * pageWidth + size_t(g.x + x)) * 4];
-                // Blended over black: the texel's colour times its alpha.
-                const auto over = [&](uint8_t channel) { return int(channel) * t[3] / 255; };
-                want.Set(int(pen + g.xoffset) + x, int(originY + g.yoffset) + y,
-                         RGBA{over(t[2]), over(t[1]), over(t[0]), -1});
-            }
+                want.Blend(int(pen + g.xoffset) + x, int(originY + g.yoffset) + y,
+                           &page[(size_t(g.y + y) * pageWidth + size_t(g.x + x)) * 4]);
         pen += g.xadvance;
     }
     ExpectScreen(want);
+}
+
+TEST_F(FontGL, ThirdPartyFontLineAtItsMetrics)
+{
+    const std::string folder = std::string(CORVANE_FIXTURES_DIR) + "/fnt/";
+    ExpectLineAtMetrics(folder + "NezDefaultBMFont", folder + "NezDefaultBMFont.png",
+                        L"Hello, World! {0x7E}");
+}
+
+TEST_F(FontGL, DejaVuLineAtItsMetrics)
+{
+    const std::string base = std::string(CORVANE_FONT_FIXTURES_DIR) + "/dejavu_sans_24";
+    ExpectLineAtMetrics(base, base + "_0.png", L"Wavy \u00e9t\u00e9, Stra\u00dfe AV");
 }
 
 } // namespace
