@@ -3,6 +3,7 @@
 #include "Corvane/Core/App/Application.h"
 #include "Corvane/Core/Base/Stream.h"
 #include "Corvane/Core/Base/StringConv.h"
+#include "Corvane/Core/File/Container.h"
 #include "Corvane/Core/File/FileManager.h"
 #include "Corvane/Core/Render/FakeRender.h"
 #include "Corvane/Core/Render/Graphics.h"
@@ -240,6 +241,43 @@ TEST_F(FontTest, ShortReadFails)
     ShortStream stream(xml, uint32_t(std::strlen(xml)));
     BMFont font;
     EXPECT_EQ(font.Parse(&stream), CV_FAIL);
+}
+
+// Damaged copies of a good description: each parse ends (loaded or not) and what it kept lays out.
+TEST_F(FontTest, DamagedDescriptionsNeverCrash)
+{
+    std::unique_ptr<file::FileInfo> info(
+        file::FileManager::Instance()->CreateFileInfo(FixturePath("blocks.fnt")));
+    ASSERT_NE(info, nullptr);
+    std::unique_ptr<base::Stream> stream(info->Open());
+    ASSERT_NE(stream, nullptr);
+    std::string good(stream->GetSize(), '\0');
+    ASSERT_EQ(stream->Read(good.data(), uint32_t(good.size())), good.size());
+
+    BMFont font;
+    font.Init(FixturePath("blocks"));
+    font.SetRender(&render);
+    uint32_t seed = 12345;
+    const auto next = [&seed]() { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    const char replacements[] = {'\0', '<', '>', '"', '=', '-', '9', 'e', ' ', '/'};
+    int loaded = 0;
+    for (int round = 0; round < 1000; ++round)
+    {
+        std::string text = good;
+        for (int k = 1 + int(next() % 4); k > 0; --k)
+        {
+            const size_t at = next() % text.size();
+            if (next() % 3 == 0)
+                text.erase(at, 1 + next() % 20);
+            else
+                text[at] = replacements[next() % sizeof replacements];
+        }
+        base::MemoryStream damaged(text.data(), uint32_t(text.size()));
+        loaded += font.Parse(&damaged) == CV_OK;
+        float size[2];
+        EXPECT_EQ(font.DrawText(nullptr, nullptr, L"ab cd\nAV", TextFormat(), size), CV_OK);
+    }
+    EXPECT_GT(loaded, 0) << "some damage falls where nothing is read";
 }
 
 TEST_F(FontTest, ManagedFontIsUnloadedAndDeletedByItsLastRelease)
