@@ -4,11 +4,11 @@
 #include "Corvane/Core/Base/Log.h"
 #include "Corvane/Core/Base/Messenger.h"
 #include "Corvane/Core/Base/StringConv.h"
+#include "Corvane/Core/File/FileManager.h"
+#include "Corvane/Core/File/UserData.h"
 #include "Corvane/Framework/GameWindow.h"
 
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
 
 namespace framework
 {
@@ -34,10 +34,9 @@ GameApplication::~GameApplication()
 
 CVResultEnum GameApplication::PostInitApplication()
 {
-    // Until the file manager exists, the data path becomes the current directory directly; as
-    // with the file manager, the result is not examined.
-    std::error_code ignored;
-    std::filesystem::current_path(base::WStringToString(GetDataPath(), 1), ignored);
+    // The data path becomes the current directory; the result is not examined.
+    file::FileManager::Instance()->ChangeDirectory(GetDataPath());
+    file::UserDataFileContainer::Instance()->SetRoot(m_userDataFolder1 + L"/" + m_userDataFolder2 + L"/");
 
     app::Application::PostInitApplication();
     if (const CVResultEnum result = ApplySettings())

@@ -21,8 +21,8 @@ SDL_Rect RectToSDL(const NSRect& rect, int flipY)
 
 NSRect FrameForContent(const NSRect& content, const Borders& b)
 {
-    return NSMakeRect(content.origin.x - b.left, content.origin.y - b.bottom, content.size.width + b.left + b.right,
-                      content.size.height + b.top + b.bottom);
+    return NSMakeRect(content.origin.x - b.left, content.origin.y - b.bottom,
+                      content.size.width + b.left + b.right, content.size.height + b.top + b.bottom);
 }
 
 NSRect ContentForFrame(const NSRect& frame, const Borders& b)

@@ -102,7 +102,8 @@ NSApplication& NSApplication::sharedApplication()
 
 bool NSApplication::ensureVideo()
 {
-    static const bool started = [] {
+    static const bool started = []
+    {
         // Closing the last window is the delegate's decision, not SDL's.
         SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
@@ -224,7 +225,8 @@ void NSApplication::sendEvent(const SDL_Event& event)
         terminate(nullptr);
         break;
     case SDL_KEYDOWN:
-    case SDL_KEYUP: {
+    case SDL_KEYUP:
+    {
         const SDL_Scancode code = event.key.keysym.scancode;
         const bool tracked = code >= 0 && static_cast<size_t>(code) < m_takenKeys.size();
         NSWindow* window = windowForId(event.key.windowID);
@@ -254,7 +256,8 @@ void NSApplication::sendEvent(const SDL_Event& event)
         }
         break;
     }
-    case SDL_TEXTINPUT: {
+    case SDL_TEXTINPUT:
+    {
         NSWindow* window = windowForId(event.text.windowID);
         const char* text = event.text.text;
         const char* end = text + SDL_strlen(text);
@@ -267,7 +270,8 @@ void NSApplication::sendEvent(const SDL_Event& event)
         break;
     }
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: {
+    case SDL_MOUSEBUTTONUP:
+    {
         NSWindow* window = windowForId(event.button.windowID);
         if (!window)
             break;
@@ -304,12 +308,14 @@ void NSApplication::sendEvent(const SDL_Event& event)
         }
         break;
     }
-    case SDL_MOUSEMOTION: {
+    case SDL_MOUSEMOTION:
+    {
         NSWindow* window = windowForId(event.motion.windowID);
         if (!window)
             break;
         if (event.motion.state & SDL_BUTTON_LMASK)
-            window->mouseDragged(MouseEvent(NSEventTypeLeftMouseDragged, event.motion.x, event.motion.y, window));
+            window->mouseDragged(
+                MouseEvent(NSEventTypeLeftMouseDragged, event.motion.x, event.motion.y, window));
         else if (event.motion.state & SDL_BUTTON_RMASK)
             window->rightMouseDragged(
                 MouseEvent(NSEventTypeRightMouseDragged, event.motion.x, event.motion.y, window));
@@ -317,7 +323,8 @@ void NSApplication::sendEvent(const SDL_Event& event)
             window->mouseMoved(MouseEvent(NSEventTypeMouseMoved, event.motion.x, event.motion.y, window));
         break;
     }
-    case SDL_MOUSEWHEEL: {
+    case SDL_MOUSEWHEEL:
+    {
         NSWindow* window = windowForId(event.wheel.windowID);
         if (!window)
             break;
@@ -327,7 +334,8 @@ void NSApplication::sendEvent(const SDL_Event& event)
         window->scrollWheel(wheel);
         break;
     }
-    case SDL_WINDOWEVENT: {
+    case SDL_WINDOWEVENT:
+    {
         NSWindow* window = windowForId(event.window.windowID);
         switch (event.window.event)
         {

@@ -61,7 +61,8 @@ private:
 class NSTrackingArea
 {
 public:
-    NSTrackingArea(const NSRect& rect, unsigned options, NSView* owner) : m_rect(rect), m_options(options), m_owner(owner)
+    NSTrackingArea(const NSRect& rect, unsigned options, NSView* owner)
+        : m_rect(rect), m_options(options), m_owner(owner)
     {
     }
     const NSRect& rect() const { return m_rect; }

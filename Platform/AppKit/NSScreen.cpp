@@ -17,8 +17,9 @@ int NSScreen::flipY()
 
 const std::vector<NSScreen*>& NSScreen::screens()
 {
-    static std::vector<std::unique_ptr<NSScreen>> storage;
-    static std::vector<NSScreen*> list;
+    // Never destroyed: windows and singletons may still ask while the program exits.
+    static auto& storage = *new std::vector<std::unique_ptr<NSScreen>>;
+    static auto& list = *new std::vector<NSScreen*>;
     list.clear();
     const int count = NSApplication::ensureVideo() ? SDL_GetNumVideoDisplays() : 0;
     while (storage.size() < static_cast<size_t>(count > 0 ? count : 0))

@@ -9,7 +9,10 @@ class NSView
 {
 public:
     NSView() = default;
-    explicit NSView(const NSRect& frame) : m_frame(frame), m_bounds(NSMakeRect(0, 0, frame.size.width, frame.size.height)) {}
+    explicit NSView(const NSRect& frame)
+        : m_frame(frame), m_bounds(NSMakeRect(0, 0, frame.size.width, frame.size.height))
+    {
+    }
     virtual ~NSView() = default;
 
     NSView(const NSView&) = delete;

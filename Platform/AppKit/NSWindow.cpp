@@ -36,8 +36,8 @@ NSWindow::~NSWindow()
     }
 }
 
-bool NSWindow::initWithContentRect(const NSRect& contentRect, unsigned styleMask, NSBackingStoreType /*backing*/,
-                                   bool /*defer*/)
+bool NSWindow::initWithContentRect(const NSRect& contentRect, unsigned styleMask,
+                                   NSBackingStoreType /*backing*/, bool /*defer*/)
 {
     if (m_window || !NSApplication::ensureVideo())
         return false;

@@ -156,10 +156,11 @@ void Report(double time)
     int h = 0;
     if (window && window->sdlWindow())
         SDL_GetWindowSize(window->sdlWindow(), &w, &h);
-    std::printf("appkit: t=%.3f updates=%llu windows=%zu fullscreen=%d frame=%.0f,%.0f,%.0f,%.0f content=%dx%d\n",
-                time, static_cast<unsigned long long>(NSRunLoop::currentRunLoop().repeatingTimerFires()),
-                app.windows().size(), window && window->isFullScreen() ? 1 : 0, frame.origin.x, frame.origin.y,
-                frame.size.width, frame.size.height, w, h);
+    std::printf(
+        "appkit: t=%.3f updates=%llu windows=%zu fullscreen=%d frame=%.0f,%.0f,%.0f,%.0f content=%dx%d\n",
+        time, static_cast<unsigned long long>(NSRunLoop::currentRunLoop().repeatingTimerFires()),
+        app.windows().size(), window && window->isFullScreen() ? 1 : 0, frame.origin.x, frame.origin.y,
+        frame.size.width, frame.size.height, w, h);
     std::fflush(stdout);
 }
 
@@ -167,7 +168,8 @@ bool Run(const ScriptStep& step)
 {
     const auto& a = step.arguments;
     auto number = [&](size_t i) { return std::atof(a[i].c_str()); };
-    auto point = [&](auto push) {
+    auto point = [&](auto push)
+    {
         if (a.size() != 2)
             return false;
         push(static_cast<int>(number(0)), static_cast<int>(number(1)));
@@ -180,11 +182,13 @@ bool Run(const ScriptStep& step)
     if (step.command == "up")
         return point([](int x, int y) { PushButton(false, x, y); });
     if (step.command == "click")
-        return point([](int x, int y) {
-            PushMotion(x, y);
-            PushButton(true, x, y);
-            PushButton(false, x, y);
-        });
+        return point(
+            [](int x, int y)
+            {
+                PushMotion(x, y);
+                PushButton(true, x, y);
+                PushButton(false, x, y);
+            });
     if (step.command == "wheel" && a.size() == 1)
     {
         SDL_Event e{};
@@ -231,7 +235,8 @@ bool Run(const ScriptStep& step)
     return false;
 }
 
-const char* const kCommands[] = {"move", "down", "up", "click", "wheel", "key", "type", "report", "close", "quit"};
+const char* const kCommands[] = {"move", "down", "up",     "click", "wheel",
+                                 "key",  "type", "report", "close", "quit"};
 
 bool gScripted = false;
 
@@ -251,8 +256,8 @@ std::vector<ScriptStep> ParseTestScript(const std::string& script)
             continue;
         char* end = nullptr;
         step.time = std::strtod(time.c_str(), &end);
-        const bool known = (words >> step.command) &&
-                           std::find(std::begin(kCommands), std::end(kCommands), step.command) != std::end(kCommands);
+        const bool known = (words >> step.command) && std::find(std::begin(kCommands), std::end(kCommands),
+                                                                step.command) != std::end(kCommands);
         if (*end != '\0' || !std::isfinite(step.time) || step.time < 0 || !known)
         {
             std::fprintf(stderr, "appkit: script step left out: '%s'\n", text.c_str());
@@ -279,7 +284,8 @@ bool InstallTestScriptFromEnvironment(NSRunLoop& loop)
     {
         auto timer = NSTimer::timerWithTimeInterval(
             step.time - clock.now(),
-            [step](NSTimer&) {
+            [step](NSTimer&)
+            {
                 if (!Run(step))
                     std::fprintf(stderr, "appkit: script step failed: %s\n", step.command.c_str());
             },

@@ -16,7 +16,8 @@ NSBundle NSBundle::bundleForExecutable(const std::string& executablePath)
 
 NSBundle& NSBundle::mainBundle()
 {
-    static NSBundle bundle = [] {
+    static NSBundle bundle = []
+    {
         std::error_code error;
         std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
         if (error)

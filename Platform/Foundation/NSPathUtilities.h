@@ -21,4 +21,5 @@ std::string NSHomeDirectory();
 // (a relative XDG value is ignored, as the XDG rules say). Without expandTilde the home part is
 // written "~". Empty when the folder cannot be named (no home, other domains or directories).
 std::vector<std::string> NSSearchPathForDirectoriesInDomains(NSSearchPathDirectory directory,
-                                                             NSSearchPathDomainMask domains, bool expandTilde);
+                                                             NSSearchPathDomainMask domains,
+                                                             bool expandTilde);

@@ -21,8 +21,9 @@ public:
     {
         if (std::isinf(deadline))
             deadline = now() + 0.1;
-        std::this_thread::sleep_until(m_origin + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                     std::chrono::duration<double>(deadline)));
+        std::this_thread::sleep_until(m_origin +
+                                      std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                          std::chrono::duration<double>(deadline)));
     }
 
 private:

@@ -10,11 +10,13 @@ void NSThread::start()
     if (m_thread.joinable() || m_finished)
         return;
     m_executing = true;
-    m_thread = std::thread([this] {
-        main();
-        m_executing = false;
-        m_finished = true;
-    });
+    m_thread = std::thread(
+        [this]
+        {
+            main();
+            m_executing = false;
+            m_finished = true;
+        });
 }
 
 void NSThread::join()

@@ -7,7 +7,8 @@
 namespace testsupport
 {
 
-inline const bool kOffscreenVideo = [] {
+inline const bool kOffscreenVideo = []
+{
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     return true;
 }();

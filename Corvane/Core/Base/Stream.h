@@ -109,6 +109,27 @@ public:
     uint32_t GetPosition() const { return m_position; }
 
 protected:
+    // Writes of a known size straight into the buffer: room for n bytes at the position (grown
+    // through SetSize as Write does), the position moved past them; the caller fills them.
+    uint8_t* Reserve(uint32_t n)
+    {
+        if (n > m_size - m_position)
+            SetSize(m_position + n, true);
+        uint8_t* p = m_buffer.get() + m_position;
+        m_position += n;
+        return p;
+    }
+
+    // The next n bytes, the position moved past them; null (and nothing consumed) when fewer remain.
+    const uint8_t* Consume(uint32_t n)
+    {
+        if (n > m_size - m_position)
+            return nullptr;
+        const uint8_t* p = m_buffer.get() + m_position;
+        m_position += n;
+        return p;
+    }
+
     // Installs a buffer chosen by a subclass that grows in larger steps; capacity >= size.
     void AdoptBuffer(std::unique_ptr<uint8_t[]> buffer, uint32_t size)
     {

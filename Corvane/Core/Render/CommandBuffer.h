@@ -3,6 +3,7 @@
 #include "Corvane/Core/Base/Stream.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace render
 {
@@ -36,8 +37,20 @@ class CommandBuffer : public base::MemoryStream
 public:
     void SetSize(uint32_t n, bool keep) override;
 
-    template <typename T> bool Put(const T& value) { return Write(&value, sizeof(T)) == sizeof(T); }
-    template <typename T> bool Get(T& value) { return Read(&value, sizeof(T)) == sizeof(T); }
+    // Fixed-size operands go straight into the buffer: recording is a few stores per command.
+    template <typename T> bool Put(const T& value)
+    {
+        std::memcpy(Reserve(sizeof(T)), &value, sizeof(T));
+        return true;
+    }
+    template <typename T> bool Get(T& value)
+    {
+        const uint8_t* p = Consume(sizeof(T));
+        if (!p)
+            return false;
+        std::memcpy(&value, p, sizeof(T));
+        return true;
+    }
 
     // Object operands are full 64-bit addresses; the stream lives one frame.
     bool PutPointer(const void* p) { return Put(uint64_t(reinterpret_cast<uintptr_t>(p))); }

@@ -209,6 +209,51 @@ bool CheckBmp(const Bytes& b)
     return compression == 1 || compression == 2;
 }
 
+// A size DevIL can allocate and, for plain pixels, the pixels inside the file.
+bool CheckTga(const Bytes& b)
+{
+    if (!b.Has(0, 18))
+        return false;
+    const uint32_t idLength = b.U8(0), colorMapType = b.U8(1), imageType = b.U8(2);
+    const uint64_t width = b.Le16(12), height = b.Le16(14), bits = b.U8(16);
+    if (!SizeFits(width, height) || colorMapType > 1)
+        return false;
+    const uint64_t mapBytes = colorMapType ? uint64_t(b.Le16(5)) * ((b.U8(7) + 7) / 8) : 0;
+    const uint64_t dataStart = 18 + idLength + mapBytes;
+    if (imageType == 1 || imageType == 2 || imageType == 3)
+        return b.Has(dataStart, width * height * ((bits + 7) / 8));
+    return dataStart < b.Size();
+}
+
+// The frame size of the first start-of-frame marker.
+bool CheckJpg(const Bytes& b)
+{
+    if (!b.Has(0, 4) || b.U8(0) != 0xFF || b.U8(1) != 0xD8)
+        return false;
+    size_t pos = 2;
+    while (b.Has(pos, 4))
+    {
+        if (b.U8(pos) != 0xFF)
+            return false;
+        const uint32_t marker = b.U8(pos + 1);
+        if (marker == 0xFF)
+        {
+            ++pos; // fill byte
+            continue;
+        }
+        const uint32_t length = b.U8(pos + 2) << 8 | b.U8(pos + 3);
+        const bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame)
+            return b.Has(pos + 4, 5) &&
+                   SizeFits(b.U8(pos + 7) << 8 | b.U8(pos + 8), b.U8(pos + 5) << 8 | b.U8(pos + 6));
+        if (length < 2)
+            return false;
+        pos += 2 + length;
+    }
+    return false;
+}
+
 } // namespace
 
 bool IsImageFileSound(EImageFileType type, const uint8_t* data, size_t size)
@@ -225,6 +270,8 @@ bool IsImageFileSound(EImageFileType type, const uint8_t* data, size_t size)
             type = EImageFileType::Gif;
         else if (b.Is(0, "BM"))
             type = EImageFileType::Bmp;
+        else if (b.Has(0, 2) && b.U8(0) == 0xFF && b.U8(1) == 0xD8)
+            type = EImageFileType::Jpg;
     }
     switch (type)
     {
@@ -236,6 +283,10 @@ bool IsImageFileSound(EImageFileType type, const uint8_t* data, size_t size)
         return CheckGif(b);
     case EImageFileType::Bmp:
         return CheckBmp(b);
+    case EImageFileType::Tga:
+        return CheckTga(b);
+    case EImageFileType::Jpg:
+        return CheckJpg(b);
     default:
         return size > 0;
     }

@@ -17,9 +17,9 @@ enum class EImageFileType
     Tga,
 };
 
-// DevIL 1.7.8 hangs on truncated PNG chunks and reads out of bounds on DDS, GIF and BMP headers that
-// declare more than the file holds. These checks walk the headers and chunk structure first and
-// refuse what DevIL could not read safely; formats without a check pass.
+// DevIL 1.7.8 hangs on truncated PNG chunks, reads out of bounds on DDS, GIF and BMP headers that
+// declare more than the file holds, and allocates whatever size a TGA or JPEG header declares. These
+// checks walk the headers and chunk structure first and refuse what DevIL could not read safely.
 bool IsImageFileSound(EImageFileType type, const uint8_t* data, size_t size);
 
 // The largest side and pixel count a texture may have.

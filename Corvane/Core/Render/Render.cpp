@@ -48,8 +48,8 @@ void Render::ResetToScreen(tagRenderState& state) const
 namespace
 {
 
-template <typename S> CVResultEnum MakeBuiltinShader(Render* render, CVResultEnum (Render::*create)(ShaderImpl**),
-                                                     S** out)
+template <typename S>
+CVResultEnum MakeBuiltinShader(Render* render, CVResultEnum (Render::*create)(ShaderImpl**), S** out)
 {
     ShaderImpl* program = nullptr;
     const CVResultEnum r = (render->*create)(&program);
@@ -141,7 +141,8 @@ CVResultEnum Render::ApplyState(const tagRenderState* state, bool force)
         r.targetInfo = state->targetInfo;
         m_stateDirty = true;
     }
-    auto take = [this](auto& to, const auto& from) {
+    auto take = [this](auto& to, const auto& from)
+    {
         if (to != from)
         {
             to = from;
@@ -302,8 +303,9 @@ CVResultEnum Render::Present()
 CVResultEnum Render::RecordTarget(Texture* target)
 {
     if (target)
-        return m_commandBuffer.Put(uint32_t(CMD_SET_RENDER_TARGET)) && m_commandBuffer.PutPointer(target) ? CV_OK
-                                                                                                          : CV_FAIL;
+        return m_commandBuffer.Put(uint32_t(CMD_SET_RENDER_TARGET)) && m_commandBuffer.PutPointer(target)
+                   ? CV_OK
+                   : CV_FAIL;
     return m_commandBuffer.Put(uint32_t(CMD_SET_SCREEN_TARGET)) ? CV_OK : CV_FAIL;
 }
 
@@ -383,8 +385,8 @@ CVResultEnum Render::DrawPrimitive(uint32_t type, uint32_t firstVertex, uint32_t
     return StartPending(false, type, firstVertex, count);
 }
 
-CVResultEnum Render::DrawIndexedPrimitive(uint32_t type, uint32_t firstIndex, uint32_t count, uint32_t minIndex,
-                                          uint32_t vertexCount)
+CVResultEnum Render::DrawIndexedPrimitive(uint32_t type, uint32_t firstIndex, uint32_t count,
+                                          uint32_t minIndex, uint32_t vertexCount)
 {
     if (ContinuesPending(true, type, firstIndex))
     {
@@ -416,7 +418,8 @@ CVResultEnum Render::FlushPendingDraw()
                  s.Put(m_pendingVertexCount);
         }
         else
-            ok = s.Put(uint32_t(CMD_DRAW)) && s.Put(m_pendingType) && s.Put(m_pendingFirst) && s.Put(m_pendingCount);
+            ok = s.Put(uint32_t(CMD_DRAW)) && s.Put(m_pendingType) && s.Put(m_pendingFirst) &&
+                 s.Put(m_pendingCount);
     }
     m_pendingType = PRIMITIVE_NONE;
     m_pendingFirst = m_pendingCount = m_pendingMinIndex = m_pendingVertexCount = 0;
@@ -542,13 +545,15 @@ CVResultEnum Render::Replay()
 {
     CommandBuffer& s = m_commandBuffer;
     // Reads one operand of type T and hands it to a device operation; a short read fails.
-    auto with = [&]<typename T, typename A>(CVResultEnum (Render::*op)(A)) {
+    auto with = [&]<typename T, typename A>(CVResultEnum (Render::*op)(A))
+    {
         T value{};
         if (!s.Get(value))
             return CV_FAIL;
         return (this->*op)(A(value));
     };
-    auto withPointer = [&]<typename T>(CVResultEnum (Render::*op)(T*)) {
+    auto withPointer = [&]<typename T>(CVResultEnum (Render::*op)(T*))
+    {
         T* value = nullptr;
         if (!s.GetPointer(value))
             return CV_FAIL;

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "Corvane/Core/Base/Result.h"
-#include "Corvane/Core/Render/Buffer.h"
-#include "Corvane/Core/Render/CommandBuffer.h"
 #include "Corvane/Core/Math/Matrix4.h"
 #include "Corvane/Core/Math/Point.h"
 #include "Corvane/Core/Resource/ResPtr.h"
 #include "Corvane/Core/Resource/Resource.h"
+#include "Corvane/Core/Render/Buffer.h"
+#include "Corvane/Core/Render/CommandBuffer.h"
 #include "Corvane/Core/Render/VertexTypes.h"
 
 #include <cstdint>
@@ -153,8 +153,9 @@ public:
                              base::ImageInfo* info = nullptr);
     CVResultEnum CreateDynamicImage(int32_t width, int32_t height, DynamicImage** out);
 
-    template <typename B> static CVResultEnum CreateBufferDoubleCache(Render* render, uint32_t firstSize,
-                                                                      uint32_t addedSize, BufferDoubleCache<B>** out);
+    template <typename B>
+    static CVResultEnum CreateBufferDoubleCache(Render* render, uint32_t firstSize, uint32_t addedSize,
+                                                BufferDoubleCache<B>** out);
 
     // Caches: a vertex type's entry is null when it asks for none.
     BufferDoubleCacheBase* GetVertexCache(uint32_t typeId) const
@@ -275,12 +276,14 @@ private:
     CVResultEnum Replay();
 };
 
-template <typename V> CVResultEnum VertexBuffer<V>::CreateImpl(Render* render, uint32_t count, VertexBufferImpl** out)
+template <typename V>
+CVResultEnum VertexBuffer<V>::CreateImpl(Render* render, uint32_t count, VertexBufferImpl** out)
 {
     return render->CreateVertexBufferImpl(GetVertexTypeInfo<V>(), count, true, out);
 }
 
-template <typename T> CVResultEnum IndexBuffer<T>::CreateImpl(Render* render, uint32_t count, IndexBufferImpl** out)
+template <typename T>
+CVResultEnum IndexBuffer<T>::CreateImpl(Render* render, uint32_t count, IndexBufferImpl** out)
 {
     return render->CreateIndexBufferImpl(sizeof(T), count, true, out);
 }
@@ -298,13 +301,14 @@ CVResultEnum Render::CreateBufferDoubleCache(Render* render, uint32_t firstSize,
 }
 
 template <typename V>
-CVResultEnum BufferDoubleCacheCreatorConcrete<V>::Create(Render* render, uint32_t firstSize, uint32_t addedSize,
-                                                         BufferDoubleCacheBase** out)
+CVResultEnum BufferDoubleCacheCreatorConcrete<V>::Create(Render* render, uint32_t firstSize,
+                                                         uint32_t addedSize, BufferDoubleCacheBase** out)
 {
     const tagVertexTypeInfo& info = GetVertexTypeInfo<V>();
     BufferDoubleCache<VertexBuffer<V>>* cache = nullptr;
-    const CVResultEnum r = Render::CreateBufferDoubleCache<VertexBuffer<V>>(
-        render, firstSize ? firstSize : info.firstCacheSize, addedSize ? addedSize : info.addedCacheSize, &cache);
+    const CVResultEnum r =
+        Render::CreateBufferDoubleCache<VertexBuffer<V>>(render, firstSize ? firstSize : info.firstCacheSize,
+                                                         addedSize ? addedSize : info.addedCacheSize, &cache);
     if (r != CV_OK)
         return r;
     *out = cache;

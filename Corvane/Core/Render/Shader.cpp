@@ -198,7 +198,7 @@ Shader::~Shader()
 namespace
 {
 
-// TEMPORARY STAND-IN for file::ReadTextFile (the files issue): plain disk reads.
+// TEMPORARY STAND-IN for file::ReadTextFile (branch files, not merged here yet): plain disk reads.
 bool ReadWholeFile(const std::wstring& name, std::string& out)
 {
     std::string path;

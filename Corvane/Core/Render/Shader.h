@@ -70,7 +70,10 @@ template <typename T, bool ByPointer> class ShaderScalarPointer;
 template <> class ShaderScalarPointer<math::Matrix4, true> : public ShaderVariable
 {
 public:
-    ShaderScalarPointer(ShaderImpl* owner, ShaderScalarVariableImpl* impl) : ShaderVariable(owner), m_impl(impl) {}
+    ShaderScalarPointer(ShaderImpl* owner, ShaderScalarVariableImpl* impl)
+        : ShaderVariable(owner), m_impl(impl)
+    {
+    }
     ~ShaderScalarPointer() override { delete m_impl; }
 
     CVResultEnum WriteToStream(base::Stream* stream) override;
@@ -89,7 +92,8 @@ template <bool ByPointer> class ShaderTextureVariable;
 template <> class ShaderTextureVariable<true> : public ShaderVariable
 {
 public:
-    ShaderTextureVariable(ShaderImpl* owner, ShaderTextureVariableImpl* impl) : ShaderVariable(owner), m_impl(impl)
+    ShaderTextureVariable(ShaderImpl* owner, ShaderTextureVariableImpl* impl)
+        : ShaderVariable(owner), m_impl(impl)
     {
     }
     ~ShaderTextureVariable() override { delete m_impl; }
@@ -123,10 +127,12 @@ public:
     virtual CVResultEnum OnBind() { return CV_OK; }
     // A program that stops being current records all its variables again when it comes back.
     virtual CVResultEnum OnUnbind();
-    virtual ShaderScalarVariableImpl* CreateScalarVariableImpl(const std::string& name, EShaderType stage) = 0;
+    virtual ShaderScalarVariableImpl* CreateScalarVariableImpl(const std::string& name,
+                                                               EShaderType stage) = 0;
     virtual ShaderTextureVariableImpl* CreateTextureVariableImpl(const std::string& name) = 0;
 
-    CVResultEnum GetScalarPointerByName(const std::string& name, EShaderType stage, ShaderMatrixVariable** out);
+    CVResultEnum GetScalarPointerByName(const std::string& name, EShaderType stage,
+                                        ShaderMatrixVariable** out);
     CVResultEnum GetTextureVariableByName(const std::string& name, ShaderTexVariable** out);
 
     void SetAllVariablesChanged();

@@ -72,10 +72,7 @@ public:
         return *this;
     }
 
-    template <typename V> void Register()
-    {
-        Render::RegisterVertexType<V>(m_info);
-    }
+    template <typename V> void Register() { Render::RegisterVertexType<V>(m_info); }
 
 private:
     tagVertexTypeInfo m_info;
@@ -85,7 +82,8 @@ private:
 
 void RegisterVertexTypes()
 {
-    static const bool registered = [] {
+    static const bool registered = []
+    {
         VertexTypeBuilder(40960, 10240, sizeof(SVertex2D))
             .Add<math::Point4>("pos", offsetof(SVertex2D, x), VERTEX_USAGE_POSITION4)
             .Add<unsigned int>("diff", offsetof(SVertex2D, diffuse), VERTEX_USAGE_DIFFUSE)
@@ -127,7 +125,8 @@ template <typename F> void ForEachPosition(void* vertices, const tagVertexTypeIn
 
 } // namespace
 
-void TransformVertices(void* vertices, const tagVertexTypeInfo& info, uint32_t count, const math::Transform3D& t)
+void TransformVertices(void* vertices, const tagVertexTypeInfo& info, uint32_t count,
+                       const math::Transform3D& t)
 {
     if (t.IsMatrixMode() || t.HasRotation())
     {
@@ -140,14 +139,16 @@ void TransformVertices(void* vertices, const tagVertexTypeInfo& info, uint32_t c
     const math::Point3& post = t.GetPostTranslation();
     const bool translate = !NearZero(translation), scale = t.HasScale(), postTranslate = !NearZero(post);
     const math::Point3& s = t.GetScale();
-    ForEachPosition(vertices, info, count, [&](math::Point3& q) {
-        if (translate)
-            q += translation;
-        if (scale)
-            q = q * s;
-        if (postTranslate)
-            q += post;
-    });
+    ForEachPosition(vertices, info, count,
+                    [&](math::Point3& q)
+                    {
+                        if (translate)
+                            q += translation;
+                        if (scale)
+                            q = q * s;
+                        if (postTranslate)
+                            q += post;
+                    });
 }
 
 template <typename V> const tagVertexTypeInfo& GetVertexTypeInfo()

@@ -93,7 +93,8 @@ struct tagVertexTypeInfo
 void RegisterVertexTypes();
 
 // Transforms the positions of count vertices in place, stepping by the description's stride.
-void TransformVertices(void* vertices, const tagVertexTypeInfo& info, uint32_t count, const math::Transform3D& t);
+void TransformVertices(void* vertices, const tagVertexTypeInfo& info, uint32_t count,
+                       const math::Transform3D& t);
 
 // The registered description of a vertex structure.
 template <typename V> const tagVertexTypeInfo& GetVertexTypeInfo();

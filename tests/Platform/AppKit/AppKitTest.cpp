@@ -62,7 +62,8 @@ TEST(CocoaCoordinates, ContentPointsFromTheTopBecomeWindowPointsFromTheBottom)
 TEST(NSMenu, KeyEquivalentsFindItemsInSubmenus)
 {
     std::vector<std::string> performed;
-    auto record = [&](const char* name) { return [&performed, name](NSMenuItem*) { performed.push_back(name); }; };
+    auto record = [&](const char* name)
+    { return [&performed, name](NSMenuItem*) { performed.push_back(name); }; };
     NSMenu menu("main");
     auto top = std::make_unique<NSMenuItem>("App", NSMenuItem::Action(), "");
     auto sub = std::make_unique<NSMenu>("App");
@@ -130,8 +131,10 @@ protected:
                                                NSBackingStoreBuffered, true));
         window.makeKeyAndOrderFront(nullptr);
         auto menu = std::make_unique<NSMenu>("main");
-        menu->addItem(std::make_unique<NSMenuItem>("Full", [this](NSMenuItem*) { ++fullscreenToggles; }, "f"));
-        menu->addItem(std::make_unique<NSMenuItem>("Quit", [this](NSMenuItem*) { ++quits; }, "q"));
+        menu->addItem(std::make_unique<NSMenuItem>(
+            "Full", [this](NSMenuItem*) { ++fullscreenToggles; }, "f"));
+        menu->addItem(std::make_unique<NSMenuItem>(
+            "Quit", [this](NSMenuItem*) { ++quits; }, "q"));
         app.setMainMenu(std::move(menu));
         app.setDelegate(&delegate);
     }
@@ -202,7 +205,11 @@ TEST_F(EventDelivery, MenuShortcutsTakeTheirKeysAwayFromTheWindow)
         {KMOD_LCTRL | KMOD_LSHIFT, SDL_SCANCODE_F, 0, 0, {"down " + f, "up " + f}},
         {KMOD_LCTRL | KMOD_LALT, SDL_SCANCODE_F, 0, 0, {"down " + f, "up " + f}},
         {0, SDL_SCANCODE_F, 0, 0, {"down " + f, "up " + f}},
-        {KMOD_LCTRL, SDL_SCANCODE_G, 0, 0, {"down " + std::to_string(SDL_SCANCODE_G), "up " + std::to_string(SDL_SCANCODE_G)}},
+        {KMOD_LCTRL,
+         SDL_SCANCODE_G,
+         0,
+         0,
+         {"down " + std::to_string(SDL_SCANCODE_G), "up " + std::to_string(SDL_SCANCODE_G)}},
     };
     for (const Case& c : cases)
     {
@@ -241,8 +248,9 @@ TEST_F(EventDelivery, TextArrivesInUtf16AndMousePositionsCountFromTheContentBott
     Motion(SDL_BUTTON_LMASK, 30, 40);
     Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 30, 40);
     Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 0, 480);
-    EXPECT_EQ(window.log, (std::vector<std::string>{"mouseMoved 5,470", "mouseDown 10,460", "mouseDragged 30,440",
-                                                    "mouseUp 30,440", "rightMouseDown 0,0"}));
+    EXPECT_EQ(window.log,
+              (std::vector<std::string>{"mouseMoved 5,470", "mouseDown 10,460", "mouseDragged 30,440",
+                                        "mouseUp 30,440", "rightMouseDown 0,0"}));
 
     SDL_Event wheel{};
     wheel.type = SDL_MOUSEWHEEL;

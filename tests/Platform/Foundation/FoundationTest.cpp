@@ -98,10 +98,12 @@ TEST(NSPathUtilities, ApplicationSupportAndCachesFollowTheXdgRules)
         ScopedEnv env;
         env.set("HOME", "/home/ada/");
         env.set(c.directory == NSCachesDirectory ? "XDG_CACHE_HOME" : "XDG_DATA_HOME", c.xdgValue);
-        EXPECT_EQ(NSSearchPathForDirectoriesInDomains(c.directory, NSUserDomainMask, c.expandTilde), c.expected);
+        EXPECT_EQ(NSSearchPathForDirectoriesInDomains(c.directory, NSUserDomainMask, c.expandTilde),
+                  c.expected);
     }
-    EXPECT_TRUE(NSSearchPathForDirectoriesInDomains(NSApplicationSupportDirectory, NSSearchPathDomainMask(0), true)
-                    .empty());
+    EXPECT_TRUE(
+        NSSearchPathForDirectoriesInDomains(NSApplicationSupportDirectory, NSSearchPathDomainMask(0), true)
+            .empty());
 }
 
 TEST(NSPathUtilities, HomeFallsBackToThePasswordDatabase)

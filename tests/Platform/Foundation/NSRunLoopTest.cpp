@@ -75,7 +75,8 @@ TEST_F(RunLoopTest, RepeatingTimerFiresSixtyTimesPerSecondWhateverTheWorkTakes)
         std::vector<double> fireTimes;
         auto timer = NSTimer::timerWithTimeInterval(
             1.0 / 60.0,
-            [&](NSTimer&) {
+            [&](NSTimer&)
+            {
                 fireTimes.push_back(clock.now());
                 clock.advance(c.workSeconds);
             },
@@ -124,10 +125,12 @@ TEST_F(RunLoopTest, OneShotAndInvalidatedTimersLeaveTheLoop)
     int oneShot = 0;
     int repeating = 0;
     MakeTimer(loop, 0.5, false, [&](NSTimer&) { ++oneShot; });
-    auto stopper = MakeTimer(loop, 0.1, true, [&](NSTimer& t) {
-        if (++repeating == 3)
-            t.invalidate();
-    });
+    auto stopper = MakeTimer(loop, 0.1, true,
+                             [&](NSTimer& t)
+                             {
+                                 if (++repeating == 3)
+                                     t.invalidate();
+                             });
     RunFor(2.0);
     EXPECT_EQ(oneShot, 1);
     EXPECT_EQ(repeating, 3);
@@ -144,11 +147,13 @@ TEST_F(RunLoopTest, TimerAddedInTwoModesFiresOnceAndMayAddTimersWhileFiring)
     std::shared_ptr<NSTimer> child;
     auto timer = NSTimer::timerWithTimeInterval(
         0.1,
-        [&](NSTimer&) {
+        [&](NSTimer&)
+        {
             ++fires;
             if (!child)
             {
-                child = NSTimer::timerWithTimeInterval(0.05, [&](NSTimer&) { ++added; }, false);
+                child = NSTimer::timerWithTimeInterval(
+                    0.05, [&](NSTimer&) { ++added; }, false);
                 loop.addTimer(child, NSDefaultRunLoopMode);
             }
         },

@@ -21,7 +21,11 @@ struct GameRun
     std::string text;
 };
 
-const char* kXvfb = "xvfb-run -a -s '-screen 0 1280x1024x24'";
+// A private 1280 x 1024 virtual display for the command.
+std::string Xvfb()
+{
+    return std::string("sh ") + CORVANE_E2E_DIR + "/with_xvfb.sh";
+}
 
 std::string Environment()
 {
@@ -47,12 +51,13 @@ GameRun Execute(const std::string& command)
 
 GameRun RunScripted(const std::string& script)
 {
-    return Execute(Environment() + "CORVANE_TRACE_INPUT=1 CORVANE_APPKIT_SCRIPT='" + script + "' " + kXvfb + " " +
-                   CORVANE_GAME_EXE);
+    return Execute(Environment() + "CORVANE_TRACE_INPUT=1 CORVANE_APPKIT_SCRIPT='" + script + "' " + Xvfb() +
+                   " " + CORVANE_GAME_EXE);
 }
 
 // Lines that start with the prefix (and end with the suffix).
-std::vector<std::string> Matching(const GameRun& run, const std::string& prefix, const std::string& suffix = "")
+std::vector<std::string> Matching(const GameRun& run, const std::string& prefix,
+                                  const std::string& suffix = "")
 {
     std::vector<std::string> found;
     for (const auto& line : run.lines)
@@ -80,8 +85,9 @@ std::string Field(const std::string& report, const std::string& name)
 
 TEST(GameEndToEnd, ScriptedSessionRunsUpdatesTakesInputSwitchesScreenModeAndQuits)
 {
-    const GameRun run = RunScripted("1.005 report; 2.005 report; 2.1 click 100 10; 2.2 type hi; 2.3 wheel 1.25;"
-                                "2.5 report; 3 key ctrl+f; 3.5 report; 4 key ctrl+f; 4.5 report; 5 key ctrl+q");
+    const GameRun run =
+        RunScripted("1.005 report; 2.005 report; 2.1 click 100 10; 2.2 type hi; 2.3 wheel 1.25;"
+                    "2.5 report; 3 key ctrl+f; 3.5 report; 4 key ctrl+f; 4.5 report; 5 key ctrl+q");
     SCOPED_TRACE(run.text);
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(Matching(run, "Data path: /", "/Corvane.app/Contents/Resources/").size(), 1u);
@@ -137,8 +143,8 @@ TEST(GameEndToEnd, ClosingTheWindowEndsTheProgram)
 TEST(GameEndToEnd, RealXInputReachesTheGame)
 {
     const std::string out = std::string(testing::TempDir()) + "corvane_xdotool.txt";
-    const GameRun session = Execute(Environment() + "CORVANE_TRACE_INPUT=1 " + kXvfb + " sh " + CORVANE_E2E_DIR +
-                                "/xdotool_session.sh " + CORVANE_GAME_EXE + " " + out);
+    const GameRun session = Execute(Environment() + "CORVANE_TRACE_INPUT=1 " + Xvfb() + " sh " +
+                                    CORVANE_E2E_DIR + "/xdotool_session.sh " + CORVANE_GAME_EXE + " " + out);
     SCOPED_TRACE(session.text);
     EXPECT_EQ(Matching(session, "exit=").size(), 1u);
     EXPECT_GE(Index(session, "exit=0"), 0);

@@ -1,5 +1,5 @@
 #!/bin/sh
-# Runs inside xvfb-run: starts the game, drives it with real X input, and quits with Ctrl+Q.
+# Runs on a virtual X display: starts the game, drives it with real X input, and quits with Ctrl+Q.
 # Prints the game's output and its exit code.
 game="$1"
 out="$2"

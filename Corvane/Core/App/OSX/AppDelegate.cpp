@@ -13,13 +13,15 @@ void AppDelegate::applicationDidFinishLaunching(const NSNotification& /*notifica
     auto menu = std::make_unique<NSMenu>("XXX");
     auto appItem = std::make_unique<NSMenuItem>("XXX", NSMenuItem::Action(), "");
     auto submenu = std::make_unique<NSMenu>("XXX");
-    submenu->addItem(std::make_unique<NSMenuItem>("About", [this](NSMenuItem*) { about(); }, ""));
+    submenu->addItem(std::make_unique<NSMenuItem>(
+        "About", [this](NSMenuItem*) { about(); }, ""));
     submenu->addItem(NSMenuItem::separatorItem());
-    submenu->addItem(
-        std::make_unique<NSMenuItem>("Toggle Fullscreen Mode", [this](NSMenuItem*) { switchFullscreenMode(); }, "f"));
+    submenu->addItem(std::make_unique<NSMenuItem>(
+        "Toggle Fullscreen Mode", [this](NSMenuItem*) { switchFullscreenMode(); }, "f"));
     submenu->addItem(std::make_unique<NSMenuItem>(
         "Hide", [](NSMenuItem* sender) { NSApplication::sharedApplication().hide(sender); }, "h"));
-    submenu->addItem(std::make_unique<NSMenuItem>("Minimize", [this](NSMenuItem* sender) { minimize(sender); }, "m"));
+    submenu->addItem(std::make_unique<NSMenuItem>(
+        "Minimize", [this](NSMenuItem* sender) { minimize(sender); }, "m"));
     submenu->addItem(NSMenuItem::separatorItem());
     submenu->addItem(std::make_unique<NSMenuItem>(
         "Quit", [](NSMenuItem* sender) { NSApplication::sharedApplication().terminate(sender); }, "q"));
@@ -39,7 +41,8 @@ void AppDelegate::applicationDidFinishLaunching(const NSNotification& /*notifica
         return;
     }
 
-    mTimer = NSTimer::scheduledTimerWithTimeInterval(1.0 / 60.0, [this](NSTimer&) { updateAll(); }, true);
+    mTimer = NSTimer::scheduledTimerWithTimeInterval(
+        1.0 / 60.0, [this](NSTimer&) { updateAll(); }, true);
     NSRunLoop::currentRunLoop().addTimer(mTimer, NSEventTrackingRunLoopMode);
 }
 

@@ -112,7 +112,8 @@ WindowOSX::~WindowOSX()
     delete m_window;
 }
 
-CVResultEnum WindowOSX::Create(int x, int y, int width, int height, bool fullscreen, const std::wstring& title)
+CVResultEnum WindowOSX::Create(int x, int y, int width, int height, bool fullscreen,
+                               const std::wstring& title)
 {
     m_width = width;
     m_height = height;
@@ -156,7 +157,8 @@ CVResultEnum WindowOSX::DoUpdate(float /*dt*/)
 
 void WindowOSX::GetFrameSizeForContentSize(int width, int height, int& frameWidth, int& frameHeight) const
 {
-    const NSRect frame = NSWindow::frameRectForContentRect(NSMakeRect(0, 0, width, height), kWindowedStyleMask);
+    const NSRect frame =
+        NSWindow::frameRectForContentRect(NSMakeRect(0, 0, width, height), kWindowedStyleMask);
     frameWidth = static_cast<int>(frame.size.width);
     frameHeight = static_cast<int>(frame.size.height);
 }

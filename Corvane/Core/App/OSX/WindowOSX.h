@@ -49,7 +49,8 @@ public:
     ~WindowOSX() override;
 
     // The rectangle is the content area in screen coordinates (from the bottom-left).
-    virtual CVResultEnum Create(int x, int y, int width, int height, bool fullscreen, const std::wstring& title);
+    virtual CVResultEnum Create(int x, int y, int width, int height, bool fullscreen,
+                                const std::wstring& title);
     virtual bool OnClose() { return true; }
     virtual void GotFocus() {}
     virtual void LostFocus() {}

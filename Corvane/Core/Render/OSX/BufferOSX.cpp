@@ -92,7 +92,8 @@ CVResultEnum VertexBufferImplOSX::Create(const tagVertexTypeInfo& info, uint32_t
 
     glGenBuffers(1, &m_name);
     glBindBuffer(GL_ARRAY_BUFFER, m_name);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(info.stride) * count, nullptr, dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(info.stride) * count, nullptr,
+                 dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
 
     // The buffer's own vertex array records the whole layout, restored by one bind per draw.
     glGenVertexArraysAPPLE(1, &m_vertexArray);

@@ -46,7 +46,8 @@ void MacGLView::reshape()
 void MacGLView::updateTrackingAreas()
 {
     delete trackingArea;
-    trackingArea = new NSTrackingArea(bounds(), NSTrackingMouseEnteredAndExited | NSTrackingActiveAlways, this);
+    trackingArea =
+        new NSTrackingArea(bounds(), NSTrackingMouseEnteredAndExited | NSTrackingActiveAlways, this);
 }
 
 void MacGLView::mouseEntered()

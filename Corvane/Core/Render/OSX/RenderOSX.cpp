@@ -1,6 +1,6 @@
+#include "Corvane/Core/Render/OSX/RenderOSX.h"
 #include "Corvane/Core/App/OSX/WindowOSX.h"
 #include "Corvane/Core/Base/Log.h"
-#include "Corvane/Core/Render/OSX/RenderOSX.h"
 
 #include "Corvane/Core/Render/OSX/BufferOSX.h"
 #include "Corvane/Core/Render/OSX/MacGLView.h"
@@ -112,7 +112,8 @@ namespace
 {
 
 // Makes a device buffer and hands it out only when its storage could be made.
-template <typename B, typename Out, typename... Args> CVResultEnum MakeBuffer(RenderOSX* render, Out** out, Args... args)
+template <typename B, typename Out, typename... Args>
+CVResultEnum MakeBuffer(RenderOSX* render, Out** out, Args... args)
 {
     auto* buffer = new B(render);
     if (const CVResultEnum r = buffer->Create(args...); r != CV_OK)
@@ -160,6 +161,9 @@ CVResultEnum RenderOSX::DoBeginScene()
         return CV_FAIL;
     mView->openGLContext()->makeCurrentContext();
     CGLLockContext(mView->openGLContext()->CGLContextObj());
+    // A render target made since BeginScene was recorded leaves its framebuffer bound: the
+    // frame starts on the screen unless its stream selects a target.
+    glBindFramebufferEXT(GL_FRAMEBUFFER, mDefaultFramebuffer);
     glScissor(0, 0, GLsizei(mViewWidth), GLsizei(mViewHeight));
     return CV_OK;
 }
@@ -288,7 +292,9 @@ CVResultEnum RenderOSX::DoDrawIndexedPrimitive(uint32_t type, uint32_t indexSize
                                                uint32_t count, uint32_t, uint32_t)
 {
     const GLPrimitive p = ToGLPrimitive(type, count);
-    const GLenum indexType = indexSize == 1 ? GL_UNSIGNED_BYTE : indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+    const GLenum indexType = indexSize == 1   ? GL_UNSIGNED_BYTE
+                             : indexSize == 4 ? GL_UNSIGNED_INT
+                                              : GL_UNSIGNED_SHORT;
     glDrawElements(p.mode, GLsizei(p.elements), indexType,
                    reinterpret_cast<const void*>(uintptr_t(firstIndex) * indexSize));
     return CV_OK;

@@ -49,8 +49,8 @@ protected:
     CVResultEnum DoSetScissorRect(int32_t x, int32_t y, int32_t width, int32_t height) override;
     CVResultEnum DoSetAuxState(bool, uint8_t) override { return CV_OK; }
     CVResultEnum DoDrawPrimitive(uint32_t type, uint32_t firstVertex, uint32_t count) override;
-    CVResultEnum DoDrawIndexedPrimitive(uint32_t type, uint32_t indexSize, uint32_t firstIndex, uint32_t count,
-                                        uint32_t minIndex, uint32_t vertexCount) override;
+    CVResultEnum DoDrawIndexedPrimitive(uint32_t type, uint32_t indexSize, uint32_t firstIndex,
+                                        uint32_t count, uint32_t minIndex, uint32_t vertexCount) override;
     CVResultEnum DoResetRenderState() override;
 
 private:

@@ -1,5 +1,5 @@
-#include "Corvane/Core/Base/Log.h"
 #include "Corvane/Core/Render/OSX/ShaderImplOSX.h"
+#include "Corvane/Core/Base/Log.h"
 
 #include "Corvane/Core/Render/OSX/RenderOSX.h"
 #include "Corvane/Core/Render/OSX/TextureOSX.h"

@@ -13,7 +13,8 @@ class ShaderImplOSX;
 class ShaderScalarVariableImplOSX : public ShaderScalarVariableImpl
 {
 public:
-    ShaderScalarVariableImplOSX(ShaderImplOSX* owner, EShaderType stage, const std::string& name, int32_t location)
+    ShaderScalarVariableImplOSX(ShaderImplOSX* owner, EShaderType stage, const std::string& name,
+                                int32_t location)
         : m_owner(owner), m_stage(stage), m_name(name), m_location(location)
     {
     }

@@ -68,7 +68,8 @@ CVResultEnum TextureOSX::CreateFromImageData(ImageData* data)
         break;
     }
     if (compressedFormat)
-        glCompressedTexImage2D(GL_TEXTURE_2D, 0, compressedFormat, w, h, 0, GLsizei(compressedSize), buffer.get());
+        glCompressedTexImage2D(GL_TEXTURE_2D, 0, compressedFormat, w, h, 0, GLsizei(compressedSize),
+                               buffer.get());
     else
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, buffer.get());
     return CV_OK;

@@ -14,8 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <limits>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -82,8 +82,8 @@ TEST(FrameTimer, AverageWindowKeepsTheNewestSamplesClampedToThirtySeconds)
 
 TEST(Threads, PriorityTable)
 {
-    const std::pair<int, double> cases[] = {{0, 0.0}, {1, 0.25}, {2, 0.5}, {3, 0.65},
-                                            {4, 0.85}, {5, 1.0}, {9, 0.5}, {-1, 0.5}};
+    const std::pair<int, double> cases[] = {{0, 0.0},  {1, 0.25}, {2, 0.5}, {3, 0.65},
+                                            {4, 0.85}, {5, 1.0},  {9, 0.5}, {-1, 0.5}};
     for (const auto& [priority, value] : cases)
         EXPECT_DOUBLE_EQ(app::GetThreadPriorityValue(static_cast<app::EThreadPriority>(priority)), value);
 }
@@ -155,7 +155,8 @@ TEST(Application, DataPathUsesForwardSlashesAndEndsInASlash)
 {
     EXPECT_EQ(app::MakeDataPath(L"C:\\games\\Corvane.app\\Contents\\Resources"),
               L"C:/games/Corvane.app/Contents/Resources/");
-    EXPECT_EQ(app::MakeDataPath(L"/opt/Corvane.app/Contents/Resources"), L"/opt/Corvane.app/Contents/Resources/");
+    EXPECT_EQ(app::MakeDataPath(L"/opt/Corvane.app/Contents/Resources"),
+              L"/opt/Corvane.app/Contents/Resources/");
 }
 
 TEST(Application, PreInitTakesTheLanguageAndTheBundlesResources)
@@ -189,12 +190,21 @@ class Listener : public input::InputListener
 public:
     CVResultEnum OnMouseDown(const input::Point& p, input::MouseButton) override { return Add("down", p); }
     CVResultEnum OnMouseUp(const input::Point& p, input::MouseButton) override { return Add("up", p); }
-    CVResultEnum OnMouseDoubleClick(const input::Point& p, input::MouseButton) override { return Add("dbl", p); }
+    CVResultEnum OnMouseDoubleClick(const input::Point& p, input::MouseButton) override
+    {
+        return Add("dbl", p);
+    }
     CVResultEnum OnMouseMove(const input::Point& p) override { return Add("move", p); }
     CVResultEnum OnMouseDrag(const input::Point& p) override { return Add("drag", p); }
-    CVResultEnum OnMouseWheel(const input::Point&, int16_t u) override { return Add("wheel " + std::to_string(u), {}); }
+    CVResultEnum OnMouseWheel(const input::Point&, int16_t u) override
+    {
+        return Add("wheel " + std::to_string(u), {});
+    }
     CVResultEnum OnMouseLeave() override { return CV_OK; }
-    CVResultEnum OnKeyDown(input::KeyboardButton k) override { return Add("keydown " + std::to_string(k), {}); }
+    CVResultEnum OnKeyDown(input::KeyboardButton k) override
+    {
+        return Add("keydown " + std::to_string(k), {});
+    }
     CVResultEnum OnKeyUp(input::KeyboardButton k) override { return Add("keyup " + std::to_string(k), {}); }
     CVResultEnum OnKeyChar(uint16_t c) override { return Add("char " + std::to_string(c), {}); }
     CVResultEnum OnTouchesBegan(const input::TouchList&) override { return CV_OK; }
@@ -205,8 +215,8 @@ public:
     CVResultEnum Add(const std::string& what, const input::Point& p)
     {
         events.push_back(what + (p.x || p.y ? " " + std::to_string(static_cast<int>(p.x)) + "," +
-                                                   std::to_string(static_cast<int>(p.y))
-                                             : ""));
+                                                  std::to_string(static_cast<int>(p.y))
+                                            : ""));
         return CV_OK;
     }
     std::vector<std::string> events;
@@ -348,8 +358,8 @@ TEST(AppDelegate, LaunchBuildsTheMenuStartsTheEngineAndTheTimer)
         titles.push_back(item->isSeparatorItem() ? "-" : item->title());
         keys += item->keyEquivalent().empty() ? "." : item->keyEquivalent();
     }
-    EXPECT_EQ(titles, (std::vector<std::string>{"About", "-", "Toggle Fullscreen Mode", "Hide", "Minimize", "-",
-                                                "Quit"}));
+    EXPECT_EQ(titles, (std::vector<std::string>{"About", "-", "Toggle Fullscreen Mode", "Hide", "Minimize",
+                                                "-", "Quit"}));
     EXPECT_EQ(keys, "..fhm.q");
     EXPECT_EQ(application->GetDelegate(), &delegate);
     EXPECT_EQ(application->postInits, 1);

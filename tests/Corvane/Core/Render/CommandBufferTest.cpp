@@ -42,6 +42,19 @@ TEST(CommandBufferGrowth, WritesKeepTheContents)
     }
 }
 
+TEST(CommandBufferGrowth, ShortOperandReadFailsAndConsumesNothing)
+{
+    CommandBuffer b;
+    b.base::MemoryStream::SetSize(2, false);
+    uint32_t v = 7;
+    EXPECT_FALSE(b.Get(v));
+    EXPECT_EQ(v, 7u);
+    EXPECT_EQ(b.GetPosition(), 0u);
+    uint16_t h = 0;
+    EXPECT_TRUE(b.Get(h));
+    EXPECT_EQ(b.GetPosition(), 2u);
+}
+
 class Recording : public ::testing::Test
 {
 protected:
@@ -79,7 +92,8 @@ protected:
     void DrawIndexed(uint32_t first, uint32_t count, uint32_t minIndex, uint32_t vertexCount)
     {
         ASSERT_EQ(render.ApplyState(&state, true), CV_OK);
-        ASSERT_EQ(render.DrawIndexedPrimitive(PRIMITIVE_TRIANGLE_LIST, first, count, minIndex, vertexCount), CV_OK);
+        ASSERT_EQ(render.DrawIndexedPrimitive(PRIMITIVE_TRIANGLE_LIST, first, count, minIndex, vertexCount),
+                  CV_OK);
     }
 
     std::vector<std::string> Draws() const
@@ -203,8 +217,7 @@ TEST_F(Recording, IndexedAndPlainDrawsNeverMerge)
     // Same state from here on: an unindexed draw continuing the indexed one still does not merge.
     ASSERT_EQ(render.DrawPrimitive(PRIMITIVE_TRIANGLE_LIST, 12, 2), CV_OK);
     Finish();
-    EXPECT_EQ(Draws(),
-              (std::vector<std::string>{"Draw(3,0,2)", "DrawIndexed(3,2,6,2,0,4)", "Draw(3,12,2)"}));
+    EXPECT_EQ(Draws(), (std::vector<std::string>{"Draw(3,0,2)", "DrawIndexed(3,2,6,2,0,4)", "Draw(3,12,2)"}));
 }
 
 TEST_F(Recording, IndexSizeComesFromTheAppliedIndexBuffer)
@@ -222,8 +235,9 @@ TEST_F(Recording, FirstDrawOfAFrameBindsEverythingOnce)
     Draw(PRIMITIVE_TRIANGLE_LIST, 0, 2);
     Draw(PRIMITIVE_TRIANGLE_LIST, 6, 2);
     EXPECT_EQ(Finish(), "1,0,6,8,9,10,7,16,2,3,18");
-    EXPECT_EQ(render.log.Joined(), "Begin Clear(1,0,0,0,255) Shader Decl(0) VB IB(null) Uniform(Proj) Sampler "
-                                   "Draw(3,0,4) End Present");
+    EXPECT_EQ(render.log.Joined(),
+              "Begin Clear(1,0,0,0,255) Shader Decl(0) VB IB(null) Uniform(Proj) Sampler "
+              "Draw(3,0,4) End Present");
 }
 
 TEST_F(Recording, VariableChangeAloneRecordsOnlyOpcode7)
@@ -242,8 +256,9 @@ TEST_F(Recording, VariableChangeAloneRecordsOnlyOpcode7)
     Draw(PRIMITIVE_TRIANGLE_LIST, 12, 2);
     EXPECT_EQ(Finish(), "1,0,6,8,9,10,7,16,7,16,2,3,18");
     // Once set, the projection is written in every later record of the program.
-    EXPECT_EQ(render.log.Joined(), "Begin Clear(1,0,0,0,255) Shader Decl(0) VB IB(null) Uniform(Proj) Sampler "
-                                   "Draw(3,0,4) Uniform(Proj) Sampler Draw(3,12,2) End Present");
+    EXPECT_EQ(render.log.Joined(),
+              "Begin Clear(1,0,0,0,255) Shader Decl(0) VB IB(null) Uniform(Proj) Sampler "
+              "Draw(3,0,4) Uniform(Proj) Sampler Draw(3,12,2) End Present");
     delete t1;
     delete t2;
 }
@@ -318,7 +333,7 @@ TEST_F(Recording, ScissorRectangleFollowsTheEnableFlag)
         if (c.rfind("Scissor", 0) == 0 || c.rfind("Rect", 0) == 0)
             scissor.push_back(c);
     EXPECT_EQ(scissor, (std::vector<std::string>{"Scissor(on)", "Rect(10,20,30,40)", "Rect(10,20,50,40)",
-                                                  "Scissor(off)"}));
+                                                 "Scissor(off)"}));
     EXPECT_EQ(render.GetRequestedState().scissorRect[0], 10);
 }
 
@@ -336,6 +351,16 @@ TEST_F(Recording, AuxStateWritesItsValueOnlyWhenEnabled)
         if (c.rfind("Aux", 0) == 0)
             aux.push_back(c);
     EXPECT_EQ(aux, (std::vector<std::string>{"Aux(1,7)", "Aux(0,0)"}));
+}
+
+TEST_F(Recording, DrawWithoutAVertexBufferFails)
+{
+    Begin();
+    Draw(PRIMITIVE_TRIANGLE_LIST, 0, 1);
+    state.vertexBuffer = nullptr; // a buffer change to none: nothing to bind
+    ASSERT_EQ(render.ApplyState(&state, true), CV_OK);
+    EXPECT_EQ(render.DrawPrimitive(PRIMITIVE_TRIANGLE_LIST, 3, 1), CV_FAIL);
+    Finish();
 }
 
 TEST_F(Recording, SceneBracketErrors)

@@ -112,7 +112,8 @@ private:
 class FakeShaderImpl : public ShaderImpl
 {
 public:
-    FakeShaderImpl(Render* render, FakeLog* log, bool textured) : ShaderImpl(render), m_log(log), m_textured(textured)
+    FakeShaderImpl(Render* render, FakeLog* log, bool textured)
+        : ShaderImpl(render), m_log(log), m_textured(textured)
     {
     }
     ShaderScalarVariableImpl* CreateScalarVariableImpl(const std::string& name, EShaderType) override
@@ -243,7 +244,10 @@ protected:
     CVResultEnum DoPresent() override { return Log("Present"); }
     CVResultEnum DoSetRenderTarget(Texture* t) override { return Log(t ? "Target" : "Screen"); }
     CVResultEnum DoSetShader(ShaderImpl*) override { return Log("Shader"); }
-    CVResultEnum DoSetVertexDeclaration(uint32_t id) override { return Log("Decl(" + std::to_string(id) + ")"); }
+    CVResultEnum DoSetVertexDeclaration(uint32_t id) override
+    {
+        return Log("Decl(" + std::to_string(id) + ")");
+    }
     CVResultEnum DoSetVertexBuffer(VertexBufferImpl*) override { return Log("VB"); }
     CVResultEnum DoSetIndexBuffer(IndexBufferImpl* b) override { return Log(b ? "IB" : "IB(null)"); }
     CVResultEnum DoSetBlendMode(uint32_t m) override { return Log("Blend(" + std::to_string(m) + ")"); }
@@ -259,15 +263,16 @@ protected:
     }
     CVResultEnum DoDrawPrimitive(uint32_t type, uint32_t first, uint32_t count) override
     {
-        log.Add("Draw(" + std::to_string(type) + "," + std::to_string(first) + "," + std::to_string(count) + ")");
+        log.Add("Draw(" + std::to_string(type) + "," + std::to_string(first) + "," + std::to_string(count) +
+                ")");
         return failDraw;
     }
-    CVResultEnum DoDrawIndexedPrimitive(uint32_t type, uint32_t size, uint32_t first, uint32_t count, uint32_t minIndex,
-                                        uint32_t vertexCount) override
+    CVResultEnum DoDrawIndexedPrimitive(uint32_t type, uint32_t size, uint32_t first, uint32_t count,
+                                        uint32_t minIndex, uint32_t vertexCount) override
     {
-        return Log("DrawIndexed(" + std::to_string(type) + "," + std::to_string(size) + "," + std::to_string(first) +
-                   "," + std::to_string(count) + "," + std::to_string(minIndex) + "," + std::to_string(vertexCount) +
-                   ")");
+        return Log("DrawIndexed(" + std::to_string(type) + "," + std::to_string(size) + "," +
+                   std::to_string(first) + "," + std::to_string(count) + "," + std::to_string(minIndex) +
+                   "," + std::to_string(vertexCount) + ")");
     }
     CVResultEnum DoResetRenderState() override
     {

@@ -143,7 +143,20 @@ TEST(ImageLoaderDevil, NoDecoderForOtherExtensionsOrBadData)
         const wchar_t* extension;
     };
     const std::vector<uint8_t> empty;
+    // Headers that declare a 65535 x 65535 picture: refused before anything that size is allocated.
+    std::vector<uint8_t> hugeTga = ReadFixture("alpha_tl.tga");
+    hugeTga[12] = hugeTga[13] = hugeTga[14] = hugeTga[15] = 0xFF;
+    std::vector<uint8_t> hugeJpg = ReadFixture("red.jpg");
+    for (size_t i = 2; i + 8 < hugeJpg.size(); ++i)
+        if (hugeJpg[i] == 0xFF && hugeJpg[i + 1] == 0xC0)
+        {
+            hugeJpg[i + 5] = hugeJpg[i + 6] = hugeJpg[i + 7] = hugeJpg[i + 8] = 0xFF;
+            break;
+        }
+    ASSERT_NE(hugeJpg, ReadFixture("red.jpg")) << "the fixture has a baseline frame header";
     const Case cases[] = {
+        {"huge TGA", &hugeTga, L".tga"},
+        {"huge JPEG", &hugeJpg, L".jpg"},
         {"upper-case extension", &png, L".PNG"},
         {"four-letter jpeg", &png, L".jpeg"},
         {"no dot", &png, L"png"},

@@ -118,3 +118,53 @@ TEST_F(ShaderVariables, ShortOrBadRecordFailsTheReplay)
 
 } // namespace
 } // namespace render::test
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace render::test
+{
+namespace
+{
+
+TEST(ShaderResource, LoadsBothSourcesByNameAndBindsItsProjection)
+{
+    FakeRender render;
+    ASSERT_EQ(render.InitDefault(), CV_OK);
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "corvane_shader_test";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "blurVS.hlsl") << "void main() {}\n";
+    std::ofstream(dir / "blurPS.hlsl") << "void main() {}\n";
+
+    Shader shader;
+    shader.SetRender(&render);
+    shader.Init((dir / "blur").wstring());
+    ASSERT_EQ(shader.Load(), CV_OK);
+    EXPECT_TRUE(shader.IsLoaded());
+    ASSERT_NE(shader.GetImpl(), nullptr);
+    EXPECT_NE(shader.GetProjectionVariable(), nullptr);
+    EXPECT_EQ(render.GetShaderImpls().size(), 4u);
+    ASSERT_EQ(shader.UnLoad(), CV_OK);
+    EXPECT_EQ(shader.GetImpl(), nullptr);
+    EXPECT_EQ(render.GetShaderImpls().size(), 3u);
+
+    Shader missing;
+    missing.SetRender(&render);
+    missing.Init((dir / "none").wstring());
+    EXPECT_EQ(missing.Load(), CV_FAIL);
+    EXPECT_FALSE(missing.IsLoaded());
+    std::filesystem::remove_all(dir);
+}
+
+TEST(ShaderResource, BuiltinShadersAreLoadedAndUnloadedByTheRenderer)
+{
+    FakeRender render;
+    ASSERT_EQ(render.InitDefault(), CV_OK);
+    EXPECT_TRUE(render.GetGeomShader()->IsLoaded());
+    EXPECT_TRUE(render.GetTexturedShader()->IsLoaded());
+    EXPECT_TRUE(render.GetTintShader()->IsLoaded());
+}
+
+} // namespace
+} // namespace render::test

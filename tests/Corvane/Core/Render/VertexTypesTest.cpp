@@ -40,7 +40,10 @@ TEST(VertexTypes, DescriptionsMatchTheStructures)
 {
     RegisterVertexTypes();
     const Layout layouts[] = {
-        {0, 40960, 10240, 32,
+        {0,
+         40960,
+         10240,
+         32,
          {{"pos", 0, 16, 1, 4, GL_FLOAT},
           {"diff", 16, 4, 3, 4, GL_UNSIGNED_BYTE},
           {"spec", 20, 4, 4, 4, GL_UNSIGNED_BYTE},
@@ -105,17 +108,27 @@ TEST(TransformVertices, ComponentAndMatrixForms)
         void (*build)(math::Transform3D&);
         math::Point3 in, out;
     } cases[] = {
-        {"tiny translation is skipped", [](math::Transform3D& t) { t.Translate(0.0001f, 0, 0); }, {1, 1, 0}, {1, 1, 0}},
-        {"small translation moves", [](math::Transform3D& t) { t.Translate(0.001f, 0, 0); }, {1, 1, 0}, {1.001f, 1, 0}},
+        {"tiny translation is skipped",
+         [](math::Transform3D& t) { t.Translate(0.0001f, 0, 0); },
+         {1, 1, 0},
+         {1, 1, 0}},
+        {"small translation moves",
+         [](math::Transform3D& t) { t.Translate(0.001f, 0, 0); },
+         {1, 1, 0},
+         {1.001f, 1, 0}},
         {"translate, scale, post-translate",
-         [](math::Transform3D& t) {
+         [](math::Transform3D& t)
+         {
              t.Translate(10, 0, 0);
              t.Scale(2, 2, 1);
              t.Translate(1, 1, 0);
          },
          {1, 1, 0},
          {23, 3, 0}},
-        {"rotation goes through the matrix", [](math::Transform3D& t) { t.RotateDeg(0, 0, 90); }, {1, 0, 0}, {0, 1, 0}},
+        {"rotation goes through the matrix",
+         [](math::Transform3D& t) { t.RotateDeg(0, 0, 90); },
+         {1, 0, 0},
+         {0, 1, 0}},
     };
     for (const Case& c : cases)
     {

@@ -2,10 +2,10 @@
 
 // A real OpenGL renderer on a hidden SDL window (SDL's offscreen driver when no display is set).
 
-#include "Corvane/Core/Render/OSX/RenderOSX.h"
-#include "Corvane/Core/Render/OSX/TextureOSX.h"
 #include "Corvane/Core/App/OSX/WindowOSX.h"
 #include "Corvane/Core/Render/OSX/MacGLView.h"
+#include "Corvane/Core/Render/OSX/RenderOSX.h"
+#include "Corvane/Core/Render/OSX/TextureOSX.h"
 #include "Corvane/Core/Render/Shader.h"
 #include "Platform/OpenGL/OpenGL.h"
 
@@ -104,7 +104,8 @@ protected:
     }
 
     // A quad of two triangles from the vertex cache of V; make(x, y, u, v) builds one vertex.
-    template <typename V, typename Make> void Quad(float x, float y, float w, float h, Shader* shader, Make make)
+    template <typename V, typename Make>
+    void Quad(float x, float y, float w, float h, Shader* shader, Make make)
     {
         V* v = nullptr;
         BufferDrawInfo<VertexBuffer<V>> info;
@@ -125,15 +126,17 @@ protected:
                 uint32_t specular = 0)
     {
         shader->SetTexture(texture);
-        Quad<SVertex2D>(x, y, w, h, shader, [&](float px, float py, float u, float v) {
-            return SVertex2D{px, py, 0, 1, color, specular, u, v};
-        });
+        Quad<SVertex2D>(x, y, w, h, shader,
+                        [&](float px, float py, float u, float v)
+                        { return SVertex2D{px, py, 0, 1, color, specular, u, v}; });
     }
 
     void QuadGeom(float x, float y, float w, float h, uint32_t color)
     {
         Quad<SVertexGeom>(x, y, w, h, render->GetGeomShader(),
-                          [&](float px, float py, float, float) { return SVertexGeom{px, py, 0, color}; });
+                          [&](float px, float py, float, float) {
+                              return SVertexGeom{px, py, 0, color};
+                          });
     }
 
     const math::Matrix4* ProjectionFor(Texture* target)
@@ -173,9 +176,9 @@ inline ::testing::AssertionResult Near(const RGBA& got, const RGBA& want, int to
 {
     for (int i = 0; i < 4; ++i)
         if (want[i] >= 0 && std::abs(got[i] - want[i]) > tolerance)
-            return ::testing::AssertionFailure() << "got (" << got[0] << "," << got[1] << "," << got[2] << ","
-                                                 << got[3] << ") want (" << want[0] << "," << want[1] << ","
-                                                 << want[2] << "," << want[3] << ")";
+            return ::testing::AssertionFailure()
+                   << "got (" << got[0] << "," << got[1] << "," << got[2] << "," << got[3] << ") want ("
+                   << want[0] << "," << want[1] << "," << want[2] << "," << want[3] << ")";
     return ::testing::AssertionSuccess();
 }
 

@@ -122,6 +122,23 @@ TEST_F(GraphicsGL, FlipsPartsAndStretches)
     EXPECT_TRUE(Near(Pixel(34, 76), kWhite));
 }
 
+TEST_F(GraphicsGL, ConsecutiveImagesKeepTheirOwnTextures)
+{
+    Image red, green;
+    red.SetTexture(MakeTexture(1, 1, {0, 0, 255, 255}).release());
+    green.SetTexture(MakeTexture(1, 1, {0, 255, 0, 255}).release());
+    Frame(
+        [&](Graphics& g)
+        {
+            g.DrawImage(&red).Scale2D(16).Translate(10, 10);
+            g.DrawImage(&green).Scale2D(16).Translate(40, 10);
+            g.DrawImage(&red).Scale2D(16).Translate(70, 10);
+        });
+    EXPECT_TRUE(Near(Pixel(18, 18), kRed));
+    EXPECT_TRUE(Near(Pixel(48, 18), kGreen));
+    EXPECT_TRUE(Near(Pixel(78, 18), kRed));
+}
+
 TEST_F(GraphicsGL, RotatesAboutAPivotThenTranslates)
 {
     const float angle = 1.5707964f;

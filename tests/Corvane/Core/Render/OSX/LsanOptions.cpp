@@ -11,7 +11,8 @@ namespace
 
 // The GL driver is unloaded before the leak check runs, which leaves its allocations without a
 // module name to match; keeping it loaded lets the suppressions name it.
-const bool kDriverPinned = [] {
+const bool kDriverPinned = []
+{
     dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
     return true;
 }();

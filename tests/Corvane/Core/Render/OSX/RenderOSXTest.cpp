@@ -30,10 +30,36 @@ std::wstring& MainLogText()
     return text;
 }
 
+TEST(GLPrimitiveTable, ModesAndElementCounts)
+{
+    struct Case
+    {
+        uint32_t type;
+        GLenum mode;
+        uint32_t elements; // for 10 primitives
+    } cases[] = {
+        {PRIMITIVE_POINT_LIST, GL_POINTS, 10},
+        {PRIMITIVE_LINE_LIST, GL_LINES, 20},
+        {PRIMITIVE_LINE_STRIP, GL_LINE_STRIP, 11},
+        {PRIMITIVE_TRIANGLE_LIST, GL_TRIANGLES, 30},
+        {PRIMITIVE_TRIANGLE_STRIP, GL_TRIANGLE_STRIP, 12},
+        {PRIMITIVE_TRIANGLE_FAN, GL_TRIANGLE_FAN, 12},
+        {PRIMITIVE_NONE, GL_TRIANGLES, 30},
+        {99, GL_TRIANGLES, 30},
+    };
+    for (const Case& c : cases)
+    {
+        const GLPrimitive p = ToGLPrimitive(c.type, 10);
+        EXPECT_EQ(p.mode, c.mode) << c.type;
+        EXPECT_EQ(p.elements, c.elements) << c.type;
+    }
+}
+
 TEST_F(GLRender, BuiltinProgramsCompileAndLink)
 {
-    for (Shader* s : {static_cast<Shader*>(render->GetGeomShader()), static_cast<Shader*>(render->GetTexturedShader()),
-                      static_cast<Shader*>(render->GetTintShader())})
+    for (Shader* s :
+         {static_cast<Shader*>(render->GetGeomShader()), static_cast<Shader*>(render->GetTexturedShader()),
+          static_cast<Shader*>(render->GetTintShader())})
     {
         ASSERT_NE(s, nullptr);
         EXPECT_NE(static_cast<ShaderImplOSX*>(s->GetImpl())->GetGLName(), 0u);
@@ -85,8 +111,10 @@ TEST_F(GLRender, TintProgramWeighsTextureAndVertexColour)
     auto texture = MakeTexture(1, 1, {0, 0, 255, 255}); // red texel
     BeginFrame(kBlack);
     // Secondary red = weight of the vertex colour, green = weight of the texture.
-    Quad2D(0, 0, 16, 16, Packed(0, 0, 255, 255), render->GetTintShader(), texture.get(), Packed(255, 0, 0, 0));
-    Quad2D(16, 0, 16, 16, Packed(0, 0, 255, 255), render->GetTintShader(), texture.get(), Packed(0, 255, 0, 0));
+    Quad2D(0, 0, 16, 16, Packed(0, 0, 255, 255), render->GetTintShader(), texture.get(),
+           Packed(255, 0, 0, 0));
+    Quad2D(16, 0, 16, 16, Packed(0, 0, 255, 255), render->GetTintShader(), texture.get(),
+           Packed(0, 255, 0, 0));
     EndFrame();
     EXPECT_TRUE(Near(Pixel(8, 8), {0, 0, 255, 255}));
     EXPECT_TRUE(Near(Pixel(24, 8), {255, 0, 0, 255}));
@@ -144,6 +172,17 @@ TEST_F(GLRender, RenderTargetDrawnToTheScreen)
     EXPECT_TRUE(Near(Pixel(100, 100), {0, 0, 0, 255}));
 }
 
+TEST_F(GLRender, RenderTargetMadeDuringRecordingDoesNotCaptureScreenDraws)
+{
+    const float green[4] = {0, 1, 0, 1};
+    BeginFrame(green);
+    RenderTarget* target = nullptr;
+    ASSERT_EQ(render->CreateRenderTarget(16, 16, &target, true), CV_OK); // binds its framebuffer
+    std::unique_ptr<RenderTarget> owner(target);
+    EndFrame();
+    EXPECT_TRUE(Near(Pixel(100, 100), {0, 255, 0, 255}));
+}
+
 TEST_F(GLRender, ScissorClipsDrawsIncludingAtTheBottomEdge)
 {
     BeginFrame(kBlack);
@@ -174,9 +213,9 @@ TEST_F(GLRender, LogicalToPixelRect)
     } cases[] = {
         {false, 1, 0, {0, 0, 100, 50}, {0, kHeight - 50, 100, 50}},
         {false, 2, 5, {0, 0, 10, 10}, {10, kHeight - 10 - 20, 20, 20}},
-        {false, 1, 0, {0, kHeight - 10, 20, 30}, {0, 0, 20, 10}},   // clipped at the bottom
-        {false, 1, 0, {0, kHeight + 40, 20, 30}, {0, 0, 20, 0}},    // wholly below
-        {true, 1, 0, {10, 20, 30, 40}, {10, 20, 30, 40}},            // targets are not turned
+        {false, 1, 0, {0, kHeight - 10, 20, 30}, {0, 0, 20, 10}}, // clipped at the bottom
+        {false, 1, 0, {0, kHeight + 40, 20, 30}, {0, 0, 20, 0}},  // wholly below
+        {true, 1, 0, {10, 20, 30, 40}, {10, 20, 30, 40}},         // targets are not turned
     };
     auto texture = std::make_unique<TextureOSX>(render.get());
     auto other = std::make_unique<TextureOSX>(render.get());
@@ -260,7 +299,7 @@ TEST_F(GLRender, HitMaskFromImageData)
     {
         int32_t x, y;
         bool visible;
-    } cases[] = {{0, 0, true}, {1, 0, false}, {0, 1, true}, {1, 1, true},
+    } cases[] = {{0, 0, true},  {1, 0, false}, {0, 1, true},   {1, 1, true},
                  {2, 0, false}, {0, 2, false}, {-1, 0, false}, {0, -1, false}};
     for (const Case& c : cases)
         EXPECT_EQ(texture->IsPointVisible(c.x, c.y), c.visible) << c.x << "," << c.y;
@@ -312,6 +351,18 @@ TEST_F(GLRender, BrokenShaderFailsWithItsInfoLog)
     EXPECT_EQ(render->GetShaderImpls().size(), 3u); // the failed program was deleted
 }
 
+#ifndef NDEBUG
+TEST_F(GLRender, DebugBuildsLogGLErrorsOfTheFrame)
+{
+    MainLogText().clear();
+    BeginFrame(kBlack);
+    glEnable(0xFFFF); // an invalid capability: GL_INVALID_ENUM
+    EndFrame();
+    EXPECT_NE(MainLogText().find(L"OpenGL error 0x500 during the frame"), std::wstring::npos)
+        << MainLogText().size();
+}
+#endif
+
 TEST_F(GLRender, SeveralFramesReuseTheCaches)
 {
     auto texture = MakeTexture(1, 1, {255, 0, 0, 255});
@@ -319,7 +370,8 @@ TEST_F(GLRender, SeveralFramesReuseTheCaches)
     {
         BeginFrame(kBlack);
         for (int i = 0; i < 8; ++i)
-            Quad2D(float(i * 8), 0, 8, 8, Packed(255, 255, 255, 255), render->GetTexturedShader(), texture.get());
+            Quad2D(float(i * 8), 0, 8, 8, Packed(255, 255, 255, 255), render->GetTexturedShader(),
+                   texture.get());
         EndFrame();
         ASSERT_EQ(render->Present(), CV_OK);
     }

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "Corvane/Core/Base/Result.h"
+#include "Corvane/Core/Base/Singletone.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tinyxml2
+{
+class XMLDocument;
+class XMLElement;
+} // namespace tinyxml2
+
+namespace file
+{
+
+// The player list in "profiles.xml" of the user-data folder:
+//
+//     <Profiles currentProfile="Anna">
+//         <Profile name="Anna">
+//             <Section name="Main">
+//                 <ProfileData key="LastScene" value="hold"/>
+//
+// One Profile per player in creation order; the Sections belong to the player key store.
+class Profiles : public base::Singletone<Profiles>
+{
+public:
+    // The profile that stands in while no player exists.
+    static constexpr const wchar_t* kDefaultProfileName = L"Player01234567890123456789";
+
+    Profiles();
+    ~Profiles() override;
+    std::vector<base::SingletoneBase*> GetDependedList() override;
+
+    // Reads the file afresh; every element taken from the previous document is gone. A file that
+    // cannot be used is renamed to "profiles.xml.bad" and a fresh player list is started.
+    void Load();
+    // Writes the document over "profiles.xml" so that the file on disk is always whole; a failure
+    // is logged and leaves the old file.
+    CVResultEnum Save();
+
+    // Makes the player current, adding a Profile for a new name (loads first when nothing is).
+    void SelectProfile(const std::wstring& name);
+    // The first Profile of that name (exact, case-sensitive), or null.
+    tinyxml2::XMLElement* FindProfile(const std::wstring& name) const;
+    void RenameCurrentProfile(const std::wstring& name);
+    // Removes the player; when it was the current one, the first remaining player (or a new
+    // default profile) becomes current.
+    void DeleteProfile(const std::wstring& name);
+    std::vector<std::wstring> GetProfileNames() const;
+    std::wstring GetCurrentProfileName() const;
+
+    tinyxml2::XMLElement* GetCurrentProfile() const { return m_current; }
+    tinyxml2::XMLDocument* GetDocument() const { return m_document.get(); }
+
+private:
+    void StartFresh();
+
+    std::unique_ptr<tinyxml2::XMLDocument> m_document;
+    tinyxml2::XMLElement* m_root = nullptr;
+    tinyxml2::XMLElement* m_current = nullptr;
+    // Set when a damaged file could not be moved aside: it is then never written over.
+    bool m_keepDamagedFile = false;
+};
+
+} // namespace file

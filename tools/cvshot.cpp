@@ -1,0 +1,232 @@
+// Draws pictures at their positions into an off-screen target and writes it as a PNG file:
+//
+//     cvshot <output.png> <width> <height> <image>[@x,y] ...
+//     cvshot <output.png> --layers <file.psd>
+//
+// Each image is loaded the way the game loads textures (by name, with the texture extensions
+// tried in order) and drawn with the game's drawing front end, so the file shows what the game
+// would show. The second form draws every pixel layer of a layered image file at its rectangle, with
+// its opacity, over opaque black, on a target of the file's size (blend modes other than normal are
+// not applied). Runs without a display (SDL's offscreen driver unless SDL_VIDEODRIVER says otherwise).
+
+#include "Corvane/Core/App/Application.h"
+#include "Corvane/Core/App/OSX/WindowOSX.h"
+#include "Corvane/Core/Base/StringConv.h"
+#include "Corvane/Core/Psd/Psd.h"
+#include "Corvane/Core/Render/Graphics.h"
+#include "Corvane/Core/Render/Image.h"
+#include "Corvane/Core/Render/ImageLoader.h"
+#include "Corvane/Core/Render/OSX/RenderOSX.h"
+#include "Corvane/Core/Render/OSX/TextureOSX.h"
+#include "Platform/OpenGL/OpenGL.h"
+
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+app::Application* app::CreateApplication()
+{
+    return nullptr;
+}
+
+namespace
+{
+
+void PutBe32(std::vector<uint8_t>& out, uint32_t v)
+{
+    const uint8_t b[4] = {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
+    out.insert(out.end(), b, b + 4);
+}
+
+void PutChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data)
+{
+    PutBe32(out, uint32_t(data.size()));
+    const size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    PutBe32(out, uint32_t(crc32(0, out.data() + start, uInt(out.size() - start))));
+}
+
+// RGBA rows, top row first, as an 8-bit RGBA PNG.
+bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba)
+{
+    std::vector<uint8_t> raw;
+    raw.reserve(size_t(height) * (size_t(width) * 4 + 1));
+    for (int y = 0; y < height; ++y)
+    {
+        raw.push_back(0); // no filter
+        const uint8_t* row = rgba.data() + size_t(y) * size_t(width) * 4;
+        raw.insert(raw.end(), row, row + size_t(width) * 4);
+    }
+    uLongf packedSize = compressBound(uLong(raw.size()));
+    std::vector<uint8_t> packed(packedSize);
+    if (compress2(packed.data(), &packedSize, raw.data(), uLong(raw.size()), 6) != Z_OK)
+        return false;
+    packed.resize(packedSize);
+
+    std::vector<uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<uint8_t> header;
+    PutBe32(header, uint32_t(width));
+    PutBe32(header, uint32_t(height));
+    header.insert(header.end(), {8, 6, 0, 0, 0}); // 8 bits, RGBA, deflate, no filter, no interlace
+    PutChunk(file, "IHDR", header);
+    PutChunk(file, "IDAT", packed);
+    PutChunk(file, "IEND", {});
+
+    // Written next to the target and renamed over it, so a failed run never leaves half a file.
+    const std::string temp = path + ".part";
+    FILE* f = std::fopen(temp.c_str(), "wb");
+    if (!f)
+        return false;
+    const bool written = std::fwrite(file.data(), 1, file.size(), f) == file.size();
+    const bool closed = std::fclose(f) == 0;
+    if (!written || !closed || std::rename(temp.c_str(), path.c_str()) != 0)
+    {
+        std::remove(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+struct Placed
+{
+    std::wstring name;
+    float x = 0, y = 0;
+};
+
+bool ParsePlaced(const char* arg, Placed& out)
+{
+    std::string text = arg;
+    const size_t at = text.rfind('@');
+    if (at != std::string::npos)
+    {
+        if (std::sscanf(text.c_str() + at + 1, "%f,%f", &out.x, &out.y) != 2)
+            return false;
+        text.resize(at);
+    }
+    out.name = base::StringToWString(text, 1);
+    return !out.name.empty();
+}
+
+int Fail(const char* what)
+{
+    std::fprintf(stderr, "cvshot: %s\n", what);
+    return 1;
+}
+
+// A layer's pixels as the texture resources take them from a decoded layered image: in-memory
+// 32-bit words through the raw decoder.
+std::unique_ptr<render::Image> LayerImage(render::Render* render, const psd::LayerRecord& layer)
+{
+    if (layer.width <= 0 || layer.height <= 0 ||
+        layer.pixels.Size() < size_t(layer.width) * size_t(layer.height))
+        return nullptr;
+    base::ImageInfo info;
+    info.inMemory = true;
+    info.width = layer.width;
+    info.height = layer.height;
+    base::MemoryStream stream(layer.pixels.Data(), uint32_t(size_t(layer.width) * size_t(layer.height) * 4));
+    std::unique_ptr<render::ImageData> data(render::ImageLoader::Instance()->Load(&stream, L"", &info));
+    render::Texture* texture = nullptr;
+    if (!data || render->CreateTexture(&texture) != CV_OK)
+        return nullptr;
+    auto image = std::make_unique<render::Image>();
+    image->SetTexture(texture);
+    if (texture->CreateFromImageData(data.get()) != CV_OK)
+        return nullptr;
+    image->SetTexture(texture); // now with the texture's size
+    return image;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 4)
+        return Fail("usage: cvshot <output.png> <width> <height> <image>[@x,y] ... | <output.png> --layers "
+                    "<file.psd>");
+    psd::Context* layered = nullptr;
+    const bool layersMode = std::strcmp(argv[2], "--layers") == 0;
+    if (layersMode && (argc != 4 || psd::Load(&layered, argv[3]) != 0 || !layered))
+        return Fail("cannot read the layered image file");
+    std::unique_ptr<psd::Context, int (*)(psd::Context*)> ownedLayers(layered, psd::Free);
+    const int width = layersMode ? layered->header.width : std::atoi(argv[2]);
+    const int height = layersMode ? layered->header.height : std::atoi(argv[3]);
+    if (width <= 0 || height <= 0 || width > 8192 || height > 8192)
+        return Fail("width and height must be 1 to 8192");
+    std::vector<Placed> placed;
+    for (int i = layersMode ? argc : 4; i < argc; ++i)
+    {
+        Placed p;
+        if (!ParsePlaced(argv[i], p))
+            return Fail("an image is written as name or name@x,y");
+        placed.push_back(p);
+    }
+
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    auto window = std::make_unique<app::WindowOSX>(nullptr, false, false, false);
+    if (window->Create(0, 0, 64, 64, false, L"cvshot") != CV_OK)
+        return Fail("no OpenGL window");
+    auto render = std::make_unique<render::RenderOSX>();
+    render::tagRenderSettings settings;
+    settings.width = 64;
+    settings.height = 64;
+    if (render->Init(window.get(), settings) != CV_OK)
+        return Fail("no OpenGL renderer");
+
+    render::RenderTarget* target = nullptr;
+    if (render->CreateRenderTarget(width, height, &target, true) != CV_OK)
+        return Fail("no off-screen target of that size");
+    std::unique_ptr<render::RenderTarget> ownedTarget(target);
+    int status = 0;
+    {
+        // The graphics began the scene outside a frame: its end replays the drawing.
+        std::vector<std::pair<std::unique_ptr<render::Image>, const Placed*>> images;
+        for (const Placed& p : placed)
+        {
+            render::Image* image = nullptr;
+            if (render->CreateImage(p.name, nullptr, &image) != CV_OK)
+            {
+                std::fprintf(stderr, "cvshot: cannot load '%s'\n", base::WStringToString(p.name, 1).c_str());
+                status = 1;
+                continue;
+            }
+            images.emplace_back(image, &p);
+        }
+        std::vector<std::unique_ptr<render::Image>> layers; // alive until the scene is replayed
+        render::Graphics g(target);
+        const float clear[4] = {0, 0, 0, layersMode ? 1.0f : 0.0f};
+        g.Clear(render::CLEAR_COLOR, clear, 1, 0);
+        for (const auto& [image, p] : images)
+            g.DrawImage(image.get()).Translate2D(p->x, p->y);
+        for (size_t i = 0; layersMode && i < layered->layers.Size(); ++i)
+        {
+            const psd::LayerRecord& layer = layered->layers[i];
+            std::unique_ptr<render::Image> image = LayerImage(render.get(), layer);
+            if (!image)
+                continue;
+            g.SetColor(1, 1, 1, float(layer.opacity) / 255.0f);
+            g.DrawImage(image.get()).Translate2D(float(layer.left), float(layer.top));
+            layers.push_back(std::move(image));
+        }
+    }
+
+    // The target's rows run bottom-up in the device with its own projection: row 0 is the top.
+    std::vector<uint8_t> rgba(size_t(width) * size_t(height) * 4);
+    glBindFramebuffer(GL_FRAMEBUFFER,
+                      static_cast<render::TextureOSX*>(target->GetTexture())->GetFramebuffer());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!WritePng(argv[1], width, height, rgba))
+        return Fail("cannot write the output file");
+    ownedTarget.reset();
+    render.reset();
+    window.reset();
+    return status;
+}
