@@ -10,7 +10,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include <zlib.h>
+#include "tools/PngWrite.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -39,47 +39,9 @@ struct Page
     }
 };
 
-void PutU32(std::string& out, uint32_t v)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(char((v >> shift) & 0xFF));
-}
-
-void PutChunk(std::string& out, const char* type, const std::string& data)
-{
-    PutU32(out, uint32_t(data.size()));
-    const std::string body = std::string(type, 4) + data;
-    out += body;
-    PutU32(out, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
-}
-
 bool WritePng(const std::string& path, const Page& page)
 {
-    std::string raw;
-    for (int y = 0; y < page.height; ++y)
-    {
-        raw.push_back(0); // no filter
-        raw.append(reinterpret_cast<const char*>(&page.rgba[size_t(y) * page.width * 4]),
-                   size_t(page.width) * 4);
-    }
-    uLongf packedSize = compressBound(uLong(raw.size()));
-    std::string packed(packedSize, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
-                  reinterpret_cast<const Bytef*>(raw.data()), uLong(raw.size()), 9) != Z_OK)
-        return false;
-    packed.resize(packedSize);
-
-    std::string header;
-    PutU32(header, uint32_t(page.width));
-    PutU32(header, uint32_t(page.height));
-    header += std::string("\x08\x06\x00\x00\x00", 5); // 8-bit RGBA, no interlace
-    std::string png = "\x89PNG\r\n\x1a\n";
-    PutChunk(png, "IHDR", header);
-    PutChunk(png, "IDAT", packed);
-    PutChunk(png, "IEND", "");
-    std::ofstream file(path, std::ios::binary);
-    file << png;
-    return bool(file);
+    return tools::WritePng(path, page.width, page.height, page.rgba);
 }
 
 bool WriteText(const std::string& path, const std::string& text)
