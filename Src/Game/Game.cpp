@@ -1,5 +1,7 @@
 #include "Src/Game/Game.h"
 
+#include "Corvane/Core/Resource/ResourceManager.h"
+
 Game* gGame = nullptr;
 
 namespace app
@@ -32,4 +34,13 @@ CVResultEnum Game::ApplySettings()
     // The built-in title; the language file's "game_title" takes its place once texts exist.
     m_windowTitle = L"Vellmoor";
     return CV_OK;
+}
+
+CVResultEnum Game::LoadFont(const std::wstring& name, resource::ResPtr<render::BMFont>& font)
+{
+    font = resource::ResourceManager::Instance()->Get<render::BMFont>(name);
+    if (!font.Get())
+        return CV_FAIL;
+    font->SetRender(GetRender());
+    return font->Load();
 }

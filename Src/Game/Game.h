@@ -1,6 +1,10 @@
 #pragma once
 
+#include "Corvane/Core/Render/BMFont.h"
+#include "Corvane/Core/Resource/ResPtr.h"
 #include "Corvane/Framework/GameApplication.h"
+
+#include <string>
 
 // The game: the one application object.
 class Game : public framework::GameApplication
@@ -16,6 +20,9 @@ public:
     void OnApplicationDeactivate() override { mInactive = true; }
 
     bool IsInactive() const { return mInactive; }
+
+    // Gets the named font into the caller's handle and loads it with the application's renderer.
+    CVResultEnum LoadFont(const std::wstring& name, resource::ResPtr<render::BMFont>& font);
 
 private:
     bool mInactive = false;

@@ -435,7 +435,6 @@ struct RunPiece
 CVResultEnum BMFont::DrawText(Graphics* graphics, DrawTextParam* param, const std::wstring& text,
                               const TextFormat& format, float* size)
 {
-    (void)param;
     if (!graphics && !size)
         return CV_OK;
     if (graphics)
@@ -460,6 +459,12 @@ CVResultEnum BMFont::DrawText(Graphics* graphics, DrawTextParam* param, const st
         size[0] = boxWidth;
         size[1] = boxHeight;
     }
+    // The parameter aligns the glyphs by the box, so it needs the size before they are written.
+    if (param)
+    {
+        param->width = boxWidth;
+        param->height = boxHeight;
+    }
     if (!graphics || lines.Empty())
         return CV_OK;
     BuildRuns(text, format, lines, runs);
@@ -482,7 +487,8 @@ CVResultEnum BMFont::DrawText(Graphics* graphics, DrawTextParam* param, const st
         if (piece.written == 0)
             return CV_OK;
         const uint32_t n = uint32_t(piece.written) * 4;
-        CVResultEnum r = TransformVerts(piece.vertices, type, n);
+        CVResultEnum r =
+            param ? param->TransformVerts(piece.vertices, type, n) : TransformVerts(piece.vertices, type, n);
         if (r != CV_OK || (r = OffsetVerts(piece.vertices, type, n)) != CV_OK ||
             (r = shader->SetTexture(piece.page)) != CV_OK)
             return r;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Corvane/Core/Base/Result.h"
+#include "Corvane/Core/Math/AABB.h"
+#include "Corvane/Core/Render/DrawParam.h"
 #include "Corvane/Core/Resource/Resource.h"
 
 #include <cstddef>
@@ -12,7 +14,7 @@ namespace render
 {
 
 class Graphics;
-class DrawTextParam;
+class Font;
 
 // Layout options of one text draw.
 struct TextFormat
@@ -93,6 +95,44 @@ using RunList = InlineList<BatchInfo, 256>;
 
 } // namespace font
 
+// The draw payload of a text (Graphics::DrawText), or of a measure only (Font::MeasureText) when it
+// has no graphics. It keeps its own copy of the text, so a pending draw outlives the caller's string.
+class DrawTextParam : public GraphicsFriend
+{
+public:
+    // Draws with the graphics' current font.
+    DrawTextParam(Graphics* graphics, const std::wstring& text_);
+    // Measures only.
+    DrawTextParam(Font* font_, const std::wstring& text_);
+    // The measured size and the wrapper of a draw are not carried over.
+    DrawTextParam(const DrawTextParam& other);
+    DrawTextParam& operator=(const DrawTextParam&) = delete;
+
+    // The payload armed in a wrapper, with the layout fields set (their defaults leave the format as
+    // it is).
+    static DrawUntransformedParam<DrawTextParam> Wrap(DrawTextParam payload, float layoutWidth = 0,
+                                                      float indent = 0, int32_t mode = 0,
+                                                      bool stretchWords = true);
+
+    // Lays the text out (drawing it when bound to a graphics) and fills the out pointers. A text
+    // without a font draws nothing.
+    CVResultEnum Draw(DrawParam* wrapper);
+    // Applied by the font to each run of glyph vertices: the alignment, then the wrapper's
+    // transform, then the graphics' world transform.
+    CVResultEnum TransformVerts(void* vertices, const tagVertexTypeInfo& type, uint32_t count);
+
+    std::wstring text;
+    Font* font = nullptr;
+    TextFormat format;
+    int32_t alignX = 0;          // 0 origin at the left edge of the text box, 1 at the right edge, 2 centre
+    int32_t alignY = 0;          // 0 top, 1 bottom, 2 centre, 3 baseline of the first line
+    float width = 0, height = 0; // the box measured by the last draw
+    DrawParam* drawParam = nullptr;
+    float* widthOut = nullptr;
+    float* heightOut = nullptr;
+    math::AABB* boxOut = nullptr; // the drawn box after all transforms
+};
+
 // A font resource: metrics, and the text layout and drawing of DrawText.
 class Font : public resource::Resource
 {
@@ -107,6 +147,13 @@ public:
     virtual CVResultEnum DrawText(Graphics* graphics, DrawTextParam* param, const std::wstring& text,
                                   const TextFormat& format, float* size) = 0;
     virtual bool HasCharacter(int32_t code) const = 0;
+
+    // A measure of the text: destroying the result lays it out without drawing and fills the
+    // payload's out pointers.
+    DrawUntransformedParam<DrawTextParam> MeasureText(const std::wstring& text);
+    DrawUntransformedParam<DrawTextParam> MeasureText(const std::wstring& text, float width);
+    DrawUntransformedParam<DrawTextParam> MeasureText(const std::wstring& text, float width, float indent,
+                                                      int32_t mode, bool stretchWords);
 
 protected:
     float m_ascent = 0;

@@ -1,5 +1,7 @@
 #include "Corvane/Core/Render/Graphics.h"
 
+#include "Corvane/Core/Render/Font.h"
+
 #include "Corvane/Core/Render/Image.h"
 #include "Corvane/Core/Render/Shader.h"
 #include "Corvane/Core/Render/Texture.h"
@@ -428,6 +430,22 @@ CVResultEnum Graphics::OffsetVerts(void* vertices, const tagVertexTypeInfo& type
 DrawUntransformedParam<DrawImageParam> Graphics::DrawImage(Image* image)
 {
     return DrawUntransformedParam<DrawImageParam>(DrawImageParam(this, image));
+}
+
+DrawUntransformedParam<DrawTextParam> Graphics::DrawText(const std::wstring& text)
+{
+    return DrawTextParam::Wrap(DrawTextParam(this, text));
+}
+
+DrawUntransformedParam<DrawTextParam> Graphics::DrawText(const std::wstring& text, float width)
+{
+    return DrawTextParam::Wrap(DrawTextParam(this, text), width);
+}
+
+DrawUntransformedParam<DrawTextParam> Graphics::DrawText(const std::wstring& text, float width, float indent,
+                                                         int32_t mode, bool stretchWords)
+{
+    return DrawTextParam::Wrap(DrawTextParam(this, text), width, indent, mode, stretchWords);
 }
 
 DrawUntransformedParam<DrawImageParam> Graphics::DrawImagePart(Image* image, float x, float y, float width,

@@ -9,6 +9,7 @@
 #include "Corvane/Core/Render/Render.h"
 
 #include <cstdint>
+#include <string>
 
 namespace render
 {
@@ -17,6 +18,7 @@ class Font;
 class RenderTarget;
 class ParticleEmitter;
 class DrawParticlesParam;
+class DrawTextParam;
 
 enum EShaderMode : int32_t
 {
@@ -72,6 +74,12 @@ public:
                                                                 float y, float width, float height);
 
     // Defined with the particle system (Particles.h).
+    // The text with the current font; the full form also sets the first-line indent, the mode and
+    // whether a wrapped line without spaces is stretched.
+    DrawUntransformedParam<DrawTextParam> DrawText(const std::wstring& text);
+    DrawUntransformedParam<DrawTextParam> DrawText(const std::wstring& text, float width);
+    DrawUntransformedParam<DrawTextParam> DrawText(const std::wstring& text, float width, float indent,
+                                                   int32_t mode, bool stretchWords);
     DrawUntransformedParam<DrawParticlesParam> DrawParticles(ParticleEmitter* emitter);
 
     DrawUntransformedParam<DrawCustomParam> DrawLine(const math::Point2<float>& a,

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -542,11 +543,18 @@ protected:
     };
     Drawn Draw(BMFont& f, const std::wstring& text, const TextFormat& format)
     {
+        return DrawWith([&](Drawn& d, Graphics& g)
+                        { d.result = f.DrawText(&g, nullptr, text, format, d.size); });
+    }
+    // Runs the drawing in a frame of its own over a fresh graphics whose font is `font`.
+    template <class Drawing> Drawn DrawWith(const Drawing& drawing)
+    {
         Drawn d;
         EXPECT_EQ(render.BeginScene(), CV_OK);
         {
             Graphics g(&render);
-            d.result = f.DrawText(&g, nullptr, text, format, d.size);
+            g.font = &font;
+            drawing(d, g);
         }
         const render::SVertex2D* v = Written2D();
         render.log.calls.clear();
@@ -709,6 +717,165 @@ TEST_F(FontDrawTest, MissingGlyphsPagesAndReservations)
     float size[2];
     EXPECT_NE(font.DrawText(&g, nullptr, L"ab", TextFormat(), size), CV_OK);
     EXPECT_FLOAT_EQ(size[0], 20) << "measured before the failure";
+}
+
+// ---- Text draws through the drawing front end ----
+
+TEST_F(FontDrawTest, TextDrawsThroughTheWrapperTransform)
+{
+    using Quads = std::vector<std::pair<float, float>>;
+    struct Case
+    {
+        const char* name;
+        void (*draw)(Graphics& g);
+        Quads quads; // glyph tops of "ab\nc": locally (2, 4), (12, 4), (2, 24); half pixel off
+    };
+    const Case cases[] = {
+        {"untransformed",
+         [](Graphics& g) { g.DrawText(L"ab\nc"); },
+         {{1.5f, 3.5f}, {11.5f, 3.5f}, {1.5f, 23.5f}}},
+        {"translated",
+         [](Graphics& g) { g.DrawText(L"ab\nc").Translate2D(100, 50); },
+         {{101.5f, 53.5f}, {111.5f, 53.5f}, {101.5f, 73.5f}}},
+        {"scaled",
+         [](Graphics& g) { g.DrawText(L"ab\nc").Scale2D(2); },
+         {{3.5f, 7.5f}, {23.5f, 7.5f}, {3.5f, 47.5f}}},
+        {"translated then scaled",
+         [](Graphics& g) { g.DrawText(L"ab\nc").Translate2D(10, 0).Scale2D(2); },
+         {{23.5f, 7.5f}, {43.5f, 7.5f}, {23.5f, 47.5f}}},
+        // The box is 20 x 40: right/bottom aligned moves it by its size, centred by half of it.
+        {"right, bottom",
+         [](Graphics& g)
+         {
+             auto w = g.DrawText(L"ab\nc");
+             w->alignX = 1;
+             w->alignY = 1;
+         },
+         {{-18.5f, -36.5f}, {-8.5f, -36.5f}, {-18.5f, -16.5f}}},
+        {"centred and translated",
+         [](Graphics& g)
+         {
+             auto w = g.DrawText(L"ab\nc").Translate2D(100, 100);
+             w->alignX = 2;
+             w->alignY = 2;
+         },
+         {{91.5f, 83.5f}, {101.5f, 83.5f}, {91.5f, 103.5f}}},
+        // Wrapped at width 25: "cd" starts the second line.
+        {"width",
+         [](Graphics& g) { g.DrawText(L"ab cd", 25); },
+         {{1.5f, 3.5f}, {11.5f, 3.5f}, {1.5f, 23.5f}, {11.5f, 23.5f}}},
+    };
+    for (const Case& c : cases)
+    {
+        const Drawn d = DrawWith([&](Drawn&, Graphics& g) { c.draw(g); });
+        EXPECT_EQ(Count(d.replay, "DrawIndexed("), 1u) << c.name << ": " << d.replay;
+        EXPECT_EQ(d.quads, c.quads) << c.name;
+    }
+
+    // One indexed draw per page run, as for a direct draw of the font.
+    const Drawn runs = DrawWith(
+        [&](Drawn&, Graphics& g)
+        {
+            g.font = &twoPages;
+            g.DrawText(L"ab no\ncd").Translate2D(5, 5);
+        });
+    EXPECT_EQ(Count(runs.replay, "DrawIndexed("), 3u) << runs.replay;
+    EXPECT_EQ(QuadsDrawn(runs.replay), 6u);
+}
+
+TEST_F(FontDrawTest, TextDrawReportsItsSizeAndBox)
+{
+    float width = 0, height = 0;
+    math::AABB box;
+    DrawWith(
+        [&](Drawn&, Graphics& g)
+        {
+            auto w = g.DrawText(L"ab\nc").Translate2D(100, 50);
+            w->widthOut = &width;
+            w->heightOut = &height;
+            w->boxOut = &box;
+        });
+    EXPECT_FLOAT_EQ(width, 20);
+    EXPECT_FLOAT_EQ(height, 40);
+    EXPECT_EQ(box.min, math::Point3(100, 50, 0));
+    EXPECT_EQ(box.max, math::Point3(120, 90, 0));
+}
+
+TEST_F(FontDrawTest, FullLayoutFormSetsTheFormat)
+{
+    DrawWith(
+        [&](Drawn&, Graphics& g)
+        {
+            auto w = g.DrawText(L"ab", 30, 4, 2, false);
+            EXPECT_EQ(w->font, &font);
+            EXPECT_FLOAT_EQ(w->format.width, 30);
+            EXPECT_FLOAT_EQ(w->format.indent, 4);
+            EXPECT_EQ(w->format.mode, 2);
+            EXPECT_FALSE(w->format.stretchWords);
+            EXPECT_TRUE(w->format.fitBoxToText);
+        });
+}
+
+TEST_F(FontDrawTest, PendingTextDrawOutlivesTheCallersString)
+{
+    const Drawn d = DrawWith(
+        [&](Drawn&, Graphics& g)
+        {
+            std::optional<render::DrawUntransformedParam<render::DrawTextParam>> pending;
+            {
+                std::wstring text = L"ab\nc";
+                pending.emplace(g.DrawText(text));
+                text.assign(200, L'n'); // the old buffer is freed
+            }
+            pending.reset();
+        });
+    EXPECT_EQ(d.quads, (std::vector<std::pair<float, float>>{{1.5f, 3.5f}, {11.5f, 3.5f}, {1.5f, 23.5f}}));
+}
+
+TEST_F(FontDrawTest, TextWithoutFontDrawsNothing)
+{
+    float width = -1;
+    const Drawn d = DrawWith(
+        [&](Drawn&, Graphics& g)
+        {
+            g.font = nullptr;
+            g.DrawText(L"ab").Scale2D(2)->widthOut = &width;
+        });
+    EXPECT_EQ(Count(d.replay, "DrawIndexed("), 0u) << d.replay;
+    EXPECT_FLOAT_EQ(width, -1);
+}
+
+TEST_F(FontDrawTest, MeasureTextFillsTheSizeAndRecordsNothing)
+{
+    struct Case
+    {
+        const char* name;
+        render::DrawUntransformedParam<render::DrawTextParam> (*measure)(BMFont& f);
+        float width, height;
+    };
+    const Case cases[] = {
+        {"plain", [](BMFont& f) { return f.MeasureText(L"ab\nc"); }, 20, 40},
+        {"wrapped", [](BMFont& f) { return f.MeasureText(L"ab cd", 25); }, 20, 40},
+        {"one line", [](BMFont& f) { return f.MeasureText(L"ab cd", 0); }, 45, 20},
+        {"indented", [](BMFont& f) { return f.MeasureText(L"ab cd", 0, 5, 0, true); }, 50, 20},
+    };
+    for (const Case& c : cases)
+    {
+        render.log.calls.clear();
+        float width = 0, height = 0;
+        math::AABB box;
+        {
+            auto m = c.measure(font);
+            EXPECT_EQ(m->GetGraphics(), nullptr);
+            m->widthOut = &width;
+            m->heightOut = &height;
+            m->boxOut = &box;
+        }
+        EXPECT_FLOAT_EQ(width, c.width) << c.name;
+        EXPECT_FLOAT_EQ(height, c.height) << c.name;
+        EXPECT_EQ(box.max, math::Point3(c.width, c.height, 0)) << c.name;
+        EXPECT_TRUE(render.log.calls.empty()) << c.name << ": " << render.log.Joined();
+    }
 }
 
 } // namespace
