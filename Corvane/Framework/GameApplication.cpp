@@ -3,7 +3,6 @@
 #include "Corvane/Core/App/Display.h"
 #include "Corvane/Core/Base/Log.h"
 #include "Corvane/Core/Base/Messenger.h"
-#include "Corvane/Core/Base/StringConv.h"
 #include "Corvane/Core/File/FileManager.h"
 #include "Corvane/Core/Psd/ImageContainer.h"
 #include "Corvane/Core/Render/Graphics.h"

@@ -2,6 +2,7 @@
 
 #include "Corvane/Core/Base/Format.h"
 #include "Corvane/Core/Base/ValChain.h"
+#include "Corvane/Core/Math/Scalar.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -10,22 +11,6 @@ namespace Sexy
 {
 namespace
 {
-
-template <class T> bool ApproachImpl(T& value, T step, T target)
-{
-    if (value == target)
-        return true;
-    if (step > std::fabs(value - target))
-    {
-        value = target;
-        return true;
-    }
-    if (value > target)
-        value -= step;
-    else
-        value += step;
-    return false;
-}
 
 // The value's text fed as a text argument: only width and alignment of the conversion apply.
 std::string PutInFormat(const std::string& format, const std::string& text)
@@ -37,12 +22,12 @@ std::string PutInFormat(const std::string& format, const std::string& text)
 
 bool Approach(float& value, float step, float target)
 {
-    return ApproachImpl(value, step, target);
+    return math::Approach(value, step, target);
 }
 
 bool Approach(double& value, double step, double target)
 {
-    return ApproachImpl(value, step, target);
+    return math::Approach(value, step, target);
 }
 
 void NormalizeAngle(float& angle)
