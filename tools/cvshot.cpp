@@ -24,7 +24,7 @@
 #include "Corvane/Core/Render/OSX/TextureOSX.h"
 #include "Corvane/Core/Render/Particles.h"
 #include "Platform/OpenGL/OpenGL.h"
-#include "tools/PngWrite.h"
+#include "Platform/OpenGL/PngWrite.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -233,7 +233,7 @@ int main(int argc, char** argv)
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (!tools::WritePng(argv[1], width, height, rgba))
+    if (!png::WritePng(argv[1], width, height, rgba))
         return Fail("cannot write the output file");
     ownedTarget.reset();
     render.reset();
