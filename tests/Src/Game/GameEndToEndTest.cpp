@@ -27,9 +27,11 @@ std::string Xvfb()
     return std::string("sh ") + CORVANE_E2E_DIR + "/with_xvfb.sh";
 }
 
+// The caller's XDG folders are dropped so that with_xvfb.sh gives the game private ones: a test run
+// never touches a developer's real player data.
 std::string Environment()
 {
-    return std::string("LSAN_OPTIONS=suppressions=") + CORVANE_E2E_DIR + "/lsan.supp SDL_AUDIODRIVER=dummy ";
+    return std::string("env -u XDG_DATA_HOME -u XDG_CACHE_HOME LSAN_OPTIONS=suppressions=") + CORVANE_E2E_DIR + "/lsan.supp SDL_AUDIODRIVER=dummy ";
 }
 
 GameRun Execute(const std::string& command)
