@@ -53,4 +53,13 @@ private:
     bool m_tintMode;
 };
 
+// Replaces an object a layer may own: the old one is deleted when owned, unless it is the new one.
+template <class T> void ReplaceOwned(T*& slot, bool& owns, T* object, bool ownsObject)
+{
+    if (owns && slot != object)
+        delete slot;
+    slot = object;
+    owns = ownsObject;
+}
+
 } // namespace layer::detail

@@ -58,10 +58,7 @@ ImageLayer::~ImageLayer()
 
 void ImageLayer::SetImage(render::Image* image, bool owns)
 {
-    if (m_ownsImage && m_image != image)
-        delete m_image;
-    m_image = image;
-    m_ownsImage = owns;
+    detail::ReplaceOwned(m_image, m_ownsImage, image, owns);
 }
 
 CVResultEnum ImageLayer::Draw(render::Graphics* graphics)

@@ -29,7 +29,10 @@ void EraseFirst(Layer::Children& children, const Layer* child)
 Layer::~Layer()
 {
     if (m_parent)
+    {
         EraseFirst(m_parent->m_children, this);
+        m_parent->m_childrenChanged = true;
+    }
     for (Layer* child : m_children)
         child->m_parent = nullptr;
 }
@@ -70,7 +73,12 @@ Layer* Layer::InsertChild(Layer* child, size_t index)
 void Layer::Adopt(Layer* child)
 {
     if (child->m_parent)
+    {
         EraseFirst(child->m_parent->m_children, child);
+        child->m_parent->m_childrenChanged = true;
+    }
+    // The subtree box must take the child in even when nothing inside the child changed.
+    m_childrenChanged = true;
     if (m_transformSet)
         child->m_parentChanged = true;
     child->m_parent = this;
@@ -83,6 +91,7 @@ void Layer::RemoveChild(Layer* child)
         return;
     child->m_parent = nullptr;
     m_children.erase(it);
+    m_childrenChanged = true;
 }
 
 void Layer::RemoveAllChildren(bool recursive, bool deleteChildren)
@@ -90,6 +99,7 @@ void Layer::RemoveAllChildren(bool recursive, bool deleteChildren)
     // Taken out first, so that nothing a child's destructor does reaches the list being walked.
     Children children;
     children.swap(m_children);
+    m_childrenChanged = true;
     for (Layer* child : children)
     {
         if (recursive)
@@ -161,29 +171,38 @@ void Layer::UpdateWorldTransform()
 namespace
 {
 
-// The chain from the root down to the layer.
-std::vector<Layer*> ChainFromRoot(Layer* layer)
+using Step = void (Layer::*)();
+
+// The step on the root first, then down the ancestor chain to the layer.
+void FromRoot(Layer* layer, Step step)
 {
     std::vector<Layer*> chain;
     for (Layer* l = layer; l; l = l->GetParent())
         chain.push_back(l);
-    std::reverse(chain.begin(), chain.end());
-    return chain;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        ((*it)->*step)();
 }
 
-template <class Step> void DepthFirst(Layer* layer, Step step)
+void DepthFirst(Layer* layer, Step step)
 {
     (layer->*step)();
     for (Layer* child : layer->GetChildren())
         DepthFirst(child, step);
 }
 
+void Refresh(Layer* layer, Step step, bool withChildren)
+{
+    FromRoot(layer, step);
+    if (withChildren)
+        for (Layer* child : layer->GetChildren())
+            DepthFirst(child, step);
+}
+
 } // namespace
 
 void Layer::UpdateTransformsFromRoot()
 {
-    for (Layer* l : ChainFromRoot(this))
-        l->UpdateWorldTransform();
+    FromRoot(this, &Layer::UpdateWorldTransform);
 }
 
 void Layer::UpdateSubtreeTransforms()
@@ -193,10 +212,7 @@ void Layer::UpdateSubtreeTransforms()
 
 void Layer::RefreshTransforms(bool withChildren)
 {
-    UpdateTransformsFromRoot();
-    if (withChildren)
-        for (Layer* child : m_children)
-            child->UpdateSubtreeTransforms();
+    Refresh(this, &Layer::UpdateWorldTransform, withChildren);
 }
 
 void Layer::UpdateAlpha()
@@ -215,8 +231,7 @@ void Layer::UpdateAlpha()
 
 void Layer::UpdateAlphaFromRoot()
 {
-    for (Layer* l : ChainFromRoot(this))
-        l->UpdateAlpha();
+    FromRoot(this, &Layer::UpdateAlpha);
 }
 
 void Layer::UpdateSubtreeAlpha()
@@ -226,17 +241,15 @@ void Layer::UpdateSubtreeAlpha()
 
 void Layer::RefreshAlpha(bool withChildren)
 {
-    UpdateAlphaFromRoot();
-    if (withChildren)
-        for (Layer* child : m_children)
-            child->UpdateSubtreeAlpha();
+    Refresh(this, &Layer::UpdateAlpha, withChildren);
 }
 
 // ---- Boxes ----
 
 bool Layer::UpdateBBoxTree()
 {
-    bool unchanged = true;
+    bool unchanged = !m_childrenChanged;
+    m_childrenChanged = false;
     if (m_hasContent && !m_contentBoxValid)
     {
         UpdateContentBBox();

@@ -158,6 +158,8 @@ private:
     float m_passedAlpha = 1.0f;
     float m_effectiveAlpha = 1.0f;
     bool m_testChildrenWhenNotHitTestable = false;
+    // A child was linked or unlinked since the last box update: the subtree box is rebuilt.
+    bool m_childrenChanged = false;
 };
 
 } // namespace layer

@@ -14,10 +14,7 @@ ParticlesLayer::~ParticlesLayer()
 
 void ParticlesLayer::SetEmitter(render::ParticleEmitter* emitter, bool owns)
 {
-    if (m_ownsEmitter && m_emitter != emitter)
-        delete m_emitter;
-    m_emitter = emitter;
-    m_ownsEmitter = owns;
+    detail::ReplaceOwned(m_emitter, m_ownsEmitter, emitter, owns);
 }
 
 CVResultEnum ParticlesLayer::Draw(render::Graphics* graphics)
