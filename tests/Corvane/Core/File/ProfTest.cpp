@@ -227,6 +227,37 @@ TEST_F(PlayerStore, SaveWithoutAProfileElementWritesIntoTheCurrentPlayer)
     EXPECT_EQ(prof.GetString("Main", "After"), "1");
 }
 
+// The profiles document read afresh behind the store's back (another instance changed the file):
+// the next save still goes to the store's own player, or fails when that player is gone.
+TEST_F(PlayerStore, SaveAfterTheDocumentWasReadAgainGoesToTheStoresPlayer)
+{
+    prof.Load();
+    prof.SetValue("Main", "Reloaded", "1");
+
+    // Another instance made a different player current.
+    const std::string other =
+        Replace(Fixture(kNormal), "currentProfile=\"Anna\"", "currentProfile=\"anna\"");
+    data.WriteProfiles(other);
+    file::Profiles::Instance()->Load();
+    ASSERT_EQ(prof.Save(), CV_OK);
+    const std::string saved = data.ReadProfiles();
+    const size_t anna = saved.find("<Profile name=\"Anna\">"), value = saved.find("key=\"Reloaded\"");
+    ASSERT_NE(value, std::string::npos);
+    EXPECT_LT(anna, value);
+    EXPECT_LT(value, saved.find("<Profile name=\"J")) << "inside Anna's Profile";
+    EXPECT_NE(saved.find("currentProfile=\"anna\""), std::string::npos);
+
+    // Another instance deleted the player.
+    const std::string withoutAnna = Replace(other, "<Profile name=\"Anna\">", "<Profile name=\"Gone\">");
+    data.WriteProfiles(withoutAnna);
+    file::Profiles::Instance()->Load();
+    log.entries.clear();
+    EXPECT_EQ(prof.Save(), CV_FAIL);
+    EXPECT_EQ(data.ReadProfiles(), withoutAnna);
+    ASSERT_EQ(log.entries.size(), 1u);
+    EXPECT_NE(log.entries[0].find(L"the player 'Anna' is no longer in the profiles file"), std::wstring::npos);
+}
+
 // At exit the store saves when loaded, then the profiles document is written once more.
 TEST_F(PlayerStore, ExitSavesTheLoadedStoreAndThenTheDocument)
 {
