@@ -1,10 +1,13 @@
 #include "Corvane/Core/Render/ImageLoader.h"
 
+#include "Corvane/Core/Base/StringConv.h"
 #include "Corvane/Core/Render/ImageCheck.h"
 
 #include <IL/il.h>
 
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace render
@@ -74,8 +77,12 @@ CVResultEnum ImageDataDevil::Load(base::Stream* stream, const std::wstring& exte
     FreeImage();
     m_stream = stream;
     m_extension = extension;
+    m_fault.clear();
     if (!stream)
+    {
+        m_fault = "no data";
         return CV_FAIL;
+    }
 
     ILuint id = 0;
     ilGenImages(1, &id);
@@ -87,23 +94,34 @@ CVResultEnum ImageDataDevil::Load(base::Stream* stream, const std::wstring& exte
 
     const ExtensionType* type = FindType(m_extension.c_str());
     CVResultEnum result = CV_FAIL;
-    if (IsImageFileSound(type ? type->type : EImageFileType::Unknown, file.data(), got) &&
-        ilLoadL(type ? type->devil : IL_TYPE_UNKNOWN, file.data(), got) && ilGetError() == IL_NO_ERROR &&
-        ilConvertImage(IL_RGBA, IL_UNSIGNED_BYTE) && ilGetError() == IL_NO_ERROR)
+    const char* unsound = FindImageFileFault(type ? type->type : EImageFileType::Unknown, file.data(), got);
+    ILenum devilError = IL_NO_ERROR;
+    auto devilOk = [&devilError]
+    {
+        devilError = ilGetError();
+        return devilError == IL_NO_ERROR;
+    };
+    if (!unsound && ilLoadL(type ? type->devil : IL_TYPE_UNKNOWN, file.data(), got) && devilOk() &&
+        ilConvertImage(IL_RGBA, IL_UNSIGNED_BYTE) && devilOk())
     {
         m_width = ilGetInteger(IL_IMAGE_WIDTH);
         m_height = ilGetInteger(IL_IMAGE_HEIGHT);
         m_bytesPerPixel = ilGetInteger(IL_IMAGE_BYTES_PER_PIXEL);
         m_flipRows = ilGetInteger(IL_IMAGE_ORIGIN) == IL_ORIGIN_LOWER_LEFT;
         m_pixels = ilGetData();
-        result = ilGetError() == IL_NO_ERROR ? CV_OK : CV_FAIL;
+        result = devilOk() ? CV_OK : CV_FAIL;
     }
+    else if (!unsound && devilError == IL_NO_ERROR)
+        devilOk(); // the call that answered false left its error
     // Anything DevIL could not turn into RGBA bytes is not an image: report it as a size of 0.
     if (result != CV_OK || !m_pixels || m_width <= 0 || m_height <= 0 || m_bytesPerPixel < 3)
     {
         while (ilGetError() != IL_NO_ERROR)
         {
         }
+        char devil[64];
+        std::snprintf(devil, sizeof(devil), "DevIL cannot decode it (DevIL error 0x%04X)", unsigned(devilError));
+        m_fault = unsound ? unsound : result != CV_OK ? devil : "DevIL gives no RGBA pixels for it";
         FreeImage();
         m_width = m_height = m_bytesPerPixel = 0;
         return CV_FAIL;
@@ -193,23 +211,27 @@ bool ImageLoader::IsDevilExtension(const wchar_t* extension)
     return FindType(extension) != nullptr;
 }
 
-ImageData* ImageLoader::Load(base::Stream* stream, const wchar_t* extension, const base::ImageInfo* info)
+ImageData* ImageLoader::Load(base::Stream* stream, const wchar_t* extension, const base::ImageInfo* info,
+                             std::string* fault)
 {
-    if (!extension)
-        return nullptr;
-    ImageData* data = nullptr;
-    if (info && info->inMemory)
-        data = new ImageDataRaw(*info);
-    else if (IsDevilExtension(extension))
-        data = new ImageDataDevil;
-    else
-        return nullptr;
-    if (data->Load(stream, extension) != CV_OK)
+    auto refuse = [fault](std::string why) -> ImageData*
     {
-        delete data;
+        if (fault)
+            *fault = std::move(why);
         return nullptr;
+    };
+    if (!extension)
+        return refuse("no file extension");
+    if (info && info->inMemory)
+    {
+        auto data = std::make_unique<ImageDataRaw>(*info);
+        return data->Load(stream, extension) == CV_OK ? data.release() : refuse("no pixels");
     }
-    return data;
+    if (!IsDevilExtension(extension))
+        return refuse("no decoder for the extension '" + base::WStringToString(extension, base::STRING_MODE_UTF8) +
+                      "'");
+    auto data = std::make_unique<ImageDataDevil>();
+    return data->Load(stream, extension) == CV_OK ? data.release() : refuse(data->GetFault());
 }
 
 } // namespace render
