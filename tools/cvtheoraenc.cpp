@@ -3,6 +3,10 @@
 //
 //   cvtheoraenc <out.ogv> [--size WxH] [--frames N] [--fps NUM/DEN] [--format 420|422|444]
 //               [--pattern steps|grey|halves|motion] [--quality 0-63] [--audio] [--audio-only]
+//               [--audio-rate HZ] [--audio-channels N]
+//
+// The audio is a 440 Hz sine at amplitude 0.25 on the first channel; channel c carries it at
+// 0.25 / (c + 1), so the sides of a stereo file differ.
 //
 // Patterns (planes in the coded frame, picture region centred):
 //   steps   frame k is flat grey with Y = 16 + 16k (mod 256), so a frame is known by its luma
@@ -38,6 +42,8 @@ struct Options
     int quality = 63;
     bool audio = false;
     bool audioOnly = false;
+    int audioRate = 44100;
+    int audioChannels = 1;
 };
 
 [[noreturn]] void Usage(const char* message)
@@ -45,7 +51,7 @@ struct Options
     std::fprintf(stderr, "cvtheoraenc: %s\n", message);
     std::fprintf(stderr, "usage: cvtheoraenc <out.ogv> [--size WxH] [--frames N] [--fps NUM/DEN] "
                          "[--format 420|422|444] [--pattern steps|grey|halves|motion] [--quality Q] "
-                         "[--audio] [--audio-only]\n");
+                         "[--audio] [--audio-only] [--audio-rate HZ] [--audio-channels N]\n");
     std::exit(2);
 }
 
@@ -83,6 +89,10 @@ Options Parse(int argc, char** argv)
             o.audio = true;
         else if (a == "--audio-only")
             o.audioOnly = o.audio = true;
+        else if (a == "--audio-rate")
+            o.audioRate = std::atoi(value());
+        else if (a == "--audio-channels")
+            o.audioChannels = std::atoi(value());
         else if (!a.empty() && a[0] != '-' && o.out.empty())
             o.out = a;
         else
@@ -94,6 +104,8 @@ Options Parse(int argc, char** argv)
         Usage("format must be 420, 422 or 444");
     if (o.pattern != "steps" && o.pattern != "grey" && o.pattern != "halves" && o.pattern != "motion")
         Usage("unknown pattern");
+    if (o.audioRate < 8000 || o.audioRate > 192000 || o.audioChannels < 1 || o.audioChannels > 8)
+        Usage("bad audio rate or channel count");
     return o;
 }
 
@@ -208,11 +220,13 @@ struct Audio
     vorbis_block block;
     ogg_stream_state os;
     long samplesWritten = 0;
+    int rate;
+    int channels;
 
-    explicit Audio(int serial)
+    Audio(int serial, int rate, int channels) : rate(rate), channels(channels)
     {
         vorbis_info_init(&info);
-        if (vorbis_encode_init_vbr(&info, 1, 44100, 0.1f) != 0)
+        if (vorbis_encode_init_vbr(&info, channels, rate, 0.1f) != 0)
             Usage("vorbis encoder refused its settings");
         vorbis_comment_init(&comment);
         vorbis_analysis_init(&dsp, &info);
@@ -249,8 +263,10 @@ struct Audio
         if (count > 0)
         {
             float** buffer = vorbis_analysis_buffer(&dsp, int(count));
-            for (long i = 0; i < count; ++i)
-                buffer[0][i] = 0.25f * std::sin(float(samplesWritten + i) * 440.0f * 6.2831853f / 44100.0f);
+            for (int c = 0; c < channels; ++c)
+                for (long i = 0; i < count; ++i)
+                    buffer[c][i] = 0.25f / float(c + 1) *
+                                   std::sin(float(samplesWritten + i) * 440.0f * 6.2831853f / float(rate));
             vorbis_analysis_wrote(&dsp, int(count));
             samplesWritten = until;
         }
@@ -304,7 +320,7 @@ int main(int argc, char** argv)
             th_encode_ctl(encoder, TH_ENCCTL_SET_SPLEVEL, &speed, sizeof(speed));
         ogg_stream_init(&video, 1);
     }
-    Audio* audio = o.audio ? new Audio(2) : nullptr;
+    Audio* audio = o.audio ? new Audio(2, o.audioRate, o.audioChannels) : nullptr;
 
     // Beginning-of-stream pages first (video, then audio), then the remaining headers.
     th_comment comment;
@@ -346,7 +362,7 @@ int main(int argc, char** argv)
         }
         if (audio)
         {
-            audio->Samples(long(double(k + 1) * 44100.0 * o.fpsDen / o.fpsNum), last);
+            audio->Samples(long(double(k + 1) * audio->rate * o.fpsDen / o.fpsNum), last);
             out.Drain(audio->os, last);
         }
     }
