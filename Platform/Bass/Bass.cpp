@@ -366,26 +366,31 @@ float RightGain(float pan)
 }
 
 // Adds n frames of source audio into the accumulator; `first` is the frame of the segment they start
-// at, which places them on the running slides.
+// at, which places them on the running slides. No slide ends inside a segment, so the gains are
+// straight lines over it.
 void AddFrames(const Channel& c, const float* src, float* acc, uint32_t n, uint32_t first)
 {
     const Attribute& v = c.volume;
     const Attribute& p = c.pan;
-    if (!v.sliding && !p.sliding)
+    const float v0 = v.sliding ? v.from + v.step * float(v.done + first) : v.value;
+    const float dv = v.sliding ? v.step : 0.0f;
+    if (!p.sliding)
     {
-        const float gl = v.value * LeftGain(p.value);
-        const float gr = v.value * RightGain(p.value);
+        const float left = LeftGain(p.value);
+        const float right = RightGain(p.value);
         for (uint32_t i = 0; i < n; ++i)
         {
-            acc[i * 2] += src[i * 2] * gl;
-            acc[i * 2 + 1] += src[i * 2 + 1] * gr;
+            const float vol = v0 + dv * float(i);
+            acc[i * 2] += src[i * 2] * vol * left;
+            acc[i * 2 + 1] += src[i * 2 + 1] * vol * right;
         }
         return;
     }
+    const float p0 = p.from + p.step * float(p.done + first);
     for (uint32_t i = 0; i < n; ++i)
     {
-        const float vol = v.sliding ? v.At(v.done + first + i) : v.value;
-        const float pn = p.sliding ? p.At(p.done + first + i) : p.value;
+        const float vol = v0 + dv * float(i);
+        const float pn = p0 + p.step * float(i);
         acc[i * 2] += src[i * 2] * vol * LeftGain(pn);
         acc[i * 2 + 1] += src[i * 2 + 1] * vol * RightGain(pn);
     }
@@ -940,7 +945,7 @@ BOOL BASS_ChannelSlideAttribute(DWORD handle, DWORD attrib, float value, DWORD t
         a->step = a->total ? (a->to - a->from) / float(a->total) : 0.0f;
         a->sliding = true;
         if (a->total == 0)
-            a->value = a->to;
+            a->value = a->from = a->to; // at once; the sync comes with the next frame mixed
         return BOOL(1);
     });
 }

@@ -8,10 +8,13 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -45,6 +48,12 @@ protected:
     void TearDown() override { bass::Reset(); }
 };
 
+Bytes ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 struct AtomicCounter
 {
     std::atomic<int> calls{0};
@@ -74,6 +83,37 @@ TEST(BassDevice, WithoutADeviceInitFailsAndEveryCallIsInert)
     EXPECT_FALSE(BASS_Init(1, 44100, 0, nullptr, nullptr));
     EXPECT_FALSE(BASS_Init(-1, 48000, 0, nullptr, nullptr));
     bass::Reset();
+}
+
+// SDL's disk output records what the mixer gives the device: the sample's frames exactly, else silence.
+TEST(BassDevice, TheDiskOutputRecordsTheMix)
+{
+    const std::string path = testing::TempDir() + "bass-disk-output-" +
+                             std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + ".raw";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
+    ASSERT_TRUE(BASS_Init(-1, 44100, 0, nullptr, nullptr));
+    const HSAMPLE s = Load(ConstantWav(4410, 0.25f, -0.5f));
+    const HCHANNEL ch = BASS_SampleGetChannel(s, 1);
+    AtomicCounter ends;
+    BASS_ChannelSetSync(ch, BASS_SYNC_END, 0, AtomicCounter::Proc, &ends);
+    BASS_ChannelPlay(ch, 1);
+    EXPECT_TRUE(WaitFor([&] { return ends.calls == 1; }));
+    bass::Reset(); // closes the device and its file
+    const Bytes raw = ReadFile(path);
+    std::vector<float> out(raw.size() / sizeof(float));
+    std::memcpy(out.data(), raw.data(), out.size() * sizeof(float));
+    int played = 0, other = 0;
+    for (size_t i = 0; i + 1 < out.size(); i += 2)
+    {
+        if (out[i] == 0.25f && out[i + 1] == -0.5f)
+            ++played;
+        else if (out[i] != 0.0f || out[i + 1] != 0.0f)
+            ++other;
+    }
+    EXPECT_EQ(played, 4410);
+    EXPECT_EQ(other, 0);
+    std::remove(path.c_str());
 }
 
 TEST_F(DeviceTest, SamplesEndAndSlidesFinishOnTheMixingThread)
@@ -191,10 +231,15 @@ TEST_F(DeviceTest, AStreamWhoseReadsBlockStallsThenPlaysOn)
 // right after its removal or its channel's free, so a late callback shows up under ASan.
 TEST_F(DeviceTest, CallsFromTheMainThreadWhileTheMixerRuns)
 {
+    static std::atomic<int> allCalls{0};
     struct Record
     {
         std::atomic<int> calls{0};
-        static void Proc(HSYNC, DWORD, DWORD, void* user) { ++static_cast<Record*>(user)->calls; }
+        static void Proc(HSYNC, DWORD, DWORD, void* user)
+        {
+            ++static_cast<Record*>(user)->calls;
+            ++allCalls;
+        }
     };
     struct Voice
     {
@@ -308,4 +353,5 @@ TEST_F(DeviceTest, CallsFromTheMainThreadWhileTheMixerRuns)
     for (HSAMPLE s : samples)
         BASS_SampleFree(s);
     EXPECT_GT(rounds, 100);
+    EXPECT_GT(allCalls.load(), 0); // the procedures did run meanwhile
 }
