@@ -602,19 +602,11 @@ void StopThreads(State& s)
     }
 }
 
-// At exit the device and the feeder stop; the objects are left to the system, since their owners may
-// still hold handles to them.
+// At exit everything is freed as by Reset; calls that come later (from singletons destroyed after
+// this) find the layer uninitialised and do nothing.
 struct ExitCloser
 {
-    ~ExitCloser()
-    {
-        State& s = St();
-        {
-            Lock lock(s.mutex);
-            s.initialised = false;
-        }
-        StopThreads(s);
-    }
+    ~ExitCloser() { Reset(); }
 };
 
 void StartExitCloser()

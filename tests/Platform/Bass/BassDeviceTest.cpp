@@ -116,6 +116,22 @@ TEST(BassDevice, TheDiskOutputRecordsTheMix)
     std::remove(path.c_str());
 }
 
+// The game never shuts the layer down: leaving the process while it plays must be clean.
+TEST(BassDevice, ExitingWhileItPlaysIsClean)
+{
+    EXPECT_EXIT(
+        {
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            BASS_Init(-1, 44100, 0, nullptr, nullptr);
+            BASS_ChannelPlay(BASS_SampleGetChannel(Load(ConstantWav(44100, 0.1f, 0.1f)), 1), 1);
+            static ProcFile file(Long6s());
+            BASS_ChannelPlay(file.Create(), 1);
+            std::this_thread::sleep_for(100ms);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
 TEST_F(DeviceTest, SamplesEndAndSlidesFinishOnTheMixingThread)
 {
     EXPECT_FALSE(BASS_Init(-1, 44100, 0, nullptr, nullptr)); // already open
