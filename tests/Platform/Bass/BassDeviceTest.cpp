@@ -119,6 +119,7 @@ TEST(BassDevice, TheDiskOutputRecordsTheMix)
 // The game never shuts the layer down: leaving the process while it plays must be clean.
 TEST(BassDevice, ExitingWhileItPlaysIsClean)
 {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             setenv("SDL_AUDIODRIVER", "dummy", 1);

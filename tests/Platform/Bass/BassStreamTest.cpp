@@ -157,6 +157,39 @@ TEST_F(StreamTest, ABrokenFileEndsWhereItBreaks)
     EXPECT_EQ(ends.calls, 2);
 }
 
+// Damaged pages in the audio (failed checksums, broken packets) are skipped or end the file early;
+// neither the sample nor the stream of such a file crashes, hangs or grows past the whole file.
+TEST_F(StreamTest, CorruptAudioPagesAreSkippedOrEndTheFile)
+{
+    const Bytes ogg = Long6s();
+    const size_t audioStart = CutAfterHeaders(ogg).size();
+    for (uint32_t seed = 1; seed <= 12; ++seed)
+    {
+        SCOPED_TRACE(seed);
+        const Bytes bad = Corrupt(ogg, seed % 3 == 0 ? 0 : audioStart, 1 + int(seed) * 3, seed);
+        testing::internal::CaptureStderr();
+        const HSAMPLE s = Load(bad);
+        ProcFile file(bad);
+        const HSTREAM stream = file.Create();
+        testing::internal::GetCapturedStderr();
+        if (s)
+        {
+            const HCHANNEL ch = BASS_SampleGetChannel(s, 1);
+            BASS_ChannelPlay(ch, 1);
+            Render(7 * 44100);
+            EXPECT_EQ(BASS_ChannelIsActive(ch), BASS_ACTIVE_STOPPED);
+            BASS_SampleFree(s);
+        }
+        if (stream)
+        {
+            BASS_ChannelPlay(stream, 1);
+            EXPECT_LE(PlayOut(stream, 7 * 44100).size() / 2, size_t(6 * 44100));
+            EXPECT_EQ(BASS_ChannelIsActive(stream), BASS_ACTIVE_STOPPED);
+            BASS_StreamFree(stream);
+        }
+    }
+}
+
 TEST_F(StreamTest, AFileThatCannotSeekPlaysOnceAndCannotRestart)
 {
     ProcFile file{Stereo44k()};

@@ -126,6 +126,15 @@ inline Bytes LyingSizeWav(int frames)
     return wav;
 }
 
+// The file with `count` random bytes overwritten at or after `from`.
+inline Bytes Corrupt(Bytes data, size_t from, int count, uint32_t seed)
+{
+    std::mt19937 gen(seed);
+    for (int i = 0; i < count && from < data.size(); ++i)
+        data[from + gen() % (data.size() - from)] = uint8_t(gen());
+    return data;
+}
+
 inline Bytes RandomBytes(size_t n, uint32_t seed)
 {
     std::mt19937 gen(seed);
