@@ -4,8 +4,8 @@
 //   - streaming the 6 s Ogg through the layer beside plain ov_read_float of the file; target: within 1.15x;
 //   - a state or attribute query; target: under 100 ns.
 #include "Platform/Bass/BassTest.h"
-#include "Platform/Bass/bass.h"
 #include "Platform/Bass/SoundFixtures.h"
+#include "Platform/Bass/bass.h"
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>

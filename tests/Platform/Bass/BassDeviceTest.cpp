@@ -24,8 +24,7 @@ using namespace std::chrono_literals;
 namespace
 {
 
-template <class F>
-bool WaitFor(F&& done, std::chrono::milliseconds limit = 5000ms)
+template <class F> bool WaitFor(F&& done, std::chrono::milliseconds limit = 5000ms)
 {
     const auto until = std::chrono::steady_clock::now() + limit;
     while (!done())
@@ -89,7 +88,8 @@ TEST(BassDevice, WithoutADeviceInitFailsAndEveryCallIsInert)
 TEST(BassDevice, TheDiskOutputRecordsTheMix)
 {
     const std::string path = testing::TempDir() + "bass-disk-output-" +
-                             std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + ".raw";
+                             std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) +
+                             ".raw";
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
     ASSERT_TRUE(BASS_Init(-1, 44100, 0, nullptr, nullptr));
@@ -184,9 +184,21 @@ struct GatedFile : ProcFile
 
     static GatedFile& Of(void* user) { return *static_cast<GatedFile*>(user); }
     void Check() { calledAfterFree = calledAfterFree || freed; }
-    static void Close(void* user) { Of(user).Check(); ProcFile::Close(user); }
-    static QWORD Length(void* user) { Of(user).Check(); return ProcFile::Length(user); }
-    static BOOL Seek(QWORD offset, void* user) { Of(user).Check(); return ProcFile::Seek(offset, user); }
+    static void Close(void* user)
+    {
+        Of(user).Check();
+        ProcFile::Close(user);
+    }
+    static QWORD Length(void* user)
+    {
+        Of(user).Check();
+        return ProcFile::Length(user);
+    }
+    static BOOL Seek(QWORD offset, void* user)
+    {
+        Of(user).Check();
+        return ProcFile::Seek(offset, user);
+    }
     static DWORD Read(void* buffer, DWORD length, void* user)
     {
         GatedFile& f = Of(user);
@@ -234,7 +246,12 @@ TEST_F(DeviceTest, AStreamWhoseReadsBlockStallsThenPlaysOn)
     // Free while the feeder waits in a read: the free waits for it, and nothing runs afterwards.
     file.Gate(true, 0);
     EXPECT_TRUE(WaitFor([&] { return file.waiting.load(); }));
-    std::thread opener([&] { std::this_thread::sleep_for(100ms); file.Gate(false, 0); });
+    std::thread opener(
+        [&]
+        {
+            std::this_thread::sleep_for(100ms);
+            file.Gate(false, 0);
+        });
     EXPECT_TRUE(BASS_StreamFree(stream));
     file.freed = true;
     opener.join();
@@ -312,9 +329,11 @@ TEST_F(DeviceTest, CallsFromTheMainThreadWhileTheMixerRuns)
                 v.channel = BASS_SampleGetChannel(samples[rng() % samples.size()], 1);
                 v.record = std::make_unique<Record>();
                 v.end = BASS_ChannelSetSync(v.channel, BASS_SYNC_END, 0, Record::Proc, v.record.get());
-                v.slide = BASS_ChannelSetSync(v.channel, BASS_SYNC_SLIDE_MIXTIME, 0, Record::Proc, v.record.get());
+                v.slide =
+                    BASS_ChannelSetSync(v.channel, BASS_SYNC_SLIDE_MIXTIME, 0, Record::Proc, v.record.get());
                 BASS_ChannelPlay(v.channel, 1);
-                BASS_ChannelSlideAttribute(v.channel, BASS_ATTRIB_VOL, float(rng() % 100) / 100.0f, rng() % 20);
+                BASS_ChannelSlideAttribute(v.channel, BASS_ATTRIB_VOL, float(rng() % 100) / 100.0f,
+                                           rng() % 20);
                 BASS_ChannelSetAttribute(v.channel, BASS_ATTRIB_PAN, float(rng() % 200) / 100.0f - 1.0f);
                 voices.push_back(std::move(v));
             }

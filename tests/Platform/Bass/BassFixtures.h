@@ -74,7 +74,8 @@ struct ProcFile
     static DWORD Read(void* buffer, DWORD length, void* user)
     {
         auto& f = *static_cast<ProcFile*>(user);
-        const uint64_t n = std::min<uint64_t>(length, f.data.size() - std::min<uint64_t>(f.position, f.data.size()));
+        const uint64_t n =
+            std::min<uint64_t>(length, f.data.size() - std::min<uint64_t>(f.position, f.data.size()));
         std::memcpy(buffer, f.data.data() + f.position, n);
         f.position += n;
         f.furthestRead = std::max(f.furthestRead, f.position);

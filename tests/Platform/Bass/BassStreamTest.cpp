@@ -211,7 +211,12 @@ TEST_F(StreamTest, WhatIsNotOggVorbisGivesNoStream)
         {},
         RandomBytes(20000, 3),
         ConstantWav(1000, 0.5f, 0.5f), // a sample format, not a stream format
-        [] { Bytes b = RandomBytes(20000, 4); std::memcpy(b.data(), "OggS", 4); return b; }(),
+        []
+        {
+            Bytes b = RandomBytes(20000, 4);
+            std::memcpy(b.data(), "OggS", 4);
+            return b;
+        }(),
     };
     for (const Bytes& data : cases)
     {
@@ -237,9 +242,12 @@ TEST_F(StreamTest, AnEngineStreamBehindTheProcedures)
     const BASS_FILEPROCS procs = {
         [](void*) {},
         [](void* user) -> QWORD { return static_cast<base::Stream*>(user)->GetSize(); },
-        [](void* buffer, DWORD length, void* user) -> DWORD { return static_cast<base::Stream*>(user)->Read(buffer, length); },
-        [](QWORD offset, void* user) -> BOOL
-        { return static_cast<base::Stream*>(user)->Seek(int32_t(uint32_t(offset)), base::SEEK_FROM_BEGIN) == 0; },
+        [](void* buffer, DWORD length, void* user) -> DWORD
+        { return static_cast<base::Stream*>(user)->Read(buffer, length); },
+        [](QWORD offset, void* user) -> BOOL {
+            return static_cast<base::Stream*>(user)->Seek(int32_t(uint32_t(offset)), base::SEEK_FROM_BEGIN) ==
+                   0;
+        },
     };
     const HSTREAM stream = BASS_StreamCreateFileUser(1, 0, &procs, &engineStream);
     ASSERT_NE(stream, 0u);

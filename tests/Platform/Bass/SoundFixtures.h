@@ -26,9 +26,18 @@ inline Bytes ReadFixture(const std::string& name)
 }
 
 // The generated Ogg files: a 440 Hz sine at 0.25 on the left (or only) channel, 0.125 on the right.
-inline Bytes Mono22k() { return ReadFixture("mono22k.ogg"); }     // 1 s, 22050 Hz, mono
-inline Bytes Stereo44k() { return ReadFixture("stereo44k.ogg"); } // 1 s, 44100 Hz, stereo
-inline Bytes Long6s() { return ReadFixture("long6s.ogg"); }       // 6 s, 44100 Hz, stereo
+inline Bytes Mono22k()
+{
+    return ReadFixture("mono22k.ogg");
+} // 1 s, 22050 Hz, mono
+inline Bytes Stereo44k()
+{
+    return ReadFixture("stereo44k.ogg");
+} // 1 s, 44100 Hz, stereo
+inline Bytes Long6s()
+{
+    return ReadFixture("long6s.ogg");
+} // 6 s, 44100 Hz, stereo
 
 enum class WavFormat
 {
