@@ -205,7 +205,7 @@ struct Channel
     std::unique_ptr<StreamData> stream;
     Play state = Play::Stopped;
     bool atEnd = false;
-    uint64_t position = 0; // sample frames
+    uint64_t position = 0; // frames played since the start
     Attribute volume{1.0f};
     Attribute pan{0.0f};
     std::vector<DWORD> syncs;
