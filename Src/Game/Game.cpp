@@ -5,16 +5,6 @@
 
 Game* gGame = nullptr;
 
-namespace app
-{
-
-Application* CreateApplication()
-{
-    return new Game;
-}
-
-} // namespace app
-
 Game::Game()
 {
     gGame = this;

@@ -64,12 +64,10 @@ bool QstItemState::Parce(const QstXmlElement& element, SLoadLayers& layers, cons
     const std::wstring image = element.GetWString("image", std::wstring());
     if (!image.empty())
     {
-        bool found = false;
-        for (SLoadLayerData& record : layers.records)
+        const std::vector<size_t> found = layers.FindAll(image);
+        for (size_t index : found)
         {
-            if (record.name != image)
-                continue;
-            found = true;
+            SLoadLayerData& record = layers.records[index];
             record.used = true;
             QstImageLayer* layer = MakeRecordLayer(this, layers, record);
             QstLayerData* data = layer->m_data;
@@ -81,7 +79,7 @@ bool QstItemState::Parce(const QstXmlElement& element, SLoadLayers& layers, cons
             m_layers.push_back(fieldLayer);
             record.fieldLayers.push_back(fieldLayer);
         }
-        if (!found)
+        if (found.empty())
             element.ReportError("Image \"" + base::WStringToString(image, 1) + "\" not found");
     }
 
@@ -129,12 +127,33 @@ void QstItemState::Hide(bool immediately)
             layer->m_layer->SetVisible(false, immediately);
 }
 
+void SLoadLayers::BuildIndex()
+{
+    m_index.clear();
+    for (size_t i = 0; i < records.size(); ++i)
+        m_index[records[i].name].push_back(i);
+    m_indexed = true;
+}
+
+std::vector<size_t> SLoadLayers::FindAll(const std::wstring& name) const
+{
+    if (m_indexed)
+    {
+        auto it = m_index.find(name);
+        return it == m_index.end() ? std::vector<size_t>() : it->second;
+    }
+    // A table made by hand is walked.
+    std::vector<size_t> found;
+    for (size_t i = 0; i < records.size(); ++i)
+        if (records[i].name == name)
+            found.push_back(i);
+    return found;
+}
+
 SLoadLayerData* FindLoadLayerData(SLoadLayers& layers, const std::wstring& name)
 {
-    for (SLoadLayerData& record : layers.records)
-        if (record.name == name)
-            return &record;
-    return nullptr;
+    const std::vector<size_t> found = layers.FindAll(name);
+    return found.empty() ? nullptr : &layers.records[found.front()];
 }
 
 } // namespace Sexy

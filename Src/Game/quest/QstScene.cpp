@@ -300,6 +300,7 @@ bool QstScene::FillPictureLayers(std::string& cause)
         record.width = float(info->width);
         record.height = float(info->height);
     }
+    m_pictureLayers.BuildIndex();
     return true;
 }
 
@@ -434,7 +435,7 @@ bool QstScene::ParseOnUse(QstScene* scene, const QstXmlElement& element, const s
     for (QstXmlElement child = element.FirstChild("OnUse"); !child.IsNull(); child = child.NextSibling("OnUse"), ++n)
     {
         std::unique_ptr<QstActionsGroupData> group(
-            QstActionsGroupData::Create(child, prefix + L"_OnUse" + base::WStrFormat(L"%02d", n), 0));
+            QstActionsGroupData::Create(child, prefix + L"_OnUse" + TwoDigitNumber(n), 0));
         SUseStruct use;
         if (!child.ReadWString("target_item", use.targetItem))
             return false;

@@ -35,8 +35,11 @@ std::string LayerFlags(const QstFieldLayer& layer)
     std::string flags;
     auto add = [&flags](bool on, const char* name)
     {
-        if (on)
-            flags += (flags.empty() ? "" : ",") + std::string(name);
+        if (!on)
+            return;
+        if (!flags.empty())
+            flags += ',';
+        flags += name;
     };
     const QstLayer* runtime = layer.GetLayer();
     if (!runtime)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace Sexy
@@ -30,6 +31,16 @@ struct SLoadLayers
 {
     std::vector<SLoadLayerData> records;
     std::wstring pictureSetName;
+
+    // Indexes the records by name, once they are all in place; readers then find a name without
+    // walking every record.
+    void BuildIndex();
+    // The positions of the records of that name, in table order.
+    std::vector<size_t> FindAll(const std::wstring& name) const;
+
+private:
+    std::unordered_map<std::wstring, std::vector<size_t>> m_index;
+    bool m_indexed = false;
 };
 
 // The first record of that name, or null.

@@ -1,6 +1,5 @@
 #include "Src/Game/quest/actions/QstActionsGroupData.h"
 
-#include "Corvane/Core/Base/Format.h"
 #include "Src/Game/quest/QstXmlElement.h"
 #include "Src/Game/quest/actions/QstAction.h"
 
@@ -26,6 +25,14 @@ public:
 };
 
 } // namespace
+
+std::wstring TwoDigitNumber(int n)
+{
+    std::wstring text = std::to_wstring(n);
+    if (text.size() < 2)
+        text.insert(0, 1, L'0');
+    return text;
+}
 
 void RegisterActionKind(const std::string& tag, QstActionDataMaker maker)
 {
@@ -58,7 +65,7 @@ QstActionsGroupData* QstActionsGroupData::Create(const QstXmlElement& element, c
     for (QstXmlElement child = element.FirstChild(); !child.IsNull(); child = child.NextSibling(), ++index)
     {
         const std::wstring childName =
-            child.GetWString("name", group->m_name + L"_" + base::WStrFormat(L"%02d", index));
+            child.GetWString("name", group->m_name + L"_" + TwoDigitNumber(index));
         if (QstActionData* data = CreateActionData(child, childName))
         {
             group->m_children.push_back(data);

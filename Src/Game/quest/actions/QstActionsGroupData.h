@@ -18,6 +18,9 @@ void RegisterActionKind(const std::string& tag, QstActionDataMaker maker);
 void UnregisterActionKind(const std::string& tag);
 QstActionData* CreateActionData(const QstXmlElement& element, const std::wstring& name);
 
+// The number as "%02d" writes it (at least two digits), for the names of numbered children.
+std::wstring TwoDigitNumber(int n);
+
 // A named group of actions read from an element's child action elements; it owns its children.
 class QstActionsGroupData : public QstActionData
 {
