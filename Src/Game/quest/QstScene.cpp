@@ -97,8 +97,14 @@ QstScene::QstScene(const std::wstring& name)
 
 QstScene::~QstScene()
 {
-    // Releasing the fields' pictures comes with the scene's activation; here only the flag goes.
-    m_resourcesLoaded = false;
+    if (m_resourcesLoaded)
+    {
+        m_resourcesLoaded = false;
+        for (auto& [name, field] : m_fields)
+            field->ReleaseResources();
+        for (QstFieldLayer* layer : m_fieldLayers)
+            layer->ReleaseResources();
+    }
     delete m_distortion;
     m_distortion = nullptr;
     Clear();

@@ -103,6 +103,12 @@ void QstField::Open(bool closable)
     m_fade = m_fadeTarget = 1.0f;
 }
 
+void QstField::ReleaseResources()
+{
+    for (QstFieldLayer* layer : m_layers)
+        layer->ReleaseResources();
+}
+
 void QstField::Show()
 {
     m_fadeTarget = 1.0f;

@@ -41,6 +41,8 @@ public:
     // Makes the layers of the picture layers under the mask, takes the item-state layers made
     // from them, and sorts everything by drawing order.
     virtual void CreateLayers(SLoadLayers& layers);
+    // Gives back the pictures of every layer.
+    virtual void ReleaseResources();
     virtual void Show();
     virtual void Restart() {}
     virtual bool DoIsMinigame() { return false; }

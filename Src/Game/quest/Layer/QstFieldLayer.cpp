@@ -12,6 +12,14 @@ QstFieldLayer::~QstFieldLayer()
     delete m_layer;
 }
 
+void QstFieldLayer::ReleaseResources()
+{
+    if (!m_layer || !m_layer->m_data->m_isLoaded)
+        return;
+    m_layer->m_data->m_isLoaded = false;
+    m_layer->m_data->DoReleaseResources();
+}
+
 int QstFieldLayer::GetZOrder() const
 {
     return m_layer ? m_layer->m_data->m_zOrder : 0;

@@ -20,6 +20,8 @@ public:
 
     virtual void SetIsDrag(bool drag) { m_isDrag = drag; }
     virtual bool GetIsDrag() const { return m_isDrag; }
+    // Gives the description's resources back when it holds them.
+    virtual void ReleaseResources();
     virtual int GetZOrder() const;
     virtual bool IsInVisibleGroup(const std::wstring& name, const std::wstring& mask) const;
     virtual bool IsIgnoreBRect() const;

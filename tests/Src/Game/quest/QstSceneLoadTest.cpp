@@ -10,6 +10,7 @@
 #include "Src/Game/quest/QstRomashka.h"
 #include "Src/Game/quest/QstScene.h"
 #include "Src/Game/quest/QstSceneReport.h"
+#include "Src/Game/quest/StoreAll.h"
 #include "Src/Game/quest/TutorialManager.h"
 #include "Src/Game/quest/actions/QstActionsGroupData.h"
 
@@ -227,6 +228,7 @@ TEST_F(QstSceneLoad, OnUseNamesAndTargets)
     EXPECT_EQ(boxUses[2].action, L"custom");
     ASSERT_EQ(scene->m_avatarUses.size(), 102u);
     EXPECT_EQ(scene->m_avatarUses[0].action, L"Avatar_OnUse00");
+    EXPECT_EQ(scene->m_avatarUses[2].action, L"Avatar_OnUse02");
     EXPECT_EQ(scene->m_avatarUses[9].action, L"Avatar_OnUse09");
     EXPECT_EQ(scene->m_avatarUses[99].action, L"Avatar_OnUse99");
     EXPECT_EQ(scene->m_avatarUses[101].action, L"Avatar_OnUse101");
@@ -478,6 +480,59 @@ TEST_F(QstSceneLoad, ClaimedLayersOutsideEveryFieldStayWithTheScene)
     ASSERT_EQ(scene->m_fieldLayers.size(), 1u);
     EXPECT_EQ(scene->m_fieldLayers[0]->GetStringDesc(), L"shelf/lamp_fx");
     EXPECT_EQ(scene->GetField(L"main")->m_layers.size(), 3u);
+}
+
+TEST_F(QstSceneLoad, DamagedSceneFilesNeverCrash)
+{
+    std::string xml;
+    for (const char* kind : kKinds)
+        xml += kind;
+    xml = SceneXml("distortion=\"1\"", xml);
+    WritePicture("hall", kPicture);
+    // Every cut of the file, and the file with one byte spoilt in turn.
+    std::vector<std::string> damaged;
+    for (size_t cut = 0; cut < xml.size(); cut += 7)
+        damaged.push_back(xml.substr(0, cut));
+    for (size_t at = 0; at < xml.size(); at += 11)
+    {
+        std::string copy = xml;
+        copy[at] = char(copy[at] ^ 0x5A);
+        damaged.push_back(copy);
+    }
+    damaged.push_back(std::string("<Scene ambient_sounds=\"x\">\0<Item/></Scene>", 40));
+    int failed = 0;
+    for (const std::string& text : damaged)
+    {
+        m_log.entries.clear();
+        WriteScene("hall", text);
+        QstScene scene(L"hall");
+        if (scene.Init())
+            continue;
+        ++failed;
+        EXPECT_EQ(Errors().size(), 1u) << text;
+        EXPECT_FALSE(scene.GetLoadError().empty());
+        EXPECT_TRUE(scene.m_popupFields.empty());
+    }
+    EXPECT_GT(failed, 0);
+}
+
+TEST_F(QstSceneLoad, TheLevelStoreKeepsEveryScene)
+{
+    WritePicture("hall", kPicture);
+    WriteScene("hall", SceneXml("", "<Field name=\"main\" mask=\"main/\"/>"));
+    Sexy::StoreAll& store = *Sexy::StoreAll::Instance();
+    QstScene* hall = store.GetLevel(L"hall");
+    ASSERT_NE(hall, nullptr);
+    EXPECT_EQ(hall->m_popupFields.size(), 1u); // initialised
+    EXPECT_EQ(store.GetLevel(L"hall"), hall);
+    // A scene that does not load is kept all the same.
+    QstScene* missing = store.GetLevel(L"cellar");
+    ASSERT_NE(missing, nullptr);
+    EXPECT_FALSE(missing->GetLoadError().empty());
+    EXPECT_EQ(store.GetLevel(L"cellar"), missing);
+    EXPECT_EQ(store.m_levels.size(), 2u);
+    store.ReleaseAll();
+    EXPECT_TRUE(store.m_levels.empty());
 }
 
 } // namespace
