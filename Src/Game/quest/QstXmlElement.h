@@ -44,7 +44,8 @@ public:
         : m_element(element), m_onError(onError)
     {
     }
-    // A root writer view: the element of the tag is made on the first write.
+    // A root writer view: the element of the tag is made on the first write; the caller links it
+    // into its document (or deletes it).
     QstXmlElement(const std::string& tag, const QstXmlErrorCallback& onError) : m_onError(onError), m_tag(tag) {}
     // A child writer view under parent, which must outlive it.
     QstXmlElement(QstXmlElement* parent, const std::string& tag)
