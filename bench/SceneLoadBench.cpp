@@ -89,7 +89,7 @@ struct SceneFixture
         xml << "  <Field name=\"main\" mask=\"main/\" type=\"x\"/>\n";
         for (int f = 1; f < kFields; ++f)
         {
-            char mask[8];
+            char mask[16];
             std::snprintf(mask, sizeof mask, "f%02d/", f);
             xml << "  <Field name=\"field" << f << "\" mask=\"" << mask << "\" type=\"x\"><VisibleGroup name=\"g\" mask=\""
                 << mask << "l\"/></Field>\n";
