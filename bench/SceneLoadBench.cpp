@@ -91,8 +91,8 @@ struct SceneFixture
         {
             char mask[16];
             std::snprintf(mask, sizeof mask, "f%02d/", f);
-            xml << "  <Field name=\"field" << f << "\" mask=\"" << mask << "\" type=\"x\"><VisibleGroup name=\"g\" mask=\""
-                << mask << "l\"/></Field>\n";
+            xml << "  <Field name=\"field" << f << "\" mask=\"" << mask
+                << "\" type=\"x\"><VisibleGroup name=\"g\" mask=\"" << mask << "l\"/></Field>\n";
         }
         xml << "</Scene>\n";
         sceneText = xml.str();

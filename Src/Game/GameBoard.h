@@ -16,7 +16,8 @@ public:
     explicit GameBoard(const std::wstring& scene) : m_sceneName(scene) {}
 
     // Starts the board's cross-fade from the previous scene.
-    static void StartSceneTransition(GameBoard* board, QstScene* previous, bool direction, const math::Point2<float>& point)
+    static void StartSceneTransition(GameBoard* board, QstScene* previous, bool direction,
+                                     const math::Point2<float>& point)
     {
         if (!board)
             return;

@@ -24,7 +24,10 @@ public:
         m_releaseLevel = std::move(release);
     }
     LevelBase* GetLevel() const { return m_level; }
-    void AddReleaseListener(std::function<void()> listener) { m_releaseListeners.push_back(std::move(listener)); }
+    void AddReleaseListener(std::function<void()> listener)
+    {
+        m_releaseListeners.push_back(std::move(listener));
+    }
     // Calls the level's release callback, forgets the level and tells every listener.
     void ReleaseLevelAndNotify()
     {

@@ -31,17 +31,27 @@ inline std::string XmlEscape(const std::string& text)
     for (char c : text)
         switch (c)
         {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
         }
     return out;
 }
 
 // The layers in list order; with pictures false only "layers.xml" is written.
-inline bool WriteLayerFolder(const std::string& folder, const std::vector<LayerRow>& rows, bool pictures = true)
+inline bool WriteLayerFolder(const std::string& folder, const std::vector<LayerRow>& rows,
+                             bool pictures = true)
 {
     std::filesystem::create_directories(folder);
     std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Layers>\n";

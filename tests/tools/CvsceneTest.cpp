@@ -39,11 +39,11 @@ ToolRun RunTool(const std::string& args, bool withErrors = false)
 // layer and a hovered effect, a list, a dialogue and the scene's enter group.
 void WriteHall(const std::string& data)
 {
-    ASSERT_TRUE(test::WriteLayerFolder(data + "/data.dat/scenes/hall",
-                                       {{"main/bg", 0, 0, 1024, 768, 0},
-                                        {"main/door", 100, 200, 50, 80, 1},
-                                        {"shelf/back", 500, 100, 200, 150, 2},
-                                        {"shelf/lamp_fx", 520, 110, 20, 30, 3}}));
+    ASSERT_TRUE(
+        test::WriteLayerFolder(data + "/data.dat/scenes/hall", {{"main/bg", 0, 0, 1024, 768, 0},
+                                                                {"main/door", 100, 200, 50, 80, 1},
+                                                                {"shelf/back", 500, 100, 200, 150, 2},
+                                                                {"shelf/lamp_fx", 520, 110, 20, 30, 3}}));
     TempTree::Write(data + "/data.dat/scenes/hall.xml",
                     "<Scene ambient_sounds=\"forest\" is_frog=\"1\" exit_scene=\"street\">\n"
                     "  <OnEnter><SetState/></OnEnter>\n"

@@ -34,7 +34,8 @@ bool QstDlg::LoadFromProfile(const Sexy::QstXmlElement& reader)
 {
     if (!reader.ReadWString("start_text", m_startText) || !reader.ReadInt("activ_theme", m_activeTheme))
         return false;
-    for (Sexy::QstXmlElement child = reader.FirstChild("Theme"); !child.IsNull(); child = child.NextSibling("Theme"))
+    for (Sexy::QstXmlElement child = reader.FirstChild("Theme"); !child.IsNull();
+         child = child.NextSibling("Theme"))
     {
         Theme theme;
         if (!child.ReadInt("id", theme.id) || !child.ReadBool("enable", theme.enable))

@@ -14,7 +14,7 @@ namespace Sexy
 class QstScene;
 class QstXmlElement;
 
-}
+} // namespace Sexy
 
 // One dialogue of a scene; the scene stores it under its name and deletes it.
 class QstDlg

@@ -11,9 +11,7 @@
 namespace Sexy
 {
 
-QstItem::QstItem(QstItemListener* listener, const std::wstring& name) : m_listener(listener), m_name(name)
-{
-}
+QstItem::QstItem(QstItemListener* listener, const std::wstring& name) : m_listener(listener), m_name(name) {}
 
 QstItem::~QstItem()
 {
@@ -26,8 +24,8 @@ bool QstItem::DoStateRegActionData(QstActionData* data)
     return m_listener && m_listener->DoItemRegActionData(data);
 }
 
-QstAction* QstItem::DoStateRunAction(QstItem* caller, const std::wstring& group, bool keep, bool start, bool delay,
-                                     bool fresh)
+QstAction* QstItem::DoStateRunAction(QstItem* caller, const std::wstring& group, bool keep, bool start,
+                                     bool delay, bool fresh)
 {
     return m_listener ? m_listener->DoItemRunAction(caller, group, keep, start, delay, fresh) : nullptr;
 }
@@ -35,7 +33,8 @@ QstAction* QstItem::DoStateRunAction(QstItem* caller, const std::wstring& group,
 int QstItem::DoStateHitTestAction(QstItem* caller, const std::wstring& name, std::wstring& outText,
                                   std::wstring* outName, bool* forceHint, bool* outThird)
 {
-    return m_listener ? m_listener->DoItemHitTestAction(caller, name, outText, outName, forceHint, outThird) : 0;
+    return m_listener ? m_listener->DoItemHitTestAction(caller, name, outText, outName, forceHint, outThird)
+                      : 0;
 }
 
 bool QstItem::DoStateRename(QstItemState* state, const std::wstring& oldName, const std::wstring& newName)
@@ -64,7 +63,8 @@ bool QstItem::Parce(const QstXmlElement& element, SLoadLayers& layers, const std
         return false;
     SetName(name);
 
-    for (QstXmlElement child = element.FirstChild("State"); !child.IsNull(); child = child.NextSibling("State"))
+    for (QstXmlElement child = element.FirstChild("State"); !child.IsNull();
+         child = child.NextSibling("State"))
     {
         auto* state = new QstItemState(this, std::wstring());
         if (!state->Parce(child, layers, owner))
@@ -74,7 +74,8 @@ bool QstItem::Parce(const QstXmlElement& element, SLoadLayers& layers, const std
         }
         if (m_states.count(state->GetName()))
         {
-            element.ReportError("State \"" + base::WStringToString(state->GetName(), 1) + "\" already exists");
+            element.ReportError("State \"" + base::WStringToString(state->GetName(), 1) +
+                                "\" already exists");
             delete state;
             return false;
         }
@@ -90,7 +91,8 @@ bool QstItem::Parce(const QstXmlElement& element, SLoadLayers& layers, const std
         startState = GetState(start);
         if (!startState)
         {
-            element.ReportError("Start state \"" + base::WStringToString(start, 1) + "\" not found in item states");
+            element.ReportError("Start state \"" + base::WStringToString(start, 1) +
+                                "\" not found in item states");
             return false;
         }
     }

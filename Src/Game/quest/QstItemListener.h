@@ -21,8 +21,8 @@ public:
     virtual bool DoItemIsNameFree(QstItem* item, const std::wstring& name) = 0;
     virtual bool DoItemCanUse(const std::wstring& usedItem, const std::wstring& usedState,
                               const std::wstring& action) = 0;
-    virtual QstAction* DoItemRunAction(QstItem* caller, const std::wstring& name, bool keep, bool start, bool delay,
-                                       bool createChildren) = 0;
+    virtual QstAction* DoItemRunAction(QstItem* caller, const std::wstring& name, bool keep, bool start,
+                                       bool delay, bool createChildren) = 0;
     virtual int DoItemHitTestAction(QstItem* caller, const std::wstring& name, std::wstring& outText,
                                     std::wstring* outName, bool* forceHint, bool* outThird) = 0;
     virtual const std::wstring& DoItemGetSceneName() = 0;

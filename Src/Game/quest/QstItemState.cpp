@@ -11,9 +11,7 @@
 namespace Sexy
 {
 
-QstItemState::QstItemState(QstItem* item, const std::wstring& name) : m_item(item), m_name(name)
-{
-}
+QstItemState::QstItemState(QstItem* item, const std::wstring& name) : m_item(item), m_name(name) {}
 
 void QstItemState::DoLayerRunAction(const std::wstring& group)
 {
@@ -42,7 +40,8 @@ namespace
 // An image layer over the picture layer of the record, drawn above what the record already holds.
 QstImageLayer* MakeRecordLayer(QstItemState* state, const SLoadLayers& layers, const SLoadLayerData& record)
 {
-    return QstImageLayer::CreateForRecord(state, state, layers, record, record.z + int(record.fieldLayers.size()));
+    return QstImageLayer::CreateForRecord(state, state, layers, record,
+                                          record.z + int(record.fieldLayers.size()));
 }
 
 // A name ending in "_over" and two more characters.

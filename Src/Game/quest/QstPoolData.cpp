@@ -23,7 +23,8 @@ void QstPoolData::EndDrag(bool used)
 
 bool QstPoolData::HasItem(const QstItem* item) const
 {
-    return std::any_of(m_items.begin(), m_items.end(), [item](const SInPoolItem& i) { return i.item == item; });
+    return std::any_of(m_items.begin(), m_items.end(),
+                       [item](const SInPoolItem& i) { return i.item == item; });
 }
 
 QstItem* QstPoolData::GetSelectedItem() const
@@ -41,8 +42,6 @@ std::string QstPoolData::Save() const
     return std::string();
 }
 
-void QstPoolData::Load(const std::string& /*text*/)
-{
-}
+void QstPoolData::Load(const std::string& /*text*/) {}
 
 } // namespace Sexy

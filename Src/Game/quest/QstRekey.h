@@ -15,8 +15,9 @@ enum class ERekey
 
 // Moves value from the old key to the new one of a name table; the table is left as it was when
 // the new name is taken or the old one is missing.
-template <class T> ERekey Rekey(std::map<std::wstring, T*>& map, const std::wstring& oldName,
-                                const std::wstring& newName, T* value)
+template <class T>
+ERekey Rekey(std::map<std::wstring, T*>& map, const std::wstring& oldName, const std::wstring& newName,
+             T* value)
 {
     if (map.count(newName))
         return ERekey::kNewNameTaken;

@@ -7,6 +7,9 @@
 #include "Corvane/Core/File/FileManager.h"
 #include "Corvane/Core/Render/Particles.h"
 #include "Src/Game/Game.h"
+#include "Src/Game/quest/Layer/QstField.h"
+#include "Src/Game/quest/Layer/QstFieldLayer.h"
+#include "Src/Game/quest/Layer/QstFieldMinigame.h"
 #include "Src/Game/quest/PsdItemSet.h"
 #include "Src/Game/quest/QstActor.h"
 #include "Src/Game/quest/QstDlg.h"
@@ -14,9 +17,6 @@
 #include "Src/Game/quest/QstRekey.h"
 #include "Src/Game/quest/QstRomashka.h"
 #include "Src/Game/quest/TutorialManager.h"
-#include "Src/Game/quest/Layer/QstField.h"
-#include "Src/Game/quest/Layer/QstFieldLayer.h"
-#include "Src/Game/quest/Layer/QstFieldMinigame.h"
 #include "Src/Game/quest/actions/QstAction.h"
 #include "Src/Game/quest/actions/QstActionsGroupData.h"
 
@@ -190,8 +190,9 @@ QstAction* QstScene::DoItemRunAction(QstItem* /*caller*/, const std::wstring& /*
     return nullptr;
 }
 
-int QstScene::DoItemHitTestAction(QstItem* /*caller*/, const std::wstring& /*name*/, std::wstring& /*outText*/,
-                                  std::wstring* /*outName*/, bool* /*forceHint*/, bool* /*outThird*/)
+int QstScene::DoItemHitTestAction(QstItem* /*caller*/, const std::wstring& /*name*/,
+                                  std::wstring& /*outText*/, std::wstring* /*outName*/, bool* /*forceHint*/,
+                                  bool* /*outThird*/)
 {
     return 0;
 }
@@ -207,9 +208,7 @@ void QstScene::DoShowPopupField(QstField* field)
     field->Show();
 }
 
-void QstScene::DoClosePopupField(QstField* /*field*/)
-{
-}
+void QstScene::DoClosePopupField(QstField* /*field*/) {}
 
 QstField* QstScene::AddPopupField(const std::wstring& name, bool temporary, bool /*closable*/)
 {
@@ -297,7 +296,8 @@ bool QstScene::FillPictureLayers(std::string& cause)
         // z is the index times 100; an index that does not fit would wrap the drawing order.
         if (info->index > INT_MAX / 100 || info->index < INT_MIN / 100)
         {
-            cause = "Layer \"" + Utf8(name) + "\" has an index out of range (" + std::to_string(info->index) + ")";
+            cause = "Layer \"" + Utf8(name) + "\" has an index out of range (" + std::to_string(info->index) +
+                    ")";
             return false;
         }
         record.z = info->index * 100;
@@ -350,7 +350,8 @@ bool QstScene::LoadDocument(TiXmlElement* rootElement, std::string& cause)
         root.ReadString("exit_scene", m_exitScene);
 
     if (!ReadNamedChildren(root, "Dialog", m_dialogs, cause,
-                           [this](QstDlg& dialog, const QstXmlElement& child) { return dialog.Parse(child, this); }))
+                           [this](QstDlg& dialog, const QstXmlElement& child)
+                           { return dialog.Parse(child, this); }))
         return false;
 
     const struct
@@ -438,7 +439,8 @@ bool QstScene::ParseOnUse(QstScene* scene, const QstXmlElement& element, const s
                           const std::wstring& sceneName, std::vector<SUseStruct>& uses)
 {
     int n = 0;
-    for (QstXmlElement child = element.FirstChild("OnUse"); !child.IsNull(); child = child.NextSibling("OnUse"), ++n)
+    for (QstXmlElement child = element.FirstChild("OnUse"); !child.IsNull();
+         child = child.NextSibling("OnUse"), ++n)
     {
         std::unique_ptr<QstActionsGroupData> group(
             QstActionsGroupData::Create(child, prefix + L"_OnUse" + TwoDigitNumber(n), 0));

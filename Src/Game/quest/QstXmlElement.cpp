@@ -5,8 +5,8 @@
 
 #include <tinyxml.h>
 
-#include <cmath>
 #include <climits>
+#include <cmath>
 
 namespace Sexy
 {
@@ -278,8 +278,8 @@ unsigned QstXmlElement::PackColor(const math::Color& color)
 
 math::Color QstXmlElement::UnpackColor(unsigned value)
 {
-    return {float((value >> 16) & 0xFF) / 255.0f, float((value >> 8) & 0xFF) / 255.0f, float(value & 0xFF) / 255.0f,
-            float(value >> 24) / 255.0f};
+    return {float((value >> 16) & 0xFF) / 255.0f, float((value >> 8) & 0xFF) / 255.0f,
+            float(value & 0xFF) / 255.0f, float(value >> 24) / 255.0f};
 }
 
 } // namespace Sexy

@@ -24,7 +24,8 @@ struct QstXmlErrorCallback
         return method ? method(object, message, element) : false;
     }
 
-    template <class T, bool (T::*M)(const std::string&, TiXmlElement*)> static QstXmlErrorCallback Bind(T* object)
+    template <class T, bool (T::*M)(const std::string&, TiXmlElement*)>
+    static QstXmlErrorCallback Bind(T* object)
     {
         return {object, [](void* o, const std::string& message, TiXmlElement* element)
                 { return (static_cast<T*>(o)->*M)(message, element); }};
@@ -46,7 +47,9 @@ public:
     }
     // A root writer view: the element of the tag is made on the first write; the caller links it
     // into its document (or deletes it).
-    QstXmlElement(const std::string& tag, const QstXmlErrorCallback& onError) : m_onError(onError), m_tag(tag) {}
+    QstXmlElement(const std::string& tag, const QstXmlErrorCallback& onError) : m_onError(onError), m_tag(tag)
+    {
+    }
     // A child writer view under parent, which must outlive it.
     QstXmlElement(QstXmlElement* parent, const std::string& tag)
         : m_onError(parent->m_onError), m_parent(parent), m_tag(tag)

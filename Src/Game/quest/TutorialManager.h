@@ -25,8 +25,8 @@ public:
     // True when the click is allowed.
     bool OnItemClick(const std::wstring& item, const std::wstring& state);
     // True when the use is allowed.
-    bool OnItemUse(const std::wstring& targetItem, const std::wstring& targetState, const std::wstring& usedItem,
-                   const std::wstring& usedState);
+    bool OnItemUse(const std::wstring& targetItem, const std::wstring& targetState,
+                   const std::wstring& usedItem, const std::wstring& usedState);
 
     std::wstring m_scene;
     // The scenes whose tutorial steps were handed over, in order.

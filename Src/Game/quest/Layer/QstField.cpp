@@ -22,9 +22,7 @@ bool IsDoorWithoutClose(const std::wstring& name)
 
 } // namespace
 
-QstField::QstField(QstScene* scene, PsdItemSet* pictureSet) : m_scene(scene), m_pictureSet(pictureSet)
-{
-}
+QstField::QstField(QstScene* scene, PsdItemSet* pictureSet) : m_scene(scene), m_pictureSet(pictureSet) {}
 
 QstField::~QstField()
 {
@@ -73,7 +71,8 @@ void QstField::CreateLayers(SLoadLayers& layers)
         }
     }
     std::stable_sort(m_layers.begin(), m_layers.end(),
-                     [](const QstFieldLayer* a, const QstFieldLayer* b) { return a->GetZOrder() < b->GetZOrder(); });
+                     [](const QstFieldLayer* a, const QstFieldLayer* b)
+                     { return a->GetZOrder() < b->GetZOrder(); });
 }
 
 void QstField::FillVisibleGroups()

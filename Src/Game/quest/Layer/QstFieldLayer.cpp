@@ -41,7 +41,8 @@ const std::wstring& QstFieldLayer::GetStringDesc() const
     return m_layer ? m_layer->m_data->DoGetStringDesc() : kNone;
 }
 
-QstFieldItemLayer::QstFieldItemLayer(QstLayer* layer, QstItemState* state) : QstFieldLayer(layer), m_state(state)
+QstFieldItemLayer::QstFieldItemLayer(QstLayer* layer, QstItemState* state)
+    : QstFieldLayer(layer), m_state(state)
 {
     if (m_layer)
         m_layer->SetVisible(true, true);

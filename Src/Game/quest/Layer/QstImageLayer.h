@@ -35,7 +35,8 @@ public:
 
     // The layer of a scene picture layer at its place, with the name's flags, drawn at zOrder.
     static QstImageLayer* CreateForRecord(QstLayerDataListener* owner, QstLayerListener* listener,
-                                          const SLoadLayers& layers, const SLoadLayerData& record, int zOrder);
+                                          const SLoadLayers& layers, const SLoadLayerData& record,
+                                          int zOrder);
 };
 
 } // namespace Sexy

@@ -94,7 +94,8 @@ bool QstImageLayerData::DoIsInVisibleGroup(const std::wstring& /*name*/, const s
 }
 
 QstImageLayer* QstImageLayer::CreateForRecord(QstLayerDataListener* owner, QstLayerListener* listener,
-                                              const SLoadLayers& layers, const SLoadLayerData& record, int zOrder)
+                                              const SLoadLayers& layers, const SLoadLayerData& record,
+                                              int zOrder)
 {
     auto* data = new QstImageLayerData(owner, zOrder);
     data->m_psdName = layers.pictureSetName;

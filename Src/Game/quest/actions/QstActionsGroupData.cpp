@@ -64,8 +64,7 @@ QstActionsGroupData* QstActionsGroupData::Create(const QstXmlElement& element, c
     int index = 0;
     for (QstXmlElement child = element.FirstChild(); !child.IsNull(); child = child.NextSibling(), ++index)
     {
-        const std::wstring childName =
-            child.GetWString("name", group->m_name + L"_" + TwoDigitNumber(index));
+        const std::wstring childName = child.GetWString("name", group->m_name + L"_" + TwoDigitNumber(index));
         if (QstActionData* data = CreateActionData(child, childName))
         {
             group->m_children.push_back(data);
@@ -84,8 +83,8 @@ bool QstActionsGroupData::DoRecursiveRegActionData(const QstRegActionCallback& r
     return accepted;
 }
 
-int QstActionsGroupData::DoHitTest(QstActor* actor, std::wstring& outText, bool* outFlag, std::wstring* outName,
-                                   bool* forceHint, bool* outThird)
+int QstActionsGroupData::DoHitTest(QstActor* actor, std::wstring& outText, bool* outFlag,
+                                   std::wstring* outName, bool* forceHint, bool* outThird)
 {
     bool seen[8] = {};
     for (QstActionData* child : m_children)

@@ -36,8 +36,8 @@ public:
     // Children the registry took belong to it from then on; the group deletes the others.
     bool DoRecursiveRegActionData(const QstRegActionCallback& reg) override;
     // The first child answering 1, 2 or 7; else 5, 3 or 4 when a child answered it; else 0.
-    int DoHitTest(QstActor* actor, std::wstring& outText, bool* outFlag, std::wstring* outName, bool* forceHint,
-                  bool* outThird) override;
+    int DoHitTest(QstActor* actor, std::wstring& outText, bool* outFlag, std::wstring* outName,
+                  bool* forceHint, bool* outThird) override;
     void DoEnumHogs(std::vector<QstActionData*>& hogs) override;
     QstAction* DoCreateAction(QstActor* actor, QstItem* caller, const QstRunActionCallback& run,
                               bool createChildren) override;

@@ -28,16 +28,15 @@ using Sexy::QstScene;
 
 // Container order: background first; the scene lists them last first.
 const std::vector<LayerRow> kPicture = {
-    {"main/bg", 0, 0, 1024, 768, 0},
-    {"main/door", 100, 200, 50, 80, 1},
-    {"main/key", 300, 400, 10, 5, 2},
-    {"shelf/back", 500, 100, 200, 150, 3},
+    {"main/bg", 0, 0, 1024, 768, 0},        {"main/door", 100, 200, 50, 80, 1},
+    {"main/key", 300, 400, 10, 5, 2},       {"shelf/back", 500, 100, 200, 150, 3},
     {"shelf/lamp_fx", 520, 110, 20, 30, 4},
 };
 
 std::string SceneXml(const std::string& attributes, const std::string& body)
 {
-    return "<?xml version=\"1.0\"?>\n<Scene ambient_sounds=\"forest\" " + attributes + ">\n" + body + "</Scene>\n";
+    return "<?xml version=\"1.0\"?>\n<Scene ambient_sounds=\"forest\" " + attributes + ">\n" + body +
+           "</Scene>\n";
 }
 
 std::vector<std::wstring> StateNames(QstScene& scene, const std::wstring& item)
@@ -83,10 +82,8 @@ TEST_F(QstSceneLoad, MinimalSceneReversesThePictureLayers)
         int z;
         float x, y, w, h;
     } expected[] = {
-        {L"shelf/lamp_fx", 400, 520, 110, 20, 30},
-        {L"shelf/back", 300, 500, 100, 200, 150},
-        {L"main/key", 200, 300, 400, 10, 5},
-        {L"main/door", 100, 100, 200, 50, 80},
+        {L"shelf/lamp_fx", 400, 520, 110, 20, 30}, {L"shelf/back", 300, 500, 100, 200, 150},
+        {L"main/key", 200, 300, 400, 10, 5},       {L"main/door", 100, 100, 200, 50, 80},
         {L"main/bg", 0, 0, 0, 1024, 768},
     };
     for (size_t i = 0; i < records.size(); ++i)
@@ -118,10 +115,12 @@ const char* const kKinds[] = {
     "  <OnCompleteLoad/>\n",
     "  <OnLeave/>\n",
     "  <OnPhotoDone name=\"photo\"/>\n",
-    "  <Item name=\"door\" start_state=\"closed\"><State name=\"closed\" image=\"main/door\"><OnClick><Fake/></OnClick>"
+    "  <Item name=\"door\" start_state=\"closed\"><State name=\"closed\" "
+    "image=\"main/door\"><OnClick><Fake/></OnClick>"
     "</State><State name=\"open\"/></Item>\n",
     "  <Field name=\"main\" mask=\"main/\" type=\"x\"/>\n",
-    "  <Field name=\"shelf\" mask=\"shelf/\"><Item name=\"key\"><State name=\"normal\" image=\"main/key\"/></Item>"
+    "  <Field name=\"shelf\" mask=\"shelf/\"><Item name=\"key\"><State name=\"normal\" "
+    "image=\"main/key\"/></Item>"
     "<VisibleGroup name=\"lamp\" mask=\"shelf/lamp\"/></Field>\n",
     "  <Avatar><OnUse target_item=\"door\" target_item_state=\"open\"/></Avatar>\n",
     "  <Tutorial/>\n",
@@ -151,8 +150,9 @@ TEST_F(QstSceneLoad, ChildKindsCountWhereverTheyStand)
     EXPECT_EQ(s.m_onLeaveGroup, L"OnLeave");
     EXPECT_EQ(s.m_onPhotoDoneGroup, L"photo");
     // Groups and, inside them, every action under its own name.
-    for (const wchar_t* name : {L"OnEnter", L"OnEnter_00", L"own", L"photo", L"door.closed_OnClick",
-                                L"door.closed_OnClick_00", L"Avatar_OnUse00", L"hall_list_OnCompleteRomashka"})
+    for (const wchar_t* name :
+         {L"OnEnter", L"OnEnter_00", L"own", L"photo", L"door.closed_OnClick", L"door.closed_OnClick_00",
+          L"Avatar_OnUse00", L"hall_list_OnCompleteRomashka"})
         EXPECT_NE(s.GetActionData(name), nullptr) << base::WStringToString(name, 1);
     EXPECT_EQ(s.GetActionData(L"door.closed_onclick"), nullptr);
     EXPECT_EQ(StateNames(s, L"door"), (std::vector<std::wstring>{L"closed", L"off", L"open"}));
@@ -178,8 +178,8 @@ TEST_F(QstSceneLoad, ChildKindsCountWhereverTheyStand)
         mainLayers.emplace_back(l->GetStringDesc(), l->GetZOrder());
     for (auto* l : shelf->m_layers)
         shelfLayers.emplace_back(l->GetStringDesc(), l->GetZOrder());
-    EXPECT_EQ(mainLayers,
-              (std::vector<std::pair<std::wstring, int>>{{L"main/bg", 0}, {L"main/door", 100}, {L"main/key", 200}}));
+    EXPECT_EQ(mainLayers, (std::vector<std::pair<std::wstring, int>>{
+                              {L"main/bg", 0}, {L"main/door", 100}, {L"main/key", 200}}));
     EXPECT_EQ(shelfLayers,
               (std::vector<std::pair<std::wstring, int>>{{L"shelf/back", 300}, {L"shelf/lamp_fx", 400}}));
     for (auto* l : main->m_layers)
@@ -208,13 +208,14 @@ TEST_F(QstSceneLoad, OnUseNamesAndTargets)
     for (int i = 0; i < 102; ++i)
         uses += "<OnUse target_item=\"t" + std::to_string(i) + "\" target_item_state=\"s\"/>";
     bool ok = false;
-    auto scene = LoadHall(SceneXml("", "<Item name=\"box\"><State name=\"normal\">"
-                                       "<OnUse target_item=\"door\" target_item_state=\"open\" no_hint=\"0\"/>"
-                                       "<OnUse target_item=\"cellar:door\" target_item_state=\"open\"/>"
-                                       "<OnUse target_item=\"door\" target_item_state=\"closed\" name=\"custom\"/>"
-                                       "</State></Item><Avatar>" +
-                                           uses + "</Avatar>"),
-                          &ok);
+    auto scene =
+        LoadHall(SceneXml("", "<Item name=\"box\"><State name=\"normal\">"
+                              "<OnUse target_item=\"door\" target_item_state=\"open\" no_hint=\"0\"/>"
+                              "<OnUse target_item=\"cellar:door\" target_item_state=\"open\"/>"
+                              "<OnUse target_item=\"door\" target_item_state=\"closed\" name=\"custom\"/>"
+                              "</State></Item><Avatar>" +
+                                  uses + "</Avatar>"),
+                 &ok);
     ASSERT_TRUE(ok) << scene->GetLoadError();
     const auto& boxUses = scene->GetItem(L"box")->GetState(L"normal")->m_uses;
     ASSERT_EQ(boxUses.size(), 3u);
@@ -248,21 +249,25 @@ struct FailureCase
 TEST_F(QstSceneLoad, FailuresKeepWhatWasRead)
 {
     const FailureCase cases[] = {
-        {"missing root", "<?xml version=\"1.0\"?><Other ambient_sounds=\"x\"/>", "Root \"Scene\" element not found",
+        {"missing root", "<?xml version=\"1.0\"?><Other ambient_sounds=\"x\"/>",
+         "Root \"Scene\" element not found",
          [](QstScene& s)
          {
              // The picture set opens before the root is looked at.
              EXPECT_EQ(s.m_pictureLayers.records.size(), 5u);
          }},
-        {"unparsable", "<Scene ambient_sounds=\"x\">\n<Item name=\"a\">\n</Scene>", "(row 3, column", nullptr},
+        {"unparsable", "<Scene ambient_sounds=\"x\">\n<Item name=\"a\">\n</Scene>", "(row 3, column",
+         nullptr},
         {"empty file", "", "Error document empty", nullptr},
         {"missing ambient_sounds", "<Scene/>", "Attribute \"ambient_sounds\" not found", nullptr},
         {"duplicate item",
-         SceneXml("", "<Item name=\"door\" start_state=\"a\"><State name=\"a\"/></Item><Item name=\"door\"/>"),
+         SceneXml("",
+                  "<Item name=\"door\" start_state=\"a\"><State name=\"a\"/></Item><Item name=\"door\"/>"),
          "Item \"door\" already exists",
          [](QstScene& s) { EXPECT_EQ(s.GetItem(L"door")->GetStateName(), L"a"); }},
         {"duplicate field",
-         SceneXml("", "<Field name=\"f\" mask=\"main/door\" border=\"0\"/><Field name=\"f\" mask=\"main/key\"/>"),
+         SceneXml("",
+                  "<Field name=\"f\" mask=\"main/door\" border=\"0\"/><Field name=\"f\" mask=\"main/key\"/>"),
          "Field \"f\" already exists",
          [](QstScene& s)
          {
@@ -285,13 +290,14 @@ TEST_F(QstSceneLoad, FailuresKeepWhatWasRead)
          }},
         {"OnUse without target", SceneXml("", "<Avatar><OnUse target_item_state=\"s\"/></Avatar>"),
          "Attribute \"target_item\" not found", nullptr},
-        {"duplicate state", SceneXml("", "<Item name=\"a\"><State name=\"s\" image=\"main/door\"/><State name=\"s\"/></Item>"),
+        {"duplicate state",
+         SceneXml("", "<Item name=\"a\"><State name=\"s\" image=\"main/door\"/><State name=\"s\"/></Item>"),
          "State \"s\" already exists", [](QstScene& s) { EXPECT_TRUE(s.m_items.empty()); }},
         {"unknown start state", SceneXml("", "<Item name=\"a\" start_state=\"b\"/>"),
          "Start state \"b\" not found in item states", nullptr},
         {"field without mask", SceneXml("", "<Field name=\"f\"/>"), "Field \"f\" cannot be read", nullptr},
-        {"list with one number", SceneXml("", "<Romashka name=\"l\" pos=\"3\"/>"), "Romashka \"l\" cannot be read",
-         nullptr},
+        {"list with one number", SceneXml("", "<Romashka name=\"l\" pos=\"3\"/>"),
+         "Romashka \"l\" cannot be read", nullptr},
         {"dialog without name", SceneXml("", "<Dialog/>"), "Attribute \"name\" not found", nullptr},
         {"missing picture set", SceneXml("", ""), "Picture set \"data.dat/scenes/hall\" not found",
          [](QstScene& s) { EXPECT_NE(s.m_pictureSet, nullptr); }, false},
@@ -358,7 +364,8 @@ TEST_F(QstSceneLoad, DistortionOnlyForOne)
     {
         const char* attribute;
         bool made;
-    } cases[] = {{"", false}, {"distortion=\"1\"", true}, {"distortion=\"yes\"", false}, {"distortion=\"0\"", false}};
+    } cases[] = {
+        {"", false}, {"distortion=\"1\"", true}, {"distortion=\"yes\"", false}, {"distortion=\"0\"", false}};
     for (const auto& c : cases)
     {
         bool ok = false;
@@ -389,11 +396,12 @@ TEST_F(QstSceneLoad, HiddenObjectSceneReadsItsExit)
 TEST_F(QstSceneLoad, ItemStatesClaimTheirPictureLayers)
 {
     bool ok = false;
-    auto scene = LoadHall(SceneXml("", "<Field name=\"main\" mask=\"main/\"/>"
-                                       "<Item name=\"door\"><State name=\"normal\" image=\"main/door\" exit=\"main/key\"/>"
-                                       "<State name=\"open\" image=\"main/door\" no_hint=\"unchecked\"/>"
-                                       "<State name=\"gone\" image=\"nothing\" no_hint=\"0\"/></Item>"),
-                          &ok);
+    auto scene = LoadHall(
+        SceneXml("", "<Field name=\"main\" mask=\"main/\"/>"
+                     "<Item name=\"door\"><State name=\"normal\" image=\"main/door\" exit=\"main/key\"/>"
+                     "<State name=\"open\" image=\"main/door\" no_hint=\"unchecked\"/>"
+                     "<State name=\"gone\" image=\"nothing\" no_hint=\"0\"/></Item>"),
+        &ok);
     ASSERT_TRUE(ok) << scene->GetLoadError();
     Sexy::QstItem* door = scene->GetItem(L"door");
     EXPECT_EQ(door->GetStateName(), L"normal");
@@ -422,7 +430,8 @@ TEST_F(QstSceneLoad, InitOpensMainOnlyOnSuccess)
     EXPECT_FALSE(ok);
     EXPECT_EQ(bad->m_fields.size(), 0u); // items are read before fields
     EXPECT_TRUE(bad->m_popupFields.empty());
-    auto late = LoadHall(SceneXml("", "<Field name=\"main\" mask=\"main/\"/><Field name=\"main\" mask=\"main/\"/>"), &ok);
+    auto late = LoadHall(
+        SceneXml("", "<Field name=\"main\" mask=\"main/\"/><Field name=\"main\" mask=\"main/\"/>"), &ok);
     EXPECT_FALSE(ok);
     EXPECT_EQ(late->m_fields.size(), 1u);
     EXPECT_TRUE(late->m_popupFields.empty());
@@ -431,9 +440,10 @@ TEST_F(QstSceneLoad, InitOpensMainOnlyOnSuccess)
 TEST_F(QstSceneLoad, RegistryKeepsTheFirstOfOneName)
 {
     bool ok = false;
-    auto scene = LoadHall(SceneXml("", "<OnEnter><Fake name=\"x\" hit=\"1\"/><Fake name=\"x\" hit=\"2\"/></OnEnter>"
-                                       "<OnLeave name=\"OnEnter\"><Fake/></OnLeave>"),
-                          &ok);
+    auto scene =
+        LoadHall(SceneXml("", "<OnEnter><Fake name=\"x\" hit=\"1\"/><Fake name=\"x\" hit=\"2\"/></OnEnter>"
+                              "<OnLeave name=\"OnEnter\"><Fake/></OnLeave>"),
+                 &ok);
     ASSERT_TRUE(ok);
     std::wstring text;
     ASSERT_NE(scene->GetActionData(L"x"), nullptr);
@@ -441,14 +451,16 @@ TEST_F(QstSceneLoad, RegistryKeepsTheFirstOfOneName)
     // The refused OnLeave group (its name taken) is freed; its child joined the registry.
     EXPECT_EQ(scene->m_onLeaveGroup, L"OnEnter");
     EXPECT_NE(scene->GetActionData(L"OnEnter_00"), nullptr);
-    EXPECT_EQ(scene->GetActionData(L"OnEnter")->DoHitTest(nullptr, text, nullptr, nullptr, nullptr, nullptr), 1);
+    EXPECT_EQ(scene->GetActionData(L"OnEnter")->DoHitTest(nullptr, text, nullptr, nullptr, nullptr, nullptr),
+              1);
     EXPECT_TRUE(scene->DoItemIsNameFree(nullptr, L""));
 }
 
 TEST_F(QstSceneLoad, ItemsAndStatesAreRekeyed)
 {
     bool ok = false;
-    auto scene = LoadHall(SceneXml("", "<Item name=\"key\"><State name=\"a\"/></Item><Item name=\"door\"/>"), &ok);
+    auto scene =
+        LoadHall(SceneXml("", "<Item name=\"key\"><State name=\"a\"/></Item><Item name=\"door\"/>"), &ok);
     ASSERT_TRUE(ok);
     Sexy::QstItem* key = scene->GetItem(L"key");
     EXPECT_FALSE(scene->DoItemRename(key, L"key", L"door"));
@@ -473,9 +485,10 @@ TEST_F(QstSceneLoad, ItemsAndStatesAreRekeyed)
 TEST_F(QstSceneLoad, ClaimedLayersOutsideEveryFieldStayWithTheScene)
 {
     bool ok = false;
-    auto scene = LoadHall(SceneXml("", "<Field name=\"main\" mask=\"main/\"/>"
-                                       "<Item name=\"lamp\"><State name=\"normal\" image=\"shelf/lamp_fx\"/></Item>"),
-                          &ok);
+    auto scene =
+        LoadHall(SceneXml("", "<Field name=\"main\" mask=\"main/\"/>"
+                              "<Item name=\"lamp\"><State name=\"normal\" image=\"shelf/lamp_fx\"/></Item>"),
+                 &ok);
     ASSERT_TRUE(ok);
     ASSERT_EQ(scene->m_fieldLayers.size(), 1u);
     EXPECT_EQ(scene->m_fieldLayers[0]->GetStringDesc(), L"shelf/lamp_fx");

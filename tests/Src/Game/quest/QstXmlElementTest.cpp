@@ -28,7 +28,10 @@ struct Reports
         elements.push_back(element);
         return answer;
     }
-    Sexy::QstXmlErrorCallback Callback() { return Sexy::QstXmlErrorCallback::Bind<Reports, &Reports::OnError>(this); }
+    Sexy::QstXmlErrorCallback Callback()
+    {
+        return Sexy::QstXmlErrorCallback::Bind<Reports, &Reports::OnError>(this);
+    }
 };
 
 // One element <E .../> parsed from its attribute text.
@@ -60,7 +63,7 @@ TEST(QstXmlElement, RequiredReads)
         const char* attributes;
         const char* read; // which read, on attribute "v"
         bool ok;
-        std::string value; // the output as text after the read (starts as "seed")
+        std::string value;  // the output as text after the read (starts as "seed")
         const char* report; // what was reported, or null
     } cases[] = {
         {"v=\"abc\"", "String", true, "abc", kNone},
@@ -104,7 +107,9 @@ TEST(QstXmlElement, RequiredReads)
         {
             std::wstring w = L"seed";
             ok = view.ReadWString("v", w);
-            value = w == L"seed" ? "seed" : std::string(parsed.Root()->Attribute("v") ? parsed.Root()->Attribute("v") : "");
+            value = w == L"seed"
+                        ? "seed"
+                        : std::string(parsed.Root()->Attribute("v") ? parsed.Root()->Attribute("v") : "");
             if (ok)
             {
                 EXPECT_EQ(w, std::wstring(L"h\u00E9"));
@@ -182,7 +187,8 @@ TEST(QstXmlElement, ColoursReadAndWrite)
 TEST(QstXmlElement, ReadsWithDefaults)
 {
     Reports reports;
-    Parsed parsed("empty=\"\" t=\"true\" one=\"1\" n=\"12ab\" f=\"0.25\" h=\"1F\" hbad=\"q\" w=\"caf\xC3\xA9\"");
+    Parsed parsed(
+        "empty=\"\" t=\"true\" one=\"1\" n=\"12ab\" f=\"0.25\" h=\"1F\" hbad=\"q\" w=\"caf\xC3\xA9\"");
     const QstXmlElement view(parsed.Root(), reports.Callback());
 
     EXPECT_EQ(view.GetString("empty", std::string("d")), "");
@@ -245,11 +251,19 @@ TEST(QstXmlElement, Writes)
         {[](QstXmlElement& w) { w.SetInt("a", -42); }, "<S a=\"-42\" />"},
         {[](QstXmlElement& w) { w.SetBool("a", true); }, "<S a=\"1\" />"},
         {[](QstXmlElement& w) { w.SetBool("a", false); }, "<S a=\"0\" />"},
-        {[](QstXmlElement& w) { w.SetColor("a", {1.0f, 0.5f, 0.0f, 1.0f}); }, "<S a=\"FFFF7F00\" />"},
+        {[](QstXmlElement& w) {
+             w.SetColor("a", {1.0f, 0.5f, 0.0f, 1.0f});
+         },
+         "<S a=\"FFFF7F00\" />"},
         {[](QstXmlElement& w) { w.SetHex("a", 255); }, "<S a=\"000000FF\" />"},
         {[](QstXmlElement& w) { w.SetHex("a", -1); }, "<S a=\"FFFFFFFF\" />"},
         // A second write replaces the value.
-        {[](QstXmlElement& w) { w.SetInt("a", 1); w.SetInt("a", 2); }, "<S a=\"2\" />"},
+        {[](QstXmlElement& w)
+         {
+             w.SetInt("a", 1);
+             w.SetInt("a", 2);
+         },
+         "<S a=\"2\" />"},
     };
     for (const Case& c : cases)
     {
