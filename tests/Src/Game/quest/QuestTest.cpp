@@ -86,13 +86,21 @@ class FakeActionData : public Sexy::QstActionData
 public:
     FakeActionData(const Sexy::QstXmlElement& e, const std::wstring& name)
         : QstActionData(name), m_hit(e.GetInt("hit", 0)), m_text(e.GetWString("text", L"")),
-          m_updates(e.GetInt("updates", 0))
+          m_scene(e.GetWString("scene", L"")), m_updates(e.GetInt("updates", 0)),
+          m_flag(e.GetBool("flag", false)), m_forceHint(e.GetBool("force_hint", false)),
+          m_third(e.GetBool("third", false))
     {
     }
-    int DoHitTest(Sexy::QstActor*, std::wstring& outText, bool*, std::wstring*, bool*, bool*) override
+    int DoHitTest(Sexy::QstActor*, std::wstring& outText, bool* outFlag, std::wstring* outName,
+                  bool* forceHint, bool* outThird) override
     {
         if (!m_text.empty())
             outText = m_text;
+        if (outName && !m_scene.empty())
+            *outName = m_scene;
+        for (auto [out, on] : {std::pair{outFlag, m_flag}, {forceHint, m_forceHint}, {outThird, m_third}})
+            if (out && on)
+                *out = true;
         return m_hit;
     }
     Sexy::QstAction* DoCreateAction(Sexy::QstActor*, Sexy::QstItem* caller, const Sexy::QstRunActionCallback&,
@@ -104,7 +112,9 @@ public:
 private:
     int m_hit;
     std::wstring m_text;
+    std::wstring m_scene;
     int m_updates;
+    bool m_flag, m_forceHint, m_third;
 };
 
 Sexy::QstActionData* MakeFake(const Sexy::QstXmlElement& e, const std::wstring& name)
