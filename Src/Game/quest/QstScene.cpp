@@ -1,6 +1,5 @@
 #include "Src/Game/quest/QstScene.h"
 
-#include "Corvane/Core/Base/Format.h"
 #include "Corvane/Core/Base/ImageInfo.h"
 #include "Corvane/Core/Base/Log.h"
 #include "Corvane/Core/Base/StringConv.h"
@@ -16,6 +15,7 @@
 #include "Src/Game/quest/QstItem.h"
 #include "Src/Game/quest/QstRekey.h"
 #include "Src/Game/quest/QstRomashka.h"
+#include "Src/Game/quest/QstXmlDocument.h"
 #include "Src/Game/quest/TutorialManager.h"
 #include "Src/Game/quest/actions/QstAction.h"
 #include "Src/Game/quest/actions/QstActionsGroupData.h"
@@ -257,11 +257,7 @@ bool QstScene::Load()
     else
     {
         TiXmlDocument document;
-        document.Parse(text.c_str());
-        if (document.Error())
-            cause = base::StrFormat("%s (row %d, column %d)", document.ErrorDesc(), document.ErrorRow(),
-                                    document.ErrorCol());
-        else
+        if (ParseQuestXml(document, text, cause))
             ok = LoadDocument(document.FirstChildElement("Scene"), cause);
     }
     if (ok)

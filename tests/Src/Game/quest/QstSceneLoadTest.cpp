@@ -236,6 +236,14 @@ TEST_F(QstSceneLoad, OnUseNamesAndTargets)
     EXPECT_NE(scene->GetActionData(L"Avatar_OnUse101"), nullptr);
 }
 
+std::string Repeat(const std::string& text, int n)
+{
+    std::string out;
+    for (int i = 0; i < n; ++i)
+        out += text;
+    return out;
+}
+
 // A failed load: false, one log line naming the scene and the cause, the scene kept and usable.
 struct FailureCase
 {
@@ -259,6 +267,8 @@ TEST_F(QstSceneLoad, FailuresKeepWhatWasRead)
         {"unparsable", "<Scene ambient_sounds=\"x\">\n<Item name=\"a\">\n</Scene>", "(row 3, column",
          nullptr},
         {"empty file", "", "Error document empty", nullptr},
+        {"nested too deep", SceneXml("", Repeat("<Item>", 300)), "Elements nest deeper than 256 levels",
+         nullptr},
         {"missing ambient_sounds", "<Scene/>", "Attribute \"ambient_sounds\" not found", nullptr},
         {"duplicate item",
          SceneXml("",

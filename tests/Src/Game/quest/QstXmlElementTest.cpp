@@ -1,5 +1,7 @@
 #include "Src/Game/quest/QstXmlElement.h"
 
+#include "Src/Game/quest/QstXmlDocument.h"
+
 #include "Src/Game/GameUtil.h"
 
 #include <gtest/gtest.h>
@@ -325,6 +327,46 @@ TEST(QstXmlElement, ChildViewsKeepTheCallback)
     root.FirstChild("B").ReadString("missing", unused);
     ASSERT_EQ(reports.messages.size(), 1u);
     EXPECT_EQ(reports.elements[0], document.RootElement()->FirstChildElement("B"));
+}
+
+TEST(QuestXmlDepth, CountsNestingOutsideCommentsAndQuotes)
+{
+    const struct
+    {
+        const char* text;
+        int depth;
+    } cases[] = {
+        {"", 0},
+        {"<a/>", 1 - 1},
+        {"<a></a>", 1},
+        {"<?xml version=\"1.0\"?><a><b><c/></b></a>", 2},
+        {"<a><!-- <b><c> --><b x=\"1>2\" y='<z'></b></a>", 2},
+        {"<a><![CDATA[<b><c><d>]]></a>", 1},
+        {"<!DOCTYPE a><a><b/><b/><b><c></c></b></a>", 3},
+        {"<a><b><c>", 3}, // unclosed, as damaged files are
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Sexy::QuestXmlDepth(c.text, 100), c.depth) << c.text;
+}
+
+TEST(QuestXmlDepth, DeepDocumentsAreRefusedBeforeTheParser)
+{
+    std::string deep;
+    for (int i = 0; i < 200000; ++i)
+        deep += "<a>";
+    TiXmlDocument document;
+    std::string error;
+    EXPECT_FALSE(Sexy::ParseQuestXml(document, deep, error));
+    EXPECT_EQ(error, "Elements nest deeper than 256 levels");
+
+    std::string fits;
+    for (int i = 0; i < 256; ++i)
+        fits += "<a>";
+    for (int i = 0; i < 256; ++i)
+        fits += "</a>";
+    EXPECT_TRUE(Sexy::ParseQuestXml(document, fits, error)) << error;
+    EXPECT_FALSE(Sexy::ParseQuestXml(document, "<a>\n<b x='1'>\n</a>", error));
+    EXPECT_EQ(error, "Error reading end tag. (row 3, column 1)");
 }
 
 } // namespace
