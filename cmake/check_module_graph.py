@@ -159,6 +159,9 @@ def check(files, table_text):
             if lib in owner and owner[lib][1] != folder:
                 faults.append(f"{path}: {lib} is also defined in {owner[lib][1]}/CMakeLists.txt")
             module = module_of(folder, levels)
+            # A row "<folder>:<library>" gives one library of a folder a level of its own.
+            if module is not None and f"{module}:{lib}" in levels:
+                module = f"{module}:{lib}"
             if module is None:
                 faults.append(f"{path}: {lib} is in a folder that {TABLE_NAME} does not list; add a row")
             owner[lib] = (module, folder)
@@ -209,6 +212,7 @@ SELF_TABLE = """\
 20  Corvane/Core/Input
 30  Corvane/Core/Render
 40  tidelink
+45  Src/Game:corvane_game_core
 50  Src/Game
 """
 
@@ -262,6 +266,11 @@ def self_test():
         ("a link to a library nobody defines",
          {"Corvane/Core/Input": "corvane_module(input SOURCES a.cpp DEPS corvane_base corvane_nothing)\n"},
          "corvane_input links corvane_nothing, which no build file defines"),
+        ("a library row stands below its folder's other libraries",
+         {"Src/Game": "corvane_module(game_core SOURCES a.cpp DEPS corvane_render)\n"
+                      "corvane_module(game SOURCES b.cpp DEPS corvane_game_core corvane_tidelink)\n",
+          "tidelink": "corvane_module(tidelink SOURCES a.cpp DEPS corvane_game_core)\n"},
+         "corvane_tidelink (tidelink, level 40) must not use corvane_game_core"),
         ("a link the checker cannot read",
          {"Corvane/Core/Input": "corvane_module(input SOURCES a.cpp DEPS corvane_${X})\n"},
          "cannot read the link 'corvane_${X}'"),

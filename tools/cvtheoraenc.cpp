@@ -3,6 +3,10 @@
 //
 //   cvtheoraenc <out.ogv> [--size WxH] [--frames N] [--fps NUM/DEN] [--format 420|422|444]
 //               [--pattern steps|grey|halves|motion] [--quality 0-63] [--audio] [--audio-only]
+//               [--audio-rate HZ] [--audio-channels N]
+//
+// The audio is a 440 Hz sine at amplitude 0.25 on the first channel; channel c carries it at
+// 0.25 / (c + 1), so the sides of a stereo file differ.
 //
 // Patterns (planes in the coded frame, picture region centred):
 //   steps   frame k is flat grey with Y = 16 + 16k (mod 256), so a frame is known by its luma
@@ -40,6 +44,8 @@ struct Options
     int quality = 63;
     bool audio = false;
     bool audioOnly = false;
+    int audioRate = 44100;
+    int audioChannels = 1;
 };
 
 [[noreturn]] void Usage(const char* message)
@@ -47,7 +53,7 @@ struct Options
     std::fprintf(stderr, "cvtheoraenc: %s\n", message);
     std::fprintf(stderr, "usage: cvtheoraenc <out.ogv> [--size WxH] [--frames N] [--fps NUM/DEN] "
                          "[--format 420|422|444] [--pattern steps|grey|halves|motion] [--quality Q] "
-                         "[--audio] [--audio-only]\n");
+                         "[--audio] [--audio-only] [--audio-rate HZ] [--audio-channels N]\n");
     std::exit(2);
 }
 
@@ -85,6 +91,10 @@ Options Parse(int argc, char** argv)
             o.audio = true;
         else if (a == "--audio-only")
             o.audioOnly = o.audio = true;
+        else if (a == "--audio-rate")
+            o.audioRate = std::atoi(value());
+        else if (a == "--audio-channels")
+            o.audioChannels = std::atoi(value());
         else if (!a.empty() && a[0] != '-' && o.out.empty())
             o.out = a;
         else
@@ -96,6 +106,8 @@ Options Parse(int argc, char** argv)
         Usage("format must be 420, 422 or 444");
     if (o.pattern != "steps" && o.pattern != "grey" && o.pattern != "halves" && o.pattern != "motion")
         Usage("unknown pattern");
+    if (o.audioRate < 8000 || o.audioRate > 192000 || o.audioChannels < 1 || o.audioChannels > 8)
+        Usage("bad audio rate or channel count");
     return o;
 }
 
@@ -165,11 +177,12 @@ void Fill(Planes& planes, const Options& o, const th_info& info, int k)
     }
 }
 
-// The audio track: a 440 Hz sine.
-void Sine(float** channels, long first, long count)
+// The audio track: a 440 Hz sine at 0.25 on the first channel, quieter on each further one.
+void Sine(float** channels, int channelCount, int rate, long first, long count)
 {
-    for (long i = 0; i < count; ++i)
-        channels[0][i] = 0.25f * std::sin(float(first + i) * 440.0f * 6.2831853f / 44100.0f);
+    for (int c = 0; c < channelCount; ++c)
+        for (long i = 0; i < count; ++i)
+            channels[c][i] = 0.25f / float(c + 1) * std::sin(float(first + i) * 440.0f * 6.2831853f / float(rate));
 }
 
 } // namespace
@@ -214,10 +227,13 @@ int main(int argc, char** argv)
     std::unique_ptr<tools::VorbisStream> audio;
     if (o.audio)
     {
-        audio = std::make_unique<tools::VorbisStream>(2, 1, 44100, 0.1f);
+        audio = std::make_unique<tools::VorbisStream>(2, o.audioChannels, o.audioRate, 0.1f);
         if (!audio->IsReady())
             Usage("vorbis encoder refused its settings");
     }
+    const auto sine = [&o](float** channels, long first, long count) {
+        Sine(channels, o.audioChannels, o.audioRate, first, count);
+    };
 
     // Beginning-of-stream pages first (video, then audio), then the remaining headers.
     th_comment comment;
@@ -259,7 +275,7 @@ int main(int argc, char** argv)
         }
         if (audio)
         {
-            audio->WriteUntil(long(double(k + 1) * 44100.0 * o.fpsDen / o.fpsNum), Sine, last);
+            audio->WriteUntil(long(double(k + 1) * o.audioRate * o.fpsDen / o.fpsNum), sine, last);
             out.Drain(audio->Stream(), last);
         }
     }
