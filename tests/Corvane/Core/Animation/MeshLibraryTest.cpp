@@ -65,12 +65,12 @@ TEST_F(MeshLibraries, PiecesAreRebasedFlippedAndShareTheirPictures)
 
     resource::ResPtr<MeshLibrary> cards = Load("cards.lib", &r);
     ASSERT_EQ(r, CV_OK);
-    ASSERT_EQ(cards->GetMeshes().size(), 3u);
-    EXPECT_EQ(cards->GetTextures().size(), 2u);
+    ASSERT_EQ(cards->GetMeshes().size(), 4u);
+    EXPECT_EQ(cards->GetTextures().size(), 3u);
     EXPECT_EQ(cards->FindMesh("A")->texture, cards->FindMesh("C")->texture) << "one picture for one name";
     EXPECT_NE(cards->FindMesh("A")->texture, cards->FindMesh("B")->texture);
     EXPECT_EQ(cards->FindMesh("B")->mesh.indices[5], 3u);
-    EXPECT_EQ(render.GetTextures().size(), 2u);
+    EXPECT_EQ(render.GetTextures().size(), 3u);
 }
 
 TEST_F(MeshLibraries, BadFilesFailTheLoadWithOneLogLine)

@@ -41,9 +41,10 @@ def main(out):
     files = {
         "images/a.png": png(4, 4, (255, 0, 0, 255)),
         "images/b.png": png(4, 4, (0, 0, 255, 255)),
+        "images/white.png": png(4, 4, (255, 255, 255, 255)),
         # Pieces A and C share a picture: the library makes two images.
         "cards.lib": lw.quad_library([("A", "a.png", 0, 0, 10, 10), ("B", "b.png", 0, 0, 10, 10),
-                                      ("C", "a.png", 0, 0, 10, 10)]),
+                                      ("C", "a.png", 0, 0, 10, 10), ("W", "white.png", 0, 0, 10, 10)]),
         "v2011.lib": rebase_library(2011),
         "v2012.lib": rebase_library(2012),
         "v2013.lib": rebase_library(2013),
@@ -75,6 +76,15 @@ def main(out):
         lw.SceneObject("faded", "cards", "A", channels=at(-0.5, x=40, dissolve=1.0)),
         lw.SceneObject("front", "cards", "B", channels=at(0.5, x=50)),
         lw.SceneObject("zero", "cards", "C", channels=at(0.0, x=0)),
+    ])
+    # Two cards four times their size crossing in depth: A (red) from z -0.5 to -1.5 over 4 s through
+    # B (blue) at -1; they overlap on (30, 30)-(50, 50).
+    big = {lw.SCALE_X: lw.constant(4.0), lw.SCALE_Y: lw.constant(4.0)}
+    files["cross.scn"] = lw.scene_bytes("cross", 0.0, 4.0, [
+        lw.SceneObject("a", "cards", "A", channels={**big, lw.POS_X: lw.constant(10.0), lw.POS_Y: lw.constant(10.0),
+                                                    lw.POS_Z: lw.linear((0, -0.5), (4, -1.5))}),
+        lw.SceneObject("b", "cards", "B", channels={**big, lw.POS_X: lw.constant(30.0), lw.POS_Y: lw.constant(30.0),
+                                                    lw.POS_Z: lw.constant(-1.0)}),
     ])
     files["missing_mesh.scn"] = lw.scene_bytes("m", 0, 1, [lw.SceneObject("x", "cards", "nope")])
     files["bad_library.scn"] = lw.scene_bytes("b", 0, 1, [lw.SceneObject("x", "index_range", "tri")])
