@@ -748,6 +748,12 @@ def layer_files():
     out["two_red_channels.psd"] = layered([twice])
     out["reversed_rect.psd"] = layered([pixel_layer(b"base", base, rgb),
                                         Layer(b"fill", (0, 0, -1, 0), empty_channels())])
+    # A large layer whose four channels store only their compression field (2 bytes each), between
+    # two layers with data; the document is as large as the layer.
+    out["large_empty_layer.psd"] = layered([pixel_layer(b"base", base, rgb),
+                                            Layer(b"empty", (0, 0, 1024, 1024), empty_channels()),
+                                            pixel_layer(b"top", inner, rgba)],
+                                           head=header(channels=4, height=1024, width=1024))
 
     # "Lr16": 16-bit layers after an empty main block, and after a main block it replaces.
     lr16_layers = [pixel_layer(b"base", base, rgb, 1, 16), pixel_layer(b"top", inner, rgba, 1, 16)]
