@@ -54,6 +54,7 @@ enum class Ev
     Disable,
     Enable,
     RemoveFrame,
+    RemoveAllFrames,
     Touch,
     TouchMove,
     TouchEnd,
@@ -87,6 +88,9 @@ CVResultEnum Apply(Board& board, const Step& s)
     case Ev::RemoveFrame:
         board.deleted = true;
         return m.RemoveFrame(board.frame, true, false);
+    case Ev::RemoveAllFrames:
+        board.deleted = true;
+        return m.RemoveAllFrames(true, false);
     case Ev::Touch:
         return m.OnTouchesBegan({{1, p}});
     case Ev::TouchMove:
@@ -150,6 +154,12 @@ TEST(ButtonCycle, PressHoverAndRelease)
         {"the pressed button's frame is removed and deleted: the capture goes with it",
          {{Ev::Down, 115, 125, "F:active | b:state(2)"},
           {Ev::RemoveFrame, 0, 0, "F:fm-"},
+          {Ev::Drag, 116, 125, ""},
+          {Ev::Up, 116, 125, ""}},
+         -1},
+        {"the same when all frames are removed",
+         {{Ev::Down, 115, 125, "F:active | b:state(2)"},
+          {Ev::RemoveAllFrames, 0, 0, "F:fm-"},
           {Ev::Drag, 116, 125, ""},
           {Ev::Up, 116, 125, ""}},
          -1},

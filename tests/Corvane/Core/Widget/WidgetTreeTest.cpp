@@ -205,8 +205,12 @@ TEST(WidgetTree, ChildLayersFollowTheWidgets)
     EXPECT_EQ(b.widget.GetLayer()->GetParent(), nullptr);
     EXPECT_EQ(b.widget.GetParent(), nullptr);
     EXPECT_EQ(parent.RemoveWidget(&b.widget, true), CV_FAIL);
+    EXPECT_EQ(parent.AddWidget(nullptr), CV_FAIL);
+    EXPECT_EQ(parent.RemoveWidget(nullptr, true), CV_FAIL);
 
-    // Replacing the owned layer deletes it, which unlinks the child layer.
+    // Setting the owned layer again keeps it; replacing it deletes it, which unlinks the child layer.
+    parent.SetLayer(parent.GetLayer(), true, true);
+    EXPECT_EQ(a.widget.GetLayer()->GetParent(), parent.GetLayer());
     parent.CreateLayer();
     EXPECT_EQ(a.widget.GetLayer()->GetParent(), nullptr);
     parent.RemoveAllWidgets(false, false);
