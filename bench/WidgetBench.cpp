@@ -105,7 +105,7 @@ void BM_WidgetFrameManagerUpdate(benchmark::State& state)
 }
 BENCHMARK(BM_WidgetFrameManagerUpdate);
 
-void BM_PeerFlatRectScan(benchmark::State& state)
+void BM_WidgetPeerFlatRectScan(benchmark::State& state)
 {
     struct Rect
     {
@@ -130,6 +130,6 @@ void BM_PeerFlatRectScan(benchmark::State& state)
         benchmark::DoNotOptimize(hit);
     }
 }
-BENCHMARK(BM_PeerFlatRectScan);
+BENCHMARK(BM_WidgetPeerFlatRectScan);
 
 } // namespace
