@@ -9,9 +9,10 @@
 //   grey    Y = Cb = Cr = 128 everywhere
 //   halves  Y = Cb = 128; Cr = 200 in the top half of the picture, 60 in the bottom half
 //   motion  a scrolling gradient with moving boxes, for speed measurements
+#include "tools/VorbisWriter.h"
+
 #include <ogg/ogg.h>
 #include <theora/theoraenc.h>
-#include <vorbis/vorbisenc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -97,43 +99,6 @@ Options Parse(int argc, char** argv)
     return o;
 }
 
-class Writer
-{
-public:
-    explicit Writer(const std::string& path) : m_file(std::fopen(path.c_str(), "wb"))
-    {
-        if (!m_file)
-        {
-            std::perror(path.c_str());
-            std::exit(1);
-        }
-    }
-    ~Writer()
-    {
-        if (std::fclose(m_file) != 0)
-            std::exit(1);
-    }
-    void Page(const ogg_page& page)
-    {
-        if (std::fwrite(page.header, 1, size_t(page.header_len), m_file) != size_t(page.header_len) ||
-            std::fwrite(page.body, 1, size_t(page.body_len), m_file) != size_t(page.body_len))
-        {
-            std::perror("write");
-            std::exit(1);
-        }
-    }
-    // Every page the stream has ready; with flush also the incomplete last one.
-    void Drain(ogg_stream_state& os, bool flush)
-    {
-        ogg_page page;
-        while (flush ? ogg_stream_flush(&os, &page) : ogg_stream_pageout(&os, &page))
-            Page(page);
-    }
-
-private:
-    FILE* m_file;
-};
-
 struct Planes
 {
     int xdec, ydec;
@@ -200,79 +165,21 @@ void Fill(Planes& planes, const Options& o, const th_info& info, int k)
     }
 }
 
-struct Audio
+// The audio track: a 440 Hz sine.
+void Sine(float** channels, long first, long count)
 {
-    vorbis_info info;
-    vorbis_comment comment;
-    vorbis_dsp_state dsp;
-    vorbis_block block;
-    ogg_stream_state os;
-    long samplesWritten = 0;
-
-    explicit Audio(int serial)
-    {
-        vorbis_info_init(&info);
-        if (vorbis_encode_init_vbr(&info, 1, 44100, 0.1f) != 0)
-            Usage("vorbis encoder refused its settings");
-        vorbis_comment_init(&comment);
-        vorbis_analysis_init(&dsp, &info);
-        vorbis_block_init(&dsp, &block);
-        ogg_stream_init(&os, serial);
-    }
-    ~Audio()
-    {
-        ogg_stream_clear(&os);
-        vorbis_block_clear(&block);
-        vorbis_dsp_clear(&dsp);
-        vorbis_comment_clear(&comment);
-        vorbis_info_clear(&info);
-    }
-    // The first header goes on the beginning-of-stream page; the others follow with flush.
-    void Headers(Writer& out, bool secondPart)
-    {
-        if (!secondPart)
-        {
-            ogg_packet id, comm, code;
-            vorbis_analysis_headerout(&dsp, &comment, &id, &comm, &code);
-            ogg_stream_packetin(&os, &id);
-            out.Drain(os, true);
-            ogg_stream_packetin(&os, &comm);
-            ogg_stream_packetin(&os, &code);
-        }
-        else
-            out.Drain(os, true);
-    }
-    // A sine tone up to the given sample count; zero samples ends the stream.
-    void Samples(long until, bool last)
-    {
-        const long count = until - samplesWritten;
-        if (count > 0)
-        {
-            float** buffer = vorbis_analysis_buffer(&dsp, int(count));
-            for (long i = 0; i < count; ++i)
-                buffer[0][i] = 0.25f * std::sin(float(samplesWritten + i) * 440.0f * 6.2831853f / 44100.0f);
-            vorbis_analysis_wrote(&dsp, int(count));
-            samplesWritten = until;
-        }
-        if (last)
-            vorbis_analysis_wrote(&dsp, 0);
-        ogg_packet packet;
-        while (vorbis_analysis_blockout(&dsp, &block) == 1)
-        {
-            vorbis_analysis(&block, nullptr);
-            vorbis_bitrate_addblock(&block);
-            while (vorbis_bitrate_flushpacket(&dsp, &packet))
-                ogg_stream_packetin(&os, &packet);
-        }
-    }
-};
+    for (long i = 0; i < count; ++i)
+        channels[0][i] = 0.25f * std::sin(float(first + i) * 440.0f * 6.2831853f / 44100.0f);
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     const Options o = Parse(argc, argv);
-    Writer out(o.out);
+    tools::OggFile out(o.out);
+    if (!out.IsOpen())
+        return 1;
 
     th_info info;
     th_info_init(&info);
@@ -304,7 +211,13 @@ int main(int argc, char** argv)
             th_encode_ctl(encoder, TH_ENCCTL_SET_SPLEVEL, &speed, sizeof(speed));
         ogg_stream_init(&video, 1);
     }
-    Audio* audio = o.audio ? new Audio(2) : nullptr;
+    std::unique_ptr<tools::VorbisStream> audio;
+    if (o.audio)
+    {
+        audio = std::make_unique<tools::VorbisStream>(2, 1, 44100, 0.1f);
+        if (!audio->IsReady())
+            Usage("vorbis encoder refused its settings");
+    }
 
     // Beginning-of-stream pages first (video, then audio), then the remaining headers.
     th_comment comment;
@@ -320,7 +233,7 @@ int main(int argc, char** argv)
         out.Drain(video, true);
     }
     if (audio)
-        audio->Headers(out, false);
+        audio->FirstHeader(out);
     if (encoder)
     {
         while (th_encode_flushheader(encoder, &comment, &packet) > 0)
@@ -328,7 +241,7 @@ int main(int argc, char** argv)
         out.Drain(video, true);
     }
     if (audio)
-        audio->Headers(out, true);
+        audio->OtherHeaders(out);
     th_comment_clear(&comment);
 
     Planes planes(int(info.frame_width), int(info.frame_height), o.format);
@@ -346,17 +259,17 @@ int main(int argc, char** argv)
         }
         if (audio)
         {
-            audio->Samples(long(double(k + 1) * 44100.0 * o.fpsDen / o.fpsNum), last);
-            out.Drain(audio->os, last);
+            audio->WriteUntil(long(double(k + 1) * 44100.0 * o.fpsDen / o.fpsNum), Sine, last);
+            out.Drain(audio->Stream(), last);
         }
     }
 
-    delete audio;
+    audio.reset();
     if (encoder)
     {
         ogg_stream_clear(&video);
         th_encode_free(encoder);
     }
     th_info_clear(&info);
-    return 0;
+    return out.Commit() ? 0 : 1;
 }

@@ -147,6 +147,7 @@ void NSApplication::run()
         loop.clock().waitUntil(next);
     }
 
+    appkit::EndTestScript();
     if (m_delegate)
         m_delegate->applicationWillTerminate({"NSApplicationWillTerminateNotification"});
     m_running = false;

@@ -13,9 +13,9 @@ class DrawState
 {
 public:
     DrawState(render::Graphics* graphics, const Layer& layer)
-        : m_graphics(graphics), m_shaderMode(graphics->GetShaderMode()), m_shader(graphics->GetTexturedShader()),
-          m_tint(graphics->tint), m_color(graphics->GetColor()), m_transform(graphics->worldTransform),
-          m_tintMode(layer.IsTintMode())
+        : m_graphics(graphics), m_shaderMode(graphics->GetShaderMode()),
+          m_shader(graphics->GetTexturedShader()), m_tint(graphics->tint), m_color(graphics->GetColor()),
+          m_transform(graphics->worldTransform), m_tintMode(layer.IsTintMode())
     {
         graphics->worldTransform = &layer.GetWorldTransform();
         const math::Color& c = layer.GetColor();

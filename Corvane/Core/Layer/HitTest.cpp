@@ -82,7 +82,8 @@ template <> struct EventKind<OnMouseDoubleClick>
     static CVResultEnum Call(HitTestListener* l, bool bubbled, const math::Point3& p,
                              const OnMouseDoubleClick& e)
     {
-        return bubbled ? l->OnChildLayerMouseDoubleClick(p, e.button) : l->OnLayerMouseDoubleClick(p, e.button);
+        return bubbled ? l->OnChildLayerMouseDoubleClick(p, e.button)
+                       : l->OnLayerMouseDoubleClick(p, e.button);
     }
 };
 template <> struct EventKind<OnMouseMove>
@@ -228,8 +229,8 @@ CVResultEnum Layer::HitTestImpl2D(Layer* layer, const HitTestState& state, HitTe
     if (!own.listener && !own.enclosing)
         return CV_OK;
     const math::AABB& content = l.m_contentBox;
-    if (!l.m_hasContent || !(content.min.x <= local.x && local.x < content.max.x && content.min.y <= local.y &&
-                             local.y < content.max.y && local.z <= content.min.z))
+    if (!l.m_hasContent || !(content.min.x <= local.x && local.x < content.max.x &&
+                             content.min.y <= local.y && local.y < content.max.y && local.z <= content.min.z))
         return CV_OK;
     if (!l.m_hitTestable || !l.HitTestPoint(local))
         return CV_OK;
@@ -243,7 +244,8 @@ CVResultEnum Layer::HitTestImpl2D(Layer* layer, const HitTestState& state, HitTe
     return HandleHitEvent(own.enclosing->layer, *own.enclosing, false, false, param);
 }
 
-template <class Event> CVResultEnum HitTestTree(Layer* root, float x, float y, const Event& event, bool& handled)
+template <class Event>
+CVResultEnum HitTestTree(Layer* root, float x, float y, const Event& event, bool& handled)
 {
     handled = false;
     if (!root)
@@ -266,7 +268,8 @@ template <class Event> CVResultEnum HitTestTree(Layer* root, float x, float y, c
 
 // The event kinds that are hit-tested, and the delegates of all six.
 #define CV_LAYER_HIT_EVENT(Event)                                                                            \
-    template CVResultEnum Layer::HitTestImpl2D<Event>(Layer*, const HitTestState&, HitTestImplParam<Event>&); \
+    template CVResultEnum Layer::HitTestImpl2D<Event>(Layer*, const HitTestState&,                           \
+                                                      HitTestImplParam<Event>&);                             \
     template CVResultEnum Layer::HandleHitEvent<Event>(Layer*, const HitTestState&, bool, bool,              \
                                                        HitTestImplParam<Event>&);                            \
     template CVResultEnum HitTestTree<Event>(Layer*, float, float, const Event&, bool&);
@@ -278,7 +281,7 @@ CV_LAYER_HIT_EVENT(OnMouseWheel)
 #undef CV_LAYER_HIT_EVENT
 
 #define CV_LAYER_EVENT_DELEGATE(Event)                                                                       \
-    template const Layer::EventDelegate<Event>& Layer::GetEventDelegate<Event>();                           \
+    template const Layer::EventDelegate<Event>& Layer::GetEventDelegate<Event>();                            \
     template CVResultEnum DispatchHitEvent<Event>(HitTestParam&, const Event&);
 CV_LAYER_EVENT_DELEGATE(OnMouseDown)
 CV_LAYER_EVENT_DELEGATE(OnMouseUp)

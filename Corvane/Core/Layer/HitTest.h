@@ -111,6 +111,7 @@ template <class Event> CVResultEnum DispatchHitEvent(HitTestParam& record, const
 // A whole hit test of a tree, as the frames run it: the boxes are brought up to date, the point
 // (x, y, 0) in the root's parent space descends the tree, and handled is set when a listener
 // answered 0. A non-zero return is a listener's error.
-template <class Event> CVResultEnum HitTestTree(Layer* root, float x, float y, const Event& event, bool& handled);
+template <class Event>
+CVResultEnum HitTestTree(Layer* root, float x, float y, const Event& event, bool& handled);
 
 } // namespace layer

@@ -136,10 +136,11 @@ public:
 
     // Hit testing (HitTest.h): one instance per mouse event kind.
     template <class Event>
-    static CVResultEnum HitTestImpl2D(Layer* layer, const HitTestState& state, HitTestImplParam<Event>& param);
+    static CVResultEnum HitTestImpl2D(Layer* layer, const HitTestState& state,
+                                      HitTestImplParam<Event>& param);
     template <class Event>
-    static CVResultEnum HandleHitEvent(Layer* layer, const HitTestState& state, bool bubbled, bool handledBelow,
-                                       HitTestImplParam<Event>& param);
+    static CVResultEnum HandleHitEvent(Layer* layer, const HitTestState& state, bool bubbled,
+                                       bool handledBelow, HitTestImplParam<Event>& param);
     // The delegate that delivers events of a kind to listeners; made on first use.
     template <class Event> static const EventDelegate<Event>& GetEventDelegate();
 

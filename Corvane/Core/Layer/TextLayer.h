@@ -19,7 +19,8 @@ public:
     TextLayer();
     // F is render::BMFont or render::Font.
     template <class F>
-    requires std::derived_from<F, render::Font> TextLayer(const resource::ResPtr<F>& font, const std::wstring& text)
+    requires std::derived_from<F, render::Font> TextLayer(const resource::ResPtr<F>& font,
+                                                          const std::wstring& text)
         : TextLayer()
     {
         m_font = font;

@@ -257,8 +257,9 @@ public:
                           const render::TextFormat& format, float* size) override
     {
         if (g)
-            seen = Seen{g->GetShaderMode(), g->GetState().blendMode, g->GetColor(), g->worldTransform, g->font,
-                        param->alignX, param->alignY, format.width};
+            seen =
+                Seen{g->GetShaderMode(), g->GetState().blendMode, g->GetColor(), g->worldTransform, g->font,
+                     param->alignX,      param->alignY,           format.width};
         lastText = text;
         ++calls;
         if (size)
@@ -402,7 +403,7 @@ TEST_F(ConcreteLayers, SnapToPixelGrid)
     text.SetAlignment(1, 1); // the box starts at (-20.5, -7.25)
     text.SetPosition(10.3f, 4.0f, 0);
     text.SnapToPixelGrid();
-    EXPECT_FLOAT_EQ(text.GetPosition().x, 9.5f); // floor(-10.2) = -11, -11 + 20.5
+    EXPECT_FLOAT_EQ(text.GetPosition().x, 9.5f);  // floor(-10.2) = -11, -11 + 20.5
     EXPECT_FLOAT_EQ(text.GetPosition().y, 3.25f); // floor(-3.25) = -4, -4 + 7.25
 
     // Without a text there is no box to snap: the layer stays put.

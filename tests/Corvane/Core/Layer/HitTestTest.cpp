@@ -59,7 +59,10 @@ public:
     }
     CVResultEnum OnChildLayerMouseMove(const math::Point3& p) override { return Note("child-move", p); }
     CVResultEnum OnChildLayerMouseDrag(const math::Point3& p) override { return Note("child-drag", p); }
-    CVResultEnum OnChildLayerMouseWheel(const math::Point3& p, int16_t) override { return Note("child-wheel", p); }
+    CVResultEnum OnChildLayerMouseWheel(const math::Point3& p, int16_t) override
+    {
+        return Note("child-wheel", p);
+    }
 
     CVResultEnum error = CV_OK;
 
@@ -118,8 +121,8 @@ TEST(HitTest, HalfOpenEdges)
         float x, y;
         bool hit;
     };
-    const Case cases[] = {{10, 20, true}, {39.9f, 59.9f, true}, {40, 20, false}, {10, 60, false},
-                          {9.99f, 30, false}, {25, 19.99f, false}};
+    const Case cases[] = {{10, 20, true},  {39.9f, 59.9f, true}, {40, 20, false},
+                          {10, 60, false}, {9.99f, 30, false},   {25, 19.99f, false}};
     for (const Case& c : cases)
     {
         journal.clear();
@@ -246,7 +249,8 @@ TEST_F(HitRouting, StopFromAChildsHitTestsTheStopLayersOwnContent)
     Add(root, parent);
     Add(parent, lower);
     Add(parent, child);
-    Expect({"stop then own content", 10, 10, "P:down1 hit=child at=(10,10) | P:down1 hit=parent at=(10,10)", true});
+    Expect({"stop then own content", 10, 10, "P:down1 hit=child at=(10,10) | P:down1 hit=parent at=(10,10)",
+            true});
 }
 
 TEST_F(HitRouting, StopFromTheStopLayersOwnContentEndsTheTest)
@@ -277,17 +281,42 @@ TEST_F(HitRouting, BubblingByMask)
     parentL.bubbleMask = BUBBLE_MOUSE_DOWN;
     grandL.bubbleMask = BUBBLE_MOUSE_DOWN | BUBBLE_MOUSE_UP;
     Expect({"nearest enclosing first, handled below", 25, 25,
-            "C:down1 hit=child at=(5,5) | P:child-down* hit=child at=(25,5) | G:child-down* hit=child at=(25,25)",
+            "C:down1 hit=child at=(5,5) | P:child-down* hit=child at=(25,5) | G:child-down* hit=child "
+            "at=(25,25)",
             true});
 
     childL = Listener(&journal, "C", {1});
     childL.bubbleMask = 0;
-    Expect({"nothing handled below the first bubble", 25, 25,
-            "C:down1 hit=child at=(5,5) | P:child-down hit=child at=(25,5) | G:child-down* hit=child at=(25,25)",
-            true});
+    Expect(
+        {"nothing handled below the first bubble", 25, 25,
+         "C:down1 hit=child at=(5,5) | P:child-down hit=child at=(25,5) | G:child-down* hit=child at=(25,25)",
+         true});
 
     parentL.bubbleMask = BUBBLE_MOUSE_UP;
-    Expect({"another kind's bit", 25, 25, "C:down1 hit=child at=(5,5) | G:child-down hit=child at=(25,25)", true});
+    Expect({"another kind's bit", 25, 25, "C:down1 hit=child at=(5,5) | G:child-down hit=child at=(25,25)",
+            true});
+}
+
+// Visits only the children from index 1 up, as a layer that keeps helpers below its content does.
+class SkipsFirstChild : public Box
+{
+public:
+    using Box::Box;
+    size_t HitTestLayersEnd() const override { return 1; }
+};
+
+TEST_F(HitRouting, TheVisitedRangeOfChildrenIsTheLayersChoice)
+{
+    SkipsFirstChild parent("parent", 0, 0, 1, 1);
+    Box first("first", 0, 0, 10, 10), second("second", 20, 0, 10, 10);
+    Listener firstL(&journal, "F"), secondL(&journal, "S");
+    first.SetHitTestListener(&firstL);
+    second.SetHitTestListener(&secondL);
+    Add(root, parent);
+    Add(parent, first);
+    Add(parent, second);
+    Expect({"the first child is left out", 5, 5, "", false});
+    Expect({"the second is tested", 25, 5, "S:down1 hit=second at=(25,5)", true});
 }
 
 TEST(HitTest, EachEventKindHasItsSlotsAndBubbleBit)

@@ -39,26 +39,42 @@ TEST(LayerTree, ChildOrderAndParents)
         const char* otherOrder;
     };
     const Case cases[] = {
-        {"add appends on top", [](Tree& t) { t.parent.AddChild(&t.a), t.parent.AddChild(&t.b), t.parent.AddChild(&t.c); },
-         "abc", ""},
+        {"add appends on top",
+         [](Tree& t) { t.parent.AddChild(&t.a), t.parent.AddChild(&t.b), t.parent.AddChild(&t.c); }, "abc",
+         ""},
         {"re-adding moves to the top",
-         [](Tree& t) { t.parent.AddChild(&t.a), t.parent.AddChild(&t.b), t.parent.AddChild(&t.c), t.parent.AddChild(&t.a); },
+         [](Tree& t) {
+             t.parent.AddChild(&t.a), t.parent.AddChild(&t.b), t.parent.AddChild(&t.c),
+                 t.parent.AddChild(&t.a);
+         },
          "bca", ""},
-        {"insert at 0 is the bottom", [](Tree& t) { t.parent.AddChild(&t.a), t.parent.AddChild(&t.b), t.parent.InsertChild(&t.c, 0); },
+        {"insert at 0 is the bottom",
+         [](Tree& t) { t.parent.AddChild(&t.a), t.parent.AddChild(&t.b), t.parent.InsertChild(&t.c, 0); },
          "cab", ""},
-        {"insert in the middle", [](Tree& t) { t.parent.AddChild(&t.a), t.parent.AddChild(&t.b), t.parent.InsertChild(&t.c, 1); },
+        {"insert in the middle",
+         [](Tree& t) { t.parent.AddChild(&t.a), t.parent.AddChild(&t.b), t.parent.InsertChild(&t.c, 1); },
          "acb", ""},
         {"the index counts after the child left its place",
-         [](Tree& t) { t.parent.AddChild(&t.a), t.parent.AddChild(&t.b), t.parent.AddChild(&t.c), t.parent.InsertChild(&t.a, 2); },
+         [](Tree& t) {
+             t.parent.AddChild(&t.a), t.parent.AddChild(&t.b), t.parent.AddChild(&t.c),
+                 t.parent.InsertChild(&t.a, 2);
+         },
          "bca", ""},
         {"a child moves over from another parent",
-         [](Tree& t) { t.other.AddChild(&t.x), t.other.AddChild(&t.b), t.parent.AddChild(&t.a), t.parent.InsertChild(&t.x, 0); },
+         [](Tree& t) {
+             t.other.AddChild(&t.x), t.other.AddChild(&t.b), t.parent.AddChild(&t.a),
+                 t.parent.InsertChild(&t.x, 0);
+         },
          "xa", "b"},
         {"remove keeps the order of the rest",
-         [](Tree& t) { t.parent.AddChild(&t.a), t.parent.AddChild(&t.b), t.parent.AddChild(&t.c), t.parent.RemoveChild(&t.b); },
+         [](Tree& t) {
+             t.parent.AddChild(&t.a), t.parent.AddChild(&t.b), t.parent.AddChild(&t.c),
+                 t.parent.RemoveChild(&t.b);
+         },
          "ac", ""},
         {"removing a stranger changes nothing",
-         [](Tree& t) { t.parent.AddChild(&t.a), t.other.AddChild(&t.x), t.parent.RemoveChild(&t.x); }, "a", "x"},
+         [](Tree& t) { t.parent.AddChild(&t.a), t.other.AddChild(&t.x), t.parent.RemoveChild(&t.x); }, "a",
+         "x"},
     };
     for (const Case& c : cases)
     {
@@ -302,7 +318,8 @@ struct DelegateProbe
 
 Layer::DrawDelegate Bind(DelegateProbe* p, CVResultEnum (DelegateProbe::*m)(render::Graphics*, Layer*))
 {
-    return Layer::DrawDelegate(new base::MemberDelegate2<DelegateProbe, CVResultEnum, render::Graphics*, Layer*>(p, m));
+    return Layer::DrawDelegate(
+        new base::MemberDelegate2<DelegateProbe, CVResultEnum, render::Graphics*, Layer*>(p, m));
 }
 
 TEST(LayerDraw, OrderDelegatesAndTheFirstFailure)
@@ -327,7 +344,8 @@ TEST(LayerDraw, OrderDelegatesAndTheFirstFailure)
         SCOPED_TRACE(c.failing);
         std::vector<std::string> journal;
         DelegateProbe probe{&journal, c.failing};
-        ProbeLayer r{"r", &journal}, a{"a", &journal}, b{"b", &journal}, b1{"b1", &journal}, cc{"c", &journal};
+        ProbeLayer r{"r", &journal}, a{"a", &journal}, b{"b", &journal}, b1{"b1", &journal},
+            cc{"c", &journal};
         r.AddChild(&a);
         r.AddChild(&b);
         r.AddChild(&cc);
@@ -390,12 +408,16 @@ TEST(LayerBoxes, ContentSubtreeAndParentSpace)
         {"scale", [](Layer& l) { l.SetScale(2, 3, 1); }, {{0, 0, 0}, {200, 150, 5}}},
         {"mirrored scale stays ordered", [](Layer& l) { l.SetScale(-1, 1, 1); }, {{-100, 0, 0}, {0, 50, 5}}},
         {"position", [](Layer& l) { l.SetPosition(10, -20, 1); }, {{10, -20, 1}, {110, 30, 6}}},
-        {"scale then position", [](Layer& l) { l.SetScale(2, 2, 1), l.SetPosition(10, 10, 0); },
+        {"scale then position",
+         [](Layer& l) { l.SetScale(2, 2, 1), l.SetPosition(10, 10, 0); },
          {{10, 10, 0}, {210, 110, 5}}},
         // Four turned corners: (0, 0), (100c, 100s), (100c - 50s, 100s + 50c), (-50s, 50c).
-        {"z rotation by 0.5", [](Layer& l) { l.SetRotationZ(0.5f); },
+        {"z rotation by 0.5",
+         [](Layer& l) { l.SetRotationZ(0.5f); },
          {{-50 * s, 0, 0}, {100 * c, 100 * s + 50 * c, 5}}},
-        {"z rotation under the threshold", [](Layer& l) { l.SetRotationZ(1e-4f); }, {{0, 0, 0}, {100, 50, 5}}},
+        {"z rotation under the threshold",
+         [](Layer& l) { l.SetRotationZ(1e-4f); },
+         {{0, 0, 0}, {100, 50, 5}}},
     };
     for (const Case& k : cases)
     {
@@ -510,7 +532,8 @@ TEST(LayerPoints, ParentToLocalUndoesLocalToParent)
         l.SetPosition(c.position);
         l.SetRotation(c.rotation);
         l.SetScale(c.scale);
-        for (const math::Point3& p : {math::Point3(0, 0, 0), math::Point3(12, -5, 0), math::Point3(-3, 40, 0)})
+        for (const math::Point3& p :
+             {math::Point3(0, 0, 0), math::Point3(12, -5, 0), math::Point3(-3, 40, 0)})
             ExpectPoint(l.ParentToLocal(l.LocalToParent(p)), p);
         // The local point agrees with the world transform the drawing uses.
         l.UpdateWorldTransform();
