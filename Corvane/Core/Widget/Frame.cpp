@@ -100,6 +100,9 @@ CVResultEnum Frame::ForgetWidget(Widget* widget)
             return r;
     if (widget && widget == m_focusWidget)
         m_focusWidget = nullptr;
+    // A widget taken out of the frame must not keep the mouse: its owner may delete it next.
+    if (widget && m_frameManager && m_frameManager->GetMouseCapture().widget == widget)
+        return m_frameManager->ReleaseMouseCapture(false);
     return CV_OK;
 }
 

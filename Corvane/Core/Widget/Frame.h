@@ -44,7 +44,7 @@ public:
     Widget* GetOverWidget() const { return m_overWidget; }
     void SetFocusWidget(Widget* widget) { m_focusWidget = widget; }
     Widget* GetFocusWidget() const { return m_focusWidget; }
-    // Clears the over and focus references to widget.
+    // Clears the over, focus and mouse-capture references to widget.
     CVResultEnum ForgetWidget(Widget* widget);
     FrameManager* GetFrameManager() const { return m_frameManager; }
 

@@ -53,6 +53,7 @@ enum class Ev
     Up,
     Disable,
     Enable,
+    RemoveButton,
     RemoveFrame,
     RemoveAllFrames,
     Touch,
@@ -85,6 +86,8 @@ CVResultEnum Apply(Board& board, const Step& s)
         return board.frame->SetDisabled(true);
     case Ev::Enable:
         return board.frame->SetDisabled(false);
+    case Ev::RemoveButton:
+        return board.frame->RemoveWidget(&board.frame->b.button, true);
     case Ev::RemoveFrame:
         board.deleted = true;
         return m.RemoveFrame(board.frame, true, false);
@@ -157,6 +160,12 @@ TEST(ButtonCycle, PressHoverAndRelease)
           {Ev::Drag, 116, 125, ""},
           {Ev::Up, 116, 125, ""}},
          -1},
+        {"the pressed button is taken out of its frame: it lets the mouse go",
+         {{Ev::Move, 115, 125, "b:state(1) | F:childover(1)"},
+          {Ev::Down, 115, 125, "F:active | b:state(2)"},
+          {Ev::RemoveButton, 0, 0, "b:state(0) | F:childover(0)"},
+          {Ev::Up, 115, 125, ""}},
+         0},
         {"the same when all frames are removed",
          {{Ev::Down, 115, 125, "F:active | b:state(2)"},
           {Ev::RemoveAllFrames, 0, 0, "F:fm-"},
