@@ -3,9 +3,9 @@
 //
 //   cvtheoraenc <out.ogv> [--size WxH] [--frames N] [--fps NUM/DEN] [--format 420|422|444]
 //               [--pattern steps|grey|halves|motion] [--quality 0-63] [--audio] [--audio-only]
-//               [--audio-rate HZ] [--audio-channels N]
+//               [--audio-rate HZ] [--audio-channels N] [--audio-tone HZ]
 //
-// The audio is a 440 Hz sine at amplitude 0.25 on the first channel; channel c carries it at
+// The audio is a 440 Hz sine (or the --audio-tone frequency, so sound files can be told apart by pitch) at amplitude 0.25 on the first channel; channel c carries it at
 // 0.25 / (c + 1), so the sides of a stereo file differ.
 //
 // Patterns (planes in the coded frame, picture region centred):
@@ -44,6 +44,7 @@ struct Options
     bool audioOnly = false;
     int audioRate = 44100;
     int audioChannels = 1;
+    float audioTone = 440.0f;
 };
 
 [[noreturn]] void Usage(const char* message)
@@ -51,7 +52,7 @@ struct Options
     std::fprintf(stderr, "cvtheoraenc: %s\n", message);
     std::fprintf(stderr, "usage: cvtheoraenc <out.ogv> [--size WxH] [--frames N] [--fps NUM/DEN] "
                          "[--format 420|422|444] [--pattern steps|grey|halves|motion] [--quality Q] "
-                         "[--audio] [--audio-only] [--audio-rate HZ] [--audio-channels N]\n");
+                         "[--audio] [--audio-only] [--audio-rate HZ] [--audio-channels N] [--audio-tone HZ]\n");
     std::exit(2);
 }
 
@@ -93,6 +94,8 @@ Options Parse(int argc, char** argv)
             o.audioRate = std::atoi(value());
         else if (a == "--audio-channels")
             o.audioChannels = std::atoi(value());
+        else if (a == "--audio-tone")
+            o.audioTone = float(std::atof(value()));
         else if (!a.empty() && a[0] != '-' && o.out.empty())
             o.out = a;
         else
@@ -106,6 +109,8 @@ Options Parse(int argc, char** argv)
         Usage("unknown pattern");
     if (o.audioRate < 8000 || o.audioRate > 192000 || o.audioChannels < 1 || o.audioChannels > 8)
         Usage("bad audio rate or channel count");
+    if (!(o.audioTone > 0.0f) || o.audioTone >= float(o.audioRate) / 2)
+        Usage("the tone must lie between 0 and half the audio rate");
     return o;
 }
 
@@ -222,8 +227,9 @@ struct Audio
     long samplesWritten = 0;
     int rate;
     int channels;
+    float tone;
 
-    Audio(int serial, int rate, int channels) : rate(rate), channels(channels)
+    Audio(int serial, int rate, int channels, float tone) : rate(rate), channels(channels), tone(tone)
     {
         vorbis_info_init(&info);
         if (vorbis_encode_init_vbr(&info, channels, rate, 0.1f) != 0)
@@ -266,7 +272,7 @@ struct Audio
             for (int c = 0; c < channels; ++c)
                 for (long i = 0; i < count; ++i)
                     buffer[c][i] = 0.25f / float(c + 1) *
-                                   std::sin(float(samplesWritten + i) * 440.0f * 6.2831853f / float(rate));
+                                   std::sin(float(samplesWritten + i) * tone * 6.2831853f / float(rate));
             vorbis_analysis_wrote(&dsp, int(count));
             samplesWritten = until;
         }
@@ -320,7 +326,7 @@ int main(int argc, char** argv)
             th_encode_ctl(encoder, TH_ENCCTL_SET_SPLEVEL, &speed, sizeof(speed));
         ogg_stream_init(&video, 1);
     }
-    Audio* audio = o.audio ? new Audio(2, o.audioRate, o.audioChannels) : nullptr;
+    Audio* audio = o.audio ? new Audio(2, o.audioRate, o.audioChannels, o.audioTone) : nullptr;
 
     // Beginning-of-stream pages first (video, then audio), then the remaining headers.
     th_comment comment;
