@@ -94,6 +94,11 @@ const MusicCase kCases[] = {
      true, A, {}, 0.5f, 440, {L, A}},
 };
 
+void PrintTo(const MusicCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class MusicSwitch : public SoundTest, public ::testing::WithParamInterface<MusicCase>
 {
 protected:
