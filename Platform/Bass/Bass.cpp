@@ -9,9 +9,9 @@
 //   [SECTION] Device and lifetime
 //   [SECTION] Entry points
 
+#include "Platform/Bass/bass.h"
 #include "Platform/Bass/BassTest.h"
 #include "Platform/Bass/Decode.h"
-#include "Platform/Bass/bass.h"
 
 #include <SDL.h>
 
@@ -50,10 +50,9 @@ DWORD KindOf(DWORD handle)
     return handle >> 28;
 }
 
-// Objects behind handles, each knowing its own (T::handle). Freed slots are reused oldest first, so a generation wraps only after a
-// slot has been reused a thousand times.
-template <class T>
-class Pool
+// Objects behind handles, each knowing its own (T::handle). Freed slots are reused oldest first, so a
+// generation wraps only after a slot has been reused a thousand times.
+template <class T> class Pool
 {
 public:
     DWORD Add(DWORD kind, std::unique_ptr<T> object)
@@ -84,7 +83,8 @@ public:
         if (handle == 0 || slot >= m_entries.size())
             return nullptr;
         const Entry& e = m_entries[slot];
-        if (!e.object || e.kind != KindOf(handle) || (e.generation & kGenerationMask) != ((handle >> kSlotBits) & kGenerationMask))
+        if (!e.object || e.kind != KindOf(handle) ||
+            (e.generation & kGenerationMask) != ((handle >> kSlotBits) & kGenerationMask))
             return nullptr;
         return e.object.get();
     }
@@ -100,8 +100,7 @@ public:
         return std::move(e.object);
     }
 
-    template <class F>
-    void ForEach(F&& f) const
+    template <class F> void ForEach(F&& f) const
     {
         for (const Entry& e : m_entries)
             if (e.object)
@@ -274,8 +273,7 @@ Channel* ChannelOf(State& s, DWORD handle)
 }
 
 // Runs f(state, channel, lock) under the lock on a live sample channel or stream; `failed` otherwise.
-template <class R, class F>
-R OnChannel(DWORD handle, R failed, F&& f)
+template <class R, class F> R OnChannel(DWORD handle, R failed, F&& f)
 {
     State& s = St();
     Lock lock(s.mutex);
@@ -310,7 +308,8 @@ void Dispatch(std::vector<Event>& events)
     if (events.empty())
         return;
     State& s = St();
-    std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.offset < b.offset; });
+    std::stable_sort(events.begin(), events.end(),
+                     [](const Event& a, const Event& b) { return a.offset < b.offset; });
     for (const Event& e : events)
     {
         {
@@ -337,12 +336,13 @@ void Dispatch(std::vector<Event>& events)
 // calls in about its own channel does not wait for itself.
 void WaitForCallbacks(State& s, Lock& lock, DWORD channel, DWORD sample)
 {
-    s.idle.wait(lock, [&]
-    {
-        if (s.runningChannel == 0 || OnDispatchThread(s))
-            return true;
-        return s.runningChannel != channel && (sample == 0 || s.runningSample != sample);
-    });
+    s.idle.wait(lock,
+                [&]
+                {
+                    if (s.runningChannel == 0 || OnDispatchThread(s))
+                        return true;
+                    return s.runningChannel != channel && (sample == 0 || s.runningSample != sample);
+                });
 }
 
 void DropSyncs(State& s, Channel& c)
@@ -366,26 +366,31 @@ float RightGain(float pan)
 }
 
 // Adds n frames of source audio into the accumulator; `first` is the frame of the segment they start
-// at, which places them on the running slides.
+// at, which places them on the running slides. No slide ends inside a segment, so the gains are
+// straight lines over it.
 void AddFrames(const Channel& c, const float* src, float* acc, uint32_t n, uint32_t first)
 {
     const Attribute& v = c.volume;
     const Attribute& p = c.pan;
-    if (!v.sliding && !p.sliding)
+    const float v0 = v.sliding ? v.from + v.step * float(v.done + first) : v.value;
+    const float dv = v.sliding ? v.step : 0.0f;
+    if (!p.sliding)
     {
-        const float gl = v.value * LeftGain(p.value);
-        const float gr = v.value * RightGain(p.value);
+        const float left = LeftGain(p.value);
+        const float right = RightGain(p.value);
         for (uint32_t i = 0; i < n; ++i)
         {
-            acc[i * 2] += src[i * 2] * gl;
-            acc[i * 2 + 1] += src[i * 2 + 1] * gr;
+            const float vol = v0 + dv * float(i);
+            acc[i * 2] += src[i * 2] * vol * left;
+            acc[i * 2 + 1] += src[i * 2 + 1] * vol * right;
         }
         return;
     }
+    const float p0 = p.from + p.step * float(p.done + first);
     for (uint32_t i = 0; i < n; ++i)
     {
-        const float vol = v.sliding ? v.At(v.done + first + i) : v.value;
-        const float pn = p.sliding ? p.At(p.done + first + i) : p.value;
+        const float vol = v0 + dv * float(i);
+        const float pn = p0 + p.step * float(i);
         acc[i * 2] += src[i * 2] * vol * LeftGain(pn);
         acc[i * 2 + 1] += src[i * 2 + 1] * vol * RightGain(pn);
     }
@@ -431,7 +436,8 @@ void RenderChannel(Channel& c, float* acc, uint32_t n, uint32_t at, std::vector<
         st.stalled = done < n;
 }
 
-void Advance(Attribute& a, uint32_t n, const Channel& c, DWORD attrib, uint32_t endOffset, std::vector<Event>& events)
+void Advance(Attribute& a, uint32_t n, const Channel& c, DWORD attrib, uint32_t endOffset,
+             std::vector<Event>& events)
 {
     if (!a.sliding)
         return;
@@ -507,11 +513,12 @@ bool NeedsData(const StreamData& st)
 bool FeedOne(State& s, Lock& lock, std::vector<float>& buffer)
 {
     Channel* target = nullptr;
-    s.channels.ForEach([&](Channel& c)
-    {
-        if (!target && c.stream && NeedsData(*c.stream))
-            target = &c;
-    });
+    s.channels.ForEach(
+        [&](Channel& c)
+        {
+            if (!target && c.stream && NeedsData(*c.stream))
+                target = &c;
+        });
     if (!target)
         return false;
     StreamData& st = *target->stream;
@@ -597,19 +604,11 @@ void StopThreads(State& s)
     }
 }
 
-// At exit the device and the feeder stop; the objects are left to the system, since their owners may
-// still hold handles to them.
+// At exit everything is freed as by Reset; calls that come later (from singletons destroyed after
+// this) find the layer uninitialised and do nothing.
 struct ExitCloser
 {
-    ~ExitCloser()
-    {
-        State& s = St();
-        {
-            Lock lock(s.mutex);
-            s.initialised = false;
-        }
-        StopThreads(s);
-    }
+    ~ExitCloser() { Reset(); }
 };
 
 void StartExitCloser()
@@ -673,12 +672,14 @@ void Reset()
     {
         Lock lock(s.mutex);
         // A sync procedure or a decode still running on another thread finishes first.
-        s.idle.wait(lock, [&]
-        {
-            bool busy = s.runningChannel != 0 && !OnDispatchThread(s);
-            s.channels.ForEach([&](const Channel& c) { busy = busy || (c.stream && c.stream->busy); });
-            return !busy;
-        });
+        s.idle.wait(lock,
+                    [&]
+                    {
+                        bool busy = s.runningChannel != 0 && !OnDispatchThread(s);
+                        s.channels.ForEach([&](const Channel& c)
+                                           { busy = busy || (c.stream && c.stream->busy); });
+                        return !busy;
+                    });
         s.channels.Clear(channels);
         s.samples.Clear(samples);
         s.syncs.Clear(syncs);
@@ -698,346 +699,358 @@ using namespace bass;
 extern "C"
 {
 
-BOOL BASS_Init(int device, DWORD freq, DWORD flags, void*, const void*)
-{
-    State& s = St();
-    if (device != -1 || freq != DWORD(kRate) || flags != 0)
+    BOOL BASS_Init(int device, DWORD freq, DWORD flags, void*, const void*)
     {
-        Log("init refused: only the default device at 44100 Hz without flags is offered");
-        return 0;
-    }
-    {
-        Lock lock(s.mutex);
-        if (s.initialised)
+        State& s = St();
+        if (device != -1 || freq != DWORD(kRate) || flags != 0)
+        {
+            Log("init refused: only the default device at 44100 Hz without flags is offered");
             return 0;
+        }
+        {
+            Lock lock(s.mutex);
+            if (s.initialised)
+                return 0;
+        }
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        {
+            Log("no audio: %s", SDL_GetError());
+            return 0;
+        }
+        SDL_AudioSpec want{};
+        want.freq = kRate;
+        want.format = AUDIO_F32SYS;
+        want.channels = 2;
+        want.samples = 1024;
+        want.callback = DeviceCallback;
+        SDL_AudioSpec have{};
+        // SDL converts to whatever the device takes (s16 on many), so the mixer always sees float.
+        const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (id == 0)
+        {
+            Log("no audio device: %s", SDL_GetError());
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            return 0;
+        }
+        StartExitCloser();
+        {
+            Lock lock(s.mutex);
+            s.device = id;
+            s.initialised = true;
+            s.pull = s.paused = false;
+        }
+        s.feeder = std::thread(FeederLoop);
+        SDL_PauseAudioDevice(id, 0);
+        return 1;
     }
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+
+    BOOL BASS_SetConfig(DWORD option, DWORD)
     {
-        Log("no audio: %s", SDL_GetError());
-        return 0;
-    }
-    SDL_AudioSpec want{};
-    want.freq = kRate;
-    want.format = AUDIO_F32SYS;
-    want.channels = 2;
-    want.samples = 1024;
-    want.callback = DeviceCallback;
-    SDL_AudioSpec have{};
-    // SDL converts to whatever the device takes (s16 on many), so the mixer always sees float.
-    const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (id == 0)
-    {
-        Log("no audio device: %s", SDL_GetError());
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return 0;
-    }
-    StartExitCloser();
-    {
+        State& s = St();
         Lock lock(s.mutex);
-        s.device = id;
-        s.initialised = true;
-        s.pull = s.paused = false;
+        return s.initialised && option == 34;
     }
-    s.feeder = std::thread(FeederLoop);
-    SDL_PauseAudioDevice(id, 0);
-    return 1;
-}
 
-BOOL BASS_SetConfig(DWORD option, DWORD)
-{
-    State& s = St();
-    Lock lock(s.mutex);
-    return s.initialised && option == 34;
-}
-
-namespace
-{
-
-BOOL SetOutputPaused(bool paused)
-{
-    State& s = St();
-    SDL_AudioDeviceID device;
+    namespace
     {
+
+    BOOL SetOutputPaused(bool paused)
+    {
+        State& s = St();
+        SDL_AudioDeviceID device;
+        {
+            Lock lock(s.mutex);
+            if (!s.initialised)
+                return 0;
+            s.paused = paused;
+            device = s.device;
+        }
+        // Outside the lock: SDL waits for a running callback, which takes the lock.
+        if (device)
+            SDL_PauseAudioDevice(device, paused ? 1 : 0);
+        return 1;
+    }
+
+    } // namespace
+
+    BOOL BASS_Start(void)
+    {
+        return SetOutputPaused(false);
+    }
+
+    BOOL BASS_Pause(void)
+    {
+        return SetOutputPaused(true);
+    }
+
+    HSAMPLE BASS_SampleLoad(BOOL mem, const void* file, QWORD offset, DWORD length, DWORD max, DWORD flags)
+    {
+        State& s = St();
+        {
+            Lock lock(s.mutex);
+            if (!s.initialised)
+                return 0;
+        }
+        if (!mem || !file || max < 1 || max > 65535 || flags != 0)
+        {
+            Log("sample refused: only memory files, 1 to 65535 channels and no flags are offered");
+            return 0;
+        }
+        auto sample = std::make_unique<Sample>();
+        if (!DecodeSample(static_cast<const uint8_t*>(file) + offset, length, sample->frames))
+            return 0;
+        sample->frameCount = uint32_t(sample->frames.size() / 2);
+        sample->max = max;
         Lock lock(s.mutex);
         if (!s.initialised)
             return 0;
-        s.paused = paused;
-        device = s.device;
-    }
-    // Outside the lock: SDL waits for a running callback, which takes the lock.
-    if (device)
-        SDL_PauseAudioDevice(device, paused ? 1 : 0);
-    return 1;
-}
-
-} // namespace
-
-BOOL BASS_Start(void)
-{
-    return SetOutputPaused(false);
-}
-
-BOOL BASS_Pause(void)
-{
-    return SetOutputPaused(true);
-}
-
-HSAMPLE BASS_SampleLoad(BOOL mem, const void* file, QWORD offset, DWORD length, DWORD max, DWORD flags)
-{
-    State& s = St();
-    {
-        Lock lock(s.mutex);
-        if (!s.initialised)
-            return 0;
-    }
-    if (!mem || !file || max < 1 || max > 65535 || flags != 0)
-    {
-        Log("sample refused: only memory files, 1 to 65535 channels and no flags are offered");
-        return 0;
-    }
-    auto sample = std::make_unique<Sample>();
-    if (!DecodeSample(static_cast<const uint8_t*>(file) + offset, length, sample->frames))
-        return 0;
-    sample->frameCount = uint32_t(sample->frames.size() / 2);
-    sample->max = max;
-    Lock lock(s.mutex);
-    if (!s.initialised)
-        return 0;
-    const HSAMPLE h = s.samples.Add(kSampleKind, std::move(sample));
-    if (!h)
-        Log("sample refused: too many samples");
-    return h;
-}
-
-BOOL BASS_SampleFree(HSAMPLE handle)
-{
-    State& s = St();
-    std::unique_ptr<Sample> sample;
-    std::vector<std::unique_ptr<Channel>> channels;
-    Lock lock(s.mutex);
-    if (!s.initialised || KindOf(handle) != kSampleKind || !(sample = s.samples.Take(handle)))
-        return 0;
-    for (DWORD h : sample->channels)
-        if (Channel* c = s.channels.Get(h))
-        {
-            DropSyncs(s, *c);
-            channels.push_back(s.channels.Take(h));
-        }
-    WaitForCallbacks(s, lock, 0, handle);
-    return 1;
-}
-
-HCHANNEL BASS_SampleGetChannel(HSAMPLE handle, BOOL)
-{
-    State& s = St();
-    Lock lock(s.mutex);
-    Sample* sample = s.initialised && KindOf(handle) == kSampleKind ? s.samples.Get(handle) : nullptr;
-    if (!sample)
-        return 0;
-    if (sample->channels.size() >= sample->max)
-    {
-        Log("sample has handed out all its %u channels", unsigned(sample->max));
-        return 0;
-    }
-    auto channel = std::make_unique<Channel>();
-    channel->sample = sample;
-    const HCHANNEL h = s.channels.Add(kChannelKind, std::move(channel));
-    if (h)
-        sample->channels.push_back(h);
-    return h;
-}
-
-BOOL BASS_ChannelPlay(DWORD handle, BOOL restart)
-{
-    return OnChannel(handle, BOOL(0), [&](State& s, Channel& c, Lock&)
-    {
-        if (restart || c.atEnd)
-            Restart(s, c);
-        c.state = Play::Playing;
-        return BOOL(1);
-    });
-}
-
-BOOL BASS_ChannelPause(DWORD handle)
-{
-    return OnChannel(handle, BOOL(0), [](State&, Channel& c, Lock&)
-    {
-        if (c.state != Play::Playing)
-            return BOOL(0);
-        c.state = Play::Paused;
-        return BOOL(1);
-    });
-}
-
-BOOL BASS_ChannelStop(DWORD handle)
-{
-    return OnChannel(handle, BOOL(0), [&](State& s, Channel& c, Lock& lock)
-    {
-        c.state = Play::Stopped;
-        ++c.stopEpoch;
-        if (c.stream)
-            c.stream->stalled = false;
-        WaitForCallbacks(s, lock, handle, 0);
-        return BOOL(1);
-    });
-}
-
-DWORD BASS_ChannelIsActive(DWORD handle)
-{
-    return OnChannel(handle, DWORD(BASS_ACTIVE_STOPPED), [](State&, Channel& c, Lock&)
-    {
-        switch (c.state)
-        {
-        case Play::Playing:
-            return DWORD(c.stream && c.stream->stalled ? BASS_ACTIVE_STALLED : BASS_ACTIVE_PLAYING);
-        case Play::Paused:
-            return DWORD(BASS_ACTIVE_PAUSED);
-        default:
-            return DWORD(BASS_ACTIVE_STOPPED);
-        }
-    });
-}
-
-namespace
-{
-
-Attribute* AttributeOf(Channel& c, DWORD attrib)
-{
-    return attrib == BASS_ATTRIB_VOL ? &c.volume : attrib == BASS_ATTRIB_PAN ? &c.pan : nullptr;
-}
-
-float Limit(DWORD attrib, float value)
-{
-    return attrib == BASS_ATTRIB_VOL ? std::clamp(value, 0.0f, 1.0f) : std::clamp(value, -1.0f, 1.0f);
-}
-
-} // namespace
-
-BOOL BASS_ChannelSetAttribute(DWORD handle, DWORD attrib, float value)
-{
-    return OnChannel(handle, BOOL(0), [&](State&, Channel& c, Lock&)
-    {
-        Attribute* a = AttributeOf(c, attrib);
-        if (!a || std::isnan(value))
-            return BOOL(0);
-        a->value = Limit(attrib, value);
-        a->sliding = false;
-        return BOOL(1);
-    });
-}
-
-BOOL BASS_ChannelSlideAttribute(DWORD handle, DWORD attrib, float value, DWORD time)
-{
-    return OnChannel(handle, BOOL(0), [&](State&, Channel& c, Lock&)
-    {
-        Attribute* a = AttributeOf(c, attrib);
-        if (!a || std::isnan(value))
-            return BOOL(0);
-        a->from = a->value;
-        a->to = Limit(attrib, value);
-        a->total = uint32_t(std::lround(double(time) * kRate / 1000.0));
-        a->done = 0;
-        a->step = a->total ? (a->to - a->from) / float(a->total) : 0.0f;
-        a->sliding = true;
-        if (a->total == 0)
-            a->value = a->to;
-        return BOOL(1);
-    });
-}
-
-BOOL BASS_ChannelGetAttribute(DWORD handle, DWORD attrib, float* value)
-{
-    const BOOL found = OnChannel(handle, BOOL(0), [&](State&, Channel& c, Lock&)
-    {
-        const Attribute* a = AttributeOf(c, attrib);
-        if (a && value)
-            *value = a->value;
-        return BOOL(a != nullptr);
-    });
-    if (!found && value)
-        *value = 0;
-    return found;
-}
-
-HSYNC BASS_ChannelSetSync(DWORD handle, DWORD type, QWORD param, SYNCPROC* proc, void* user)
-{
-    if (!proc || param != 0 || (type != BASS_SYNC_END && type != BASS_SYNC_SLIDE_MIXTIME))
-        return 0;
-    return OnChannel(handle, HSYNC(0), [&](State& s, Channel& c, Lock&)
-    {
-        const HSYNC h = s.syncs.Add(kSyncKind, std::make_unique<Sync>(Sync{0, handle, type, proc, user}));
-        if (h)
-            c.syncs.push_back(h);
+        const HSAMPLE h = s.samples.Add(kSampleKind, std::move(sample));
+        if (!h)
+            Log("sample refused: too many samples");
         return h;
-    });
-}
+    }
 
-BOOL BASS_ChannelRemoveSync(DWORD handle, HSYNC sync)
-{
-    return OnChannel(handle, BOOL(0), [&](State& s, Channel& c, Lock& lock)
+    BOOL BASS_SampleFree(HSAMPLE handle)
     {
-        const Sync* found = KindOf(sync) == kSyncKind ? s.syncs.Get(sync) : nullptr;
-        if (!found || found->channel != handle)
-            return BOOL(0);
-        s.syncs.Take(sync);
-        c.syncs.erase(std::remove(c.syncs.begin(), c.syncs.end(), sync), c.syncs.end());
-        WaitForCallbacks(s, lock, handle, 0);
-        return BOOL(1);
-    });
-}
+        State& s = St();
+        std::unique_ptr<Sample> sample;
+        std::vector<std::unique_ptr<Channel>> channels;
+        Lock lock(s.mutex);
+        if (!s.initialised || KindOf(handle) != kSampleKind || !(sample = s.samples.Take(handle)))
+            return 0;
+        for (DWORD h : sample->channels)
+            if (Channel* c = s.channels.Get(h))
+            {
+                DropSyncs(s, *c);
+                channels.push_back(s.channels.Take(h));
+            }
+        WaitForCallbacks(s, lock, 0, handle);
+        return 1;
+    }
 
-HSTREAM BASS_StreamCreateFileUser(DWORD system, DWORD flags, const BASS_FILEPROCS* procs, void* user)
-{
-    State& s = St();
+    HCHANNEL BASS_SampleGetChannel(HSAMPLE handle, BOOL)
     {
+        State& s = St();
+        Lock lock(s.mutex);
+        Sample* sample = s.initialised && KindOf(handle) == kSampleKind ? s.samples.Get(handle) : nullptr;
+        if (!sample)
+            return 0;
+        if (sample->channels.size() >= sample->max)
+        {
+            Log("sample has handed out all its %u channels", unsigned(sample->max));
+            return 0;
+        }
+        auto channel = std::make_unique<Channel>();
+        channel->sample = sample;
+        const HCHANNEL h = s.channels.Add(kChannelKind, std::move(channel));
+        if (h)
+            sample->channels.push_back(h);
+        return h;
+    }
+
+    BOOL BASS_ChannelPlay(DWORD handle, BOOL restart)
+    {
+        return OnChannel(handle, BOOL(0),
+                         [&](State& s, Channel& c, Lock&)
+                         {
+                             if (restart || c.atEnd)
+                                 Restart(s, c);
+                             c.state = Play::Playing;
+                             return BOOL(1);
+                         });
+    }
+
+    BOOL BASS_ChannelPause(DWORD handle)
+    {
+        return OnChannel(handle, BOOL(0),
+                         [](State&, Channel& c, Lock&)
+                         {
+                             if (c.state != Play::Playing)
+                                 return BOOL(0);
+                             c.state = Play::Paused;
+                             return BOOL(1);
+                         });
+    }
+
+    BOOL BASS_ChannelStop(DWORD handle)
+    {
+        return OnChannel(handle, BOOL(0),
+                         [&](State& s, Channel& c, Lock& lock)
+                         {
+                             c.state = Play::Stopped;
+                             ++c.stopEpoch;
+                             if (c.stream)
+                                 c.stream->stalled = false;
+                             WaitForCallbacks(s, lock, handle, 0);
+                             return BOOL(1);
+                         });
+    }
+
+    DWORD BASS_ChannelIsActive(DWORD handle)
+    {
+        return OnChannel(handle, DWORD(BASS_ACTIVE_STOPPED),
+                         [](State&, Channel& c, Lock&)
+                         {
+                             switch (c.state)
+                             {
+                             case Play::Playing:
+                                 return DWORD(c.stream && c.stream->stalled ? BASS_ACTIVE_STALLED
+                                                                            : BASS_ACTIVE_PLAYING);
+                             case Play::Paused:
+                                 return DWORD(BASS_ACTIVE_PAUSED);
+                             default:
+                                 return DWORD(BASS_ACTIVE_STOPPED);
+                             }
+                         });
+    }
+
+    namespace
+    {
+
+    Attribute* AttributeOf(Channel& c, DWORD attrib)
+    {
+        return attrib == BASS_ATTRIB_VOL ? &c.volume : attrib == BASS_ATTRIB_PAN ? &c.pan : nullptr;
+    }
+
+    float Limit(DWORD attrib, float value)
+    {
+        return attrib == BASS_ATTRIB_VOL ? std::clamp(value, 0.0f, 1.0f) : std::clamp(value, -1.0f, 1.0f);
+    }
+
+    } // namespace
+
+    BOOL BASS_ChannelSetAttribute(DWORD handle, DWORD attrib, float value)
+    {
+        return OnChannel(handle, BOOL(0),
+                         [&](State&, Channel& c, Lock&)
+                         {
+                             Attribute* a = AttributeOf(c, attrib);
+                             if (!a || std::isnan(value))
+                                 return BOOL(0);
+                             a->value = Limit(attrib, value);
+                             a->sliding = false;
+                             return BOOL(1);
+                         });
+    }
+
+    BOOL BASS_ChannelSlideAttribute(DWORD handle, DWORD attrib, float value, DWORD time)
+    {
+        return OnChannel(handle, BOOL(0),
+                         [&](State&, Channel& c, Lock&)
+                         {
+                             Attribute* a = AttributeOf(c, attrib);
+                             if (!a || std::isnan(value))
+                                 return BOOL(0);
+                             a->from = a->value;
+                             a->to = Limit(attrib, value);
+                             a->total = uint32_t(std::lround(double(time) * kRate / 1000.0));
+                             a->done = 0;
+                             a->step = a->total ? (a->to - a->from) / float(a->total) : 0.0f;
+                             a->sliding = true;
+                             if (a->total == 0)
+                                 a->value = a->from =
+                                     a->to; // at once; the sync comes with the next frame mixed
+                             return BOOL(1);
+                         });
+    }
+
+    BOOL BASS_ChannelGetAttribute(DWORD handle, DWORD attrib, float* value)
+    {
+        const BOOL found = OnChannel(handle, BOOL(0),
+                                     [&](State&, Channel& c, Lock&)
+                                     {
+                                         const Attribute* a = AttributeOf(c, attrib);
+                                         if (a && value)
+                                             *value = a->value;
+                                         return BOOL(a != nullptr);
+                                     });
+        if (!found && value)
+            *value = 0;
+        return found;
+    }
+
+    HSYNC BASS_ChannelSetSync(DWORD handle, DWORD type, QWORD param, SYNCPROC* proc, void* user)
+    {
+        if (!proc || param != 0 || (type != BASS_SYNC_END && type != BASS_SYNC_SLIDE_MIXTIME))
+            return 0;
+        return OnChannel(handle, HSYNC(0),
+                         [&](State& s, Channel& c, Lock&)
+                         {
+                             const HSYNC h = s.syncs.Add(
+                                 kSyncKind, std::make_unique<Sync>(Sync{0, handle, type, proc, user}));
+                             if (h)
+                                 c.syncs.push_back(h);
+                             return h;
+                         });
+    }
+
+    BOOL BASS_ChannelRemoveSync(DWORD handle, HSYNC sync)
+    {
+        return OnChannel(handle, BOOL(0),
+                         [&](State& s, Channel& c, Lock& lock)
+                         {
+                             const Sync* found = KindOf(sync) == kSyncKind ? s.syncs.Get(sync) : nullptr;
+                             if (!found || found->channel != handle)
+                                 return BOOL(0);
+                             s.syncs.Take(sync);
+                             c.syncs.erase(std::remove(c.syncs.begin(), c.syncs.end(), sync), c.syncs.end());
+                             WaitForCallbacks(s, lock, handle, 0);
+                             return BOOL(1);
+                         });
+    }
+
+    HSTREAM BASS_StreamCreateFileUser(DWORD system, DWORD flags, const BASS_FILEPROCS* procs, void* user)
+    {
+        State& s = St();
+        {
+            Lock lock(s.mutex);
+            if (!s.initialised)
+                return 0;
+        }
+        if (system != STREAMFILE_BUFFER || flags != 0 || !procs)
+        {
+            Log("stream refused: only the buffered file system without flags is offered");
+            return 0;
+        }
+        auto stream = std::make_unique<StreamData>();
+        stream->decoder = OggStream::Open(*procs, user);
+        if (!stream->decoder)
+            return 0;
+        // The first chunk now, so playing starts without waiting for the feeder.
+        std::vector<float> first(size_t(kFeedChunk) * 2);
+        const int got = stream->decoder->Read(first.data(), kFeedChunk);
+        stream->ring.Push(first.data(), uint32_t(got));
+        stream->decodeEnded = got < kFeedChunk;
+
+        auto channel = std::make_unique<Channel>();
+        channel->stream = std::move(stream);
         Lock lock(s.mutex);
         if (!s.initialised)
-            return 0;
+        {
+            lock.unlock();
+            return 0; // the channel and its decoder go here, calling the close procedure
+        }
+        const HSTREAM h = s.channels.Add(kStreamKind, std::move(channel));
+        s.feederWake.notify_one();
+        return h;
     }
-    if (system != STREAMFILE_BUFFER || flags != 0 || !procs)
-    {
-        Log("stream refused: only the buffered file system without flags is offered");
-        return 0;
-    }
-    auto stream = std::make_unique<StreamData>();
-    stream->decoder = OggStream::Open(*procs, user);
-    if (!stream->decoder)
-        return 0;
-    // The first chunk now, so playing starts without waiting for the feeder.
-    std::vector<float> first(size_t(kFeedChunk) * 2);
-    const int got = stream->decoder->Read(first.data(), kFeedChunk);
-    stream->ring.Push(first.data(), uint32_t(got));
-    stream->decodeEnded = got < kFeedChunk;
 
-    auto channel = std::make_unique<Channel>();
-    channel->stream = std::move(stream);
-    Lock lock(s.mutex);
-    if (!s.initialised)
+    BOOL BASS_StreamFree(HSTREAM handle)
     {
-        lock.unlock();
-        return 0; // the channel and its decoder go here, calling the close procedure
+        State& s = St();
+        std::unique_ptr<Channel> channel;
+        {
+            Lock lock(s.mutex);
+            if (!s.initialised || KindOf(handle) != kStreamKind || !(channel = s.channels.Take(handle)))
+                return 0;
+            DropSyncs(s, *channel);
+            StreamData* st = channel->stream.get();
+            WaitForCallbacks(s, lock, handle, 0);
+            s.idle.wait(lock, [&] { return !st->busy; });
+        }
+        // The decoder and the user's close procedure go outside the lock.
+        channel.reset();
+        return 1;
     }
-    const HSTREAM h = s.channels.Add(kStreamKind, std::move(channel));
-    s.feederWake.notify_one();
-    return h;
-}
-
-BOOL BASS_StreamFree(HSTREAM handle)
-{
-    State& s = St();
-    std::unique_ptr<Channel> channel;
-    {
-        Lock lock(s.mutex);
-        if (!s.initialised || KindOf(handle) != kStreamKind || !(channel = s.channels.Take(handle)))
-            return 0;
-        DropSyncs(s, *channel);
-        StreamData* st = channel->stream.get();
-        WaitForCallbacks(s, lock, handle, 0);
-        s.idle.wait(lock, [&] { return !st->busy; });
-    }
-    // The decoder and the user's close procedure go outside the lock.
-    channel.reset();
-    return 1;
-}
 
 } // extern "C"

@@ -13,8 +13,8 @@ bool InitPull();
 // inline first, and the sync procedures of what happened are called before it returns.
 void Mix(float* stereo, int frames);
 
-// Frees everything (without calling the close procedures of streams left open), closes a device opened by BASS_Init and returns the layer to its state before
-// initialisation, so the next test can start it again.
+// Frees everything (without calling the close procedures of streams left open), closes a device opened by
+// BASS_Init and returns the layer to its state before initialisation, so the next test can start it again.
 void Reset();
 
 } // namespace bass

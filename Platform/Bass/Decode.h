@@ -47,10 +47,10 @@ private:
     int m_frameBytes;
     bool m_direct; // float at 44100 Hz, mono or stereo: copied (mono to both sides) without SDL
     _SDL_AudioStream* m_stream = nullptr;
-    std::vector<float> m_pending; // direct mode: converted frames not yet taken
-    size_t m_pendingRead = 0;     // in floats
-    uint64_t m_sourceFrames = 0;  // put since the start or the last Clear
-    uint64_t m_given = 0;         // output frames taken
+    std::vector<float> m_pending;  // direct mode: converted frames not yet taken
+    size_t m_pendingRead = 0;      // in floats
+    uint64_t m_sourceFrames = 0;   // put since the start or the last Clear
+    uint64_t m_given = 0;          // output frames taken
     uint64_t m_limit = UINT64_MAX; // after Flush: the output length the source frames make
 };
 

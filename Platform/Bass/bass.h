@@ -38,7 +38,7 @@ extern "C"
         BASS_ATTRIB_VOL = 2, // 0 .. 1
         BASS_ATTRIB_PAN = 3, // -1 (left) .. +1 (right)
 
-        BASS_SYNC_END = 2,                // a channel reached its end; data 0
+        BASS_SYNC_END = 2,                    // a channel reached its end; data 0
         BASS_SYNC_SLIDE_MIXTIME = 0x40000005, // an attribute slide reached its target; data the attribute
 
         BASS_ACTIVE_STOPPED = 0,

@@ -8,10 +8,13 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -21,8 +24,7 @@ using namespace std::chrono_literals;
 namespace
 {
 
-template <class F>
-bool WaitFor(F&& done, std::chrono::milliseconds limit = 5000ms)
+template <class F> bool WaitFor(F&& done, std::chrono::milliseconds limit = 5000ms)
 {
     const auto until = std::chrono::steady_clock::now() + limit;
     while (!done())
@@ -44,6 +46,12 @@ protected:
     }
     void TearDown() override { bass::Reset(); }
 };
+
+Bytes ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 struct AtomicCounter
 {
@@ -74,6 +82,55 @@ TEST(BassDevice, WithoutADeviceInitFailsAndEveryCallIsInert)
     EXPECT_FALSE(BASS_Init(1, 44100, 0, nullptr, nullptr));
     EXPECT_FALSE(BASS_Init(-1, 48000, 0, nullptr, nullptr));
     bass::Reset();
+}
+
+// SDL's disk output records what the mixer gives the device: the sample's frames exactly, else silence.
+TEST(BassDevice, TheDiskOutputRecordsTheMix)
+{
+    const std::string path = testing::TempDir() + "bass-disk-output-" +
+                             std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) +
+                             ".raw";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
+    ASSERT_TRUE(BASS_Init(-1, 44100, 0, nullptr, nullptr));
+    const HSAMPLE s = Load(ConstantWav(4410, 0.25f, -0.5f));
+    const HCHANNEL ch = BASS_SampleGetChannel(s, 1);
+    AtomicCounter ends;
+    BASS_ChannelSetSync(ch, BASS_SYNC_END, 0, AtomicCounter::Proc, &ends);
+    BASS_ChannelPlay(ch, 1);
+    EXPECT_TRUE(WaitFor([&] { return ends.calls == 1; }));
+    bass::Reset(); // closes the device and its file
+    const Bytes raw = ReadFile(path);
+    std::vector<float> out(raw.size() / sizeof(float));
+    std::memcpy(out.data(), raw.data(), out.size() * sizeof(float));
+    int played = 0, other = 0;
+    for (size_t i = 0; i + 1 < out.size(); i += 2)
+    {
+        if (out[i] == 0.25f && out[i + 1] == -0.5f)
+            ++played;
+        else if (out[i] != 0.0f || out[i + 1] != 0.0f)
+            ++other;
+    }
+    EXPECT_EQ(played, 4410);
+    EXPECT_EQ(other, 0);
+    std::remove(path.c_str());
+}
+
+// The game never shuts the layer down: leaving the process while it plays must be clean.
+TEST(BassDevice, ExitingWhileItPlaysIsClean)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            BASS_Init(-1, 44100, 0, nullptr, nullptr);
+            BASS_ChannelPlay(BASS_SampleGetChannel(Load(ConstantWav(44100, 0.1f, 0.1f)), 1), 1);
+            static ProcFile file(Long6s());
+            BASS_ChannelPlay(file.Create(), 1);
+            std::this_thread::sleep_for(100ms);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST_F(DeviceTest, SamplesEndAndSlidesFinishOnTheMixingThread)
@@ -127,9 +184,21 @@ struct GatedFile : ProcFile
 
     static GatedFile& Of(void* user) { return *static_cast<GatedFile*>(user); }
     void Check() { calledAfterFree = calledAfterFree || freed; }
-    static void Close(void* user) { Of(user).Check(); ProcFile::Close(user); }
-    static QWORD Length(void* user) { Of(user).Check(); return ProcFile::Length(user); }
-    static BOOL Seek(QWORD offset, void* user) { Of(user).Check(); return ProcFile::Seek(offset, user); }
+    static void Close(void* user)
+    {
+        Of(user).Check();
+        ProcFile::Close(user);
+    }
+    static QWORD Length(void* user)
+    {
+        Of(user).Check();
+        return ProcFile::Length(user);
+    }
+    static BOOL Seek(QWORD offset, void* user)
+    {
+        Of(user).Check();
+        return ProcFile::Seek(offset, user);
+    }
     static DWORD Read(void* buffer, DWORD length, void* user)
     {
         GatedFile& f = Of(user);
@@ -177,7 +246,12 @@ TEST_F(DeviceTest, AStreamWhoseReadsBlockStallsThenPlaysOn)
     // Free while the feeder waits in a read: the free waits for it, and nothing runs afterwards.
     file.Gate(true, 0);
     EXPECT_TRUE(WaitFor([&] { return file.waiting.load(); }));
-    std::thread opener([&] { std::this_thread::sleep_for(100ms); file.Gate(false, 0); });
+    std::thread opener(
+        [&]
+        {
+            std::this_thread::sleep_for(100ms);
+            file.Gate(false, 0);
+        });
     EXPECT_TRUE(BASS_StreamFree(stream));
     file.freed = true;
     opener.join();
@@ -191,10 +265,15 @@ TEST_F(DeviceTest, AStreamWhoseReadsBlockStallsThenPlaysOn)
 // right after its removal or its channel's free, so a late callback shows up under ASan.
 TEST_F(DeviceTest, CallsFromTheMainThreadWhileTheMixerRuns)
 {
+    static std::atomic<int> allCalls{0};
     struct Record
     {
         std::atomic<int> calls{0};
-        static void Proc(HSYNC, DWORD, DWORD, void* user) { ++static_cast<Record*>(user)->calls; }
+        static void Proc(HSYNC, DWORD, DWORD, void* user)
+        {
+            ++static_cast<Record*>(user)->calls;
+            ++allCalls;
+        }
     };
     struct Voice
     {
@@ -250,9 +329,11 @@ TEST_F(DeviceTest, CallsFromTheMainThreadWhileTheMixerRuns)
                 v.channel = BASS_SampleGetChannel(samples[rng() % samples.size()], 1);
                 v.record = std::make_unique<Record>();
                 v.end = BASS_ChannelSetSync(v.channel, BASS_SYNC_END, 0, Record::Proc, v.record.get());
-                v.slide = BASS_ChannelSetSync(v.channel, BASS_SYNC_SLIDE_MIXTIME, 0, Record::Proc, v.record.get());
+                v.slide =
+                    BASS_ChannelSetSync(v.channel, BASS_SYNC_SLIDE_MIXTIME, 0, Record::Proc, v.record.get());
                 BASS_ChannelPlay(v.channel, 1);
-                BASS_ChannelSlideAttribute(v.channel, BASS_ATTRIB_VOL, float(rng() % 100) / 100.0f, rng() % 20);
+                BASS_ChannelSlideAttribute(v.channel, BASS_ATTRIB_VOL, float(rng() % 100) / 100.0f,
+                                           rng() % 20);
                 BASS_ChannelSetAttribute(v.channel, BASS_ATTRIB_PAN, float(rng() % 200) / 100.0f - 1.0f);
                 voices.push_back(std::move(v));
             }
@@ -308,4 +389,5 @@ TEST_F(DeviceTest, CallsFromTheMainThreadWhileTheMixerRuns)
     for (HSAMPLE s : samples)
         BASS_SampleFree(s);
     EXPECT_GT(rounds, 100);
+    EXPECT_GT(allCalls.load(), 0); // the procedures did run meanwhile
 }

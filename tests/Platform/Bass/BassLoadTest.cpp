@@ -50,7 +50,8 @@ Peaks Measure(HSAMPLE sample, int frames)
     {
         p.left = std::max(p.left, std::fabs(out[size_t(i) * 2]));
         p.right = std::max(p.right, std::fabs(out[size_t(i) * 2 + 1]));
-        p.maxSideDifference = std::max(p.maxSideDifference, std::fabs(out[size_t(i) * 2] - out[size_t(i) * 2 + 1]));
+        p.maxSideDifference =
+            std::max(p.maxSideDifference, std::fabs(out[size_t(i) * 2] - out[size_t(i) * 2 + 1]));
     }
     BASS_ChannelStop(ch);
     return p;
@@ -129,10 +130,39 @@ TEST_F(LoadTest, DamagedDataKeepsWhatDecodesOrIsRefusedWithOneLine)
         {"Ogg cut at half", CutAtHalf(ogg), 44100, 5 * 44100},
         {"WAV whose size field lies", LyingSizeWav(2000), 2000, 2000},
         {"random bytes", RandomBytes(5000, 7), 0, 0},
-        {"random bytes behind OggS", [] { Bytes b = RandomBytes(5000, 8); std::memcpy(b.data(), "OggS", 4); return b; }(), 0, 0},
-        {"random bytes behind a WAV header", [] { Bytes b = RandomBytes(5000, 9); std::memcpy(b.data(), "RIFF", 4); std::memcpy(b.data() + 8, "WAVE", 4); return b; }(), 0, 0},
-        {"WAV cut in its header", [] { Bytes b = LyingSizeWav(10); b.resize(30); return b; }(), 0, 0},
-        {"RIFF that is not WAVE", [] { Bytes b = LyingSizeWav(10); std::memcpy(b.data() + 8, "AVI ", 4); return b; }(), 0, 0},
+        {"random bytes behind OggS",
+         []
+         {
+             Bytes b = RandomBytes(5000, 8);
+             std::memcpy(b.data(), "OggS", 4);
+             return b;
+         }(),
+         0, 0},
+        {"random bytes behind a WAV header",
+         []
+         {
+             Bytes b = RandomBytes(5000, 9);
+             std::memcpy(b.data(), "RIFF", 4);
+             std::memcpy(b.data() + 8, "WAVE", 4);
+             return b;
+         }(),
+         0, 0},
+        {"WAV cut in its header",
+         []
+         {
+             Bytes b = LyingSizeWav(10);
+             b.resize(30);
+             return b;
+         }(),
+         0, 0},
+        {"RIFF that is not WAVE",
+         []
+         {
+             Bytes b = LyingSizeWav(10);
+             std::memcpy(b.data() + 8, "AVI ", 4);
+             return b;
+         }(),
+         0, 0},
         {"one byte", Bytes{0x4f}, 0, 0},
     };
     for (const Case& c : cases)

@@ -78,12 +78,10 @@ TEST_F(MixTest, PanIsBalanceAndAttributesAreKeptInRange)
         float volume, pan, left, right, volumeRead, panRead;
     };
     const Case cases[] = {
-        {1.0f, -1.0f, 0.5f, 0.0f, 1.0f, -1.0f},  // pan -1 silences the right
-        {1.0f, -0.5f, 0.5f, 0.25f, 1.0f, -0.5f},
-        {1.0f, 0.0f, 0.5f, 0.5f, 1.0f, 0.0f},
-        {1.0f, 0.5f, 0.25f, 0.5f, 1.0f, 0.5f},
-        {0.5f, 1.0f, 0.0f, 0.25f, 0.5f, 1.0f},
-        {2.0f, -3.0f, 0.5f, 0.0f, 1.0f, -1.0f},  // beyond the ranges: limited
+        {1.0f, -1.0f, 0.5f, 0.0f, 1.0f, -1.0f}, // pan -1 silences the right
+        {1.0f, -0.5f, 0.5f, 0.25f, 1.0f, -0.5f}, {1.0f, 0.0f, 0.5f, 0.5f, 1.0f, 0.0f},
+        {1.0f, 0.5f, 0.25f, 0.5f, 1.0f, 0.5f},   {0.5f, 1.0f, 0.0f, 0.25f, 0.5f, 1.0f},
+        {2.0f, -3.0f, 0.5f, 0.0f, 1.0f, -1.0f}, // beyond the ranges: limited
         {-1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f},
     };
     for (const Case& c : cases)
@@ -108,7 +106,8 @@ TEST_F(MixTest, PanIsBalanceAndAttributesAreKeptInRange)
 
 TEST_F(MixTest, ChannelStatesFollowPlayPauseStopAndTheEnd)
 {
-    const HSAMPLE s = Load(MakeWav(WavFormat::F32, 1, 44100, kRampFrames, [](int f, int) { return Ramp(f); }));
+    const HSAMPLE s =
+        Load(MakeWav(WavFormat::F32, 1, 44100, kRampFrames, [](int f, int) { return Ramp(f); }));
     enum Op
     {
         PlayFromStart,
@@ -252,7 +251,7 @@ TEST_F(MixTest, SlidesAreLinearPerFrameAndFireOnceAtTheTarget)
         {1.0f, 0.0f, 100, {1000, 3000, 410, 100}}, // 4410 frames: the third chunk ends on the target
         {1.0f, 0.0f, 100, {4409, 1, 1}},
         {1.0f, 0.0f, 100, {4411}},
-        {0.0f, 1.0f, 10, {100, 341, 7}},  // 441 frames
+        {0.0f, 1.0f, 10, {100, 341, 7}},   // 441 frames
         {0.2f, 0.8f, 1, {13, 13, 13, 13}}, // round(44.1) = 44 frames
         {0.5f, 0.5f, 10, {440, 2}},        // to the value it has: still a slide with its sync
     };
@@ -328,7 +327,8 @@ TEST_F(MixTest, ANewSlideReplacesTheOldFromTheValueReachedAndSettingCancels)
 
 TEST_F(MixTest, APausedOutputMixesNothingAndHoldsSlides)
 {
-    const HSAMPLE s = Load(MakeWav(WavFormat::F32, 1, 44100, kRampFrames, [](int f, int) { return Ramp(f); }));
+    const HSAMPLE s =
+        Load(MakeWav(WavFormat::F32, 1, 44100, kRampFrames, [](int f, int) { return Ramp(f); }));
     const HCHANNEL ch = Playing(s);
     SyncCounter counter;
     BASS_ChannelSetSync(ch, BASS_SYNC_SLIDE_MIXTIME, 0, SyncCounter::Proc, &counter);
@@ -355,7 +355,10 @@ TEST_F(MixTest, EndSyncsFireOncePerEndInOrderAndRemovedOnesNever)
     struct Log
     {
         std::vector<DWORD> channels;
-        static void Proc(HSYNC, DWORD channel, DWORD, void* user) { static_cast<Log*>(user)->channels.push_back(channel); }
+        static void Proc(HSYNC, DWORD channel, DWORD, void* user)
+        {
+            static_cast<Log*>(user)->channels.push_back(channel);
+        }
     } log;
     const HCHANNEL late = Playing(longOne);
     const HCHANNEL early = Playing(shortOne);
@@ -394,16 +397,20 @@ TEST_F(MixTest, SyncProceduresMayCallInAndAStoppedChannelReportsNothingMore)
     } ctx;
     ctx.first = Playing(s);
     ctx.second = Playing(later);
-    BASS_ChannelSetSync(ctx.first, BASS_SYNC_END, 0, [](HSYNC sync, DWORD channel, DWORD, void* user)
-    {
-        auto& c = *static_cast<Context*>(user);
-        ++c.firstCalls;
-        EXPECT_TRUE(BASS_ChannelStop(c.second)); // its end in the same block must not be reported
-        EXPECT_TRUE(BASS_ChannelRemoveSync(channel, sync));
-        EXPECT_TRUE(BASS_ChannelPlay(channel, 1));
-    }, &ctx);
-    BASS_ChannelSetSync(ctx.second, BASS_SYNC_END, 0, [](HSYNC, DWORD, DWORD, void* user)
-    { ++static_cast<Context*>(user)->secondCalls; }, &ctx);
+    BASS_ChannelSetSync(
+        ctx.first, BASS_SYNC_END, 0,
+        [](HSYNC sync, DWORD channel, DWORD, void* user)
+        {
+            auto& c = *static_cast<Context*>(user);
+            ++c.firstCalls;
+            EXPECT_TRUE(BASS_ChannelStop(c.second)); // its end in the same block must not be reported
+            EXPECT_TRUE(BASS_ChannelRemoveSync(channel, sync));
+            EXPECT_TRUE(BASS_ChannelPlay(channel, 1));
+        },
+        &ctx);
+    BASS_ChannelSetSync(
+        ctx.second, BASS_SYNC_END, 0,
+        [](HSYNC, DWORD, DWORD, void* user) { ++static_cast<Context*>(user)->secondCalls; }, &ctx);
     Render(1000);
     EXPECT_EQ(ctx.firstCalls, 1);
     EXPECT_EQ(ctx.secondCalls, 0);
@@ -413,8 +420,10 @@ TEST_F(MixTest, SyncProceduresMayCallInAndAStoppedChannelReportsNothingMore)
     // A procedure freeing its own sample.
     HSAMPLE own = Load(ConstantWav(50, 0.1f, 0.1f));
     const HCHANNEL ch = Playing(own);
-    BASS_ChannelSetSync(ch, BASS_SYNC_END, 0, [](HSYNC, DWORD, DWORD, void* user)
-    { EXPECT_TRUE(BASS_SampleFree(*static_cast<HSAMPLE*>(user))); }, &own);
+    BASS_ChannelSetSync(
+        ch, BASS_SYNC_END, 0,
+        [](HSYNC, DWORD, DWORD, void* user) { EXPECT_TRUE(BASS_SampleFree(*static_cast<HSAMPLE*>(user))); },
+        &own);
     Render(100);
     EXPECT_FALSE(BASS_SampleFree(own));
 }

@@ -157,6 +157,39 @@ TEST_F(StreamTest, ABrokenFileEndsWhereItBreaks)
     EXPECT_EQ(ends.calls, 2);
 }
 
+// Damaged pages in the audio (failed checksums, broken packets) are skipped or end the file early;
+// neither the sample nor the stream of such a file crashes, hangs or grows past the whole file.
+TEST_F(StreamTest, CorruptAudioPagesAreSkippedOrEndTheFile)
+{
+    const Bytes ogg = Long6s();
+    const size_t audioStart = CutAfterHeaders(ogg).size();
+    for (uint32_t seed = 1; seed <= 12; ++seed)
+    {
+        SCOPED_TRACE(seed);
+        const Bytes bad = Corrupt(ogg, seed % 3 == 0 ? 0 : audioStart, 1 + int(seed) * 3, seed);
+        testing::internal::CaptureStderr();
+        const HSAMPLE s = Load(bad);
+        ProcFile file(bad);
+        const HSTREAM stream = file.Create();
+        testing::internal::GetCapturedStderr();
+        if (s)
+        {
+            const HCHANNEL ch = BASS_SampleGetChannel(s, 1);
+            BASS_ChannelPlay(ch, 1);
+            Render(7 * 44100);
+            EXPECT_EQ(BASS_ChannelIsActive(ch), BASS_ACTIVE_STOPPED);
+            BASS_SampleFree(s);
+        }
+        if (stream)
+        {
+            BASS_ChannelPlay(stream, 1);
+            EXPECT_LE(PlayOut(stream, 7 * 44100).size() / 2, size_t(6 * 44100));
+            EXPECT_EQ(BASS_ChannelIsActive(stream), BASS_ACTIVE_STOPPED);
+            BASS_StreamFree(stream);
+        }
+    }
+}
+
 TEST_F(StreamTest, AFileThatCannotSeekPlaysOnceAndCannotRestart)
 {
     ProcFile file{Stereo44k()};
@@ -178,7 +211,12 @@ TEST_F(StreamTest, WhatIsNotOggVorbisGivesNoStream)
         {},
         RandomBytes(20000, 3),
         ConstantWav(1000, 0.5f, 0.5f), // a sample format, not a stream format
-        [] { Bytes b = RandomBytes(20000, 4); std::memcpy(b.data(), "OggS", 4); return b; }(),
+        []
+        {
+            Bytes b = RandomBytes(20000, 4);
+            std::memcpy(b.data(), "OggS", 4);
+            return b;
+        }(),
     };
     for (const Bytes& data : cases)
     {
@@ -204,9 +242,12 @@ TEST_F(StreamTest, AnEngineStreamBehindTheProcedures)
     const BASS_FILEPROCS procs = {
         [](void*) {},
         [](void* user) -> QWORD { return static_cast<base::Stream*>(user)->GetSize(); },
-        [](void* buffer, DWORD length, void* user) -> DWORD { return static_cast<base::Stream*>(user)->Read(buffer, length); },
-        [](QWORD offset, void* user) -> BOOL
-        { return static_cast<base::Stream*>(user)->Seek(int32_t(uint32_t(offset)), base::SEEK_FROM_BEGIN) == 0; },
+        [](void* buffer, DWORD length, void* user) -> DWORD
+        { return static_cast<base::Stream*>(user)->Read(buffer, length); },
+        [](QWORD offset, void* user) -> BOOL {
+            return static_cast<base::Stream*>(user)->Seek(int32_t(uint32_t(offset)), base::SEEK_FROM_BEGIN) ==
+                   0;
+        },
     };
     const HSTREAM stream = BASS_StreamCreateFileUser(1, 0, &procs, &engineStream);
     ASSERT_NE(stream, 0u);
