@@ -1,5 +1,5 @@
 // Reading every entry of a 200 MB pack of 2,000 files through the file system, against reading
-// the same files from disk with plain read(). Target: the pack within 1.2x of plain reads.
+// the same files from disk with plain read(). Target: the pack within 1.1x of plain reads.
 #include "Corvane/Core/File/FileManager.h"
 
 #include <benchmark/benchmark.h>
@@ -139,7 +139,7 @@ void BM_PackOverPlainRatio(benchmark::State& state)
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     }
     state.counters["pack_over_plain"] = plain > 0 ? pack / plain : 0;
-    state.counters["target"] = 1.2;
+    state.counters["target"] = 1.1;
 }
 
 } // namespace

@@ -99,56 +99,89 @@ void SetMegapixelRate(benchmark::State& state)
         benchmark::Counter(megapixels, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// One pass over the images through the resource manager; false when a load fails.
+bool LoadThroughManager(Scene& scene)
+{
+    std::vector<resource::ResPtr<resource::ResourceTexture>> held;
+    for (const std::wstring& name : scene.names)
+    {
+        auto t = resource::ResourceManager::Instance()->Get<resource::ResourceTexture>(name);
+        t->SetRender(scene.render.get());
+        if (t->Load() != CV_OK)
+            return false;
+        held.push_back(std::move(t));
+    }
+    glFinish();
+    held.clear(); // the last release unloads
+    return true;
+}
+
+// The peer: DevIL straight from the file and one upload, no manager, no mask, no swizzle.
+void LoadPlainDevil(Scene& scene)
+{
+    static const bool initialised = (ilInit(), true);
+    (void)initialised;
+    std::vector<GLuint> textures(kImages);
+    glGenTextures(kImages, textures.data());
+    for (int i = 0; i < kImages; ++i)
+    {
+        ILuint id = 0;
+        ilGenImages(1, &id);
+        ilBindImage(id);
+        const std::string path = fs::path(scene.names[size_t(i)]).string();
+        ilLoadImage(path.c_str());
+        ilConvertImage(IL_RGBA, IL_UNSIGNED_BYTE);
+        glBindTexture(GL_TEXTURE_2D, textures[size_t(i)]);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, ilGetInteger(IL_IMAGE_WIDTH), ilGetInteger(IL_IMAGE_HEIGHT), 0,
+                     GL_RGBA, GL_UNSIGNED_BYTE, ilGetData());
+        ilDeleteImages(1, &id);
+    }
+    glFinish();
+    glDeleteTextures(kImages, textures.data());
+}
+
 void BM_LoadTexturesThroughManager(benchmark::State& state)
 {
     Scene& scene = GetScene();
     if (scene.names.empty())
         return state.SkipWithError("no ImageMagick fixtures");
-    std::vector<resource::ResPtr<resource::ResourceTexture>> held;
     for (auto _ : state)
-    {
-        for (const std::wstring& name : scene.names)
-        {
-            auto t = resource::ResourceManager::Instance()->Get<resource::ResourceTexture>(name);
-            t->SetRender(scene.render.get());
-            if (t->Load() != CV_OK)
-                return state.SkipWithError("load failed");
-            held.push_back(std::move(t));
-        }
-        glFinish();
-        held.clear(); // the last release unloads
-    }
+        if (!LoadThroughManager(scene))
+            return state.SkipWithError("load failed");
     SetMegapixelRate(state);
 }
 
-// The peer: DevIL straight from the file and one upload, no manager, no mask, no swizzle.
 void BM_LoadTexturesPlainDevil(benchmark::State& state)
 {
     Scene& scene = GetScene();
     if (scene.names.empty())
         return state.SkipWithError("no ImageMagick fixtures");
-    ilInit();
-    std::vector<GLuint> textures(kImages);
+    for (auto _ : state)
+        LoadPlainDevil(scene);
+    SetMegapixelRate(state);
+}
+
+// Both passes in every iteration, so that the ratio comes from the same moments of the machine.
+void BM_TextureLoadOverPlainRatio(benchmark::State& state)
+{
+    Scene& scene = GetScene();
+    if (scene.names.empty())
+        return state.SkipWithError("no ImageMagick fixtures");
+    double managed = 0, plain = 0;
     for (auto _ : state)
     {
-        glGenTextures(kImages, textures.data());
-        for (int i = 0; i < kImages; ++i)
-        {
-            ILuint id = 0;
-            ilGenImages(1, &id);
-            ilBindImage(id);
-            const std::string path = fs::path(scene.names[size_t(i)]).string();
-            ilLoadImage(path.c_str());
-            ilConvertImage(IL_RGBA, IL_UNSIGNED_BYTE);
-            glBindTexture(GL_TEXTURE_2D, textures[size_t(i)]);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, ilGetInteger(IL_IMAGE_WIDTH),
-                         ilGetInteger(IL_IMAGE_HEIGHT), 0, GL_RGBA, GL_UNSIGNED_BYTE, ilGetData());
-            ilDeleteImages(1, &id);
-        }
-        glFinish();
-        glDeleteTextures(kImages, textures.data());
+        const auto t0 = std::chrono::steady_clock::now();
+        if (!LoadThroughManager(scene))
+            return state.SkipWithError("load failed");
+        const auto t1 = std::chrono::steady_clock::now();
+        LoadPlainDevil(scene);
+        const auto t2 = std::chrono::steady_clock::now();
+        managed += std::chrono::duration<double>(t1 - t0).count();
+        plain += std::chrono::duration<double>(t2 - t1).count();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     }
-    SetMegapixelRate(state);
+    state.counters["manager_over_plain"] = plain > 0 ? managed / plain : 0;
+    state.counters["target"] = 1.1;
 }
 
 struct Pixels64 : render::ImageData
@@ -266,6 +299,7 @@ void BM_Scene200LayersStraightIntoTheRenderer(benchmark::State& state)
 
 BENCHMARK(BM_LoadTexturesThroughManager)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadTexturesPlainDevil)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextureLoadOverPlainRatio)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_Scene200LayersThroughGraphics)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Scene200LayersStraightIntoTheRenderer)->Unit(benchmark::kMicrosecond);
 

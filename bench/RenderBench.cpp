@@ -11,7 +11,7 @@
 #include "Corvane/Core/Render/Shader.h"
 #include "Platform/OpenGL/OpenGL.h"
 // Host-memory buffers of the recording test back end.
-#include "Corvane/Core/Render/FakeRender.h"
+#include "Support/FakeRender.h"
 
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>

@@ -19,3 +19,41 @@ function(corvane_test name)
     CORVANE_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/../shared/fixtures")
   gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
+
+# corvane_convert_fixtures(<target> DIR <dir> RULES <rule>... [DEPENDS <file>...]): pictures made by
+# ImageMagick at build time into <dir>. Each rule is "file|convert arguments|output prefix" (the prefix,
+# such as PNG32:, may be empty); <target> builds them all.
+function(corvane_convert_fixtures target)
+  cmake_parse_arguments(F "" "DIR" "RULES;DEPENDS" ${ARGN})
+  find_program(CORVANE_CONVERT convert REQUIRED)
+  set(outputs)
+  foreach(rule ${F_RULES})
+    string(REPLACE "|" ";" parts "${rule}")
+    list(GET parts 0 out)
+    list(GET parts 1 args)
+    list(GET parts 2 prefix)
+    separate_arguments(args UNIX_COMMAND "${args}")
+    add_custom_command(OUTPUT ${F_DIR}/${out}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${F_DIR}
+      COMMAND ${CORVANE_CONVERT} ${args} ${prefix}${F_DIR}/${out}
+      DEPENDS ${F_DEPENDS}
+      VERBATIM)
+    list(APPEND outputs ${F_DIR}/${out})
+  endforeach()
+  add_custom_target(${target} DEPENDS ${outputs})
+endfunction()
+
+# corvane_module_dirs(<out var> <table>): the module folders of the layer table, bottom to top.
+function(corvane_module_dirs out table)
+  file(STRINGS ${table} rows REGEX "^[0-9]+[ \t]+[^ \t#]+")
+  set(dirs)
+  foreach(row ${rows})
+    string(REGEX REPLACE "^[0-9]+[ \t]+([^ \t#]+).*" "\\1" dir "${row}")
+    # A "<folder>:<library>" row only places one library; its folder has a row of its own.
+    if(NOT dir MATCHES ":")
+      list(APPEND dirs ${dir})
+    endif()
+  endforeach()
+  set(${out} ${dirs} PARENT_SCOPE)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${table})
+endfunction()

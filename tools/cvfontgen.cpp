@@ -10,7 +10,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include "tools/PngWrite.h"
+#include "Platform/OpenGL/PngWrite.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -41,7 +41,7 @@ struct Page
 
 bool WritePng(const std::string& path, const Page& page)
 {
-    return tools::WritePng(path, page.width, page.height, page.rgba);
+    return png::WritePng(path, page.width, page.height, page.rgba);
 }
 
 bool WriteText(const std::string& path, const std::string& text)

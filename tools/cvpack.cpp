@@ -1,4 +1,5 @@
-// Packs every file below a folder into one data pack ("data.dat.dat" unless told otherwise).
+// Packs every file below a folder into one data pack ("data.dat.dat" unless told otherwise), or
+// lists a pack's entries ("cvpack --list <pack>": size and name, one entry a line, in name order).
 // Entry names are the paths below the folder with '/' between levels; contents follow the
 // header in name order. The pack is written to a temporary file and renamed into place.
 #include "Corvane/Core/Base/FileStream.h"
@@ -58,13 +59,29 @@ int Fail(const std::string& what, const std::string& tmp)
     return 1;
 }
 
+int List(const char* pack)
+{
+    base::FileStream in(base::StringToWString(pack, 1), file::FILE_MODE_READ, file::FILE_KEEP_CONTENT);
+    if (!in.GetHandle().IsOpen())
+        return Fail("cannot read '" + std::string(pack) + "'", "");
+    file::FileTable table;
+    if (file::Archiver::ReadHeader(table, in) != CV_OK)
+        return Fail("'" + std::string(pack) + "' is not a whole pack", "");
+    for (const auto& [name, record] : table)
+        std::printf("%u %s\n", record.size, base::WStringToString(name, 1).c_str());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 2 || argc > 3)
+    if (argc == 3 && std::strcmp(argv[1], "--list") == 0)
+        return List(argv[2]);
+    if (argc < 2 || argc > 3 || argv[1][0] == '-')
     {
-        std::fprintf(stderr, "usage: cvpack <folder> [<pack file, default data.dat.dat>]\n");
+        std::fprintf(stderr, "usage: cvpack <folder> [<pack file, default data.dat.dat>]\n"
+                             "       cvpack --list <pack file>\n");
         return 2;
     }
     const std::string out = argc == 3 ? argv[2] : "data.dat.dat";

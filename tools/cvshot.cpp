@@ -3,6 +3,7 @@
 //     cvshot <output.png> <width> <height> <image>[@x,y] ...
 //     cvshot <output.png> --layers <file.psd>
 //     cvshot <output.png> --fx <effect.ptc> <emitter> <frames> [<width> <height>]
+//     cvshot <output.png> --text <font> <text> [<width> <height>]
 //
 // Each image is loaded the way the game loads textures (by name, with the texture extensions
 // tried in order) and drawn with the game's drawing front end, so the file shows what the game
@@ -10,21 +11,26 @@
 // its opacity, over opaque black, on a target of the file's size (blend modes other than normal are
 // not applied). The third form starts the effect file's emitter at the centre of an opaque black
 // target (1024 x 768 unless given), runs it for that many 60 Hz frames and draws it; the atlases are
-// looked up beside the effect file. Runs without a display (SDL's offscreen driver unless SDL_VIDEODRIVER
-// says otherwise).
+// looked up beside the effect file. The fourth form draws the text in white with the bitmap font
+// (its name with or without ".fnt") at the top-left corner of an opaque black target (256 x 64
+// unless given). Runs without a display (SDL's offscreen driver unless SDL_VIDEODRIVER says
+// otherwise). Whatever the engine logs, such as why it refused a file, goes to the standard error.
 
 #include "Corvane/Core/App/Application.h"
 #include "Corvane/Core/App/OSX/WindowOSX.h"
+#include "Corvane/Core/Base/Log.h"
 #include "Corvane/Core/Base/StringConv.h"
 #include "Corvane/Core/Psd/Psd.h"
+#include "Corvane/Core/Render/BMFont.h"
 #include "Corvane/Core/Render/Graphics.h"
 #include "Corvane/Core/Render/Image.h"
 #include "Corvane/Core/Render/ImageLoader.h"
 #include "Corvane/Core/Render/OSX/RenderOSX.h"
 #include "Corvane/Core/Render/OSX/TextureOSX.h"
 #include "Corvane/Core/Render/Particles.h"
+#include "Corvane/Core/Resource/ResourceManager.h"
 #include "Platform/OpenGL/OpenGL.h"
-#include "tools/PngWrite.h"
+#include "Platform/OpenGL/PngWrite.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -66,6 +72,21 @@ int Fail(const char* what)
     std::fprintf(stderr, "cvshot: %s\n", what);
     return 1;
 }
+
+// The engine's log entries on the standard error, one line each, without the log's own header.
+class ErrorOutput : public base::LogOutput
+{
+public:
+    void Write(const std::wstring& text) override
+    {
+        if (text == base::PlainTextWriter::GetHeader() || text == base::PlainTextWriter::GetFooter())
+            return;
+        std::string line = base::WStringToString(text, base::STRING_MODE_UTF8);
+        while (!line.empty() && line.back() == '\n')
+            line.pop_back();
+        std::fprintf(stderr, "cvshot: %s\n", line.c_str());
+    }
+};
 
 // A layer's pixels as the texture resources take them from a decoded layered image: in-memory
 // 32-bit words through the raw decoder.
@@ -138,28 +159,74 @@ std::unique_ptr<render::ParticleEmitter> RunEffect(render::Render* render, const
     return emitter;
 }
 
+// The text form's arguments after "--text".
+struct Text
+{
+    std::wstring font, text;
+    int width = 256, height = 64;
+};
+
+bool ParseText(int argc, char** argv, Text& out)
+{
+    if (argc != 5 && argc != 7)
+        return false;
+    std::string font = argv[3];
+    if (font.ends_with(".fnt"))
+        font.resize(font.size() - 4);
+    out.font = base::StringToWString(font, base::STRING_MODE_UTF8);
+    out.text = base::StringToWString(argv[4], base::STRING_MODE_UTF8);
+    if (argc == 7)
+    {
+        out.width = std::atoi(argv[5]);
+        out.height = std::atoi(argv[6]);
+    }
+    return !out.font.empty();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 4)
         return Fail("usage: cvshot <output.png> <width> <height> <image>[@x,y] ... | <output.png> --layers "
-                    "<file.psd> | <output.png> --fx <effect.ptc> <emitter> <frames> [<width> <height>]");
+                    "<file.psd> | <output.png> --fx <effect.ptc> <emitter> <frames> [<width> <height>] | "
+                    "<output.png> --text <font> <text> [<width> <height>]");
+    base::MainLog::Instance()->AddPlainTextLog(new ErrorOutput);
     psd::Context* layered = nullptr;
     const bool layersMode = std::strcmp(argv[2], "--layers") == 0;
-    if (layersMode && (argc != 4 || psd::Load(&layered, argv[3]) != 0 || !layered))
-        return Fail("cannot read the layered image file");
+    if (layersMode && argc != 4)
+        return Fail("the layered form is --layers <file.psd>");
+    if (layersMode)
+    {
+        const int status = psd::Load(&layered, argv[3]);
+        if (status != psd::STATUS_OK || !layered)
+        {
+            std::fprintf(stderr, "cvshot: cannot read the layered image file '%s': status %d, %s\n", argv[3],
+                         status, psd::StatusText(status));
+            return 1;
+        }
+    }
     std::unique_ptr<psd::Context, int (*)(psd::Context*)> ownedLayers(layered, psd::Free);
     const bool fxMode = std::strcmp(argv[2], "--fx") == 0;
     Effect effect;
     if (fxMode && !ParseEffect(argc, argv, effect))
         return Fail("the effect form is --fx <effect.ptc> <emitter> <frames> [<width> <height>]");
-    const int width = layersMode ? layered->header.width : fxMode ? effect.width : std::atoi(argv[2]);
-    const int height = layersMode ? layered->header.height : fxMode ? effect.height : std::atoi(argv[3]);
+    const bool textMode = std::strcmp(argv[2], "--text") == 0;
+    Text text;
+    if (textMode && !ParseText(argc, argv, text))
+        return Fail("the text form is --text <font> <text> [<width> <height>]");
+    const int width = layersMode ? layered->header.width
+                      : fxMode   ? effect.width
+                      : textMode ? text.width
+                                 : std::atoi(argv[2]);
+    const int height = layersMode ? layered->header.height
+                       : fxMode   ? effect.height
+                       : textMode ? text.height
+                                  : std::atoi(argv[3]);
     if (width <= 0 || height <= 0 || width > 8192 || height > 8192)
         return Fail("width and height must be 1 to 8192");
     std::vector<Placed> placed;
-    for (int i = layersMode || fxMode ? argc : 4; i < argc; ++i)
+    for (int i = layersMode || fxMode || textMode ? argc : 4; i < argc; ++i)
     {
         Placed p;
         if (!ParsePlaced(argv[i], p))
@@ -188,6 +255,19 @@ int main(int argc, char** argv)
         render::ParticleSystem::Instance()->ReleaseAtlases();
         return 1;
     }
+    resource::ResPtr<render::BMFont> font;
+    if (textMode)
+    {
+        font = resource::ResourceManager::Instance()->Get<render::BMFont>(text.font);
+        if (font.Get())
+            font->SetRender(render.get());
+        if (!font.Get() || font->Load() != CV_OK)
+        {
+            std::fprintf(stderr, "cvshot: cannot load the font '%s.fnt'\n",
+                         base::WStringToString(text.font, base::STRING_MODE_UTF8).c_str());
+            return 1;
+        }
+    }
     int status = 0;
     {
         // The graphics began the scene outside a frame: its end replays the drawing.
@@ -205,8 +285,13 @@ int main(int argc, char** argv)
         }
         std::vector<std::unique_ptr<render::Image>> layers; // alive until the scene is replayed
         render::Graphics g(target);
-        const float clear[4] = {0, 0, 0, layersMode || fxMode ? 1.0f : 0.0f};
+        const float clear[4] = {0, 0, 0, layersMode || fxMode || textMode ? 1.0f : 0.0f};
         g.Clear(render::CLEAR_COLOR, clear, 1, 0);
+        if (font.Get())
+        {
+            g.font = font.Get();
+            g.DrawText(text.text);
+        }
         for (const auto& [image, p] : images)
             g.DrawImage(image.get()).Translate2D(p->x, p->y);
         if (emitter)
@@ -222,8 +307,9 @@ int main(int argc, char** argv)
             layers.push_back(std::move(image));
         }
     }
-    // The scene has been replayed: the particles' atlases can go.
+    // The scene has been replayed: the particles' atlases and the font can go.
     emitter.reset();
+    font = resource::ResPtr<render::BMFont>();
     render::ParticleSystem::Instance()->ReleaseAtlases();
 
     // The target's rows run bottom-up in the device with its own projection: row 0 is the top.
@@ -233,7 +319,7 @@ int main(int argc, char** argv)
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (!tools::WritePng(argv[1], width, height, rgba))
+    if (!png::WritePng(argv[1], width, height, rgba))
         return Fail("cannot write the output file");
     ownedTarget.reset();
     render.reset();

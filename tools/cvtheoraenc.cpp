@@ -3,9 +3,9 @@
 //
 //   cvtheoraenc <out.ogv> [--size WxH] [--frames N] [--fps NUM/DEN] [--format 420|422|444]
 //               [--pattern steps|grey|halves|motion] [--quality 0-63] [--audio] [--audio-only]
-//               [--audio-rate HZ] [--audio-channels N] [--audio-tone HZ]
+//               [--audio-rate HZ] [--audio-channels N]
 //
-// The audio is a 440 Hz sine (or the --audio-tone frequency, so sound files can be told apart by pitch) at amplitude 0.25 on the first channel; channel c carries it at
+// The audio is a 440 Hz sine at amplitude 0.25 on the first channel; channel c carries it at
 // 0.25 / (c + 1), so the sides of a stereo file differ.
 //
 // Patterns (planes in the coded frame, picture region centred):
@@ -13,9 +13,10 @@
 //   grey    Y = Cb = Cr = 128 everywhere
 //   halves  Y = Cb = 128; Cr = 200 in the top half of the picture, 60 in the bottom half
 //   motion  a scrolling gradient with moving boxes, for speed measurements
+#include "tools/VorbisWriter.h"
+
 #include <ogg/ogg.h>
 #include <theora/theoraenc.h>
-#include <vorbis/vorbisenc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,7 +46,6 @@ struct Options
     bool audioOnly = false;
     int audioRate = 44100;
     int audioChannels = 1;
-    float audioTone = 440.0f;
 };
 
 [[noreturn]] void Usage(const char* message)
@@ -52,7 +53,7 @@ struct Options
     std::fprintf(stderr, "cvtheoraenc: %s\n", message);
     std::fprintf(stderr, "usage: cvtheoraenc <out.ogv> [--size WxH] [--frames N] [--fps NUM/DEN] "
                          "[--format 420|422|444] [--pattern steps|grey|halves|motion] [--quality Q] "
-                         "[--audio] [--audio-only] [--audio-rate HZ] [--audio-channels N] [--audio-tone HZ]\n");
+                         "[--audio] [--audio-only] [--audio-rate HZ] [--audio-channels N]\n");
     std::exit(2);
 }
 
@@ -94,8 +95,6 @@ Options Parse(int argc, char** argv)
             o.audioRate = std::atoi(value());
         else if (a == "--audio-channels")
             o.audioChannels = std::atoi(value());
-        else if (a == "--audio-tone")
-            o.audioTone = float(std::atof(value()));
         else if (!a.empty() && a[0] != '-' && o.out.empty())
             o.out = a;
         else
@@ -109,47 +108,8 @@ Options Parse(int argc, char** argv)
         Usage("unknown pattern");
     if (o.audioRate < 8000 || o.audioRate > 192000 || o.audioChannels < 1 || o.audioChannels > 8)
         Usage("bad audio rate or channel count");
-    if (!(o.audioTone > 0.0f) || o.audioTone >= float(o.audioRate) / 2)
-        Usage("the tone must lie between 0 and half the audio rate");
     return o;
 }
-
-class Writer
-{
-public:
-    explicit Writer(const std::string& path) : m_file(std::fopen(path.c_str(), "wb"))
-    {
-        if (!m_file)
-        {
-            std::perror(path.c_str());
-            std::exit(1);
-        }
-    }
-    ~Writer()
-    {
-        if (std::fclose(m_file) != 0)
-            std::exit(1);
-    }
-    void Page(const ogg_page& page)
-    {
-        if (std::fwrite(page.header, 1, size_t(page.header_len), m_file) != size_t(page.header_len) ||
-            std::fwrite(page.body, 1, size_t(page.body_len), m_file) != size_t(page.body_len))
-        {
-            std::perror("write");
-            std::exit(1);
-        }
-    }
-    // Every page the stream has ready; with flush also the incomplete last one.
-    void Drain(ogg_stream_state& os, bool flush)
-    {
-        ogg_page page;
-        while (flush ? ogg_stream_flush(&os, &page) : ogg_stream_pageout(&os, &page))
-            Page(page);
-    }
-
-private:
-    FILE* m_file;
-};
 
 struct Planes
 {
@@ -217,84 +177,22 @@ void Fill(Planes& planes, const Options& o, const th_info& info, int k)
     }
 }
 
-struct Audio
+// The audio track: a 440 Hz sine at 0.25 on the first channel, quieter on each further one.
+void Sine(float** channels, int channelCount, int rate, long first, long count)
 {
-    vorbis_info info;
-    vorbis_comment comment;
-    vorbis_dsp_state dsp;
-    vorbis_block block;
-    ogg_stream_state os;
-    long samplesWritten = 0;
-    int rate;
-    int channels;
-    float tone;
-
-    Audio(int serial, int rate, int channels, float tone) : rate(rate), channels(channels), tone(tone)
-    {
-        vorbis_info_init(&info);
-        if (vorbis_encode_init_vbr(&info, channels, rate, 0.1f) != 0)
-            Usage("vorbis encoder refused its settings");
-        vorbis_comment_init(&comment);
-        vorbis_analysis_init(&dsp, &info);
-        vorbis_block_init(&dsp, &block);
-        ogg_stream_init(&os, serial);
-    }
-    ~Audio()
-    {
-        ogg_stream_clear(&os);
-        vorbis_block_clear(&block);
-        vorbis_dsp_clear(&dsp);
-        vorbis_comment_clear(&comment);
-        vorbis_info_clear(&info);
-    }
-    // The first header goes on the beginning-of-stream page; the others follow with flush.
-    void Headers(Writer& out, bool secondPart)
-    {
-        if (!secondPart)
-        {
-            ogg_packet id, comm, code;
-            vorbis_analysis_headerout(&dsp, &comment, &id, &comm, &code);
-            ogg_stream_packetin(&os, &id);
-            out.Drain(os, true);
-            ogg_stream_packetin(&os, &comm);
-            ogg_stream_packetin(&os, &code);
-        }
-        else
-            out.Drain(os, true);
-    }
-    // A sine tone up to the given sample count; zero samples ends the stream.
-    void Samples(long until, bool last)
-    {
-        const long count = until - samplesWritten;
-        if (count > 0)
-        {
-            float** buffer = vorbis_analysis_buffer(&dsp, int(count));
-            for (int c = 0; c < channels; ++c)
-                for (long i = 0; i < count; ++i)
-                    buffer[c][i] = 0.25f / float(c + 1) *
-                                   std::sin(float(samplesWritten + i) * tone * 6.2831853f / float(rate));
-            vorbis_analysis_wrote(&dsp, int(count));
-            samplesWritten = until;
-        }
-        if (last)
-            vorbis_analysis_wrote(&dsp, 0);
-        ogg_packet packet;
-        while (vorbis_analysis_blockout(&dsp, &block) == 1)
-        {
-            vorbis_analysis(&block, nullptr);
-            vorbis_bitrate_addblock(&block);
-            while (vorbis_bitrate_flushpacket(&dsp, &packet))
-                ogg_stream_packetin(&os, &packet);
-        }
-    }
-};
+    for (int c = 0; c < channelCount; ++c)
+        for (long i = 0; i < count; ++i)
+            channels[c][i] = 0.25f / float(c + 1) * std::sin(float(first + i) * 440.0f * 6.2831853f / float(rate));
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     const Options o = Parse(argc, argv);
-    Writer out(o.out);
+    tools::OggFile out(o.out);
+    if (!out.IsOpen())
+        return 1;
 
     th_info info;
     th_info_init(&info);
@@ -326,7 +224,16 @@ int main(int argc, char** argv)
             th_encode_ctl(encoder, TH_ENCCTL_SET_SPLEVEL, &speed, sizeof(speed));
         ogg_stream_init(&video, 1);
     }
-    Audio* audio = o.audio ? new Audio(2, o.audioRate, o.audioChannels, o.audioTone) : nullptr;
+    std::unique_ptr<tools::VorbisStream> audio;
+    if (o.audio)
+    {
+        audio = std::make_unique<tools::VorbisStream>(2, o.audioChannels, o.audioRate, 0.1f);
+        if (!audio->IsReady())
+            Usage("vorbis encoder refused its settings");
+    }
+    const auto sine = [&o](float** channels, long first, long count) {
+        Sine(channels, o.audioChannels, o.audioRate, first, count);
+    };
 
     // Beginning-of-stream pages first (video, then audio), then the remaining headers.
     th_comment comment;
@@ -342,7 +249,7 @@ int main(int argc, char** argv)
         out.Drain(video, true);
     }
     if (audio)
-        audio->Headers(out, false);
+        audio->FirstHeader(out);
     if (encoder)
     {
         while (th_encode_flushheader(encoder, &comment, &packet) > 0)
@@ -350,7 +257,7 @@ int main(int argc, char** argv)
         out.Drain(video, true);
     }
     if (audio)
-        audio->Headers(out, true);
+        audio->OtherHeaders(out);
     th_comment_clear(&comment);
 
     Planes planes(int(info.frame_width), int(info.frame_height), o.format);
@@ -368,17 +275,17 @@ int main(int argc, char** argv)
         }
         if (audio)
         {
-            audio->Samples(long(double(k + 1) * audio->rate * o.fpsDen / o.fpsNum), last);
-            out.Drain(audio->os, last);
+            audio->WriteUntil(long(double(k + 1) * o.audioRate * o.fpsDen / o.fpsNum), sine, last);
+            out.Drain(audio->Stream(), last);
         }
     }
 
-    delete audio;
+    audio.reset();
     if (encoder)
     {
         ogg_stream_clear(&video);
         th_encode_free(encoder);
     }
     th_info_clear(&info);
-    return 0;
+    return out.Commit() ? 0 : 1;
 }

@@ -3,6 +3,9 @@
 
 Usage: psd_fixtures.py OUTPUT_DIR
 
+Other tools import the module for write_layered_file, which writes a plain layered picture from named
+RGBA layers.
+
 Every file is built from a description (header, colour-mode data, resource blocks, layer and image
 sections); thumbnails wrap JPEG bytes made by ImageMagick's convert. Additional-information blocks
 of layer records are written on their own as NAME.bin (the block's data only).
@@ -748,6 +751,12 @@ def layer_files():
     out["two_red_channels.psd"] = layered([twice])
     out["reversed_rect.psd"] = layered([pixel_layer(b"base", base, rgb),
                                         Layer(b"fill", (0, 0, -1, 0), empty_channels())])
+    # A large layer whose four channels store only their compression field (2 bytes each), between
+    # two layers with data; the document is as large as the layer.
+    out["large_empty_layer.psd"] = layered([pixel_layer(b"base", base, rgb),
+                                            Layer(b"empty", (0, 0, 1024, 1024), empty_channels()),
+                                            pixel_layer(b"top", inner, rgba)],
+                                           head=header(channels=4, height=1024, width=1024))
 
     # "Lr16": 16-bit layers after an empty main block, and after a main block it replaces.
     lr16_layers = [pixel_layer(b"base", base, rgb, 1, 16), pixel_layer(b"top", inner, rgba, 1, 16)]
@@ -780,6 +789,47 @@ def layer_files():
     out["too_wide_layer.psd"] = layered([Layer(b"wide", (0, 0, 1, 40000), empty_channels())])
     out["count_past_block.psd"] = layered([pixel_layer(b"c", base, rgb)], count=30000)
     return out
+
+
+def write_layered_file(path, width, height, layers):
+    """Writes a layered picture of 8-bit RGBA layers to path.
+
+    layers: (name, (x, y, w, h), rgba) from the bottom of the stack up; rgba holds w * h pixels of
+    four bytes, rows from the top. The bottom layer is the background. "a/b/c" puts the layer c into
+    a group b inside a group a; neighbouring layers with the same groups share them. Channels are
+    run-length packed, so flat pictures stay small; the merged image is left empty."""
+    def group_end():
+        return divider(3)
+
+    def group_start(name):
+        return divider(1, name.encode())
+
+    records = []
+    open_groups = []
+    for name, (x, y, w, h), rgba in layers:
+        if len(rgba) != w * h * 4:
+            raise ValueError(f"layer {name}: {len(rgba)} bytes for {w} x {h} pixels")
+        *groups, own = name.split("/")
+        if not own or any(not g for g in groups):
+            raise ValueError(f"layer {name}: empty name or group")
+        keep = 0
+        while keep < min(len(groups), len(open_groups)) and groups[keep] == open_groups[keep]:
+            keep += 1
+        # Going up the stack, a group's own record comes above its layers, its end marker below.
+        while len(open_groups) > keep:
+            records.append(group_start(open_groups.pop()))
+        for g in groups[keep:]:
+            records.append(group_end())
+            open_groups.append(g)
+        channels = []
+        for cid, offset in ((-1, 3), (0, 0), (1, 1), (2, 2)):
+            channels.append((cid, encode(bytes(rgba[offset::4]), 1, h, w)))
+        records.append(Layer(own.encode(), (y, x, y + h, x + w), channels))
+    while open_groups:
+        records.append(group_start(open_groups.pop()))
+    data = layered(records, head=header(channels=4, height=height, width=width))
+    with open(path, "wb") as f:
+        f.write(data)
 
 
 def main():

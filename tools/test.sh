@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Set-up, sanitizer build and every test: the one command CI runs.
+# Set-up, sanitizer build and every test: the one command CI runs. JOBS sets the parallelism of
+# the build and of the tests (default: all cores).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/bootstrap.sh"
 build="$root/build-test"
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON -DCORVANE_TESTS=ON
 cmake --build "$build" -j "$jobs"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:detect_leaks=0}

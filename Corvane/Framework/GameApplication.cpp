@@ -73,6 +73,8 @@ CVResultEnum GameApplication::PostInitApplication()
         return result;
     }
 
+    LogScreenLayout(setup);
+
     AddTask(mWindow);
     return InitGame();
 }
@@ -126,6 +128,14 @@ render::tagRenderSettings GameApplication::MakeRenderSettings(const ScreenSetup&
                                 settings.logicalYScale > 0 ? 1.0f / settings.logicalYScale : 1.0f);
     m_inputOffset = input::Point(0.0f, 0.0f);
     return settings;
+}
+
+void GameApplication::LogScreenLayout(const ScreenSetup& setup)
+{
+    // Scripted runs map logical points to window pixels with this line. The logical screen is
+    // stretched over the whole client area.
+    CV_LOG(L"Screen layout: content %ux%u picture %d,%d,%u,%u", setup.clientWidth, setup.clientHeight, 0, 0,
+           setup.clientWidth, setup.clientHeight);
 }
 
 CVResultEnum GameApplication::ComputeScreenLayout(bool windowed, ScreenSetup& setup)
@@ -202,6 +212,7 @@ void GameApplication::SwitchScreenMode(const SwitchScreenModeRequestMessage& /*m
     }
     if (m_render)
         m_render->SwitchScreenMode(MakeRenderSettings(setup));
+    LogScreenLayout(setup);
     if (mWindow->IsWindowed() != wasWindowed)
     {
         SwitchScreenModeMessage switched;

@@ -86,6 +86,9 @@ public:
 protected:
     // The renderer's settings for a window placement: the logical screen stretched over the client.
     render::tagRenderSettings MakeRenderSettings(const ScreenSetup& setup);
+    // One "Screen layout: content WxH picture X,Y,W,H" line: where the logical screen lies in the
+    // window's content, in pixels.
+    void LogScreenLayout(const ScreenSetup& setup);
     CVResultEnum DrawFrame();
 
     GameWindow* mWindow = nullptr;

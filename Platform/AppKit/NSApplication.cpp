@@ -3,6 +3,7 @@
 #include "Platform/AppKit/CocoaCoordinates.h"
 #include "Platform/AppKit/NSWindow.h"
 #include "Platform/AppKit/TestScript.h"
+#include "Platform/AppKit/WindowServer.h"
 #include "Platform/Foundation/NSRunLoop.h"
 
 #include <SDL2/SDL.h>
@@ -91,7 +92,21 @@ NSEvent MouseEvent(NSEventType type, int x, int y, NSWindow* window)
 
 } // namespace
 
-NSApplication::NSApplication() = default;
+NSApplication::NSApplication()
+{
+    appkit::WindowServer::shared().setCloseObserver(
+        [](NSWindow* window) { sharedApplication().windowDidClose(window); });
+}
+
+NSWindow* NSApplication::keyWindow() const
+{
+    return appkit::WindowServer::shared().keyWindow();
+}
+
+const std::vector<NSWindow*>& NSApplication::windows() const
+{
+    return appkit::WindowServer::shared().windows();
+}
 
 NSApplication& NSApplication::sharedApplication()
 {
@@ -100,25 +115,9 @@ NSApplication& NSApplication::sharedApplication()
     return *application;
 }
 
-bool NSApplication::ensureVideo()
-{
-    static const bool started = []
-    {
-        // Closing the last window is the delegate's decision, not SDL's.
-        SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-        {
-            std::fprintf(stderr, "AppKit: cannot start the video system: %s\n", SDL_GetError());
-            return false;
-        }
-        return true;
-    }();
-    return started;
-}
-
 void NSApplication::run()
 {
-    if (!ensureVideo())
+    if (!appkit::WindowServer::ensureVideo())
     {
         // Like an application that finds no window server: nothing can run.
         std::exit(EXIT_FAILURE);
@@ -148,6 +147,7 @@ void NSApplication::run()
         loop.clock().waitUntil(next);
     }
 
+    appkit::EndTestScript();
     if (m_delegate)
         m_delegate->applicationWillTerminate({"NSApplicationWillTerminateNotification"});
     m_running = false;
@@ -160,13 +160,13 @@ void NSApplication::terminate(void* /*sender*/)
 
 void NSApplication::hide(void* sender)
 {
-    for (NSWindow* window : m_windows)
+    for (NSWindow* window : windows())
         window->miniaturize(sender);
 }
 
 void NSApplication::orderFrontStandardAboutPanel(void* /*sender*/)
 {
-    NSWindow* window = m_keyWindow ? m_keyWindow : (m_windows.empty() ? nullptr : m_windows.front());
+    NSWindow* window = keyWindow() ? keyWindow() : (windows().empty() ? nullptr : windows().front());
     const std::string title = window ? window->title() : std::string();
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "About", title.c_str(),
                              window ? window->sdlWindow() : nullptr);
@@ -193,14 +193,15 @@ bool NSApplication::performKeyEquivalent(const NSEvent& event)
 
 NSWindow* NSApplication::windowForId(unsigned id) const
 {
-    for (NSWindow* window : m_windows)
+    for (NSWindow* window : windows())
     {
         if (window->windowNumber() == id)
             return window->isClosed() ? nullptr : window;
     }
     // Events without a window (pushed or after a focus change) go to the key window.
-    if (id == 0 && m_keyWindow && !m_keyWindow->isClosed())
-        return m_keyWindow;
+    NSWindow* key = keyWindow();
+    if (id == 0 && key && !key->isClosed())
+        return key;
     return nullptr;
 }
 
@@ -341,7 +342,7 @@ void NSApplication::sendEvent(const SDL_Event& event)
         {
         case SDL_WINDOWEVENT_FOCUS_GAINED:
             if (window)
-                m_keyWindow = window;
+                appkit::WindowServer::shared().setKeyWindow(window);
             setActive(true);
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
@@ -361,25 +362,10 @@ void NSApplication::sendEvent(const SDL_Event& event)
     }
 }
 
-void NSApplication::addWindow(NSWindow* window)
+void NSApplication::windowDidClose(NSWindow* /*window*/)
 {
-    if (std::find(m_windows.begin(), m_windows.end(), window) == m_windows.end())
-        m_windows.push_back(window);
-}
-
-void NSApplication::removeWindow(NSWindow* window)
-{
-    std::erase(m_windows, window);
-    if (m_keyWindow == window)
-        m_keyWindow = nullptr;
-}
-
-void NSApplication::windowDidClose(NSWindow* window)
-{
-    if (m_keyWindow == window)
-        m_keyWindow = nullptr;
     const bool anyOpen =
-        std::any_of(m_windows.begin(), m_windows.end(), [](const NSWindow* w) { return !w->isClosed(); });
+        std::any_of(windows().begin(), windows().end(), [](const NSWindow* w) { return !w->isClosed(); });
     if (!anyOpen && m_delegate && m_delegate->applicationShouldTerminateAfterLastWindowClosed(*this))
         terminate(nullptr);
 }

@@ -36,9 +36,6 @@ class NSApplication
 public:
     static NSApplication& sharedApplication();
 
-    // Starts SDL's video (with its events) once; false when there is no display.
-    static bool ensureVideo();
-
     void setDelegate(NSApplicationDelegate* delegate) { m_delegate = delegate; }
     NSApplicationDelegate* delegate() const { return m_delegate; }
 
@@ -57,8 +54,9 @@ public:
     void setMainMenu(std::unique_ptr<NSMenu> menu) { m_mainMenu = std::move(menu); }
     NSMenu* mainMenu() const { return m_mainMenu.get(); }
 
-    NSWindow* keyWindow() const { return m_keyWindow; }
-    const std::vector<NSWindow*>& windows() const { return m_windows; }
+    // The windows and the key window, as the window server lists them.
+    NSWindow* keyWindow() const;
+    const std::vector<NSWindow*>& windows() const;
     bool isActive() const { return m_active; }
 
     // Delivers one SDL event: key equivalents go to the menu, the rest to its window.
@@ -66,21 +64,15 @@ public:
     // Ctrl plus the item's key, or Alt+Enter for the "f" item; true when a menu item took it.
     bool performKeyEquivalent(const NSEvent& event);
 
-    // Bookkeeping of NSWindow.
-    void addWindow(NSWindow* window);
-    void removeWindow(NSWindow* window);
-    void windowDidClose(NSWindow* window);
-    void setKeyWindow(NSWindow* window) { m_keyWindow = window; }
-
 private:
     NSApplication();
     NSWindow* windowForId(unsigned id) const;
     void setActive(bool active);
+    // Terminates when the last window closed and the delegate asks for it.
+    void windowDidClose(NSWindow* window);
 
     NSApplicationDelegate* m_delegate = nullptr;
     std::unique_ptr<NSMenu> m_mainMenu;
-    std::vector<NSWindow*> m_windows;
-    NSWindow* m_keyWindow = nullptr;
     std::unique_ptr<RunLoopClock> m_clock;
     bool m_running = false;
     bool m_terminating = false;

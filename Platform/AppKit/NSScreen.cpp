@@ -1,7 +1,7 @@
 #include "Platform/AppKit/NSScreen.h"
 
 #include "Platform/AppKit/CocoaCoordinates.h"
-#include "Platform/AppKit/NSApplication.h"
+#include "Platform/AppKit/WindowServer.h"
 
 #include <SDL2/SDL.h>
 
@@ -10,7 +10,7 @@
 int NSScreen::flipY()
 {
     SDL_Rect bounds{0, 0, 0, 0};
-    if (!NSApplication::ensureVideo() || SDL_GetDisplayBounds(0, &bounds) != 0)
+    if (!appkit::WindowServer::ensureVideo() || SDL_GetDisplayBounds(0, &bounds) != 0)
         return 0;
     return bounds.y + bounds.h;
 }
@@ -21,7 +21,7 @@ const std::vector<NSScreen*>& NSScreen::screens()
     static auto& storage = *new std::vector<std::unique_ptr<NSScreen>>;
     static auto& list = *new std::vector<NSScreen*>;
     list.clear();
-    const int count = NSApplication::ensureVideo() ? SDL_GetNumVideoDisplays() : 0;
+    const int count = appkit::WindowServer::ensureVideo() ? SDL_GetNumVideoDisplays() : 0;
     while (storage.size() < static_cast<size_t>(count > 0 ? count : 0))
         storage.push_back(std::make_unique<NSScreen>());
     const int pivot = flipY();

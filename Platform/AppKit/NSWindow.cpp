@@ -1,8 +1,8 @@
 #include "Platform/AppKit/NSWindow.h"
 
-#include "Platform/AppKit/NSApplication.h"
 #include "Platform/AppKit/NSScreen.h"
 #include "Platform/AppKit/TestScript.h"
+#include "Platform/AppKit/WindowServer.h"
 
 #include <SDL2/SDL.h>
 
@@ -24,7 +24,7 @@ NSWindow::~NSWindow()
 {
     if (m_window)
         close();
-    NSApplication::sharedApplication().removeWindow(this);
+    appkit::WindowServer::shared().removeWindow(this);
     // The view (the renderer's, with its context) goes before the system window it draws into.
     m_contentView.reset();
     if (m_window)
@@ -39,7 +39,7 @@ NSWindow::~NSWindow()
 bool NSWindow::initWithContentRect(const NSRect& contentRect, unsigned styleMask,
                                    NSBackingStoreType /*backing*/, bool /*defer*/)
 {
-    if (m_window || !NSApplication::ensureVideo())
+    if (m_window || !appkit::WindowServer::ensureVideo())
         return false;
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
     if (styleMask == NSWindowStyleMaskBorderless)
@@ -53,7 +53,7 @@ bool NSWindow::initWithContentRect(const NSRect& contentRect, unsigned styleMask
     }
     m_windowId = SDL_GetWindowID(m_window);
     m_styleMask = styleMask;
-    NSApplication::sharedApplication().addWindow(this);
+    appkit::WindowServer::shared().addWindow(this);
     return true;
 }
 
@@ -170,7 +170,7 @@ void NSWindow::makeKeyAndOrderFront(void* /*sender*/)
         return;
     SDL_ShowWindow(m_window);
     SDL_RaiseWindow(m_window);
-    NSApplication::sharedApplication().setKeyWindow(this);
+    appkit::WindowServer::shared().setKeyWindow(this);
 }
 
 void NSWindow::orderOut(void* /*sender*/)
@@ -197,7 +197,7 @@ bool NSWindow::isVisible() const
 
 bool NSWindow::isKeyWindow() const
 {
-    return NSApplication::sharedApplication().keyWindow() == this;
+    return appkit::WindowServer::shared().keyWindow() == this;
 }
 
 void NSWindow::close()
@@ -207,7 +207,7 @@ void NSWindow::close()
     m_closed = true;
     if (m_window)
         SDL_HideWindow(m_window);
-    NSApplication::sharedApplication().windowDidClose(this);
+    appkit::WindowServer::shared().windowDidClose(this);
 }
 
 void NSWindow::performClose(void* /*sender*/)

@@ -3,6 +3,7 @@
 #include "Platform/AppKit/NSApplication.h"
 #include "Platform/AppKit/NSWindow.h"
 #include "Platform/Foundation/NSRunLoop.h"
+#include "Platform/OpenGL/CGL.h"
 
 #include <SDL2/SDL.h>
 #include <utf8.h>
@@ -216,6 +217,20 @@ bool Run(const ScriptStep& step)
         Report(step.time);
         return true;
     }
+    if (step.command == "shot" && a.size() == 1)
+    {
+        const std::string path = a[0];
+        CGLCaptureNextFrame(path,
+                            [path](bool written, int width, int height)
+                            {
+                                if (written)
+                                    std::printf("appkit: shot %s %dx%d\n", path.c_str(), width, height);
+                                else
+                                    std::printf("appkit: shot %s failed\n", path.c_str());
+                                std::fflush(stdout);
+                            });
+        return true;
+    }
     if (step.command == "close" && a.empty())
     {
         SDL_Event e{};
@@ -235,8 +250,8 @@ bool Run(const ScriptStep& step)
     return false;
 }
 
-const char* const kCommands[] = {"move", "down", "up",     "click", "wheel",
-                                 "key",  "type", "report", "close", "quit"};
+const char* const kCommands[] = {"move", "down",   "up",   "click", "wheel", "key",
+                                 "type", "report", "shot", "close", "quit"};
 
 bool gScripted = false;
 
@@ -298,6 +313,12 @@ bool InstallTestScriptFromEnvironment(NSRunLoop& loop)
 bool IsScriptedRun()
 {
     return gScripted;
+}
+
+void EndTestScript()
+{
+    if (gScripted)
+        CGLCancelFrameCapture();
 }
 
 } // namespace appkit

@@ -12,6 +12,9 @@ class NSRunLoop;
 //   key SPEC                                    press and release, e.g. "a", "ctrl+f", "alt+return"
 //   type TEXT                                   key and text events for each character
 //   report                                      one "appkit: ..." line on the standard output
+//   shot PATH                                   the next presented frame as a PNG file, then
+//                                               "appkit: shot PATH WxH" ("... failed" when it cannot
+//                                               be written or no frame comes before the end)
 //   close                                       the key window's close button
 //   quit                                        as the system's quit request
 // The run loop then runs on simulated time: each wait jumps to the next deadline, so every
@@ -34,5 +37,8 @@ bool InstallTestScriptFromEnvironment(NSRunLoop& loop);
 
 // True once a script is installed; scripted runs also report when windows go away.
 bool IsScriptedRun();
+
+// The run loop has ended: a shot still waiting for its frame fails.
+void EndTestScript();
 
 } // namespace appkit

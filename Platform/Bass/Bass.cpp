@@ -171,13 +171,18 @@ struct Ring
     uint32_t Space() const { return kRingFrames - count; }
     void Push(const float* in, uint32_t n)
     {
-        for (uint32_t i = 0; i < n; ++i)
-        {
-            const uint32_t at = (read + count + i) % kRingFrames;
-            data[size_t(at) * 2] = in[size_t(i) * 2];
-            data[size_t(at) * 2 + 1] = in[size_t(i) * 2 + 1];
-        }
+        const uint32_t at = (read + count) % kRingFrames;
+        const uint32_t first = std::min(n, kRingFrames - at);
+        std::copy(in, in + size_t(first) * 2, data.begin() + ptrdiff_t(at) * 2);
+        std::copy(in + size_t(first) * 2, in + size_t(n) * 2, data.begin());
         count += n;
+    }
+    // Where the next frames go: contiguous free frames from there.
+    float* Free(uint32_t& frames)
+    {
+        const uint32_t at = (read + count) % kRingFrames;
+        frames = std::min(Space(), kRingFrames - at);
+        return data.data() + size_t(at) * 2;
     }
     void Clear() { read = count = 0; }
 };
@@ -200,7 +205,7 @@ struct Channel
     std::unique_ptr<StreamData> stream;
     Play state = Play::Stopped;
     bool atEnd = false;
-    uint64_t position = 0; // sample frames
+    uint64_t position = 0; // frames played since the start
     Attribute volume{1.0f};
     Attribute pan{0.0f};
     std::vector<DWORD> syncs;
@@ -372,6 +377,17 @@ void AddFrames(const Channel& c, const float* src, float* acc, uint32_t n, uint3
 {
     const Attribute& v = c.volume;
     const Attribute& p = c.pan;
+    if (!v.sliding && !p.sliding)
+    {
+        const float left = v.value * LeftGain(p.value);
+        const float right = v.value * RightGain(p.value);
+        for (uint32_t i = 0; i < n * 2; i += 2)
+        {
+            acc[i] += src[i] * left;
+            acc[i + 1] += src[i + 1] * right;
+        }
+        return;
+    }
     const float v0 = v.sliding ? v.from + v.step * float(v.done + first) : v.value;
     const float dv = v.sliding ? v.step : 0.0f;
     if (!p.sliding)
@@ -509,8 +525,9 @@ bool NeedsData(const StreamData& st)
     return !st.busy && (st.seekPending || (!st.decodeEnded && st.ring.Space() >= kFeedChunk));
 }
 
-// Decodes one chunk of a stream that wants data, outside the lock; false when none wants any.
-bool FeedOne(State& s, Lock& lock, std::vector<float>& buffer)
+// Decodes one chunk of a stream that wants data, outside the lock, straight into the free part of its
+// ring (the mixer reads only the filled part); false when no stream wants any.
+bool FeedOne(State& s, Lock& lock)
 {
     Channel* target = nullptr;
     s.channels.ForEach(
@@ -526,7 +543,9 @@ bool FeedOne(State& s, Lock& lock, std::vector<float>& buffer)
     const uint32_t epoch = st.fillEpoch;
     const bool rewind = st.seekPending;
     st.seekPending = false;
-    const int want = int(std::min<uint32_t>(st.ring.Space(), kFeedChunk));
+    uint32_t room = 0;
+    float* dest = st.ring.Free(room);
+    const int want = int(std::min<uint32_t>(room, kFeedChunk));
     lock.unlock();
 
     bool ended = false;
@@ -538,16 +557,16 @@ bool FeedOne(State& s, Lock& lock, std::vector<float>& buffer)
     }
     else
     {
-        buffer.resize(size_t(want) * 2);
-        got = st.decoder->Read(buffer.data(), want);
+        got = st.decoder->Read(dest, want);
         ended = got < want;
     }
 
     lock.lock();
     st.busy = false;
+    // After a restart the ring was emptied and the frames are dropped.
     if (epoch == st.fillEpoch)
     {
-        st.ring.Push(buffer.data(), uint32_t(got));
+        st.ring.count += uint32_t(got);
         st.decodeEnded = ended;
     }
     s.idle.notify_all();
@@ -557,11 +576,10 @@ bool FeedOne(State& s, Lock& lock, std::vector<float>& buffer)
 void FeederLoop()
 {
     State& s = St();
-    std::vector<float> buffer;
     Lock lock(s.mutex);
     while (!s.feederStop)
     {
-        if (!FeedOne(s, lock, buffer))
+        if (!FeedOne(s, lock))
             s.feederWake.wait_for(lock, std::chrono::milliseconds(5));
     }
 }
@@ -635,8 +653,7 @@ bool InitPull()
 void Mix(float* stereo, int frames)
 {
     State& s = St();
-    std::vector<Event> events;
-    std::vector<float> buffer;
+    thread_local std::vector<Event> events;
     constexpr int kBlock = 4096;
     for (int at = 0; at < frames; at += kBlock)
     {
@@ -649,7 +666,7 @@ void Mix(float* stereo, int frames)
                 continue;
             }
             if (s.initialised && !s.paused)
-                while (FeedOne(s, lock, buffer))
+                while (FeedOne(s, lock))
                 {
                 }
             MixLocked(s, stereo + size_t(at) * 2, uint32_t(n), events);

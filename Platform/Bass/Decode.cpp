@@ -73,6 +73,38 @@ bool Converter::Put(const void* frames, int count)
     return true;
 }
 
+bool Converter::PutPlanar(const float* const* planes, int count)
+{
+    if (count <= 0)
+        return true;
+    if (m_direct)
+    {
+        // Straight into the pending output, mono to both sides.
+        if (m_pendingRead == m_pending.size())
+        {
+            m_pending.clear();
+            m_pendingRead = 0;
+        }
+        const size_t at = m_pending.size();
+        m_pending.resize(at + size_t(count) * 2);
+        float* out = m_pending.data() + at;
+        const float* left = planes[0];
+        const float* right = planes[m_channels == 2 ? 1 : 0];
+        for (int i = 0; i < count; ++i)
+        {
+            out[size_t(i) * 2] = left[i];
+            out[size_t(i) * 2 + 1] = right[i];
+        }
+        m_sourceFrames += uint64_t(count);
+        return true;
+    }
+    m_interleaved.resize(size_t(count) * size_t(m_channels));
+    for (int i = 0; i < count; ++i)
+        for (int c = 0; c < m_channels; ++c)
+            m_interleaved[size_t(i) * size_t(m_channels) + size_t(c)] = planes[c][i];
+    return Put(m_interleaved.data(), count);
+}
+
 void Converter::Flush()
 {
     if (!m_stream || m_limit != UINT64_MAX)
@@ -236,18 +268,13 @@ private:
             m_decodeDone = true;
             return;
         }
-        m_interleaved.resize(size_t(n) * size_t(channels));
-        for (long i = 0; i < n; ++i)
-            for (int c = 0; c < channels; ++c)
-                m_interleaved[size_t(i) * size_t(channels) + size_t(c)] = pcm[c][i];
-        if (!m_converter->Put(m_interleaved.data(), int(n)))
+        if (!m_converter->PutPlanar(pcm, int(n)))
             m_decodeDone = true;
     }
 
     OggVorbis_File m_file{};
     bool m_open = false;
     std::unique_ptr<Converter> m_converter;
-    std::vector<float> m_interleaved;
     bool m_decodeDone = false;
     bool m_flushed = false;
     int m_holes = 0;

@@ -35,6 +35,8 @@ public:
     int Rate() const { return m_rate; }
     // Source frames in; false when the converter refuses them.
     bool Put(const void* frames, int count);
+    // Float source frames as one array per channel (as the Vorbis decoder gives them).
+    bool PutPlanar(const float* const* planes, int count);
     // The end of the input: what the resampler holds back becomes available.
     void Flush();
     // Up to count output frames; the number given.
@@ -47,11 +49,12 @@ private:
     int m_frameBytes;
     bool m_direct; // float at 44100 Hz, mono or stereo: copied (mono to both sides) without SDL
     _SDL_AudioStream* m_stream = nullptr;
-    std::vector<float> m_pending;  // direct mode: converted frames not yet taken
-    size_t m_pendingRead = 0;      // in floats
-    uint64_t m_sourceFrames = 0;   // put since the start or the last Clear
-    uint64_t m_given = 0;          // output frames taken
-    uint64_t m_limit = UINT64_MAX; // after Flush: the output length the source frames make
+    std::vector<float> m_pending;     // direct mode: converted frames not yet taken
+    size_t m_pendingRead = 0;         // in floats
+    std::vector<float> m_interleaved; // SDL mode: planar input made interleaved
+    uint64_t m_sourceFrames = 0;      // put since the start or the last Clear
+    uint64_t m_given = 0;             // output frames taken
+    uint64_t m_limit = UINT64_MAX;    // after Flush: the output length the source frames make
 };
 
 // Decodes a whole Ogg Vorbis ("OggS") or WAV ("RIFF....WAVE") file from memory. Damaged data keeps the

@@ -9,7 +9,8 @@
 //
 // Threads: every call may come from any thread. Sync procedures run on the mixing thread after the
 // mixer's lock is released, in the order their events happened; the file procedures of a stream run
-// on the calling thread (inside BASS_StreamCreateFileUser) and on the audio feeder thread.
+// on the calling thread (inside BASS_StreamCreateFileUser, and close inside BASS_StreamFree) and on the
+// audio feeder thread.
 // BASS_ChannelStop, BASS_ChannelRemoveSync, BASS_SampleFree and BASS_StreamFree wait for a running
 // sync procedure of that channel (and a running file procedure of that stream); none runs after they
 // return. Do not call them while holding a lock that a sync procedure takes.

@@ -14,7 +14,7 @@ std::unique_ptr<NSFileHandle> NSFileHandle::OpenAtPath(const std::string& path, 
     while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return nullptr;
-    return std::unique_ptr<NSFileHandle>(new NSFileHandle(fd));
+    return std::unique_ptr<NSFileHandle>(new NSFileHandle(std::make_shared<const Descriptor>(fd)));
 }
 
 std::unique_ptr<NSFileHandle> NSFileHandle::fileHandleForReadingAtPath(const std::string& path)
@@ -34,16 +34,15 @@ std::unique_ptr<NSFileHandle> NSFileHandle::fileHandleForUpdatingAtPath(const st
 
 std::unique_ptr<NSFileHandle> NSFileHandle::duplicate() const
 {
-    const int fd = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
-    if (fd < 0)
-        return nullptr;
-    return std::unique_ptr<NSFileHandle>(new NSFileHandle(fd));
+    return std::unique_ptr<NSFileHandle>(new NSFileHandle(m_descriptor));
 }
 
-NSFileHandle::~NSFileHandle()
+NSFileHandle::Descriptor::~Descriptor()
 {
-    ::close(m_fd);
+    ::close(fd);
 }
+
+NSFileHandle::~NSFileHandle() = default;
 
 bool NSFileHandle::truncateFileAtOffset(uint64_t offset)
 {

@@ -15,7 +15,8 @@ public:
     static std::unique_ptr<NSFileHandle> fileHandleForWritingAtPath(const std::string& path);
     static std::unique_ptr<NSFileHandle> fileHandleForUpdatingAtPath(const std::string& path);
 
-    // A second handle on the same open file, with an offset of its own (at 0).
+    // A second handle on the same open file, with an offset of its own (at 0). It shares the
+    // descriptor, which closes with the last handle on it, so duplicating costs no system call.
     std::unique_ptr<NSFileHandle> duplicate() const;
 
     ~NSFileHandle();
@@ -37,9 +38,23 @@ public:
     int fileDescriptor() const { return m_fd; }
 
 private:
-    explicit NSFileHandle(int fd) : m_fd(fd) {}
+    // An open descriptor, closed when the last handle on it goes.
+    struct Descriptor
+    {
+        explicit Descriptor(int fd) : fd(fd) {}
+        ~Descriptor();
+        Descriptor(const Descriptor&) = delete;
+        Descriptor& operator=(const Descriptor&) = delete;
+        const int fd;
+    };
+
+    explicit NSFileHandle(std::shared_ptr<const Descriptor> descriptor)
+        : m_descriptor(std::move(descriptor)), m_fd(m_descriptor->fd)
+    {
+    }
     static std::unique_ptr<NSFileHandle> OpenAtPath(const std::string& path, int flags);
 
+    std::shared_ptr<const Descriptor> m_descriptor;
     int m_fd;
     uint64_t m_offset = 0;
 };

@@ -2,7 +2,9 @@
 
 #include <SDL2/SDL.h>
 
+#include <functional>
 #include <mutex>
+#include <string>
 
 // The CGL calls the renderer makes, over an SDL OpenGL context.
 struct _CGLContextObject
@@ -24,3 +26,10 @@ CGLError CGLLockContext(CGLContextObj ctx);
 CGLError CGLUnlockContext(CGLContextObj ctx);
 // Shows the back buffer (SDL_GL_SwapWindow).
 CGLError CGLFlushDrawable(CGLContextObj ctx);
+
+// Scripted runs: the next CGLFlushDrawable first reads the back buffer and writes it as a PNG file
+// (rows top-down), then calls done with whether the file was written and the picture's size. A
+// capture still waiting when the next is asked for, or when it is cancelled, is done as failed.
+using CGLCaptureDone = std::function<void(bool written, int width, int height)>;
+void CGLCaptureNextFrame(const std::string& path, CGLCaptureDone done);
+void CGLCancelFrameCapture();

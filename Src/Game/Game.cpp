@@ -1,18 +1,9 @@
 #include "Src/Game/Game.h"
 
+#include "Corvane/Core/Render/Image.h"
 #include "Corvane/Core/Resource/ResourceManager.h"
 
 Game* gGame = nullptr;
-
-namespace app
-{
-
-Application* CreateApplication()
-{
-    return new Game;
-}
-
-} // namespace app
 
 Game::Game()
 {
@@ -25,6 +16,7 @@ Game::Game()
 
 Game::~Game()
 {
+    delete m_exitArrow;
     if (gGame == this)
         gGame = nullptr;
 }
@@ -43,4 +35,58 @@ CVResultEnum Game::LoadFont(const std::wstring& name, resource::ResPtr<render::B
         return CV_FAIL;
     font->SetRender(GetRender());
     return font->Load();
+}
+
+render::Image* Game::LoadImage(const std::wstring& name, file::Container* container)
+{
+    render::Render* render = GetRender();
+    if (!render)
+        return nullptr;
+    render::Image* image = nullptr;
+    if (render->CreateImage(name, container, &image) != CV_OK)
+    {
+        delete image;
+        return nullptr;
+    }
+    return image;
+}
+
+float Game::RandomUnit()
+{
+    return float(double(m_random()) / double(std::mt19937::max()));
+}
+
+int Game::RandomInt(int n)
+{
+    return int(double(n) * double(RandomUnit()));
+}
+
+float Game::RandomUpTo(float max)
+{
+    return max * RandomUnit();
+}
+
+float Game::RandomInRange(const std::pair<float, float>& range)
+{
+    return range.first + (range.second - range.first) * RandomUnit();
+}
+
+void Game::SetCursorType(int kind)
+{
+    if (m_videoOwnsCursor)
+    {
+        m_heldCursorType = kind;
+        return;
+    }
+    m_cursorType = kind;
+}
+
+void Game::SetVideoOwnsCursor(bool owns)
+{
+    m_videoOwnsCursor = owns;
+    if (!owns && m_heldCursorType >= 0)
+    {
+        m_cursorType = m_heldCursorType;
+        m_heldCursorType = -1;
+    }
 }

@@ -4,6 +4,10 @@
 #include "Corvane/Core/Base/ValChain.h"
 #include "Corvane/Core/Math/Scalar.h"
 
+#include <cctype>
+#include <cerrno>
+#include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -50,13 +54,69 @@ void NormalizeAngle(float& angle)
         angle = 0;
 }
 
+int TextToInt(const char* text)
+{
+    if (!text)
+        return 0;
+    errno = 0;
+    const long value = std::strtol(text, nullptr, 10);
+    if (value > INT_MAX)
+        return INT_MAX;
+    if (value < INT_MIN)
+        return INT_MIN;
+    return int(value);
+}
+
+float TextToFloat(const char* text)
+{
+    if (!text)
+        return 0.0f;
+    const double value = std::strtod(text, nullptr);
+    // Converting a finite double beyond the float range is undefined; the float reader's answer is
+    // the infinity of the sign.
+    if (value > FLT_MAX)
+        return HUGE_VALF;
+    if (value < -FLT_MAX)
+        return -HUGE_VALF;
+    return float(value);
+}
+
+bool TextToHex(const char* text, unsigned& out)
+{
+    if (!text)
+        return false;
+    const char* p = text;
+    while (std::isspace(static_cast<unsigned char>(*p)))
+        ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-')
+        negative = *p++ == '-';
+    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && std::isxdigit(static_cast<unsigned char>(p[2])))
+        p += 2;
+    if (!std::isxdigit(static_cast<unsigned char>(*p)))
+        return false;
+    unsigned long long magnitude = 0;
+    for (; std::isxdigit(static_cast<unsigned char>(*p)); ++p)
+    {
+        const int c = static_cast<unsigned char>(*p);
+        const unsigned digit = std::isdigit(c) ? unsigned(c - '0') : unsigned(std::tolower(c) - 'a' + 10);
+        if (magnitude <= 0xFFFFFFFFull)
+            magnitude = magnitude * 16 + digit;
+    }
+    if (magnitude > 0xFFFFFFFFull)
+        magnitude = 0xFFFFFFFFull;
+    const unsigned value = unsigned(magnitude);
+    out = negative ? 0u - value : value;
+    return true;
+}
+
 void ParseIntList(const std::string& text, std::vector<int>& list)
 {
     base::val_chain chain(text, ',');
     std::string item;
     while (chain.get(&item))
         if (!item.empty())
-            list.push_back(std::atoi(item.c_str()));
+            list.push_back(TextToInt(item.c_str()));
 }
 
 std::string Format(const std::string& format, float value)

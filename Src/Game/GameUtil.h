@@ -14,7 +14,16 @@ bool Approach(double& value, double step, double target);
 // Brings an angle in radians into [0, 2*pi); a NaN or infinite angle becomes 0.
 void NormalizeAngle(float& angle);
 
-// Appends atoi of every non-empty item of a comma-separated list.
+// Numbers in game-data text, read as atoi, atof and sscanf("%X") read them (leading blanks, a sign,
+// the longest numeric prefix, 0 when there is none), but defined for every text: an int past the
+// int range saturates at its end, a float past the float range becomes an infinity of its sign.
+int TextToInt(const char* text);
+float TextToFloat(const char* text);
+// Hexadecimal digits after blanks, a sign and an optional 0x; false (out untouched) when there are
+// none. A magnitude past 32 bits saturates at 0xFFFFFFFF; a minus sign negates modulo 2^32.
+bool TextToHex(const char* text, unsigned& out);
+
+// Appends TextToInt of every non-empty item of a comma-separated list.
 void ParseIntList(const std::string& text, std::vector<int>& list);
 
 // The value as "%g" writes it, put in place of the format's first conversion with that conversion's

@@ -24,12 +24,32 @@ std::string Fixture(const char* name)
     return std::string(CORVANE_IMAGE_FIXTURES_DIR) + "/" + name;
 }
 
-// The tool's exit code; the GL driver's own allocations are not the tool's leaks.
-int RunTool(const std::string& args)
+std::string ReadFile(const fs::path& path)
 {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+// The tool's exit code; the GL driver's own allocations are not the tool's leaks. What it writes
+// to the standard error goes to errors, when given.
+int RunTool(const std::string& args, std::string* errors = nullptr)
+{
+    const std::string errorFile = (fs::temp_directory_path() / ("cvshot_errors_" + std::to_string(::getpid())))
+                                      .string();
     const std::string command = "ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=offscreen " +
-                                std::string(CVSHOT) + " " + args + " 2>/dev/null";
+                                std::string(CVSHOT) + " " + args + " 2>" + (errors ? errorFile : "/dev/null");
     const int status = std::system(command.c_str());
+    if (errors)
+    {
+        std::ifstream in(errorFile);
+        errors->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        fs::remove(errorFile);
+    }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -194,6 +214,72 @@ TEST_F(Cvshot, ReportsWhatItCannotDo)
     }
     EXPECT_FALSE(fs::exists(dir / "a.png"));
     EXPECT_FALSE(fs::exists(dir / "no"));
+}
+
+TEST_F(Cvshot, TextFormDrawsWithTheFont)
+{
+    const std::string font = std::string(CORVANE_FONT_FIXTURES_DIR) + "/blocks.fnt";
+    const fs::path out = dir / "text.png";
+    ASSERT_EQ(RunTool(out.string() + " --text " + font + " ab 64 32"), 0);
+    const Picture p = Load(out);
+    ASSERT_EQ(p.width, 64);
+    ASSERT_EQ(p.height, 32);
+    int lit = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x)
+            lit += p.At(x, y)[1] > 128;
+    EXPECT_GT(lit, 20) << "the two block glyphs";
+    EXPECT_LT(lit, 64 * 32 / 4);
+    EXPECT_EQ(p.At(63, 31)[1], 0) << "the background stays black";
+}
+
+// Each file the tool cannot use is named with the reason in one line of its error output.
+TEST_F(Cvshot, RefusalsNameTheFileAndTheReason)
+{
+    const std::string red = ReadFile(Fixture("red.png"));
+    WriteFile(dir / "cut.png", red.substr(0, red.size() / 2));
+    WriteFile(dir / "text.png", "not a picture");
+    const std::string fonts = CORVANE_FONT_FIXTURES_DIR;
+    std::string font = ReadFile(fonts + "/blocks.fnt");
+    const size_t size = font.find(" size=\"");
+    ASSERT_NE(size, std::string::npos);
+    font.replace(size, font.find('"', size + 7) - size + 1, " size=\"abc\"");
+    WriteFile(dir / "badsize.fnt", font);
+    fs::copy_file(fonts + "/blocks_0.png", dir / "blocks_0.png");
+
+    struct Case
+    {
+        const char* what;
+        std::string args, file, reason;
+    };
+    const std::string psd32 = std::string(CORVANE_FIXTURES_DIR) + "/psd/32bit.psd";
+    const std::string out = (dir / "refused.png").string();
+    const Case cases[] = {
+        {"32-bit layered file", out + " --layers " + psd32, psd32, "status -18, unsupported bit depth"},
+        {"cut picture", out + " 8 8 " + (dir / "cut.png").string(), (dir / "cut.png").string(),
+         "a PNG chunk runs past the end of the file"},
+        {"text named .png", out + " 8 8 " + (dir / "text.png").string(), (dir / "text.png").string(),
+         "no PNG signature"},
+        {"missing picture", out + " 8 8 " + (dir / "missing").string(), (dir / "missing").string(),
+         "no such file"},
+        {"font size not a number", out + " --text " + (dir / "badsize").string() + " ab",
+         (dir / "badsize.fnt").string(), "<info> size=\"abc\" is not a valid value"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::string errors;
+        EXPECT_EQ(RunTool(c.args, &errors), 1);
+        bool found = false;
+        for (size_t at = 0; at < errors.size() && !found;)
+        {
+            const size_t end = errors.find('\n', at);
+            const std::string line = errors.substr(at, end - at);
+            found = line.find(c.file) != std::string::npos && line.find(c.reason) != std::string::npos;
+            at = end == std::string::npos ? errors.size() : end + 1;
+        }
+        EXPECT_TRUE(found) << errors;
+    }
 }
 
 } // namespace

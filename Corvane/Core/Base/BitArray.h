@@ -40,6 +40,8 @@ public:
 
     uint32_t GetCount() const { return m_count; }
     const uint8_t* GetBytes() const { return m_bytes.get(); }
+    // For writers that fill whole bytes at a time.
+    uint8_t* GetBytes() { return m_bytes.get(); }
     static uint32_t ByteCount(uint32_t bits) { return (bits + 7) / 8; }
 
 private:

@@ -39,7 +39,10 @@ CVResultEnum Task::Update(float dt)
     if (CVResultEnum r = DoUpdate(dt))
         return r;
 
-    // Decide under the lock, shut down outside it: DoShutdown hooks may add tasks to this one.
+    // The decision reads the pending list, which other threads fill, so it is taken under the lock:
+    // a task added meanwhile keeps this one alive. Shutdown runs after the lock is released because
+    // DoShutdown hooks (of this task and of its children) may add tasks to this one, and AddTask
+    // takes the same lock, which is not recursive.
     LockPending();
     const bool shutDown = !m_stopping && m_pending.empty() && m_autoShutdown && !HasKeepAliveTasks();
     UnlockPending();

@@ -133,6 +133,15 @@ Archiver::Archiver(std::wstring prefix, std::wstring packPath, FileContainer* ow
     if (ReadHeader(m_table, m_file) != CV_OK)
         CV_LOG_ERROR(L"Data pack '%s' is damaged: %u entries are served", m_packPath,
                      unsigned(m_table.size()));
+    m_index.reserve(m_table.size());
+    for (const auto& [name, record] : m_table)
+        m_index.emplace(name, &record);
+}
+
+const FileRecord* Archiver::Find(const std::wstring& name) const
+{
+    const auto it = m_index.find(name);
+    return it == m_index.end() ? nullptr : it->second;
 }
 
 CVResultEnum Archiver::ReadHeader(FileTable& table, base::Stream& stream)
@@ -206,23 +215,23 @@ uint32_t Archiver::GetHeaderSize(const FileTable& table)
 
 base::Stream* Archiver::Open(const std::wstring& name)
 {
-    const auto it = m_table.find(name);
-    if (it == m_table.end())
+    const FileRecord* record = Find(name);
+    if (!record)
         return nullptr;
     auto pack = std::make_unique<base::FileStream>();
     if (pack->GetHandle().OpenDuplicate(m_file.GetHandle()) != CV_OK)
         return nullptr;
-    return new base::FrameStream(pack.release(), true, it->second.offset, it->second.size);
+    return new base::FrameStream(pack.release(), true, record->offset, record->size);
 }
 
 base::StreamCreator* Archiver::OpenCreator(const std::wstring& name)
 {
-    const auto it = m_table.find(name);
-    if (it == m_table.end())
+    const FileRecord* record = Find(name);
+    if (!record)
         return nullptr;
     return new base::FrameStreamCreator(
-        new base::FileStreamCreator(m_packPath, FILE_MODE_READ, FILE_KEEP_CONTENT), true, it->second.offset,
-        it->second.size);
+        new base::FileStreamCreator(m_packPath, FILE_MODE_READ, FILE_KEEP_CONTENT), true, record->offset,
+        record->size);
 }
 
 std::wstring Archiver::GetAbsolutPath()
@@ -265,10 +274,10 @@ bool Archiver::DoIsFileExist(const std::wstring& name, const wchar_t* const* ext
                              unsigned* foundIndex)
 {
     if (count == 0 || !extensions)
-        return m_table.count(name) != 0;
+        return Find(name) != nullptr;
     for (unsigned i = 0; i < count; ++i)
     {
-        if (m_table.count(name + extensions[i]))
+        if (Find(name + extensions[i]))
         {
             if (foundIndex)
                 *foundIndex = i;

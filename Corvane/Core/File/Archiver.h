@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace file
 {
@@ -61,10 +63,15 @@ protected:
     bool DoIsFolderExist(const std::wstring& folder) override;
 
 private:
+    // The entry of that exact name, or null.
+    const FileRecord* Find(const std::wstring& name) const;
+
     FileContainer* m_owner;
     std::wstring m_prefix;
     std::wstring m_packPath;
     FileTable m_table;
+    // The table's names hashed, for the lookups of every open; the table's order serves listings.
+    std::unordered_map<std::wstring_view, const FileRecord*> m_index;
     base::FileStream m_file;
 };
 

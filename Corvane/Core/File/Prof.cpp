@@ -32,28 +32,36 @@ void Prof::Load()
     if (m_playerName.empty())
         m_playerName = profiles->GetCurrentProfileName();
     profiles->SelectProfile(m_playerName);
-    m_profile = profiles->GetCurrentProfile();
+    m_hasProfile = true;
     m_sections.clear();
-    file::ReadSections(*m_profile, "ProfileData", m_sections);
+    file::ReadSections(*profiles->GetCurrentProfile(), "ProfileData", m_sections);
+}
+
+tinyxml2::XMLElement* Prof::FindProfile() const
+{
+    file::Profiles* profiles = file::Profiles::Instance();
+    return m_hasProfile ? profiles->FindProfile(m_playerName) : profiles->GetCurrentProfile();
 }
 
 CVResultEnum Prof::Save()
 {
-    file::Profiles* profiles = file::Profiles::Instance();
-    if (!m_profile)
-        m_profile = profiles->GetCurrentProfile();
-    if (!m_profile)
+    tinyxml2::XMLElement* profile = FindProfile();
+    if (!profile)
     {
-        CV_LOG_ERROR("Player data not saved: no player is selected");
+        if (m_hasProfile)
+            CV_LOG_ERROR(L"Player data not saved: the player '%s' is no longer in the profiles file",
+                         m_playerName);
+        else
+            CV_LOG_ERROR("Player data not saved: no player is selected");
         return CV_FAIL;
     }
-    file::WriteSections(*m_profile, "ProfileData", m_sections);
-    return profiles->Save();
+    file::WriteSections(*profile, "ProfileData", m_sections);
+    return file::Profiles::Instance()->Save();
 }
 
 void Prof::Clear()
 {
-    m_profile = nullptr;
+    m_hasProfile = false;
     m_sections.clear();
     m_loaded = false;
 }
@@ -90,7 +98,7 @@ void Prof::SetCurrentProfile(const std::wstring& name)
     m_playerName = name;
     file::Profiles* profiles = file::Profiles::Instance();
     profiles->SelectProfile(name);
-    m_profile = profiles->GetCurrentProfile();
+    m_hasProfile = true;
 }
 
 void Prof::RenameProfile(const std::wstring& name)
@@ -104,7 +112,7 @@ void Prof::DeleteProfile(const std::wstring& name)
     file::Profiles* profiles = file::Profiles::Instance();
     // The store's own player is going: its sections belong to nobody now, and must not be saved
     // into whichever player becomes current.
-    if (m_profile && profiles->FindProfile(name) == m_profile)
+    if (m_hasProfile && name == m_playerName)
         Clear();
     profiles->DeleteProfile(name);
 }

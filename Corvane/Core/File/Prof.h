@@ -33,7 +33,8 @@ public:
     // Reads the profiles file afresh and the current player's sections; unsaved values are dropped.
     void Load();
     // Updates the player's Section and ProfileData elements in key order, adding missing ones and
-    // removing none, then writes the profiles file.
+    // removing none, then writes the profiles file. Fails with a log line when the player is no
+    // longer in the profiles document.
     CVResultEnum Save();
     // Forgets the profile element and all sections; the player name stays.
     void Clear();
@@ -58,8 +59,12 @@ public:
 
 private:
     Prof() = default;
+    // The player's Profile in the document as it is now: the document may have been read afresh
+    // since the player was taken, so no element is kept across calls.
+    tinyxml2::XMLElement* FindProfile() const;
 
-    tinyxml2::XMLElement* m_profile = nullptr;
+    // Whether a player has been taken (by Load or SetCurrentProfile); it is the one named below.
+    bool m_hasProfile = false;
     std::map<std::string, ProfItem> m_sections;
     std::wstring m_playerName;
     bool m_loaded = false;

@@ -51,6 +51,7 @@ void Profiles::Load()
     m_current = nullptr;
     m_keepDamagedFile = false;
 
+    RemoveStaleTempFiles(FilePath());
     const EXmlLoad loaded = LoadXmlDocument(*UserDataFileContainer::Instance(), kFileName, *m_document);
     if (loaded == EXmlLoad::Missing)
     {

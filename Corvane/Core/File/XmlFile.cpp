@@ -7,8 +7,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,32 +38,70 @@ bool WriteAll(int fd, const char* data, size_t size)
     return true;
 }
 
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 // Makes the rename itself durable; file systems that cannot sync a folder are not an error.
 void SyncFolderOf(const std::string& path)
 {
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
     ::fsync(fd);
     ::close(fd);
 }
 
-// Writes and flushes the file; the step that failed (errno tells why), or null.
-const char* WriteTemp(const std::string& temp, const std::string& bytes)
+// A save's temporary file is the target's name + ".tmp." + six characters chosen by mkstemp, so
+// that saves running at once (two instances of the game, or the game and a tool) never share one.
+// The save holds an exclusive lock on it until it has been renamed: a temporary file that can be
+// locked belongs to a save that was killed.
+const char kTempInfix[] = ".tmp.";
+
+// Creates, locks and returns the temporary file (its name in temp), or -1 with errno set. A loader
+// may remove the file between its creation and the lock; then it is made again.
+int CreateTemp(const std::string& path, std::string& temp)
 {
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    for (int attempt = 0; attempt < 8; ++attempt)
+    {
+        temp = path + kTempInfix + "XXXXXX";
+        const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+        if (fd < 0)
+            return -1;
+        struct stat st;
+        if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0)
+            return fd;
+        ::close(fd);
+    }
+    errno = EAGAIN;
+    return -1;
+}
+
+// The file keeps its permissions when it is replaced; a new file is the user's alone.
+void TakeModeOf(int fd, const std::string& path)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0)
+        ::fchmod(fd, st.st_mode & 07777);
+}
+
+// Writes and flushes the temporary file, which stays open (and locked) in fd until it has been
+// renamed; the step that failed (errno tells why), or null.
+const char* WriteTemp(const std::string& path, const std::string& bytes, std::string& temp, int& fd)
+{
+    fd = CreateTemp(path, temp);
     if (fd < 0)
         return "create";
-    const char* failed = !WriteAll(fd, bytes.data(), bytes.size()) ? "write"
-                         : ::fsync(fd) != 0                        ? "flush"
-                                                                   : nullptr;
-    const int error = errno;
-    if (::close(fd) != 0 && !failed)
-        return "close";
-    errno = error;
-    return failed;
+    TakeModeOf(fd, path);
+    return !WriteAll(fd, bytes.data(), bytes.size()) ? "write" : ::fsync(fd) != 0 ? "flush" : nullptr;
 }
 
 bool Exists(const std::string& path)
@@ -110,22 +150,56 @@ std::string PrintXmlDocument(const tinyxml2::XMLDocument& doc)
 
 CVResultEnum WriteFileAtomic(const std::string& path, const std::string& bytes)
 {
-    const std::string temp = path + ".tmp";
-    const char* failed = WriteTemp(temp, bytes);
+    std::string temp;
+    int fd = -1;
+    const char* failed = WriteTemp(path, bytes, temp, fd);
     if (!failed && g_tempWrittenHook)
         g_tempWrittenHook(temp);
     if (!failed && ::rename(temp.c_str(), path.c_str()) != 0)
         failed = "rename";
+    const int error = errno;
+    if (failed && fd >= 0)
+        ::unlink(temp.c_str());
+    // Closing releases the lock, only now that the temporary name is gone; the data was flushed.
+    if (fd >= 0)
+        ::close(fd);
     if (failed)
     {
-        const int error = errno;
-        ::unlink(temp.c_str());
         CV_LOG_ERROR("Cannot save '%s' (%s failed: %s); the file on disk is unchanged", path, failed,
                      std::strerror(error));
         return CV_FAIL;
     }
     SyncFolderOf(path);
     return CV_OK;
+}
+
+void RemoveStaleTempFiles(const std::string& path)
+{
+    const std::string folder = FolderOf(path), name = NameOf(path);
+    // The fixed name that earlier versions used, and the names of today's saves.
+    const std::string fixed = name + ".tmp", prefix = name + kTempInfix;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    while (const dirent* entry = ::readdir(dir))
+    {
+        const std::string entryName = entry->d_name;
+        if (entryName != fixed && !(entryName.size() == prefix.size() + 6 && entryName.starts_with(prefix)))
+            continue;
+        const std::string temp = folder + "/" + entryName;
+        const int fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat st;
+        // Locked: a save is writing it right now.
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        {
+            if (::unlink(temp.c_str()) == 0)
+                CV_LOG("Removed '%s', left by a save that did not finish; '%s' was not touched", temp, path);
+        }
+        ::close(fd);
+    }
+    ::closedir(dir);
 }
 
 CVResultEnum SaveXmlDocument(const tinyxml2::XMLDocument& doc, const std::string& path)

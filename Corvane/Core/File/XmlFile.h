@@ -32,10 +32,14 @@ EXmlLoad LoadXmlDocument(Container& files, const std::wstring& path, tinyxml2::X
 // The document as the XML library's default printer writes it.
 std::string PrintXmlDocument(const tinyxml2::XMLDocument& doc);
 
-// Writes path + ".tmp", flushes it to the disk and renames it over the path, so the path holds
-// either the old or the new bytes. A failure is logged and leaves the old file untouched.
+// Writes a temporary file of its own beside the path (path + ".tmp." and six characters), flushes it
+// to the disk and renames it over the path, so the path holds either the old or the new bytes, also
+// when several processes save it at once. A failure is logged and leaves the old file untouched.
 CVResultEnum WriteFileAtomic(const std::string& path, const std::string& bytes);
 CVResultEnum SaveXmlDocument(const tinyxml2::XMLDocument& doc, const std::string& path);
+// Removes the temporary files of the path's saves that were killed before their rename; those of
+// saves still running stay.
+void RemoveStaleTempFiles(const std::string& path);
 
 // Renames the file to path + suffix, or, when that name is taken, to path + suffix + ".2", ".3"...;
 // never replaces a file. The name used goes to movedTo.

@@ -76,6 +76,7 @@ void Lang::Load(const std::wstring& fileName)
     m_fileName = fileName;
     m_doc = std::make_unique<tinyxml2::XMLDocument>(true);
     m_root = nullptr;
+    file::RemoveStaleTempFiles(DiskPath());
     switch (file::LoadXmlDocument(*file::FileManager::Instance(), fileName, *m_doc))
     {
     case file::EXmlLoad::Loaded:
@@ -117,7 +118,12 @@ void Lang::Save()
 void Lang::Write()
 {
     // The data folder of an installed game may be read-only; the failure is logged and nothing else changes.
-    file::SaveXmlDocument(*m_doc, Utf8(file::FileManager::Instance()->GetAbsolutPath() + m_fileName));
+    file::SaveXmlDocument(*m_doc, DiskPath());
+}
+
+std::string Lang::DiskPath() const
+{
+    return Utf8(file::FileManager::Instance()->GetAbsolutPath() + m_fileName);
 }
 
 tinyxml2::XMLElement* Lang::FindSection(const std::wstring& section, bool add)

@@ -56,6 +56,8 @@ private:
     // The section element, added in create-missing mode; null when absent.
     tinyxml2::XMLElement* FindSection(const std::wstring& section, bool add);
     void Write();
+    // Where the file is written: the file manager's folder on the disk.
+    std::string DiskPath() const;
 
     std::unique_ptr<tinyxml2::XMLDocument> m_doc;
     bool m_dirty = false;

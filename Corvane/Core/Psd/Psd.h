@@ -59,6 +59,10 @@ enum EStatus : int
     STATUS_PATTERN_VERSION = -531,
 };
 
+// What a status means, in a few words for a log line or a tool's message ("unknown status" for a
+// value the decoder does not return).
+const char* StatusText(int status);
+
 enum ELoadKind : int
 {
     LOAD_ALL = 0,

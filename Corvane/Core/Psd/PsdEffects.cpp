@@ -1,3 +1,12 @@
+// Layer effects: the old-style records ("lrFX") and the effects descriptor ("lfx2").
+//
+// Index of this file
+//   Old-style records      the helpers and the readers of the binary records of each effect
+//   Descriptor values      typed readers of one descriptor item
+//   Shared keys            the keys several effects share, read in one place
+//   Descriptor kind readers  one reader per effect of the descriptor, for its own keys
+//   Block readers          the layer stage's entry points
+//   Descriptor pieces      contours, points and techniques, used by the readers above
 #include "Corvane/Core/Psd/PsdEffects.h"
 
 #include "Corvane/Core/Psd/PsdAdjustments.h"
@@ -7,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace psd
 {
@@ -174,69 +184,161 @@ bool ReadGradientTypeValue(Context& ctx, uint32_t type, int32_t& out)
     return true;
 }
 
-// Reads one effect object: its header, then every item through fn (key, type) -> used; the
-// unused items are skipped by their type. Returns the first failure of a nested reader.
-template <typename Fn> int ReadEffectObject(Context& ctx, Fn fn)
+// ---- Shared keys ----
+
+// Where an effect keeps the keys that several effects share; a null field is a key the effect does
+// not read, or reads its own way in its reader below.
+struct SharedKeys
+{
+    bool* enabled = nullptr;         // "enab"
+    EBlendMode* blendMode = nullptr; // "Md  "
+    uint32_t* color = nullptr;       // "Clr "
+    uint32_t* nativeColor = nullptr; //   and the colour as stored
+    uint8_t* opacity = nullptr;      // "Opct"
+    bool* useGlobalLight = nullptr;  // "uglg"
+    int32_t* lightAngle = nullptr;   // "lagl"
+    int32_t* angle = nullptr;        // "Angl"
+    int32_t* distance = nullptr;     // "Dstn"
+    int32_t* spread = nullptr;       // "Ckmt"
+    int32_t* blur = nullptr;         // "blur"
+    int32_t* noise = nullptr;        // "Nose"
+    bool* antiAliased = nullptr;     // "AntA"
+    ContourTable* contour = nullptr; // "TrnS"
+    ContourTable* mapping = nullptr; // "MpgS"
+    Gradient* gradient = nullptr;    // "Grad"
+    int32_t* gradientType = nullptr; // "Type"
+    bool* reverse = nullptr;         // "Rvrs"
+    bool* align = nullptr;           // "Algn"
+    int32_t* scale = nullptr;        // "Scl "
+    Point32* offset = nullptr;       // "Ofst"
+    Pattern* pattern = nullptr;      // "Ptrn"
+};
+
+// Reads the item when its key is a shared key this effect keeps: whether it was used (false: the
+// value is skipped by its type). Nothing when the key is not one of them.
+std::optional<bool> ReadSharedKey(Context& ctx, const DescriptorKey& key, uint32_t type, const SharedKeys& k,
+                                  int& status)
+{
+    const auto read = [&](auto* field, auto reader) -> std::optional<bool>
+    {
+        if (!field)
+            return std::nullopt;
+        return reader(*field);
+    };
+    switch (key.code)
+    {
+    case FourCC("enab"):
+        return read(k.enabled, [&](bool& v) { return ReadBoolValue(ctx, type, v); });
+    case FourCC("Md  "):
+        return read(k.blendMode, [&](EBlendMode& v) { return ReadBlendModeValue(ctx, type, v); });
+    case FourCC("Clr "):
+        return read(k.color, [&](uint32_t& v) { return ReadColorValue(ctx, type, v, k.nativeColor); });
+    case FourCC("Opct"):
+        return read(k.opacity, [&](uint8_t& v) { return ReadOpacityValue(ctx, type, v); });
+    case FourCC("uglg"):
+        return read(k.useGlobalLight, [&](bool& v) { return ReadBoolValue(ctx, type, v); });
+    case FourCC("lagl"):
+        return read(k.lightAngle, [&](int32_t& v) { return ReadIntValue(ctx, type, v); });
+    case FourCC("Angl"):
+        return read(k.angle, [&](int32_t& v) { return ReadIntValue(ctx, type, v); });
+    case FourCC("Dstn"):
+        return read(k.distance, [&](int32_t& v) { return ReadIntValue(ctx, type, v); });
+    case FourCC("Ckmt"):
+        return read(k.spread, [&](int32_t& v) { return ReadIntValue(ctx, type, v); });
+    case FourCC("blur"):
+        return read(k.blur, [&](int32_t& v) { return ReadIntValue(ctx, type, v); });
+    case FourCC("Nose"):
+        return read(k.noise, [&](int32_t& v) { return ReadIntValue(ctx, type, v); });
+    case FourCC("AntA"):
+        return read(k.antiAliased, [&](bool& v) { return ReadBoolValue(ctx, type, v); });
+    case FourCC("TrnS"):
+        return read(k.contour, [&](ContourTable& v) { return ReadContourValue(ctx, type, v); });
+    case FourCC("MpgS"):
+        return read(k.mapping, [&](ContourTable& v) { return ReadContourValue(ctx, type, v); });
+    case FourCC("Grad"):
+        return read(k.gradient, [&](Gradient& v) { return ReadGradientValue(ctx, type, v, status); });
+    case FourCC("Type"):
+        return read(k.gradientType, [&](int32_t& v) { return ReadGradientTypeValue(ctx, type, v); });
+    case FourCC("Rvrs"):
+        return read(k.reverse, [&](bool& v) { return ReadBoolValue(ctx, type, v); });
+    case FourCC("Algn"):
+        return read(k.align, [&](bool& v) { return ReadBoolValue(ctx, type, v); });
+    case FourCC("Scl "):
+        return read(k.scale, [&](int32_t& v) { return ReadIntValue(ctx, type, v); });
+    case FourCC("Ofst"):
+        return read(k.offset, [&](Point32& v) { return ReadPointValue(ctx, type, v); });
+    case FourCC("Ptrn"):
+        return read(k.pattern, [&](Pattern& v) { return ReadPatternValue(ctx, type, v, status); });
+    default:
+        return std::nullopt;
+    }
+}
+
+// Reads one effect object: its header, then every item, the shared keys first and the others
+// through fn (key, type, status) -> used; the unused items are skipped by their type. Returns the
+// first failure of a nested reader.
+template <typename Fn> int ReadEffectObject(Context& ctx, const SharedKeys& shared, Fn fn)
 {
     int status = STATUS_OK;
-    WalkObject(ctx, [&](const DescriptorKey& key, uint32_t type)
-               { return status == STATUS_OK && fn(key, type, status); });
+    WalkObject(ctx,
+               [&](const DescriptorKey& key, uint32_t type)
+               {
+                   if (status != STATUS_OK)
+                       return false;
+                   if (const std::optional<bool> used = ReadSharedKey(ctx, key, type, shared, status))
+                       return *used;
+                   return fn(key, type, status);
+               });
     return status;
+}
+
+// The readers of effects whose keys are all shared ones.
+int ReadSharedKeysOnly(Context& ctx, const SharedKeys& shared)
+{
+    return ReadEffectObject(ctx, shared, [](const DescriptorKey&, uint32_t, int&) { return false; });
 }
 
 // ---- Descriptor kind readers ----
 
 int ReadShadowDescriptor(Context& ctx, ShadowEffect& e, bool inner)
 {
-    return ReadEffectObject(ctx,
+    const SharedKeys shared{.enabled = &e.enabled,
+                            .blendMode = &e.blendMode,
+                            .color = &e.color,
+                            .nativeColor = &e.nativeColor,
+                            .opacity = &e.opacity,
+                            .useGlobalLight = &e.useGlobalLight,
+                            .lightAngle = &e.angle,
+                            .distance = &e.distance,
+                            .spread = &e.spread,
+                            .blur = &e.size,
+                            .noise = &e.noise,
+                            .antiAliased = &e.contourAntiAliased,
+                            .contour = &e.contour};
+    return ReadEffectObject(ctx, shared,
                             [&](const DescriptorKey& key, uint32_t type, int&)
                             {
-                                switch (key.code)
-                                {
-                                case FourCC("enab"):
-                                    return ReadBoolValue(ctx, type, e.enabled);
-                                case FourCC("Md  "):
-                                    return ReadBlendModeValue(ctx, type, e.blendMode);
-                                case FourCC("Clr "):
-                                    return ReadColorValue(ctx, type, e.color, &e.nativeColor);
-                                case FourCC("Opct"):
-                                    return ReadOpacityValue(ctx, type, e.opacity);
-                                case FourCC("uglg"):
-                                    return ReadBoolValue(ctx, type, e.useGlobalLight);
-                                case FourCC("lagl"):
-                                    return ReadIntValue(ctx, type, e.angle);
-                                case FourCC("Dstn"):
-                                    return ReadIntValue(ctx, type, e.distance);
-                                case FourCC("Ckmt"):
-                                    return ReadIntValue(ctx, type, e.spread);
-                                case FourCC("blur"):
-                                    return ReadIntValue(ctx, type, e.size);
-                                case FourCC("Nose"):
-                                    return ReadIntValue(ctx, type, e.noise);
-                                case FourCC("AntA"):
-                                    return ReadBoolValue(ctx, type, e.contourAntiAliased);
-                                case FourCC("TrnS"):
-                                    return ReadContourValue(ctx, type, e.contour);
-                                case 0:
-                                    return !inner && IsText(key, "layerConceals") &&
-                                           ReadBoolValue(ctx, type, e.layerKnocksOut);
-                                default:
-                                    return false;
-                                }
+                                return !inner && IsText(key, "layerConceals") &&
+                                       ReadBoolValue(ctx, type, e.layerKnocksOut);
                             });
 }
 
 int ReadGlowDescriptor(Context& ctx, GlowEffect& e, bool inner)
 {
-    return ReadEffectObject(ctx,
+    // The colour and the gradient also choose the fill, so they are read here.
+    const SharedKeys shared{.enabled = &e.enabled,
+                            .blendMode = &e.blendMode,
+                            .opacity = &e.opacity,
+                            .spread = &e.spread,
+                            .blur = &e.size,
+                            .noise = &e.noise,
+                            .antiAliased = &e.antiAliased,
+                            .contour = &e.contour};
+    return ReadEffectObject(ctx, shared,
                             [&](const DescriptorKey& key, uint32_t type, int& status)
                             {
                                 switch (key.code)
                                 {
-                                case FourCC("enab"):
-                                    return ReadBoolValue(ctx, type, e.enabled);
-                                case FourCC("Md  "):
-                                    return ReadBlendModeValue(ctx, type, e.blendMode);
                                 case FourCC("Clr "):
                                     if (!ReadColorValue(ctx, type, e.color, &e.nativeColor))
                                         return false;
@@ -247,22 +349,10 @@ int ReadGlowDescriptor(Context& ctx, GlowEffect& e, bool inner)
                                         return false;
                                     e.fillWithGradient = true;
                                     return true;
-                                case FourCC("Opct"):
-                                    return ReadOpacityValue(ctx, type, e.opacity);
                                 case FourCC("GlwT"):
                                     return ReadTechniqueValue(ctx, type, e.technique);
-                                case FourCC("Ckmt"):
-                                    return ReadIntValue(ctx, type, e.spread);
-                                case FourCC("blur"):
-                                    return ReadIntValue(ctx, type, e.size);
-                                case FourCC("Nose"):
-                                    return ReadIntValue(ctx, type, e.noise);
                                 case FourCC("ShdN"):
                                     return ReadIntValue(ctx, type, e.jitter);
-                                case FourCC("AntA"):
-                                    return ReadBoolValue(ctx, type, e.antiAliased);
-                                case FourCC("TrnS"):
-                                    return ReadContourValue(ctx, type, e.contour);
                                 case FourCC("Inpr"):
                                     return ReadIntValue(ctx, type, e.range);
                                 case FourCC("glwS"):
@@ -282,130 +372,83 @@ int ReadGlowDescriptor(Context& ctx, GlowEffect& e, bool inner)
 int ReadSatinDescriptor(Context& ctx, SatinEffect& e)
 {
     return ReadEffectObject(ctx,
+                            {.enabled = &e.enabled,
+                             .blendMode = &e.blendMode,
+                             .color = &e.color,
+                             .opacity = &e.opacity,
+                             .lightAngle = &e.angle,
+                             .distance = &e.distance,
+                             .blur = &e.size,
+                             .antiAliased = &e.antiAliased,
+                             .mapping = &e.contour},
                             [&](const DescriptorKey& key, uint32_t type, int&)
-                            {
-                                switch (key.code)
-                                {
-                                case FourCC("enab"):
-                                    return ReadBoolValue(ctx, type, e.enabled);
-                                case FourCC("Md  "):
-                                    return ReadBlendModeValue(ctx, type, e.blendMode);
-                                case FourCC("Clr "):
-                                    return ReadColorValue(ctx, type, e.color);
-                                case FourCC("AntA"):
-                                    return ReadBoolValue(ctx, type, e.antiAliased);
-                                case FourCC("Invr"):
-                                    return ReadBoolValue(ctx, type, e.invert);
-                                case FourCC("Opct"):
-                                    return ReadOpacityValue(ctx, type, e.opacity);
-                                case FourCC("lagl"):
-                                    return ReadIntValue(ctx, type, e.angle);
-                                case FourCC("Dstn"):
-                                    return ReadIntValue(ctx, type, e.distance);
-                                case FourCC("blur"):
-                                    return ReadIntValue(ctx, type, e.size);
-                                case FourCC("MpgS"):
-                                    return ReadContourValue(ctx, type, e.contour);
-                                default:
-                                    return false;
-                                }
-                            });
+                            { return key.code == FourCC("Invr") && ReadBoolValue(ctx, type, e.invert); });
 }
 
 int ReadColorOverlayDescriptor(Context& ctx, ColorOverlayEffect& e)
 {
-    return ReadEffectObject(ctx,
-                            [&](const DescriptorKey& key, uint32_t type, int&)
-                            {
-                                switch (key.code)
-                                {
-                                case FourCC("enab"):
-                                    return ReadBoolValue(ctx, type, e.enabled);
-                                case FourCC("Md  "):
-                                    return ReadBlendModeValue(ctx, type, e.blendMode);
-                                case FourCC("Clr "):
-                                    return ReadColorValue(ctx, type, e.color, &e.nativeColor);
-                                case FourCC("Opct"):
-                                    return ReadOpacityValue(ctx, type, e.opacity);
-                                default:
-                                    return false;
-                                }
-                            });
+    return ReadSharedKeysOnly(ctx, {.enabled = &e.enabled,
+                                    .blendMode = &e.blendMode,
+                                    .color = &e.color,
+                                    .nativeColor = &e.nativeColor,
+                                    .opacity = &e.opacity});
 }
 
 int ReadGradientOverlayDescriptor(Context& ctx, GradientOverlayEffect& e)
 {
-    return ReadEffectObject(ctx,
-                            [&](const DescriptorKey& key, uint32_t type, int& status)
-                            {
-                                switch (key.code)
-                                {
-                                case FourCC("enab"):
-                                    return ReadBoolValue(ctx, type, e.enabled);
-                                case FourCC("Md  "):
-                                    return ReadBlendModeValue(ctx, type, e.blendMode);
-                                case FourCC("Opct"):
-                                    return ReadOpacityValue(ctx, type, e.opacity);
-                                case FourCC("Grad"):
-                                    return ReadGradientValue(ctx, type, e.gradient, status);
-                                case FourCC("Angl"):
-                                    return ReadIntValue(ctx, type, e.angle);
-                                case FourCC("Type"):
-                                    return ReadGradientTypeValue(ctx, type, e.gradientType);
-                                case FourCC("Rvrs"):
-                                    return ReadBoolValue(ctx, type, e.reverse);
-                                case FourCC("Algn"):
-                                    return ReadBoolValue(ctx, type, e.alignWithLayer);
-                                case FourCC("Scl "):
-                                    return ReadIntValue(ctx, type, e.scale);
-                                case FourCC("Ofst"):
-                                    return ReadPointValue(ctx, type, e.offset);
-                                default:
-                                    return false;
-                                }
-                            });
+    return ReadSharedKeysOnly(ctx, {.enabled = &e.enabled,
+                                    .blendMode = &e.blendMode,
+                                    .opacity = &e.opacity,
+                                    .angle = &e.angle,
+                                    .gradient = &e.gradient,
+                                    .gradientType = &e.gradientType,
+                                    .reverse = &e.reverse,
+                                    .align = &e.alignWithLayer,
+                                    .scale = &e.scale,
+                                    .offset = &e.offset});
+}
+
+// The pattern phase is read and kept at (0, 0).
+bool ReadDroppedPhase(Context& ctx, const DescriptorKey& key, uint32_t type)
+{
+    Point32 phase;
+    return IsText(key, "phase") && ReadPointValue(ctx, type, phase);
 }
 
 int ReadPatternOverlayDescriptor(Context& ctx, PatternOverlayEffect& e)
 {
     return ReadEffectObject(ctx,
-                            [&](const DescriptorKey& key, uint32_t type, int& status)
-                            {
-                                Point32 phase; // read, kept at (0, 0)
-                                switch (key.code)
-                                {
-                                case FourCC("enab"):
-                                    return ReadBoolValue(ctx, type, e.enabled);
-                                case FourCC("Md  "):
-                                    return ReadBlendModeValue(ctx, type, e.blendMode);
-                                case FourCC("Opct"):
-                                    return ReadOpacityValue(ctx, type, e.opacity);
-                                case FourCC("Ptrn"):
-                                    return ReadPatternValue(ctx, type, e.pattern, status);
-                                case FourCC("Scl "):
-                                    return ReadIntValue(ctx, type, e.scale);
-                                case FourCC("Algn"):
-                                    return ReadBoolValue(ctx, type, e.linkWithLayer);
-                                case 0:
-                                    return IsText(key, "phase") && ReadPointValue(ctx, type, phase);
-                                default:
-                                    return false;
-                                }
-                            });
+                            {.enabled = &e.enabled,
+                             .blendMode = &e.blendMode,
+                             .opacity = &e.opacity,
+                             .align = &e.linkWithLayer,
+                             .scale = &e.scale,
+                             .pattern = &e.pattern},
+                            [&](const DescriptorKey& key, uint32_t type, int&)
+                            { return ReadDroppedPhase(ctx, key, type); });
 }
 
 int ReadStrokeDescriptor(Context& ctx, StrokeEffect& e)
 {
+    // The scale belongs to the gradient or the pattern, as the fill type read before it says.
+    const SharedKeys shared{.enabled = &e.enabled,
+                            .blendMode = &e.blendMode,
+                            .color = &e.color,
+                            .opacity = &e.opacity,
+                            .angle = &e.angle,
+                            .gradient = &e.gradient,
+                            .gradientType = &e.gradientType,
+                            .reverse = &e.reverse,
+                            .align = &e.align,
+                            .offset = &e.offset,
+                            .pattern = &e.pattern};
     return ReadEffectObject(
-        ctx,
-        [&](const DescriptorKey& key, uint32_t type, int& status)
+        ctx, shared,
+        [&](const DescriptorKey& key, uint32_t type, int&)
         {
             DescriptorKey value;
-            Point32 phase; // read, kept at (0, 0)
             switch (key.code)
             {
-            case FourCC("enab"):
-                return ReadBoolValue(ctx, type, e.enabled);
             case FourCC("Styl"):
                 if (!ReadEnumValue(ctx, type, value))
                     return false;
@@ -416,24 +459,8 @@ int ReadStrokeDescriptor(Context& ctx, StrokeEffect& e)
                     return false;
                 e.fillType = value.code == FourCC("GrFl") ? 1 : value.code == FourCC("Ptrn") ? 2 : 0;
                 return true;
-            case FourCC("Md  "):
-                return ReadBlendModeValue(ctx, type, e.blendMode);
-            case FourCC("Opct"):
-                return ReadOpacityValue(ctx, type, e.opacity);
             case FourCC("Sz  "):
                 return ReadIntValue(ctx, type, e.size);
-            case FourCC("Clr "):
-                return ReadColorValue(ctx, type, e.color);
-            case FourCC("Grad"):
-                return ReadGradientValue(ctx, type, e.gradient, status);
-            case FourCC("Angl"):
-                return ReadIntValue(ctx, type, e.angle);
-            case FourCC("Type"):
-                return ReadGradientTypeValue(ctx, type, e.gradientType);
-            case FourCC("Rvrs"):
-                return ReadBoolValue(ctx, type, e.reverse);
-            case FourCC("Algn"):
-                return ReadBoolValue(ctx, type, e.align);
             case FourCC("Scl "):
             {
                 int32_t scale = 0;
@@ -445,30 +472,32 @@ int ReadStrokeDescriptor(Context& ctx, StrokeEffect& e)
                     e.patternScale = scale;
                 return true;
             }
-            case FourCC("Ofst"):
-                return ReadPointValue(ctx, type, e.offset);
-            case FourCC("Ptrn"):
-                return ReadPatternValue(ctx, type, e.pattern, status);
             case FourCC("Lnkd"):
                 return ReadBoolValue(ctx, type, e.linkWithLayer);
-            case 0:
-                return IsText(key, "phase") && ReadPointValue(ctx, type, phase);
             default:
-                return false;
+                return ReadDroppedPhase(ctx, key, type);
             }
         });
 }
 
 int ReadBevelEmbossDescriptor(Context& ctx, BevelEmbossEffect& e)
 {
-    return ReadEffectObject(ctx,
-                            [&](const DescriptorKey& key, uint32_t type, int& status)
+    const SharedKeys shared{.enabled = &e.enabled,
+                            .useGlobalLight = &e.useGlobalLight,
+                            .lightAngle = &e.angle,
+                            .blur = &e.size,
+                            .antiAliased = &e.contourAntiAliased,
+                            .contour = &e.glossContour,
+                            .mapping = &e.contour,
+                            .align = &e.alignTextureWithLayer,
+                            .scale = &e.textureScale,
+                            .pattern = &e.texturePattern};
+    return ReadEffectObject(ctx, shared,
+                            [&](const DescriptorKey& key, uint32_t type, int&)
                             {
                                 DescriptorKey value;
                                 switch (key.code)
                                 {
-                                case FourCC("enab"):
-                                    return ReadBoolValue(ctx, type, e.enabled);
                                 case FourCC("hglM"):
                                     return ReadBlendModeValue(ctx, type, e.highlightBlendMode);
                                 case FourCC("hglC"):
@@ -508,16 +537,10 @@ int ReadBevelEmbossDescriptor(Context& ctx, BevelEmbossEffect& e)
                                         break;
                                     }
                                     return true;
-                                case FourCC("uglg"):
-                                    return ReadBoolValue(ctx, type, e.useGlobalLight);
-                                case FourCC("lagl"):
-                                    return ReadIntValue(ctx, type, e.angle);
                                 case FourCC("Lald"):
                                     return ReadIntValue(ctx, type, e.altitude);
                                 case FourCC("srgR"):
                                     return ReadIntValue(ctx, type, e.depth);
-                                case FourCC("blur"):
-                                    return ReadIntValue(ctx, type, e.size);
                                 case FourCC("bvlD"):
                                     if (!ReadEnumValue(ctx, type, value))
                                         return false;
@@ -526,22 +549,10 @@ int ReadBevelEmbossDescriptor(Context& ctx, BevelEmbossEffect& e)
                                     else if (value.code == FourCC("Out "))
                                         e.direction = 1;
                                     return true;
-                                case FourCC("TrnS"):
-                                    return ReadContourValue(ctx, type, e.glossContour);
                                 case FourCC("Sftn"):
                                     return ReadIntValue(ctx, type, e.soften);
-                                case FourCC("MpgS"):
-                                    return ReadContourValue(ctx, type, e.contour);
-                                case FourCC("AntA"):
-                                    return ReadBoolValue(ctx, type, e.contourAntiAliased);
                                 case FourCC("Inpr"):
                                     return ReadIntValue(ctx, type, e.contourRange);
-                                case FourCC("Ptrn"):
-                                    return ReadPatternValue(ctx, type, e.texturePattern, status);
-                                case FourCC("Algn"):
-                                    return ReadBoolValue(ctx, type, e.alignTextureWithLayer);
-                                case FourCC("Scl "):
-                                    return ReadIntValue(ctx, type, e.textureScale);
                                 case FourCC("InvT"):
                                     return ReadBoolValue(ctx, type, e.invertTexture);
                                 case 0:

@@ -18,6 +18,9 @@ constexpr size_t MIN_PACKED_BUFFER = 4096;
 // refused before anything that large is allocated.
 constexpr int64_t MAX_EXPANSION = 2048;
 constexpr int64_t EXPANSION_SLACK = int64_t(1) << 20;
+// A layer whose channels are all empty is zeros throughout and costs no stored bytes; its planes
+// are still bounded, so that a file of a few bytes cannot ask for gigabytes of pixels.
+constexpr int64_t MAX_EMPTY_PLANE = int64_t(1) << 26;
 
 constexpr int16_t ID_TRANSPARENCY = -1;
 constexpr int16_t ID_USER_MASK = -2;
@@ -76,13 +79,19 @@ int ReadLayerImage(Context& ctx, LayerRecord& layer)
         return STATUS_OK;
     }
 
-    int64_t stored = 0;
+    // Only channels that carry data (more than their compression field) get a plane of their own
+    // and must be filled from the file; the empty ones, and the colour planes a layer lacks, read
+    // one shared plane of zeros after them.
+    int64_t stored = 0, filled = 0;
     for (const LayerChannel& channel : layer.channels)
+    {
         stored += channel.length;
+        filled += channel.length > 2;
+    }
     const int64_t count = layer.channelCount;
-    // One more plane than channels: zeros for the colour planes a layer lacks.
-    const int64_t needed = (count + 1) * stride;
-    if (needed > MAX_EXPANSION * stored + EXPANSION_SLACK || stored > BytesLeftInFile(ctx))
+    const int64_t needed = (filled + 1) * stride;
+    if (filled * stride > MAX_EXPANSION * stored + EXPANSION_SLACK || (filled == 0 && stride > MAX_EMPTY_PLANE) ||
+        stored > BytesLeftInFile(ctx))
         return STATUS_PREMATURE_END;
     ctx.planeSize = colourBytes;
     ctx.planeStride = stride;
@@ -92,13 +101,21 @@ int ReadLayerImage(Context& ctx, LayerRecord& layer)
     uint8_t* const buffer = ctx.channelBuffer.Data();
     Planes planes;
     planes.count = size_t(w * h);
-    uint8_t* zero = buffer + count * stride;
-    bool zeroNeeded = false;
+    uint8_t* const zero = buffer + filled * stride;
+    bool zeroCleared = false;
+    const auto clearZero = [&]
+    {
+        if (!zeroCleared)
+            std::memset(zero, 0, size_t(stride));
+        zeroCleared = true;
+    };
     const uint8_t* userMask = nullptr;
+    int64_t nextPlane = 0;
     for (int64_t i = 0; i < count; ++i)
     {
         const LayerChannel& channel = layer.channels[size_t(i)];
-        uint8_t* const plane = buffer + i * stride;
+        const bool hasData = channel.length > 2;
+        uint8_t* const plane = hasData ? buffer + nextPlane++ * stride : zero;
         const bool isMask = channel.id == ID_USER_MASK;
         Geometry g;
         g.rows = int32_t(isMask ? mh : h);
@@ -109,9 +126,9 @@ int ReadLayerImage(Context& ctx, LayerRecord& layer)
         if (!Reserve(ctx.packedBuffer, size_t(std::max<int64_t>(dataLength, 0)), MIN_PACKED_BUFFER))
             return STATUS_NO_MEMORY;
         const unsigned compression = uint16_t(ReadShort(ctx));
-        if (dataLength < 1)
+        if (!hasData)
         {
-            std::memset(plane, 0, g.bytes);
+            clearZero();
         }
         else
         {
@@ -141,11 +158,12 @@ int ReadLayerImage(Context& ctx, LayerRecord& layer)
             return STATUS_NO_MEMORY;
         if (supported)
         {
+            bool zeroNeeded = false;
             for (int i = 0; i < ColourPlaneCount(ctx.header.mode); ++i)
                 zeroNeeded |= planes.colour[i] == nullptr;
             if (zeroNeeded)
             {
-                std::memset(zero, 0, size_t(stride));
+                clearZero();
                 planes.zero = zero;
             }
             CombinePlanes(DocumentFormat(ctx, layer.width, layer.height), planes, layer.pixels.Data());

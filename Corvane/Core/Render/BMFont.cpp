@@ -1,6 +1,7 @@
 #include "Corvane/Core/Render/BMFont.h"
 
 #include "Corvane/Core/App/Application.h"
+#include "Corvane/Core/Base/Log.h"
 #include "Corvane/Core/Base/Stream.h"
 #include "Corvane/Core/Base/StringConv.h"
 #include "Corvane/Core/Base/ValChain.h"
@@ -50,18 +51,33 @@ XMLError Query(const XMLElement* e, const char* name, bool& out)
     return e->QueryBoolAttribute(name, &out);
 }
 
-// A required attribute: false when absent or malformed.
-template <class T> bool Required(const XMLElement* e, const char* name, T& out)
+// Says in why which attribute could not be read; false.
+bool AttributeFault(const XMLElement* e, const char* name, std::string& why)
 {
-    return Query(e, name, out) == tinyxml2::XML_SUCCESS;
+    const char* value = e->Attribute(name);
+    why = std::string("<") + e->Name() + "> " +
+          (value ? std::string(name) + "=\"" + value + "\" is not a valid value" : "has no " + std::string(name));
+    return false;
+}
+
+// A required attribute: false when absent or malformed.
+template <class T> bool Required(const XMLElement* e, const char* name, T& out, std::string& why)
+{
+    return Query(e, name, out) == tinyxml2::XML_SUCCESS || AttributeFault(e, name, why);
 }
 
 // An optional attribute: the default when absent; false when present but malformed.
-template <class T> bool Optional(const XMLElement* e, const char* name, T& out, T fallback)
+template <class T> bool Optional(const XMLElement* e, const char* name, T& out, T fallback, std::string& why)
 {
     out = fallback;
     const XMLError r = Query(e, name, out);
-    return r == tinyxml2::XML_SUCCESS || r == tinyxml2::XML_NO_ATTRIBUTE;
+    return r == tinyxml2::XML_SUCCESS || r == tinyxml2::XML_NO_ATTRIBUTE || AttributeFault(e, name, why);
+}
+
+CVResultEnum Refuse(std::string& why, const char* reason)
+{
+    why = reason;
+    return CV_FAIL;
 }
 
 // The folder part of a resource name, up to and including its last separator.
@@ -118,11 +134,12 @@ CVResultEnum BMFont::DoUnload()
 CVResultEnum BMFont::DoLoad()
 {
     std::unique_ptr<file::FileInfo> info(file::FileManager::Instance()->CreateFileInfo(m_name + L".fnt"));
-    if (!info)
-        return CV_FAIL;
-    std::unique_ptr<base::Stream> stream(info->Open());
+    std::unique_ptr<base::Stream> stream(info ? info->Open() : nullptr);
     if (!stream)
+    {
+        CV_LOG_ERROR(L"Font '%s.fnt' refused: %s", m_name, info ? "the file cannot be opened" : "no such file");
         return CV_FAIL;
+    }
     return Parse(stream.get());
 }
 
@@ -131,51 +148,56 @@ CVResultEnum BMFont::Parse(base::Stream* stream)
     m_pageScale = file::FileManager::Instance()->fontScale;
     const uint32_t size = stream->GetSize();
     std::vector<char> buffer(size_t(size) + 1, 0);
-    if (stream->Read(buffer.data(), size) != size)
-        return CV_FAIL;
-    return ParseText(buffer.data(), size);
+    std::string why = "the file cannot be read whole";
+    const CVResultEnum r = stream->Read(buffer.data(), size) == size ? ParseText(buffer.data(), size, why) : CV_FAIL;
+    if (r != CV_OK)
+        CV_LOG_ERROR(L"Font '%s.fnt' refused: %s", m_name, why);
+    return r;
 }
 
-CVResultEnum BMFont::ParseText(const char* text, size_t size)
+CVResultEnum BMFont::ParseText(const char* text, size_t size, std::string& why)
 {
     const float scale = AppFontScale();
     tinyxml2::XMLDocument doc(true);
     if (doc.Parse(text, size) != tinyxml2::XML_SUCCESS)
+    {
+        why = std::string("not well-formed XML: ") + (doc.ErrorStr() ? doc.ErrorStr() : "");
         return CV_FAIL;
+    }
     const XMLElement* fontElement = doc.FirstChildElement("font");
     if (!fontElement)
-        return CV_FAIL;
+        return Refuse(why, "no <font> element");
 
     const XMLElement* info = fontElement->FirstChildElement("info");
     if (!info)
-        return CV_FAIL;
+        return Refuse(why, "no <info> element");
     const char* face = info->Attribute("face");
     if (!face)
-        return CV_FAIL;
+        return Refuse(why, "<info> has no face");
     m_face = face;
-    if (!Required(info, "size", m_fontHeight))
+    if (!Required(info, "size", m_fontHeight, why))
         return CV_FAIL;
     m_fontHeight *= scale;
-    if (!Optional(info, "bold", m_bold, false) || !Optional(info, "italic", m_italic, false))
+    if (!Optional(info, "bold", m_bold, false, why) || !Optional(info, "italic", m_italic, false, why))
         return CV_FAIL;
     const char* charset = info->Attribute("charset");
     if (!charset)
         charset = info->Attribute("chasrset");
     if (!charset)
-        return CV_FAIL;
+        return Refuse(why, "<info> has no charset");
     m_charset = charset;
     // Read only to refuse a malformed value; font tools write it empty when they do not know it.
     bool unicode = false;
     const char* unicodeText = info->Attribute("unicode");
-    if (unicodeText && *unicodeText && !Optional(info, "unicode", unicode, false))
+    if (unicodeText && *unicodeText && !Optional(info, "unicode", unicode, false, why))
         return CV_FAIL;
-    if (!Required(info, "stretchH", m_stretchH) || !Optional(info, "smooth", m_smooth, false) ||
-        !Optional(info, "aa", m_aa, 0u))
+    if (!Required(info, "stretchH", m_stretchH, why) || !Optional(info, "smooth", m_smooth, false, why) ||
+        !Optional(info, "aa", m_aa, 0u, why))
         return CV_FAIL;
     const char* padding = info->Attribute("padding");
     const char* spacing = info->Attribute("spacing");
     if (!padding || !spacing)
-        return CV_FAIL;
+        return Refuse(why, padding ? "<info> has no spacing" : "<info> has no padding");
     base::val_chain paddingItems(padding, ',');
     for (int32_t& p : m_padding)
         paddingItems >> p;
@@ -186,58 +208,65 @@ CVResultEnum BMFont::ParseText(const char* text, size_t size)
         if (spacingItems.get(&item))
             s = float(std::atof(item.c_str()));
     }
-    if (!Optional(info, "outline", m_outline, 0u))
+    if (!Optional(info, "outline", m_outline, 0u, why))
         return CV_FAIL;
 
     const XMLElement* common = fontElement->FirstChildElement("common");
     if (!common)
-        return CV_FAIL;
+        return Refuse(why, "no <common> element");
     uint32_t pageCount = 0;
-    if (!Required(common, "lineHeight", m_lineHeight) || !Required(common, "base", m_ascent) ||
-        !Required(common, "scaleW", m_scaleW) || !Required(common, "scaleH", m_scaleH) ||
-        !Optional(common, "pages", pageCount, 0u))
+    if (!Required(common, "lineHeight", m_lineHeight, why) || !Required(common, "base", m_ascent, why) ||
+        !Required(common, "scaleW", m_scaleW, why) || !Required(common, "scaleH", m_scaleH, why) ||
+        !Optional(common, "pages", pageCount, 0u, why))
         return CV_FAIL;
     m_lineHeight *= scale;
     m_ascent *= scale;
     if (pageCount > kMaxPages)
-        return CV_FAIL;
+        return Refuse(why, "<common> declares more pages than any font has");
     DeletePages();
     m_pages.resize(pageCount, nullptr);
 
     const XMLElement* pages = fontElement->FirstChildElement("pages");
     if (!pages)
-        return CV_FAIL;
+        return Refuse(why, "no <pages> element");
     const std::wstring folder = FolderOf(m_name);
     for (const XMLElement* page = pages->FirstChildElement("page"); page;
          page = page->NextSiblingElement("page"))
     {
         uint32_t id = 0;
-        if (!Optional(page, "id", id, 0u) || id >= m_pages.size())
+        if (!Optional(page, "id", id, 0u, why))
             return CV_FAIL;
+        if (id >= m_pages.size())
+            return Refuse(why, "a <page> id beyond the page count of <common>");
         const char* file = page->Attribute("file");
-        if (!file || !m_pageRender)
-            return CV_FAIL;
+        if (!file)
+            return Refuse(why, "a <page> has no file");
+        if (!m_pageRender)
+            return Refuse(why, "no renderer for the page images");
         delete m_pages[id];
         m_pages[id] = nullptr;
         const std::wstring path = folder + base::StringToWString(file, base::STRING_MODE_UTF8);
         if (const CVResultEnum r = m_pageRender->CreateImage(path, nullptr, &m_pages[id]); r != CV_OK)
+        {
+            why = "the page image '" + std::string(file) + "' cannot be loaded";
             return r;
+        }
     }
 
     const XMLElement* chars = fontElement->FirstChildElement("chars");
     if (!chars)
-        return CV_FAIL;
+        return Refuse(why, "no <chars> element");
     m_glyphs.clear();
     const float rectScale = m_pageScale * scale;
     for (const XMLElement* c = chars->FirstChildElement("char"); c; c = c->NextSiblingElement("char"))
     {
         uint32_t id = 0;
         tagBMCharacter glyph;
-        if (!Optional(c, "id", id, 0u) || !Required(c, "x", glyph.x) || !Required(c, "y", glyph.y) ||
-            !Required(c, "width", glyph.width) || !Required(c, "height", glyph.height) ||
-            !Required(c, "xoffset", glyph.xoffset) || !Required(c, "yoffset", glyph.yoffset) ||
-            !Required(c, "xadvance", glyph.xadvance) || !Optional(c, "page", glyph.page, 0u) ||
-            !Optional(c, "chnl", glyph.chnl, 0u))
+        if (!Optional(c, "id", id, 0u, why) || !Required(c, "x", glyph.x, why) || !Required(c, "y", glyph.y, why) ||
+            !Required(c, "width", glyph.width, why) || !Required(c, "height", glyph.height, why) ||
+            !Required(c, "xoffset", glyph.xoffset, why) || !Required(c, "yoffset", glyph.yoffset, why) ||
+            !Required(c, "xadvance", glyph.xadvance, why) || !Optional(c, "page", glyph.page, 0u, why) ||
+            !Optional(c, "chnl", glyph.chnl, 0u, why))
             return CV_FAIL;
         glyph.x *= rectScale;
         glyph.y *= rectScale;
@@ -256,8 +285,8 @@ CVResultEnum BMFont::ParseText(const char* text, size_t size)
         {
             uint32_t first = 0, second = 0;
             float amount = 0;
-            if (!Optional(k, "first", first, 0u) || !Optional(k, "second", second, 0u) ||
-                !Required(k, "amount", amount))
+            if (!Optional(k, "first", first, 0u, why) || !Optional(k, "second", second, 0u, why) ||
+                !Required(k, "amount", amount, why))
                 return CV_FAIL;
             const auto it = m_glyphs.find(static_cast<wchar_t>(second));
             if (it != m_glyphs.end())

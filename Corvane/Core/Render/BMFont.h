@@ -47,7 +47,8 @@ public:
     void SetRender(Render* render) { m_pageRender = render; }
     Render* GetPageRender() const { return m_pageRender; }
 
-    // Reads the description from the stream (read whole); 1 on any fault, stopping there.
+    // Reads the description from the stream (read whole); 1 on any fault, stopping there, with a log
+    // line naming the file and the fault.
     CVResultEnum Parse(base::Stream* stream);
 
     // The glyph of a character, else the replacement glyph, else null (the character is skipped).
@@ -82,7 +83,8 @@ protected:
     CVResultEnum DoUnload() override;
 
 private:
-    CVResultEnum ParseText(const char* text, size_t size);
+    // On a fault, why says what it is.
+    CVResultEnum ParseText(const char* text, size_t size, std::string& why);
     void DeletePages();
 
     Render* m_pageRender = nullptr;

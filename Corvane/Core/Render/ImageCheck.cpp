@@ -37,46 +37,50 @@ bool SizeFits(uint64_t w, uint64_t h)
     return w >= 1 && h >= 1 && w <= kMaxImageSide && h <= kMaxImageSide && w * h <= kMaxImagePixels;
 }
 
+constexpr const char* kBadSize = "the declared size is 0 or larger than a texture";
+
 // Every chunk whole, IHDR first with a sane size, up to IEND.
-bool CheckPng(const Bytes& b)
+const char* CheckPng(const Bytes& b)
 {
     if (!b.Is(0, "\x89PNG\r\n\x1a\n"))
-        return false;
+        return "no PNG signature";
     size_t pos = 8;
     bool first = true;
     while (b.Has(pos, 12))
     {
         const uint64_t length = b.Be32(pos);
         if (!b.Has(pos + 12, length))
-            return false;
+            return "a PNG chunk runs past the end of the file";
         if (first)
         {
-            if (!b.Is(pos + 4, "IHDR") || length != 13 || !SizeFits(b.Be32(pos + 8), b.Be32(pos + 12)))
-                return false;
+            if (!b.Is(pos + 4, "IHDR") || length != 13)
+                return "the PNG does not start with its header chunk";
+            if (!SizeFits(b.Be32(pos + 8), b.Be32(pos + 12)))
+                return kBadSize;
             first = false;
         }
         if (b.Is(pos + 4, "IEND"))
-            return true;
+            return nullptr;
         pos += 12 + length;
     }
-    return false;
+    return "the PNG ends before its end chunk";
 }
 
 // A plain 2D surface (DXT1-5 or uncompressed) whose every mip level lies inside the file.
-bool CheckDds(const Bytes& b)
+const char* CheckDds(const Bytes& b)
 {
     constexpr size_t kHeader = 128;
     if (!b.Has(0, kHeader) || !b.Is(0, "DDS ") || b.Le32(4) != 124 || b.Le32(76) != 32)
-        return false;
+        return "no DDS header";
     const uint64_t height = b.Le32(12), width = b.Le32(16);
     if (!SizeFits(width, height))
-        return false;
+        return kBadSize;
     constexpr uint32_t kMipMapCount = 0x20000, kCubeMap = 0x200, kVolume = 0x200000, kFourCC = 0x4;
     if (b.Le32(112) & (kCubeMap | kVolume))
-        return false;
+        return "a DDS cube map or volume, not a plain picture";
     const uint32_t levels = (b.Le32(8) & kMipMapCount) && b.Le32(28) > 1 ? b.Le32(28) : 1;
     if (levels > 32)
-        return false;
+        return "more than 32 DDS mipmap levels";
     uint64_t blockBytes = 0, bitsPerPixel = 0;
     if (b.Le32(80) & kFourCC)
     {
@@ -85,13 +89,13 @@ bool CheckDds(const Bytes& b)
         else if (b.Is(84, "DXT2") || b.Is(84, "DXT3") || b.Is(84, "DXT4") || b.Is(84, "DXT5"))
             blockBytes = 16;
         else
-            return false;
+            return "a DDS compression other than DXT1 to DXT5";
     }
     else
     {
         bitsPerPixel = b.Le32(88);
         if (bitsPerPixel != 8 && bitsPerPixel != 16 && bitsPerPixel != 24 && bitsPerPixel != 32)
-            return false;
+            return "a DDS pixel size other than 8, 16, 24 or 32 bits";
     }
     uint64_t total = 0;
     for (uint32_t i = 0; i < levels; ++i)
@@ -99,7 +103,7 @@ bool CheckDds(const Bytes& b)
         const uint64_t w = width >> i ? width >> i : 1, h = height >> i ? height >> i : 1;
         total += blockBytes ? (w + 3) / 4 * ((h + 3) / 4) * blockBytes : w * h * bitsPerPixel / 8;
     }
-    return b.Has(kHeader, total);
+    return b.Has(kHeader, total) ? nullptr : "the DDS pixels run past the end of the file";
 }
 
 // Skips a run of GIF sub-blocks ended by an empty one.
@@ -115,14 +119,16 @@ bool SkipSubBlocks(const Bytes& b, size_t& pos)
     return false;
 }
 
+constexpr const char* kGifCut = "a GIF block runs past the end of the file";
+
 // Every block whole up to the trailer, every frame inside the logical screen.
-bool CheckGif(const Bytes& b)
+const char* CheckGif(const Bytes& b)
 {
     if (!b.Has(0, 13) || !(b.Is(0, "GIF87a") || b.Is(0, "GIF89a")))
-        return false;
+        return "no GIF header";
     const uint32_t screenW = b.Le16(6), screenH = b.Le16(8);
     if (!SizeFits(screenW, screenH))
-        return false;
+        return kBadSize;
     size_t pos = 13;
     if (b.U8(10) & 0x80)
         pos += 3u << ((b.U8(10) & 7) + 1);
@@ -131,43 +137,45 @@ bool CheckGif(const Bytes& b)
     {
         const uint32_t tag = b.U8(pos);
         if (tag == 0x3B)
-            return sawImage;
+            return sawImage ? nullptr : "a GIF without a picture";
         if (tag == 0x21)
         {
             pos += 2;
             if (!SkipSubBlocks(b, pos))
-                return false;
+                return kGifCut;
         }
         else if (tag == 0x2C)
         {
             if (!b.Has(pos, 11))
-                return false;
+                return kGifCut;
             const uint32_t left = b.Le16(pos + 1), top = b.Le16(pos + 3), w = b.Le16(pos + 5),
                            h = b.Le16(pos + 7);
             const uint32_t flags = b.U8(pos + 9);
             if (w == 0 || h == 0 || left + w > screenW || top + h > screenH)
-                return false;
+                return "a GIF frame outside the picture";
             pos += 10;
             if (flags & 0x80)
                 pos += 3u << ((flags & 7) + 1);
-            if (!b.Has(pos, 1) || b.U8(pos) < 1 || b.U8(pos) > 11)
-                return false;
+            if (!b.Has(pos, 1))
+                return kGifCut;
+            if (b.U8(pos) < 1 || b.U8(pos) > 11)
+                return "a GIF frame with an impossible code size";
             pos += 1;
             if (!SkipSubBlocks(b, pos))
-                return false;
+                return kGifCut;
             sawImage = true;
         }
         else
-            return false;
+            return "an unknown GIF block";
     }
-    return false;
+    return "the GIF ends before its trailer";
 }
 
 // A header DevIL can take and, for plain rows, the rows inside the file.
-bool CheckBmp(const Bytes& b)
+const char* CheckBmp(const Bytes& b)
 {
     if (!b.Has(0, 26) || !b.Is(0, "BM"))
-        return false;
+        return "no BMP header";
     const uint64_t dataOffset = b.Le32(10), headerSize = b.Le32(14);
     int64_t width, height;
     uint32_t bpp, compression = 0, paletteCount = 0;
@@ -186,55 +194,59 @@ bool CheckBmp(const Bytes& b)
         paletteCount = b.Le32(46);
     }
     else
-        return false;
+        return "an unknown BMP header";
     if (height < 0)
         height = -height;
     if (width < 0 || !SizeFits(uint64_t(width), uint64_t(height)))
-        return false;
+        return kBadSize;
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
-        return false;
+        return "a BMP pixel size other than 1, 4, 8, 16, 24 or 32 bits";
     if (bpp <= 8)
     {
         const uint64_t entries = paletteCount ? paletteCount : 1u << bpp;
         if (entries > 256 || !b.Has(14 + headerSize, entries * (headerSize == 12 ? 3 : 4)))
-            return false;
+            return "the BMP palette is too large or runs past the end of the file";
     }
     if (dataOffset >= b.Size())
-        return false;
+        return "the BMP pixels start past the end of the file";
     if (compression == 0 || compression == 3)
     {
         const uint64_t stride = (uint64_t(width) * bpp + 31) / 32 * 4;
-        return b.Has(dataOffset, stride * uint64_t(height));
+        return b.Has(dataOffset, stride * uint64_t(height)) ? nullptr
+                                                            : "the BMP rows run past the end of the file";
     }
-    return compression == 1 || compression == 2;
+    return compression == 1 || compression == 2 ? nullptr : "an unknown BMP compression";
 }
 
 // A size DevIL can allocate and, for plain pixels, the pixels inside the file.
-bool CheckTga(const Bytes& b)
+const char* CheckTga(const Bytes& b)
 {
     if (!b.Has(0, 18))
-        return false;
+        return "shorter than a TGA header";
     const uint32_t idLength = b.U8(0), colorMapType = b.U8(1), imageType = b.U8(2);
     const uint64_t width = b.Le16(12), height = b.Le16(14), bits = b.U8(16);
-    if (!SizeFits(width, height) || colorMapType > 1)
-        return false;
+    if (!SizeFits(width, height))
+        return kBadSize;
+    if (colorMapType > 1)
+        return "an unknown TGA colour map type";
     const uint64_t mapBytes = colorMapType ? uint64_t(b.Le16(5)) * ((b.U8(7) + 7) / 8) : 0;
     const uint64_t dataStart = 18 + idLength + mapBytes;
     if (imageType == 1 || imageType == 2 || imageType == 3)
-        return b.Has(dataStart, width * height * ((bits + 7) / 8));
-    return dataStart < b.Size();
+        return b.Has(dataStart, width * height * ((bits + 7) / 8)) ? nullptr
+                                                                   : "the TGA pixels run past the end of the file";
+    return dataStart < b.Size() ? nullptr : "the TGA pixels start past the end of the file";
 }
 
 // The frame size of the first start-of-frame marker.
-bool CheckJpg(const Bytes& b)
+const char* CheckJpg(const Bytes& b)
 {
     if (!b.Has(0, 4) || b.U8(0) != 0xFF || b.U8(1) != 0xD8)
-        return false;
+        return "no JPEG start marker";
     size_t pos = 2;
     while (b.Has(pos, 4))
     {
         if (b.U8(pos) != 0xFF)
-            return false;
+            return "a JPEG segment without its marker";
         const uint32_t marker = b.U8(pos + 1);
         if (marker == 0xFF)
         {
@@ -245,18 +257,27 @@ bool CheckJpg(const Bytes& b)
         const bool frame =
             marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (frame)
-            return b.Has(pos + 4, 5) &&
-                   SizeFits(b.U8(pos + 7) << 8 | b.U8(pos + 8), b.U8(pos + 5) << 8 | b.U8(pos + 6));
+        {
+            if (!b.Has(pos + 4, 5))
+                return "the JPEG frame header runs past the end of the file";
+            return SizeFits(b.U8(pos + 7) << 8 | b.U8(pos + 8), b.U8(pos + 5) << 8 | b.U8(pos + 6)) ? nullptr
+                                                                                                    : kBadSize;
+        }
         if (length < 2)
-            return false;
+            return "a JPEG segment with an impossible length";
         pos += 2 + length;
     }
-    return false;
+    return "the JPEG ends before its frame header";
 }
 
 } // namespace
 
 bool IsImageFileSound(EImageFileType type, const uint8_t* data, size_t size)
+{
+    return FindImageFileFault(type, data, size) == nullptr;
+}
+
+const char* FindImageFileFault(EImageFileType type, const uint8_t* data, size_t size)
 {
     const Bytes b(data, size);
     if (type == EImageFileType::Unknown)
@@ -288,7 +309,7 @@ bool IsImageFileSound(EImageFileType type, const uint8_t* data, size_t size)
     case EImageFileType::Jpg:
         return CheckJpg(b);
     default:
-        return size > 0;
+        return size > 0 ? nullptr : "the file is empty";
     }
 }
 

@@ -21,6 +21,8 @@ enum class EImageFileType
 // declare more than the file holds, and allocates whatever size a TGA or JPEG header declares. These
 // checks walk the headers and chunk structure first and refuse what DevIL could not read safely.
 bool IsImageFileSound(EImageFileType type, const uint8_t* data, size_t size);
+// Why such a file is refused, in a few words; null when it is sound.
+const char* FindImageFileFault(EImageFileType type, const uint8_t* data, size_t size);
 
 // The largest side and pixel count a texture may have.
 constexpr uint32_t kMaxImageSide = 16384;

@@ -1,11 +1,20 @@
 #include "Corvane/Core/Render/ImageLoader.h"
 
+#include "Corvane/Core/Base/StringConv.h"
 #include "Corvane/Core/Render/ImageCheck.h"
 
 #include <IL/il.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace render
 {
@@ -48,7 +57,146 @@ void EnsureDevil()
     }
 }
 
+// DevIL reads memory one byte at a time; through these callbacks it reads a file held in memory
+// with memcpy, as fread would. Only one load runs at a time: DevIL's state is global.
+struct MemoryFile
+{
+    const uint8_t* data;
+    size_t size;
+    size_t at;
+};
+
+MemoryFile* AsFile(ILHANDLE handle)
+{
+    return static_cast<MemoryFile*>(handle);
+}
+
+ILHANDLE ILAPIENTRY OpenNothing(ILconst_string)
+{
+    return nullptr;
+}
+
+void ILAPIENTRY CloseNothing(ILHANDLE) {}
+
+ILboolean ILAPIENTRY AtEnd(ILHANDLE handle)
+{
+    return AsFile(handle)->at >= AsFile(handle)->size;
+}
+
+ILint ILAPIENTRY ReadByte(ILHANDLE handle)
+{
+    MemoryFile* f = AsFile(handle);
+    return f->at < f->size ? ILint(f->data[f->at++]) : IL_EOF;
+}
+
+// Whole items, as fread counts them.
+ILint ILAPIENTRY ReadItems(void* buffer, ILuint size, ILuint count, ILHANDLE handle)
+{
+    MemoryFile* f = AsFile(handle);
+    if (size == 0)
+        return 0;
+    const size_t items = std::min<size_t>(count, (f->size - f->at) / size);
+    if (items == 0)
+        return 0;
+    std::memcpy(buffer, f->data + f->at, items * size);
+    f->at += items * size;
+    return ILint(items);
+}
+
+ILint ILAPIENTRY SeekTo(ILHANDLE handle, ILint offset, ILint origin)
+{
+    MemoryFile* f = AsFile(handle);
+    const int64_t base = origin == IL_SEEK_SET ? 0 : origin == IL_SEEK_CUR ? int64_t(f->at) : int64_t(f->size);
+    const int64_t to = base + offset;
+    if (to < 0 || to > int64_t(f->size))
+        return -1;
+    f->at = size_t(to);
+    return 0;
+}
+
+ILint ILAPIENTRY Tell(ILHANDLE handle)
+{
+    return ILint(AsFile(handle)->at);
+}
+
+ILboolean LoadFromMemory(ILenum type, const uint8_t* data, size_t size)
+{
+    MemoryFile file{data, size, 0};
+    ilSetRead(OpenNothing, CloseNothing, AtEnd, ReadByte, ReadItems, SeekTo, Tell);
+    const ILboolean loaded = ilLoadF(type, &file);
+    ilResetRead();
+    return loaded;
+}
+
+// The hit mask's bits in pixel order, written a byte at a time.
+class MaskWriter
+{
+public:
+    explicit MaskWriter(uint8_t* bytes) : m_bytes(bytes) {}
+    ~MaskWriter()
+    {
+        // The last byte keeps its bits beyond the ones written.
+        if (m_used)
+            m_bytes[m_byte] = uint8_t((m_bytes[m_byte] & (0xFFu << m_used)) | m_bits);
+    }
+    // The low count (at most 8) bits, first pixel lowest.
+    void Put(uint32_t bits, uint32_t count)
+    {
+        m_bits |= bits << m_used;
+        m_used += count;
+        if (m_used >= 8)
+        {
+            m_bytes[m_byte++] = uint8_t(m_bits);
+            m_bits >>= 8;
+            m_used -= 8;
+        }
+    }
+
+private:
+    uint8_t* m_bytes;
+    size_t m_byte = 0;
+    uint32_t m_bits = 0;
+    uint32_t m_used = 0;
+};
+
 constexpr uint8_t kDevilVisibleAlpha = 50;
+
+// RGBA pixels to BGRA, and their alpha test into the mask. Eight pixels at a time where SSE2 is
+// there: the swap and the test are then a few instructions per pixel.
+void CopyRowSwappingRedAndBlue(const uint8_t* src, uint8_t* dst, uint32_t width, MaskWriter* mask)
+{
+    uint32_t x = 0;
+#if defined(__SSE2__)
+    const __m128i greenAlpha = _mm_set1_epi32(int(0xFF00FF00u)), redBlue = _mm_set1_epi32(0x00FF00FF);
+    const __m128i visible = _mm_set1_epi8(char(kDevilVisibleAlpha));
+    for (; x + 8 <= width; x += 8)
+    {
+        uint32_t bits = 0;
+        for (uint32_t half = 0; half < 2; ++half)
+        {
+            const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * (x + 4 * half)));
+            const __m128i rb = _mm_and_si128(p, redBlue);
+            const __m128i swapped = _mm_or_si128(_mm_and_si128(p, greenAlpha),
+                                                 _mm_or_si128(_mm_slli_epi32(rb, 16), _mm_srli_epi32(rb, 16)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * (x + 4 * half)), swapped);
+            // Bytes at or above the threshold equal their maximum with it; the alpha bytes are 3, 7, 11, 15.
+            const uint32_t atLeast = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(p, visible), p)));
+            bits |= ((atLeast >> 3 & 1) | (atLeast >> 6 & 2) | (atLeast >> 9 & 4) | (atLeast >> 12 & 8)) << 4 * half;
+        }
+        if (mask)
+            mask->Put(bits, 8);
+    }
+#endif
+    for (; x < width; ++x)
+    {
+        uint32_t p;
+        std::memcpy(&p, src + 4 * x, 4);
+        const uint32_t swapped = (p & 0xFF00FF00u) | (p >> 16 & 0xFFu) | (p & 0xFFu) << 16;
+        std::memcpy(dst + 4 * x, &swapped, 4);
+        if (mask)
+            mask->Put(src[4 * x + 3] >= kDevilVisibleAlpha, 1);
+    }
+}
 constexpr uint32_t kRawInvisibleMax = 0x09FFFFFF;
 
 } // namespace
@@ -74,8 +222,12 @@ CVResultEnum ImageDataDevil::Load(base::Stream* stream, const std::wstring& exte
     FreeImage();
     m_stream = stream;
     m_extension = extension;
+    m_fault.clear();
     if (!stream)
+    {
+        m_fault = "no data";
         return CV_FAIL;
+    }
 
     ILuint id = 0;
     ilGenImages(1, &id);
@@ -87,23 +239,34 @@ CVResultEnum ImageDataDevil::Load(base::Stream* stream, const std::wstring& exte
 
     const ExtensionType* type = FindType(m_extension.c_str());
     CVResultEnum result = CV_FAIL;
-    if (IsImageFileSound(type ? type->type : EImageFileType::Unknown, file.data(), got) &&
-        ilLoadL(type ? type->devil : IL_TYPE_UNKNOWN, file.data(), got) && ilGetError() == IL_NO_ERROR &&
-        ilConvertImage(IL_RGBA, IL_UNSIGNED_BYTE) && ilGetError() == IL_NO_ERROR)
+    const char* unsound = FindImageFileFault(type ? type->type : EImageFileType::Unknown, file.data(), got);
+    ILenum devilError = IL_NO_ERROR;
+    auto devilOk = [&devilError]
+    {
+        devilError = ilGetError();
+        return devilError == IL_NO_ERROR;
+    };
+    if (!unsound && LoadFromMemory(type ? type->devil : IL_TYPE_UNKNOWN, file.data(), got) && devilOk() &&
+        ilConvertImage(IL_RGBA, IL_UNSIGNED_BYTE) && devilOk())
     {
         m_width = ilGetInteger(IL_IMAGE_WIDTH);
         m_height = ilGetInteger(IL_IMAGE_HEIGHT);
         m_bytesPerPixel = ilGetInteger(IL_IMAGE_BYTES_PER_PIXEL);
         m_flipRows = ilGetInteger(IL_IMAGE_ORIGIN) == IL_ORIGIN_LOWER_LEFT;
         m_pixels = ilGetData();
-        result = ilGetError() == IL_NO_ERROR ? CV_OK : CV_FAIL;
+        result = devilOk() ? CV_OK : CV_FAIL;
     }
+    else if (!unsound && devilError == IL_NO_ERROR)
+        devilOk(); // the call that answered false left its error
     // Anything DevIL could not turn into RGBA bytes is not an image: report it as a size of 0.
     if (result != CV_OK || !m_pixels || m_width <= 0 || m_height <= 0 || m_bytesPerPixel < 3)
     {
         while (ilGetError() != IL_NO_ERROR)
         {
         }
+        char devil[64];
+        std::snprintf(devil, sizeof(devil), "DevIL cannot decode it (DevIL error 0x%04X)", unsigned(devilError));
+        m_fault = unsound ? unsound : result != CV_OK ? devil : "DevIL gives no RGBA pixels for it";
         FreeImage();
         m_width = m_height = m_bytesPerPixel = 0;
         return CV_FAIL;
@@ -119,23 +282,29 @@ CVResultEnum ImageDataDevil::CopyPixels(uint32_t pitch, uint32_t, uint8_t* desti
     const uint32_t width = uint32_t(m_width);
     const uint32_t height = uint32_t(m_height);
     const uint32_t bpp = uint32_t(m_bytesPerPixel);
-    const bool hasAlpha = bpp == 4;
-    const bool maskFits = hitMask && hitMask->GetCount() >= width * height;
+    std::optional<MaskWriter> mask;
+    if (hitMask && hitMask->GetCount() >= width * height)
+        mask.emplace(hitMask->GetBytes());
     for (uint32_t y = 0; y < height; ++y)
     {
         const uint8_t* src = m_pixels + size_t(m_flipRows ? height - 1 - y : y) * width * bpp;
         uint8_t* dst = destination + size_t(y) * pitch;
+        if (bpp == 4)
+        {
+            CopyRowSwappingRedAndBlue(src, dst, width, mask ? &*mask : nullptr);
+            continue;
+        }
         for (uint32_t x = 0; x < width; ++x, src += bpp, dst += 4)
         {
-            const uint8_t a = hasAlpha ? src[3] : 255;
             dst[0] = src[2];
             dst[1] = src[1];
             dst[2] = src[0];
-            dst[3] = a;
-            if (maskFits)
-                hitMask->SetBit(a >= kDevilVisibleAlpha, x + y * width);
+            dst[3] = 255;
         }
+        for (uint32_t x = 0; mask && x < width; ++x)
+            mask->Put(1, 1);
     }
+    mask.reset();
     FreeImage();
     return CV_OK;
 }
@@ -193,23 +362,27 @@ bool ImageLoader::IsDevilExtension(const wchar_t* extension)
     return FindType(extension) != nullptr;
 }
 
-ImageData* ImageLoader::Load(base::Stream* stream, const wchar_t* extension, const base::ImageInfo* info)
+ImageData* ImageLoader::Load(base::Stream* stream, const wchar_t* extension, const base::ImageInfo* info,
+                             std::string* fault)
 {
-    if (!extension)
-        return nullptr;
-    ImageData* data = nullptr;
-    if (info && info->inMemory)
-        data = new ImageDataRaw(*info);
-    else if (IsDevilExtension(extension))
-        data = new ImageDataDevil;
-    else
-        return nullptr;
-    if (data->Load(stream, extension) != CV_OK)
+    auto refuse = [fault](std::string why) -> ImageData*
     {
-        delete data;
+        if (fault)
+            *fault = std::move(why);
         return nullptr;
+    };
+    if (!extension)
+        return refuse("no file extension");
+    if (info && info->inMemory)
+    {
+        auto data = std::make_unique<ImageDataRaw>(*info);
+        return data->Load(stream, extension) == CV_OK ? data.release() : refuse("no pixels");
     }
-    return data;
+    if (!IsDevilExtension(extension))
+        return refuse("no decoder for the extension '" + base::WStringToString(extension, base::STRING_MODE_UTF8) +
+                      "'");
+    auto data = std::make_unique<ImageDataDevil>();
+    return data->Load(stream, extension) == CV_OK ? data.release() : refuse(data->GetFault());
 }
 
 } // namespace render

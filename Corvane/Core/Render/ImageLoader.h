@@ -21,12 +21,15 @@ public:
     CVResultEnum Load(base::Stream* stream, const std::wstring& extension) override;
     CVResultEnum CopyPixels(uint32_t pitch, uint32_t reserved, uint8_t* destination, base::BitArray* hitMask,
                             uint32_t* compressedSize) override;
+    // Why the last Load failed; empty after a success.
+    const std::string& GetFault() const { return m_fault; }
 
 private:
     void FreeImage();
 
     base::Stream* m_stream = nullptr;
     std::wstring m_extension;
+    std::string m_fault;
     bool m_flipRows = false;
     const uint8_t* m_pixels = nullptr;
     uint32_t m_imageId = 0;
@@ -57,9 +60,10 @@ public:
     ~ImageLoader() override;
 
     // A decoder (owned by the caller) that has loaded the stream, or null: no extension, no decoder
-    // for the extension, or a decode that failed. In-memory layers take the raw decoder whatever
-    // the extension.
-    ImageData* Load(base::Stream* stream, const wchar_t* extension, const base::ImageInfo* info);
+    // for the extension, or a decode that failed; then fault (when given) says which. In-memory
+    // layers take the raw decoder whatever the extension.
+    ImageData* Load(base::Stream* stream, const wchar_t* extension, const base::ImageInfo* info,
+                    std::string* fault = nullptr);
 
     // The decoder chosen for an extension: '.' and bmp, dds, gif, jpg, png or tga, compared
     // case-sensitively on the first four characters only.

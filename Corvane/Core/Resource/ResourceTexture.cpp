@@ -57,21 +57,24 @@ unsigned ResourceTexture::GetExtensionsCount()
 CVResultEnum ResourceTexture::DoLoad()
 {
     CVResultEnum r;
+    std::string why;
     if (m_sourceContainer)
-        r = LoadFromContainer();
+        r = LoadFromContainer(why);
     else
     {
         unsigned found = 0;
         std::unique_ptr<file::FileInfo> fileInfo(file::FileManager::Instance()->CreateFileInfo(
             m_name, GetExtensions(), GetExtensionsCount(), &found));
-        r = fileInfo ? LoadPixels(fileInfo.get(), m_name, found, false) : CV_FAIL;
+        r = fileInfo ? LoadPixels(fileInfo.get(), m_name, found, false, why) : CV_FAIL;
+        if (!fileInfo)
+            why = "no such file";
     }
     if (r != CV_OK)
-        CV_LOG_ERROR(L"Cannot load texture '%s'.\n", m_name);
+        CV_LOG_ERROR(L"Cannot load texture '%s': %s.\n", m_name, why.empty() ? "failed" : why);
     return r;
 }
 
-CVResultEnum ResourceTexture::LoadFromContainer()
+CVResultEnum ResourceTexture::LoadFromContainer(std::string& why)
 {
     unsigned found = 0;
     std::unique_ptr<file::FileInfo> fileInfo(
@@ -79,12 +82,16 @@ CVResultEnum ResourceTexture::LoadFromContainer()
     // An image container's entries carry their image record.
     const auto* entry = dynamic_cast<const base::ImageInfo*>(fileInfo.get());
     if (!entry)
+    {
+        why = fileInfo ? "not an image of its container" : "no such entry in its container";
         return CV_FAIL;
+    }
     static_cast<base::ImageInfo&>(*this) = *entry;
 
     if (!inAtlas)
-        return LoadPixels(fileInfo.get(), m_sourceName, found, true);
+        return LoadPixels(fileInfo.get(), m_sourceName, found, true, why);
 
+    why = "its atlas cannot be loaded";
     m_atlas = ResourceManager::Instance()->Get<ResourceTexture>(atlasPath);
     if (!m_atlas)
         return CV_FAIL;
@@ -93,16 +100,19 @@ CVResultEnum ResourceTexture::LoadFromContainer()
 }
 
 CVResultEnum ResourceTexture::LoadPixels(file::FileInfo* fileInfo, const std::wstring& lookedUp,
-                                         unsigned found, bool fromContainer)
+                                         unsigned found, bool fromContainer, std::string& why)
 {
     std::unique_ptr<base::Stream> stream(fileInfo->Open());
     if (!stream)
+    {
+        why = "the file cannot be opened";
         return CV_FAIL;
+    }
     const std::wstring extension = found < GetExtensionsCount() && *kExtensions[found]
                                        ? kExtensions[found]
                                        : file::GetExtension(lookedUp);
     std::unique_ptr<render::ImageData> data(render::ImageLoader::Instance()->Load(
-        stream.get(), extension.c_str(), fromContainer ? this : nullptr));
+        stream.get(), extension.c_str(), fromContainer ? this : nullptr, &why));
     if (!data)
         return CV_FAIL;
     if (!fromContainer)
@@ -110,6 +120,7 @@ CVResultEnum ResourceTexture::LoadPixels(file::FileInfo* fileInfo, const std::ws
         width = data->GetWidth();
         height = data->GetHeight();
     }
+    why = "the renderer cannot make a texture of it";
     if (!m_render)
         return CV_FAIL;
     render::Texture* texture = nullptr;

@@ -52,9 +52,10 @@ protected:
     CVResultEnum DoUnload() override;
 
 private:
-    CVResultEnum LoadFromContainer();
+    // These say in why what failed.
+    CVResultEnum LoadFromContainer(std::string& why);
     CVResultEnum LoadPixels(file::FileInfo* fileInfo, const std::wstring& lookedUp, unsigned foundIndex,
-                            bool fromContainer);
+                            bool fromContainer, std::string& why);
 
     ResPtr<ResourceTexture> m_atlas;
     render::Render* m_render = nullptr;

@@ -2,6 +2,7 @@
 
 #include "Corvane/Core/Base/Log.h"
 #include "Corvane/Core/Base/StringConv.h"
+#include "Corvane/Core/Render/ImageCheck.h"
 
 #include <algorithm>
 #include <array>
@@ -19,6 +20,17 @@ namespace
 {
 
 constexpr uint32_t kBlockSize = 8192;
+
+// The codec pads the picture to whole 16-pixel blocks; a wider margin only costs memory and time.
+constexpr uint32_t kMaxCodedMargin = 16;
+
+// A coded frame the decoder can be given: no larger than a texture, and no larger than the padding
+// of its picture. A tiny file could otherwise make the decoder allocate and fill gigabytes.
+bool CodedFrameFits(const theora_info& info)
+{
+    return info.width <= render::kMaxImageSide && info.height <= render::kMaxImageSide &&
+           info.width <= info.frame_width + kMaxCodedMargin && info.height <= info.frame_height + kMaxCodedMargin;
+}
 
 // T[i] = (c x (i - 128) + 32768) / 65536 rounded toward minus infinity; all fit 16 bits.
 struct ChromaTables
@@ -277,6 +289,13 @@ CVResultEnum TheoraVideoStream::ReadHeaders()
         {
             m_theora = probe; // the stream state now owns the probe's buffers
             headers = 1;
+            if (!CodedFrameFits(m_info))
+            {
+                CV_LOG_ERROR("Video refused: a coded frame of %u x %u around a picture of %u x %u is larger "
+                             "than the decoder takes",
+                             m_info.width, m_info.height, m_info.frame_width, m_info.frame_height);
+                return CV_FAIL;
+            }
         }
         else
             ogg_stream_clear(&probe);

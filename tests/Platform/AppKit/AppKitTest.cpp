@@ -6,6 +6,7 @@
 #include "Platform/AppKit/NSScreen.h"
 #include "Platform/AppKit/NSWindow.h"
 #include "Platform/AppKit/TestScript.h"
+#include "Platform/OpenGL/CGL.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -328,15 +329,33 @@ TEST(NSWindow, FramesFollowTheWindowAndFullScreenCoversTheDisplay)
 TEST(TestScript, StepsAreSortedAndMalformedOnesLeftOut)
 {
     const auto steps = appkit::ParseTestScript(
-        "2 key ctrl+f; 0.5 click 10 20;; 1x report; -1 report; 3 fly away; 1 type hello world ; 4 quit");
-    ASSERT_EQ(steps.size(), 4u);
+        "2 key ctrl+f; 0.5 click 10 20;; 1x report; -1 report; 3 fly away; 1 type hello world ; 4 quit;"
+        "3.5 shot /tmp/a.png");
+    ASSERT_EQ(steps.size(), 5u);
     EXPECT_EQ(steps[0].time, 0.5);
     EXPECT_EQ(steps[0].command, "click");
     EXPECT_EQ(steps[0].arguments, (std::vector<std::string>{"10", "20"}));
     EXPECT_EQ(steps[1].command, "type");
     EXPECT_EQ(steps[1].arguments, (std::vector<std::string>{"hello", "world"}));
     EXPECT_EQ(steps[2].command, "key");
-    EXPECT_EQ(steps[3].command, "quit");
+    EXPECT_EQ(steps[3].command, "shot");
+    EXPECT_EQ(steps[3].arguments, (std::vector<std::string>{"/tmp/a.png"}));
+    EXPECT_EQ(steps[4].command, "quit");
+}
+
+TEST(TestScript, AFrameCaptureThatIsReplacedOrCancelledFails)
+{
+    std::vector<std::string> done;
+    auto record = [&](const std::string& name)
+    {
+        return [&done, name](bool written, int width, int height)
+        { done.push_back(name + (written ? " written " : " failed ") + std::to_string(width * height)); };
+    };
+    CGLCaptureNextFrame("/tmp/first.png", record("first"));
+    CGLCaptureNextFrame("/tmp/second.png", record("second"));
+    CGLCancelFrameCapture();
+    CGLCancelFrameCapture();
+    EXPECT_EQ(done, (std::vector<std::string>{"first failed 0", "second failed 0"}));
 }
 
 } // namespace

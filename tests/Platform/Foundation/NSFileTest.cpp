@@ -69,6 +69,11 @@ TEST(NSFileHandle, DuplicatesReadTheSameFileAtTheirOwnOffsets)
     EXPECT_EQ(std::string(buffer, 2), "ab");
     EXPECT_EQ(first->readDataOfLength(buffer, 8), 2);
     EXPECT_EQ(std::string(buffer, 2), "ef");
+
+    // The file stays open for a duplicate that outlives the handle it came from.
+    first.reset();
+    EXPECT_EQ(second->readDataOfLength(buffer, 8), 4);
+    EXPECT_EQ(std::string(buffer, 4), "cdef");
 }
 
 TEST(NSFileHandle, FailedWritesAreReported)

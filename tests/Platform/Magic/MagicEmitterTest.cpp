@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 #include <set>
+#include <string>
+#include <vector>
 
 using namespace magic_test;
 
@@ -88,26 +90,46 @@ TEST(MagicEmitter, OneLongUpdateMatchesManySteps)
     EXPECT_TRUE(SameQuads(Draw(stepped), Draw(whole)));
 }
 
-TEST(MagicEmitter, RateEmitsOverTime)
+TEST(MagicEmitter, LiveCountOverTime)
 {
-    HM_EMITTER e = LoadOne("<emitter name=\"e\" duration=\"2000\" step=\"10\">"
-                           "<particles max=\"500\" rate=\"100\" life=\"100000\"/></emitter>");
-    double now = 0.0;
-    RunTo(e, now, 1000.0);
-    EXPECT_GE(Live(e), 99);
-    EXPECT_LE(Live(e), 100);
-    RunTo(e, now, 3000.0);
-    EXPECT_GE(Live(e), 199) << "the rate stops at the end of a single play";
-    EXPECT_LE(Live(e), 200);
-}
-
-TEST(MagicEmitter, MaxCapsTheLiveCount)
-{
-    HM_EMITTER e = LoadOne("<emitter name=\"e\" step=\"10\"><particles max=\"8\" rate=\"1000\" life=\"5000\">"
-                           "<burst at=\"0\" count=\"8\"/></particles></emitter>");
-    double now = 0.0;
-    RunTo(e, now, 500.0);
-    EXPECT_EQ(Live(e), 8);
+    struct Check
+    {
+        double at;
+        int least, most;
+        const char* why;
+    };
+    struct Case
+    {
+        const char* what;
+        std::string xml;
+        std::vector<Check> checks;
+    };
+    const Case cases[] = {
+        {"the rate emits over time",
+         "<emitter name=\"e\" duration=\"2000\" step=\"10\">"
+         "<particles max=\"500\" rate=\"100\" life=\"100000\"/></emitter>",
+         {{1000.0, 99, 100, ""}, {3000.0, 199, 200, "the rate stops at the end of a single play"}}},
+        {"max caps the live count",
+         "<emitter name=\"e\" step=\"10\"><particles max=\"8\" rate=\"1000\" life=\"5000\">"
+         "<burst at=\"0\" count=\"8\"/></particles></emitter>",
+         {{500.0, 8, 8, ""}}},
+        {"forever keeps the rate after the end",
+         "<emitter name=\"e\" duration=\"100\" step=\"10\" loop=\"2\">"
+         "<particles max=\"50\" rate=\"100\" life=\"200\"/></emitter>",
+         {{2000.0, 19, 21, ""}}},
+    };
+    for (const Case& c : cases)
+    {
+        HM_EMITTER e = LoadOne(c.xml);
+        ASSERT_GT(e, 0) << c.what;
+        double now = 0.0;
+        for (const Check& check : c.checks)
+        {
+            RunTo(e, now, check.at);
+            EXPECT_GE(Live(e), check.least) << c.what << " at " << check.at << " " << check.why;
+            EXPECT_LE(Live(e), check.most) << c.what << " at " << check.at << " " << check.why;
+        }
+    }
 }
 
 TEST(MagicEmitter, LoopModes)
@@ -136,16 +158,6 @@ TEST(MagicEmitter, LoopModes)
         EXPECT_EQ(Live(e), c.liveAfterRestartPoint) << c.fileLoop << "/" << c.setLoop;
         EXPECT_EQ(RunTo(e, now, 5000.0), c.aliveAt5000) << c.fileLoop << "/" << c.setLoop;
     }
-}
-
-TEST(MagicEmitter, ForeverKeepsTheRateAfterTheEnd)
-{
-    HM_EMITTER e = LoadOne("<emitter name=\"e\" duration=\"100\" step=\"10\" loop=\"2\">"
-                           "<particles max=\"50\" rate=\"100\" life=\"200\"/></emitter>");
-    double now = 0.0;
-    RunTo(e, now, 2000.0);
-    EXPECT_GE(Live(e), 19);
-    EXPECT_LE(Live(e), 21);
 }
 
 TEST(MagicEmitter, LoopReturnsToInterval1)
@@ -551,27 +563,42 @@ TEST(MagicEmitter, MotionFollowsDirectionAndGravity)
         const MAGIC_PARTICLE_VERTEXES q = Draw(e).quads.at(0);
         return MAGIC_POSITION{(q.vertex[0].x + q.vertex[2].x) / 2, (q.vertex[0].y + q.vertex[2].y) / 2};
     };
-    const std::string one = "life=\"5000\" max=\"1\"><burst/></particles></emitter>";
-
-    HM_EMITTER straight = LoadOne("<emitter name=\"e\" step=\"10\"><particles speed=\"100\" " + one);
-    HM_EMITTER turned = LoadOne("<emitter name=\"e\" step=\"10\"><particles speed=\"100\" " + one);
-    float down = 90.0f;
-    Magic_SetEmitterDirection(turned, &down);
-    HM_EMITTER fileTurned =
-        LoadOne("<emitter name=\"e\" step=\"10\" direction=\"90\"><particles speed=\"100\" " + one);
-    double t0 = 0.0;
-    RunTo(fileTurned, t0, 1010.0);
-    EXPECT_NEAR(centre(fileTurned).y, 100.0f, 1e-2) << "the emitter's own direction from the file";
-    HM_EMITTER falling = LoadOne("<emitter name=\"e\" step=\"10\"><particles gravity_y=\"1000\" " + one);
-    double t1 = 0.0, t2 = 0.0, t3 = 0.0;
-    RunTo(straight, t1, 1010.0);
-    RunTo(turned, t2, 1010.0);
-    RunTo(falling, t3, 1010.0);
-    EXPECT_NEAR(centre(straight).x, 100.0f, 1e-2);
-    EXPECT_NEAR(centre(straight).y, 0.0f, 1e-2);
-    EXPECT_NEAR(centre(turned).x, 0.0f, 1e-2);
-    EXPECT_NEAR(centre(turned).y, 100.0f, 1e-2);
-    EXPECT_NEAR(centre(falling).y, 500.0f, 10.0f); // g t^2 / 2
+    // One particle, 1 s after it left the emitter at the origin.
+    struct Case
+    {
+        const char* what;
+        const char* emitter;   // attributes of the emitter
+        const char* particles; // attributes of its particles
+        float setDirection;    // degrees set by the caller; NAN for none
+        float x, y;            // x NAN: not checked
+        float tolerance;
+    };
+    const Case cases[] = {
+        {"straight on", "", "speed=\"100\"", NAN, 100.0f, 0.0f, 1e-2f},
+        {"the direction set by the caller", "", "speed=\"100\"", 90.0f, 0.0f, 100.0f, 1e-2f},
+        {"the emitter's own direction from the file", "direction=\"90\"", "speed=\"100\"", NAN, 0.0f, 100.0f,
+         1e-2f},
+        {"falling: g t^2 / 2", "", "gravity_y=\"1000\"", NAN, NAN, 500.0f, 10.0f},
+    };
+    for (const Case& c : cases)
+    {
+        HM_EMITTER e = LoadOne(std::string("<emitter name=\"e\" step=\"10\" ") + c.emitter + "><particles " +
+                               c.particles + " life=\"5000\" max=\"1\"><burst/></particles></emitter>");
+        ASSERT_GT(e, 0) << c.what;
+        if (!std::isnan(c.setDirection))
+        {
+            float direction = c.setDirection;
+            Magic_SetEmitterDirection(e, &direction);
+        }
+        double now = 0.0;
+        RunTo(e, now, 1010.0);
+        const MAGIC_POSITION at = centre(e);
+        if (!std::isnan(c.x))
+        {
+            EXPECT_NEAR(at.x, c.x, c.tolerance) << c.what;
+        }
+        EXPECT_NEAR(at.y, c.y, c.tolerance) << c.what;
+    }
 }
 
 TEST(MagicEmitter, PositionModeDecidesWhetherParticlesFollow)

@@ -27,9 +27,11 @@ std::string Xvfb()
     return std::string("sh ") + CORVANE_E2E_DIR + "/with_xvfb.sh";
 }
 
+// The caller's XDG folders are dropped so that with_xvfb.sh gives the game private ones: a test run
+// never touches a developer's real player data.
 std::string Environment()
 {
-    return std::string("LSAN_OPTIONS=suppressions=") + CORVANE_E2E_DIR + "/lsan.supp SDL_AUDIODRIVER=dummy ";
+    return std::string("env -u XDG_DATA_HOME -u XDG_CACHE_HOME LSAN_OPTIONS=suppressions=") + CORVANE_E2E_DIR + "/lsan.supp SDL_AUDIODRIVER=dummy ";
 }
 
 GameRun Execute(const std::string& command)
@@ -122,6 +124,10 @@ TEST(GameEndToEnd, ScriptedSessionRunsUpdatesTakesInputSwitchesScreenModeAndQuit
     EXPECT_GE(Index(run, "MouseWheel(0 : 0, 125 units)"), 0);
     EXPECT_EQ(Matching(run, "SwitchWindowMode(false)").size(), 1u);
     EXPECT_EQ(Matching(run, "SwitchWindowMode(true)").size(), 1u);
+    // Where the logical screen lies: at start-up and after each switch.
+    EXPECT_EQ(Matching(run, "Screen layout: ").size(), 3u);
+    EXPECT_EQ(Matching(run, "Screen layout: content 1024x768 picture 0,0,1024,768").size(), 2u);
+    EXPECT_EQ(Matching(run, "Screen layout: content 1280x1024 picture 0,0,1280,1024").size(), 1u);
 
     // At exit the game (with its window) goes before the main log, whose footer ends the output.
     const long destroyed = Index(run, "appkit: window destroyed");
@@ -129,6 +135,25 @@ TEST(GameEndToEnd, ScriptedSessionRunsUpdatesTakesInputSwitchesScreenModeAndQuit
     EXPECT_GT(destroyed, Index(run, reports[4]));
     EXPECT_GT(terminated, destroyed);
     EXPECT_EQ(run.text.find("Sanitizer"), std::string::npos);
+}
+
+TEST(GameEndToEnd, ShotsWriteTheNextFrameOrReportFailure)
+{
+    const std::string dir = testing::TempDir();
+    const std::string written = dir + "corvane_shot.png";
+    std::remove(written.c_str());
+    // One into a missing folder; one replaced by the next before any frame came.
+    const GameRun run = RunScripted("1 shot " + dir + "no/such/folder/a.png; 1.5 shot " + dir +
+                                    "corvane_replaced.png; 1.5 shot " + written + "; 2 key ctrl+q");
+    SCOPED_TRACE(run.text);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_GE(Index(run, "appkit: shot " + dir + "no/such/folder/a.png failed"), 0);
+    EXPECT_GE(Index(run, "appkit: shot " + dir + "corvane_replaced.png failed"), 0);
+    EXPECT_GE(Index(run, "appkit: shot " + written + " 1024x768"), 0);
+    std::ifstream png(written, std::ios::binary);
+    char signature[8] = {};
+    png.read(signature, sizeof signature);
+    EXPECT_EQ(std::string(signature, 8), std::string("\x89PNG\r\n\x1a\n", 8));
 }
 
 TEST(GameEndToEnd, ClosingTheWindowEndsTheProgram)

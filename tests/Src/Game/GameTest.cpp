@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace
 {
 
@@ -19,6 +21,66 @@ TEST(GameTest, LoadFontHandsOutTheManagedFontBoundToTheApplicationsRenderer)
     resource::ResPtr<render::BMFont> again;
     EXPECT_NE(game->LoadFont(L"no/such/font", again), CV_OK);
     EXPECT_EQ(again.Get(), font.Get());
+}
+
+TEST(GameTest, OneSeededGeneratorServesEveryRandomDraw)
+{
+    auto* game = dynamic_cast<Game*>(app::Application::Instance());
+    ASSERT_NE(game, nullptr);
+    auto draw = [game]
+    {
+        std::vector<float> values;
+        for (int i = 0; i < 50; ++i)
+        {
+            values.push_back(float(game->RandomInt(10)));
+            values.push_back(game->RandomUpTo(2.0f));
+            values.push_back(game->RandomInRange({15.0f, 20.0f}));
+        }
+        return values;
+    };
+    game->SeedRandom(7);
+    const std::vector<float> first = draw();
+    game->SeedRandom(7);
+    EXPECT_EQ(draw(), first);
+    for (size_t i = 0; i < first.size(); i += 3)
+    {
+        EXPECT_GE(first[i], 0.0f);
+        EXPECT_LE(first[i], 10.0f);
+        EXPECT_EQ(first[i], float(int(first[i])));
+        EXPECT_GE(first[i + 1], 0.0f);
+        EXPECT_LE(first[i + 1], 2.0f);
+        EXPECT_GE(first[i + 2], 15.0f);
+        EXPECT_LE(first[i + 2], 20.0f);
+    }
+    EXPECT_EQ(game->RandomInt(0), 0);
+    // The whole range of int stays defined.
+    EXPECT_GE(game->RandomInt(2147483647), 0);
+}
+
+TEST(GameTest, ShellMembersStartAsTheQuestCodeExpects)
+{
+    auto* game = dynamic_cast<Game*>(app::Application::Instance());
+    ASSERT_NE(game, nullptr);
+    EXPECT_EQ(game->m_closeUpMarginX, -82);
+    EXPECT_EQ(game->m_closeUpMarginY, 0);
+    EXPECT_FLOAT_EQ(game->m_textColor.r, 0.32549f);
+    EXPECT_FLOAT_EQ(game->m_textColor.g, 0.172549f);
+    EXPECT_FLOAT_EQ(game->m_textColor.b, 0.2f);
+    EXPECT_FALSE(game->m_textFont);
+    EXPECT_FALSE(game->m_listFont);
+    EXPECT_FALSE(game->m_isMoviePlaying);
+    EXPECT_FALSE(game->m_totem.m_isOpened);
+    // Without a renderer there is nothing to load pictures with.
+    EXPECT_EQ(game->LoadImage(L"data.dat/gui/black_hole"), nullptr);
+
+    game->SetCursorType(5);
+    EXPECT_EQ(game->GetCursorType(), 5);
+    // A video owns the cursor: the request waits for it to give the cursor back.
+    game->SetVideoOwnsCursor(true);
+    game->SetCursorType(3);
+    EXPECT_EQ(game->GetCursorType(), 5);
+    game->SetVideoOwnsCursor(false);
+    EXPECT_EQ(game->GetCursorType(), 3);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -111,6 +112,51 @@ TEST(ParseIntList, AppendsNonEmptyItems)
 
     Sexy::ParseIntList("-12,+5,8px", list);
     EXPECT_EQ(list, std::vector<int>({-12, 5, 8}));
+}
+
+TEST(GameDataNumbers, ReadLikeTheCReadersAndSaturate)
+{
+    struct IntCase
+    {
+        const char* text;
+        int expected;
+    } ints[] = {
+        {"12", 12}, {"  -7", -7}, {"+5", 5}, {"12ab", 12}, {"7.9", 7}, {"abc", 0}, {"", 0},
+        {"2147483647", INT_MAX}, {"2147483648", INT_MAX}, {"-2147483649", INT_MIN},
+        {"99999999999999999999999", INT_MAX}, {"-99999999999999999999999", INT_MIN},
+    };
+    for (const IntCase& c : ints)
+        EXPECT_EQ(Sexy::TextToInt(c.text), c.expected) << c.text;
+    EXPECT_EQ(Sexy::TextToInt(nullptr), 0);
+
+    struct FloatCase
+    {
+        const char* text;
+        float expected;
+    } floats[] = {
+        {"0.5", 0.5f}, {" -2.25x", -2.25f}, {"1e-05", 1e-05f}, {"abc", 0.0f}, {"3", 3.0f},
+        {"1e300", HUGE_VALF}, {"-1e300", -HUGE_VALF}, {"1e999", HUGE_VALF},
+    };
+    for (const FloatCase& c : floats)
+        EXPECT_EQ(Sexy::TextToFloat(c.text), c.expected) << c.text;
+    EXPECT_EQ(Sexy::TextToFloat(nullptr), 0.0f);
+
+    struct HexCase
+    {
+        const char* text;
+        bool parsed;
+        unsigned expected;
+    } hexes[] = {
+        {"FF", true, 0xFFu},          {"80ffffff", true, 0x80FFFFFFu}, {" 0x1A", true, 0x1Au},
+        {"12zz", true, 0x12u},        {"-1", true, 0xFFFFFFFFu},       {"123456789", true, 0xFFFFFFFFu},
+        {"zz", false, 0xABCDu},       {"", false, 0xABCDu},            {"0x", true, 0u},
+    };
+    for (const HexCase& c : hexes)
+    {
+        unsigned out = 0xABCDu;
+        EXPECT_EQ(Sexy::TextToHex(c.text, out), c.parsed) << c.text;
+        EXPECT_EQ(out, c.expected) << c.text;
+    }
 }
 
 TEST(FormatUtil, Formats)

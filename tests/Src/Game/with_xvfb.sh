@@ -16,8 +16,9 @@ while [ ! -s "$dir/display" ]; do
   fi
   sleep 0.05
 done
-# The game keeps its user data in the private folder too, never in the real home.
-XDG_DATA_HOME="$dir/data" XDG_CACHE_HOME="$dir/cache" DISPLAY=":$(head -n 1 "$dir/display")" "$@"
+# The game keeps its user data in the private folder too, never in the real home, unless the caller
+# chose the folders (to seed the player data and read it afterwards).
+XDG_DATA_HOME="${XDG_DATA_HOME:-$dir/data}" XDG_CACHE_HOME="${XDG_CACHE_HOME:-$dir/cache}" DISPLAY=":$(head -n 1 "$dir/display")" "$@"
 status=$?
 kill "$server" 2>/dev/null
 wait "$server" 2>/dev/null

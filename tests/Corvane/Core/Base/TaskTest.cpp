@@ -273,12 +273,33 @@ TEST(Task, DeleteTasksDeletesJoinedChildren)
 
 TEST(Task, AnotherThreadAddsTasksWhileTheTreeUpdates)
 {
+    // Counts its own steps, so that a task lost or joined twice shows in the totals.
+    class Counter : public base::Task
+    {
+    public:
+        Counter() : Task(false, false, false, false) {}
+        int inits = 0;
+        int updates = 0;
+
+    protected:
+        CVResultEnum DoInitTask() override
+        {
+            ++inits;
+            return CV_OK;
+        }
+        CVResultEnum DoUpdate(float) override
+        {
+            ++updates;
+            return CV_OK;
+        }
+    };
+
     Journal j;
     Probe root("root", &j);
     constexpr int kTasks = 2000;
-    std::vector<std::unique_ptr<base::Task>> tasks;
+    std::vector<std::unique_ptr<Counter>> tasks;
     for (int i = 0; i < kTasks; ++i)
-        tasks.push_back(std::make_unique<base::Task>(false, false, false, false));
+        tasks.push_back(std::make_unique<Counter>());
 
     std::atomic<bool> done{false};
     std::thread adder([&] {
@@ -289,15 +310,21 @@ TEST(Task, AnotherThreadAddsTasksWhileTheTreeUpdates)
     while (!done)
         root.Update(0.0f);
     adder.join();
+    // The last pending tasks join at this update and are first updated at the next.
+    root.Update(0.0f);
     root.Update(0.0f);
 
-    int initialised = 0;
-    for (auto& t : tasks)
-        initialised += t->IsInitialised();
+    const auto total = [&](int Counter::*field)
+    {
+        int sum = 0;
+        for (auto& t : tasks)
+            sum += (*t).*field;
+        return sum;
+    };
+    EXPECT_EQ(total(&Counter::inits), kTasks) << "every task joined and was initialised once";
+    const int updates = total(&Counter::updates);
     root.Update(0.0f);
-    for (auto& t : tasks)
-        EXPECT_TRUE(t->IsInitialised());
-    EXPECT_LE(initialised, kTasks);
+    EXPECT_EQ(total(&Counter::updates) - updates, kTasks) << "each task is in the tree exactly once";
 }
 
 } // namespace

@@ -3,9 +3,14 @@
 #include "Corvane/Core/File/Profiles.h"
 #include "Corvane/Core/File/UserDataTree.h"
 
+#include "Corvane/Core/File/XmlFile.h"
+
 #include <gtest/gtest.h>
+#include <tinyxml2.h>
 
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -225,6 +230,101 @@ TEST_F(PlayerStore, SaveWithoutAProfileElementWritesIntoTheCurrentPlayer)
     EXPECT_NE(data.ReadProfiles().find("<ProfileData key=\"After\" value=\"1\"/>"), std::string::npos);
     prof.Load();
     EXPECT_EQ(prof.GetString("Main", "After"), "1");
+}
+
+// The profiles document read afresh behind the store's back (another instance changed the file):
+// the next save still goes to the store's own player, or fails when that player is gone.
+TEST_F(PlayerStore, SaveAfterTheDocumentWasReadAgainGoesToTheStoresPlayer)
+{
+    prof.Load();
+    prof.SetValue("Main", "Reloaded", "1");
+
+    // Another instance made a different player current.
+    const std::string other =
+        Replace(Fixture(kNormal), "currentProfile=\"Anna\"", "currentProfile=\"anna\"");
+    data.WriteProfiles(other);
+    file::Profiles::Instance()->Load();
+    ASSERT_EQ(prof.Save(), CV_OK);
+    const std::string saved = data.ReadProfiles();
+    const size_t anna = saved.find("<Profile name=\"Anna\">"), value = saved.find("key=\"Reloaded\"");
+    ASSERT_NE(value, std::string::npos);
+    EXPECT_LT(anna, value);
+    EXPECT_LT(value, saved.find("<Profile name=\"J")) << "inside Anna's Profile";
+    EXPECT_NE(saved.find("currentProfile=\"anna\""), std::string::npos);
+
+    // Another instance deleted the player.
+    const std::string withoutAnna = Replace(other, "<Profile name=\"Anna\">", "<Profile name=\"Gone\">");
+    data.WriteProfiles(withoutAnna);
+    file::Profiles::Instance()->Load();
+    log.entries.clear();
+    EXPECT_EQ(prof.Save(), CV_FAIL);
+    EXPECT_EQ(data.ReadProfiles(), withoutAnna);
+    ASSERT_EQ(log.entries.size(), 1u);
+    EXPECT_NE(log.entries[0].find(L"the player 'Anna' is no longer in the profiles file"), std::wstring::npos);
+}
+
+// Two processes (two instances of the game, or the game and a tool) load and save the store in a
+// loop on one folder: each save either succeeds with its own document renamed into place or fails
+// with a log line, and the file parses whenever it is read.
+TEST_F(PlayerStore, TwoProcessesSavingAtOnceLoseNoSave)
+{
+    enum Fault
+    {
+        kSilentFailure = 1,
+        kUnparsable = 2,
+        kLostSave = 4,
+        kFailed = 8
+    };
+    static bool foreignTemp;
+    const std::string path = data.ProfilesPath();
+    auto saver = [&](int id)
+    {
+        // What is renamed into place must be what this save wrote.
+        file::detail::SetTempWrittenHook(
+            [](const std::string& temp)
+            {
+                foreignTemp = TempTree::Read(temp) !=
+                              file::PrintXmlDocument(*file::Profiles::Instance()->GetDocument());
+            });
+        int faults = 0;
+        for (int i = 0; i < 150; ++i)
+        {
+            prof.Load();
+            prof.SetValue("Race", "saver" + std::to_string(id), std::to_string(i));
+            const size_t logged = log.entries.size();
+            foreignTemp = false;
+            if (prof.Save() == CV_OK)
+                faults |= foreignTemp ? kLostSave : 0;
+            else
+                faults |= kFailed | (log.entries.size() == logged ? kSilentFailure : 0);
+            tinyxml2::XMLDocument doc;
+            if (doc.Parse(TempTree::Read(path).c_str()) != tinyxml2::XML_SUCCESS)
+                faults |= kUnparsable;
+        }
+        prof.Clear();
+        return faults;
+    };
+
+    std::fflush(nullptr);
+    pid_t pids[2];
+    for (int id = 0; id < 2; ++id)
+        if ((pids[id] = fork()) == 0)
+            _exit(saver(id));
+    for (pid_t pid : pids)
+    {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        const int faults = WEXITSTATUS(status);
+        EXPECT_FALSE(faults & kSilentFailure) << "a save failed without a log line";
+        EXPECT_FALSE(faults & kUnparsable) << "the file did not parse";
+        EXPECT_FALSE(faults & kLostSave) << "a save reported success with another save's content";
+        EXPECT_FALSE(faults & kFailed) << "a save failed";
+    }
+    prof.Load();
+    EXPECT_TRUE(prof.GetString("Race", "saver0") == "149" || prof.GetString("Race", "saver1") == "149")
+        << "the last save is on the disk";
+    EXPECT_TRUE(data.ProfilesTempFiles().empty());
 }
 
 // At exit the store saves when loaded, then the profiles document is written once more.

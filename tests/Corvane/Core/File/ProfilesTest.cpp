@@ -284,12 +284,13 @@ TEST_F(ProfilesFile, FailedSaveIsLoggedAndLeavesTheOldFile)
     profiles.Load();
     profiles.SelectProfile(L"Ben");
 
-    // The temporary file's name is taken by a folder.
-    TempTree::Folder(data.ProfilesPath() + ".tmp");
+    // The temporary file is gone before its rename.
+    file::detail::SetTempWrittenHook([](const std::string& temp) { std::filesystem::remove(temp); });
     EXPECT_EQ(profiles.Save(), CV_FAIL);
+    file::detail::SetTempWrittenHook(nullptr);
     EXPECT_EQ(data.ReadProfiles(), old);
     EXPECT_TRUE(AnyEntryContains(log, L"Cannot save"));
-    std::filesystem::remove(data.ProfilesPath() + ".tmp");
+    EXPECT_TRUE(data.ProfilesTempFiles().empty());
 
     // A folder that cannot be written.
     ScopedEnvVar xdg("XDG_DATA_HOME", data.tree.ReadOnlyFolder());
@@ -321,11 +322,11 @@ TEST_F(ProfilesFile, FullDiskLeavesTheOldFile)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(data.ReadProfiles(), old);
-    EXPECT_FALSE(UserDataTree::Exists(data.ProfilesPath() + ".tmp"));
+    EXPECT_TRUE(data.ProfilesTempFiles().empty());
 }
 
-// A save killed after its temporary file is on the disk leaves the old file whole; the next save
-// replaces the leftover.
+// A save killed after its temporary file is on the disk leaves the old file whole; the next load
+// removes the leftover, and only it.
 TEST_F(ProfilesFile, KilledAfterTheTemporaryFileLeavesTheOldFile)
 {
     const std::string old = ProfilesXml("Anna", {"Anna"});
@@ -343,14 +344,69 @@ TEST_F(ProfilesFile, KilledAfterTheTemporaryFileLeavesTheOldFile)
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGKILL);
     EXPECT_EQ(data.ReadProfiles(), old);
-    EXPECT_EQ(TempTree::Read(data.ProfilesPath() + ".tmp"), ProfilesXml("Ben", {"Anna", "Ben"}));
+    const std::vector<std::string> left = data.ProfilesTempFiles();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(TempTree::Read(left[0]), ProfilesXml("Ben", {"Anna", "Ben"}));
 
+    // The fixed name of earlier versions goes too; names that only look alike stay.
+    const std::vector<std::string> unrelated = {"profiles.xml.tmpx", "profiles.xml.tmp.toolong",
+                                                "profiles.xml.bad", "other.xml.tmp.abcdef"};
+    TempTree::Write(data.ProfilesPath() + ".tmp", "old leftover");
+    for (const std::string& name : unrelated)
+        TempTree::Write(data.Folder() + name, "keep");
+
+    log.entries.clear();
     profiles.Load();
     EXPECT_EQ(profiles.GetCurrentProfileName(), L"Anna");
+    EXPECT_EQ(data.ProfilesTempFiles(), (std::vector<std::string>{data.Folder() + "profiles.xml.tmp.toolong",
+                                                                  data.Folder() + "profiles.xml.tmpx"}));
+    EXPECT_TRUE(AnyEntryContains(log, W(left[0])));
+    for (const std::string& name : unrelated)
+        EXPECT_EQ(TempTree::Read(data.Folder() + name), "keep") << name;
     profiles.SelectProfile(L"Cleo");
     ASSERT_EQ(profiles.Save(), CV_OK);
     EXPECT_EQ(data.ReadProfiles(), ProfilesXml("Cleo", {"Anna", "Cleo"}));
-    EXPECT_FALSE(UserDataTree::Exists(data.ProfilesPath() + ".tmp"));
+}
+
+// The temporary file of a save that is still running is left alone by a load in another process.
+TEST_F(ProfilesFile, LoadLeavesTheTemporaryFileOfARunningSave)
+{
+    profiles.Load();
+    ASSERT_EQ(profiles.Save(), CV_OK);
+    int toParent[2], toChild[2];
+    ASSERT_EQ(pipe(toParent), 0);
+    ASSERT_EQ(pipe(toChild), 0);
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        static int signalFd, waitFd;
+        signalFd = toParent[1];
+        waitFd = toChild[0];
+        // The save stops between its temporary file and the rename until the parent has loaded.
+        file::detail::SetTempWrittenHook(
+            [](const std::string&)
+            {
+                char c = 0;
+                (void)!write(signalFd, &c, 1);
+                (void)!read(waitFd, &c, 1);
+            });
+        file::Profiles::Instance()->SelectProfile(L"Slow");
+        _exit(file::Profiles::Instance()->Save() == CV_OK ? 0 : 1);
+    }
+    char c = 0;
+    ASSERT_EQ(read(toParent[0], &c, 1), 1);
+    profiles.Load();
+    EXPECT_EQ(data.ProfilesTempFiles().size(), 1u);
+    ASSERT_EQ(write(toChild[1], &c, 1), 1);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]})
+        close(fd);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the save went through";
+    EXPECT_NE(data.ReadProfiles().find("Slow"), std::string::npos);
+    EXPECT_TRUE(data.ProfilesTempFiles().empty());
 }
 
 // A child saves two large documents in turn until it is killed at a random moment: the file is
@@ -383,7 +439,7 @@ TEST_F(ProfilesFile, KilledAtAnyMomentLeavesAWholeFile)
         const auto until =
             std::chrono::steady_clock::now() + std::chrono::microseconds(500 + 997 * round % 15000);
         while (std::chrono::steady_clock::now() < until &&
-               !(round % 2 && UserDataTree::Exists(data.ProfilesPath() + ".tmp")))
+               !(round % 2 && !data.ProfilesTempFiles().empty()))
             std::this_thread::yield();
         kill(pid, SIGKILL);
         int status = 0;

@@ -3,12 +3,15 @@
 #include "Corvane/Core/File/TempTree.h"
 #include "Corvane/Core/File/UserData.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 // Sets an environment variable for the object's life.
 class ScopedEnvVar
@@ -53,6 +56,17 @@ public:
     void WriteProfiles(const std::string& bytes) const { TempTree::Write(ProfilesPath(), bytes); }
     std::string ReadProfiles() const { return TempTree::Read(ProfilesPath()); }
     static bool Exists(const std::string& path) { return std::ifstream(path).good(); }
+    // The temporary files of saves of the profiles file, by full path.
+    std::vector<std::string> ProfilesTempFiles() const
+    {
+        std::vector<std::string> found;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(Folder(), ec))
+            if (entry.path().filename().string().starts_with("profiles.xml.tmp"))
+                found.push_back(entry.path().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    }
 
     TempTree tree;
     ScopedEnvVar home{"HOME", tree.Root() + "/home"};

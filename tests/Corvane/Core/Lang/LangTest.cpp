@@ -129,7 +129,8 @@ TEST_F(Texts, CreateMissingAddsOnceAndWritesBackAtClose)
     expected.replace(expected.find("</Lang>"), 0,
                      "    <Credits>\n        " + Added("author") + "\n    </Credits>\n    <Empty/>\n");
     EXPECT_EQ(TempTree::Read("res/en_lang.xml"), expected);
-    EXPECT_FALSE(std::filesystem::exists("res/en_lang.xml.tmp"));
+    for (const auto& entry : std::filesystem::directory_iterator("res"))
+        EXPECT_FALSE(entry.path().filename().string().starts_with("en_lang.xml.tmp")) << "a temporary file is left";
 }
 
 TEST_F(Texts, MissingFileIsCreatedInCreateMissingModeOnly)

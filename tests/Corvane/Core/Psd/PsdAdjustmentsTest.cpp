@@ -2,6 +2,8 @@
 
 #include "PsdTestUtil.h"
 
+#include <functional>
+
 namespace
 {
 
@@ -204,94 +206,112 @@ TEST(PsdAdjustments, FixedLayoutBlocks)
     }
 }
 
-TEST(PsdAdjustments, GradientMap)
+// The descriptor-shaped blocks: each is read to its end, sets the layer's type (the type tool keeps
+// the record's) and holds the fields below.
+TEST(PsdAdjustments, DescriptorBlocks)
 {
-    BlockRun run("grdm", "grdm.bin");
-    ASSERT_EQ(run.status, 0);
-    EXPECT_EQ(run.layer.type, psd::LAYER_GRADIENT_MAP);
-    const auto* g = run.Item<psd::GradientMap>();
-    ASSERT_NE(g, nullptr);
-    EXPECT_EQ(g->reverse, 1);
-    EXPECT_EQ(g->name.Size(), 3u);
-    ASSERT_EQ(g->colorStops.Size(), 2u);
-    EXPECT_EQ(g->colorStops[0].color, 0xFFFF0000u);
-    EXPECT_EQ(g->colorStops[1].location, 4096);
-    EXPECT_EQ(g->colorStops[1].color, 0xFF0000FFu);
-    ASSERT_EQ(g->transparencyStops.Size(), 2u);
-    EXPECT_EQ(g->transparencyStops[1].opacity, 30);
-    EXPECT_EQ(g->randomSeed, 1234);
-    EXPECT_EQ(g->roughness, 2048);
-    EXPECT_EQ(g->minimumColor, 0xFF102030u);
-    EXPECT_EQ(g->maximumColor, 0xFF7F6050u);
-    EXPECT_EQ(run.m.ctx.bytesConsumed, int64_t(run.m.bytes.size()));
-}
-
-TEST(PsdAdjustments, TypeTool)
-{
-    BlockRun run("tySh", "tySh.bin");
-    ASSERT_EQ(run.status, 0);
-    EXPECT_EQ(run.layer.type, psd::LAYER_NORMAL); // the type tool keeps the record's type
-    EXPECT_FALSE(run.layer.updated);
-    const auto* t = run.Item<psd::TypeTool>();
-    ASSERT_NE(t, nullptr);
-    EXPECT_EQ(run.layer.infoItems[0].kind, psd::INFO_TYPE_TOOL);
-    EXPECT_EQ(t->transform[5], 20.0);
-    ASSERT_EQ(t->fonts.Size(), 1u);
-    EXPECT_STREQ(t->fonts[0].family, "Family");
-    ASSERT_EQ(t->fonts[0].axes.Size(), 2u);
-    EXPECT_EQ(t->fonts[0].axes[1], 6);
-    ASSERT_EQ(t->styles.Size(), 1u);
-    EXPECT_EQ(t->styles[0].leading, 14);
-    EXPECT_EQ(t->selectionEnd, 5);
-    ASSERT_EQ(t->lines.Size(), 1u);
-    EXPECT_EQ(t->color, 0xFF010203u);
-    EXPECT_EQ(t->antiAlias, 1);
-    EXPECT_EQ(run.m.ctx.bytesConsumed, int64_t(run.m.bytes.size()));
-
-    BlockRun counts("tySh", "tySh_counts.bin");
-    ASSERT_EQ(counts.status, 0);
-    const auto* c = counts.Item<psd::TypeTool>();
-    ASSERT_NE(c, nullptr);
-    EXPECT_LE(c->fonts.Size(), 2u);
-    EXPECT_EQ(counts.m.ctx.bytesConsumed, int64_t(counts.m.bytes.size()));
-}
-
-TEST(PsdFills, SolidColor)
-{
-    BlockRun run("SoCo", "SoCo.bin");
-    ASSERT_EQ(run.status, 0);
-    EXPECT_EQ(run.layer.type, psd::LAYER_SOLID_COLOR);
-    const auto* fill = run.Item<psd::SolidColorFill>();
-    ASSERT_NE(fill, nullptr);
-    EXPECT_EQ(fill->classId, int32_t(psd::FourCC("null")));
-    EXPECT_EQ(fill->color, 0xFF0C2238u); // integer parts, low bytes (312 -> 56)
-    EXPECT_EQ(run.m.ctx.bytesConsumed, int64_t(run.m.bytes.size()));
-}
-
-TEST(PsdFills, GradientFill)
-{
-    BlockRun run("GdFl", "GdFl.bin");
-    ASSERT_EQ(run.status, 0);
-    EXPECT_EQ(run.layer.type, psd::LAYER_GRADIENT_FILL);
-    const auto* g = run.Item<psd::GradientFill>();
-    ASSERT_NE(g, nullptr);
-    EXPECT_EQ(g->angle, -45);
-    EXPECT_EQ(g->type, 1);
-    EXPECT_TRUE(g->reverse);
-    EXPECT_TRUE(g->dither);
-    EXPECT_FALSE(g->align);
-    EXPECT_EQ(g->scale, 80);
-    EXPECT_EQ(g->gradient.smoothness, 4096);
-    EXPECT_EQ(g->gradient.name.Size(), 8u);
-    ASSERT_EQ(g->gradient.colorStops.Size(), 2u);
-    EXPECT_EQ(g->gradient.colorStops[0].color, 0xFFFF2C07u); // 255.9 -> 255, 300 -> 44
-    EXPECT_EQ(g->gradient.colorStops[0].colorType, 2);
-    EXPECT_EQ(g->gradient.colorStops[1].colorType, 1);
-    EXPECT_EQ(g->gradient.colorStops[1].location, 4096);
-    EXPECT_EQ(g->gradient.colorStops[1].midpoint, 50);
-    ASSERT_EQ(g->gradient.transparencyStops.Size(), 1u);
-    EXPECT_EQ(g->gradient.transparencyStops[0].opacity, 100);
-    EXPECT_EQ(run.m.ctx.bytesConsumed, int64_t(run.m.bytes.size()));
+    struct Case
+    {
+        const char* key;
+        const char* file;
+        psd::ELayerType type;
+        bool updated;
+        std::function<void(const BlockRun&)> fields;
+    };
+    const Case cases[] = {
+        {"grdm", "grdm.bin", psd::LAYER_GRADIENT_MAP, true,
+         [](const BlockRun& run)
+         {
+             const auto* g = run.Item<psd::GradientMap>();
+             ASSERT_NE(g, nullptr);
+             EXPECT_EQ(g->reverse, 1);
+             EXPECT_EQ(g->name.Size(), 3u);
+             ASSERT_EQ(g->colorStops.Size(), 2u);
+             EXPECT_EQ(g->colorStops[0].color, 0xFFFF0000u);
+             EXPECT_EQ(g->colorStops[1].location, 4096);
+             EXPECT_EQ(g->colorStops[1].color, 0xFF0000FFu);
+             ASSERT_EQ(g->transparencyStops.Size(), 2u);
+             EXPECT_EQ(g->transparencyStops[1].opacity, 30);
+             EXPECT_EQ(g->randomSeed, 1234);
+             EXPECT_EQ(g->roughness, 2048);
+             EXPECT_EQ(g->minimumColor, 0xFF102030u);
+             EXPECT_EQ(g->maximumColor, 0xFF7F6050u);
+         }},
+        {"tySh", "tySh.bin", psd::LAYER_NORMAL, false,
+         [](const BlockRun& run)
+         {
+             const auto* t = run.Item<psd::TypeTool>();
+             ASSERT_NE(t, nullptr);
+             EXPECT_EQ(run.layer.infoItems[0].kind, psd::INFO_TYPE_TOOL);
+             EXPECT_EQ(t->transform[5], 20.0);
+             ASSERT_EQ(t->fonts.Size(), 1u);
+             EXPECT_STREQ(t->fonts[0].family, "Family");
+             ASSERT_EQ(t->fonts[0].axes.Size(), 2u);
+             EXPECT_EQ(t->fonts[0].axes[1], 6);
+             ASSERT_EQ(t->styles.Size(), 1u);
+             EXPECT_EQ(t->styles[0].leading, 14);
+             EXPECT_EQ(t->selectionEnd, 5);
+             ASSERT_EQ(t->lines.Size(), 1u);
+             EXPECT_EQ(t->color, 0xFF010203u);
+             EXPECT_EQ(t->antiAlias, 1);
+         }},
+        {"tySh", "tySh_counts.bin", psd::LAYER_NORMAL, false,
+         [](const BlockRun& run)
+         {
+             const auto* c = run.Item<psd::TypeTool>();
+             ASSERT_NE(c, nullptr);
+             EXPECT_LE(c->fonts.Size(), 2u);
+         }},
+        {"SoCo", "SoCo.bin", psd::LAYER_SOLID_COLOR, true,
+         [](const BlockRun& run)
+         {
+             const auto* fill = run.Item<psd::SolidColorFill>();
+             ASSERT_NE(fill, nullptr);
+             EXPECT_EQ(fill->classId, int32_t(psd::FourCC("null")));
+             EXPECT_EQ(fill->color, 0xFF0C2238u); // integer parts, low bytes (312 -> 56)
+         }},
+        {"GdFl", "GdFl.bin", psd::LAYER_GRADIENT_FILL, true,
+         [](const BlockRun& run)
+         {
+             const auto* g = run.Item<psd::GradientFill>();
+             ASSERT_NE(g, nullptr);
+             EXPECT_EQ(g->angle, -45);
+             EXPECT_EQ(g->type, 1);
+             EXPECT_TRUE(g->reverse);
+             EXPECT_TRUE(g->dither);
+             EXPECT_FALSE(g->align);
+             EXPECT_EQ(g->scale, 80);
+             EXPECT_EQ(g->gradient.smoothness, 4096);
+             EXPECT_EQ(g->gradient.name.Size(), 8u);
+             ASSERT_EQ(g->gradient.colorStops.Size(), 2u);
+             EXPECT_EQ(g->gradient.colorStops[0].color, 0xFFFF2C07u); // 255.9 -> 255, 300 -> 44
+             EXPECT_EQ(g->gradient.colorStops[0].colorType, 2);
+             EXPECT_EQ(g->gradient.colorStops[1].colorType, 1);
+             EXPECT_EQ(g->gradient.colorStops[1].location, 4096);
+             EXPECT_EQ(g->gradient.colorStops[1].midpoint, 50);
+             ASSERT_EQ(g->gradient.transparencyStops.Size(), 1u);
+             EXPECT_EQ(g->gradient.transparencyStops[0].opacity, 100);
+         }},
+        {"PtFl", "PtFl.bin", psd::LAYER_PATTERN_FILL, true,
+         [](const BlockRun& run)
+         {
+             const auto* p = run.Item<psd::PatternFill>();
+             ASSERT_NE(p, nullptr);
+             EXPECT_STREQ(p->pattern.identifier, "id-42");
+             EXPECT_EQ(p->pattern.name.Size(), 8u);
+             EXPECT_EQ(p->scale, 50);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        BlockRun run(c.key, c.file);
+        ASSERT_EQ(run.status, 0);
+        EXPECT_EQ(run.layer.type, c.type);
+        EXPECT_EQ(run.layer.updated, c.updated);
+        c.fields(run);
+        EXPECT_EQ(run.m.ctx.bytesConsumed, int64_t(run.m.bytes.size()));
+    }
 
     BlockRun bad("GdFl", "SoCo.bin", 2); // version cut short
     EXPECT_EQ(bad.status, psd::STATUS_GRADIENT_FILL_VERSION);
@@ -308,19 +328,6 @@ TEST(PsdFills, DamagedDescriptorsEndAtTheBlock)
         EXPECT_EQ(g->scale, 100) << file; // the default: nothing after the damage is read
         EXPECT_EQ(run.m.ctx.bytesConsumed, int64_t(run.m.bytes.size())) << file;
     }
-}
-
-TEST(PsdFills, PatternFill)
-{
-    BlockRun run("PtFl", "PtFl.bin");
-    ASSERT_EQ(run.status, 0);
-    EXPECT_EQ(run.layer.type, psd::LAYER_PATTERN_FILL);
-    const auto* p = run.Item<psd::PatternFill>();
-    ASSERT_NE(p, nullptr);
-    EXPECT_STREQ(p->pattern.identifier, "id-42");
-    EXPECT_EQ(p->pattern.name.Size(), 8u);
-    EXPECT_EQ(p->scale, 50);
-    EXPECT_EQ(run.m.ctx.bytesConsumed, int64_t(run.m.bytes.size()));
 }
 
 TEST(PsdAdjustments, TwentyItemsAtMost)

@@ -125,17 +125,19 @@ TEST(PsdPixels, RunLengthRowsStayInBounds)
 {
     struct Case
     {
+        const char* what;
         std::vector<uint8_t> counts, data;
         size_t destination;
         bool ok;
         std::vector<uint8_t> out;
     };
     const Case cases[] = {
-        {{0, 6}, {0x02, 0x0A, 0x0B, 0x0C, 0xFE, 0x07}, 6, true, {0x0A, 0x0B, 0x0C, 0x07, 0x07, 0x07}},
-        {{0, 3}, {0x80, 0xFF, 0x00}, 2, true, {0x00, 0x00}},
-        {{0, 9}, {0x02, 0x0A}, 6, false, {}}, // row past the data
-        {{0, 2}, {0x05, 0x0A}, 6, false, {}}, // literal past its row
-        {{0, 2}, {0x81, 0x01}, 4, false, {}}, // repeat past the plane
+        {"literal then repeat", {0, 6}, {0x02, 0x0A, 0x0B, 0x0C, 0xFE, 0x07}, 6, true,
+         {0x0A, 0x0B, 0x0C, 0x07, 0x07, 0x07}},
+        {"no-op code, then a repeat", {0, 3}, {0x80, 0xFF, 0x00}, 2, true, {0x00, 0x00}},
+        {"row past the data", {0, 9}, {0x02, 0x0A}, 6, false, {}},
+        {"literal past the data", {0, 2}, {0x05, 0x0A}, 6, false, {}},
+        {"repeat past the plane", {0, 2}, {0x81, 0x01}, 4, false, {}},
     };
     for (const Case& c : cases)
     {
@@ -143,10 +145,11 @@ TEST(PsdPixels, RunLengthRowsStayInBounds)
         const uint8_t* data = c.data.data();
         EXPECT_EQ(psd::DecodeRleRows(c.counts.data(), 1, data, c.data.data() + c.data.size(), out.data(),
                                      out.size()) == psd::STATUS_OK,
-                  c.ok);
+                  c.ok)
+            << c.what;
         if (c.ok)
         {
-            EXPECT_EQ(out, c.out);
+            EXPECT_EQ(out, c.out) << c.what;
         }
     }
 }

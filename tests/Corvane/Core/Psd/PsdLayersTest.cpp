@@ -5,6 +5,7 @@
 
 #include "Corvane/Core/Psd/PsdColor.h"
 
+#include <algorithm>
 #include <functional>
 
 using namespace psdtest;
@@ -103,7 +104,7 @@ TEST(PsdLayers, StatusOfDamagedAndUnusualFiles)
         {"info_no_signature.psd", psd::STATUS_INFO_SIGNATURE},
         {"lsct_bad_signature.psd", psd::STATUS_SECTION_SIGNATURE},
         {"ranges8.psd", psd::STATUS_BLENDING_RANGES},
-        // A huge layer whose few stored bytes could never fill it is refused before allocating.
+        // A huge layer of empty channels is refused before allocating.
         {"huge_layer.psd", psd::STATUS_PREMATURE_END},
         {"too_wide_layer.psd", psd::STATUS_LAYERS_FORMAT},
         {"count_past_block.psd", psd::STATUS_PREMATURE_END},
@@ -308,6 +309,24 @@ TEST(PsdLayers, ColourModes)
     ASSERT_EQ(l.status, 0);
     ExpectPixels(
         Layer(l, 1), [](int x, int y) { return Rgb(x, y, 255) & 0xFFFF00FFu; }, "no_data_channel");
+}
+
+TEST(PsdLayers, LargeLayerOfEmptyChannelsLoadsAsZeros)
+{
+    Loaded l;
+    LoadInto(l, Generated("large_empty_layer.psd"));
+    ASSERT_EQ(l.status, 0);
+    ASSERT_EQ(l.ctx->layerCount, 3);
+    const psd::LayerRecord& empty = Layer(l, 1);
+    EXPECT_STREQ(empty.name, "empty");
+    ASSERT_EQ(empty.width, 1024);
+    ASSERT_EQ(empty.height, 1024);
+    ASSERT_EQ(empty.pixels.Size(), size_t(1024 * 1024));
+    const uint32_t* const pixels = empty.pixels.Data();
+    EXPECT_TRUE(std::all_of(pixels, pixels + empty.pixels.Size(), [](uint32_t p) { return p == 0; }));
+    // The layers around it read their own channels.
+    ExpectPixels(Layer(l, 0), [](int x, int y) { return Rgb(x, y, 255); }, "base");
+    ExpectPixels(Layer(l, 2), [](int x, int y) { return Rgb(x, y, Pattern(x, y, 0)); }, "top");
 }
 
 TEST(PsdLayers, EmptyAndReversedLayersHaveNoPixels)

@@ -125,15 +125,25 @@ TEST(PsdColorModeData, IndexedTableAndDefaults)
     ASSERT_EQ(l.ctx->colorCount, 256);
     EXPECT_EQ(l.ctx->colorTable[0], 0xFF00FF07u);
     EXPECT_EQ(l.ctx->colorTable[255], 0xFFFF0007u);
-    // Without resources 1046/1047 the whole table counts and no index is transparent.
-    EXPECT_EQ(l.ctx->resources.indexedColorCount, 256);
-    EXPECT_EQ(l.ctx->resources.transparencyIndex, -1);
 
-    Loaded k;
-    LoadInto(k, Generated("indexed_768_count_index.psd"));
-    ASSERT_EQ(k.status, 0);
-    EXPECT_EQ(k.ctx->resources.indexedColorCount, 200);
-    EXPECT_EQ(k.ctx->resources.transparencyIndex, 7);
+    struct Case
+    {
+        const char* file;
+        int count, transparencyIndex;
+    };
+    const Case cases[] = {
+        // Without resources 1046/1047 the whole table counts and no index is transparent.
+        {"indexed_768.psd", 256, -1},
+        {"indexed_768_count_index.psd", 200, 7},
+    };
+    for (const Case& c : cases)
+    {
+        Loaded k;
+        LoadInto(k, Generated(c.file));
+        ASSERT_EQ(k.status, 0) << c.file;
+        EXPECT_EQ(k.ctx->resources.indexedColorCount, c.count) << c.file;
+        EXPECT_EQ(k.ctx->resources.transparencyIndex, c.transparencyIndex) << c.file;
+    }
 }
 
 TEST(PsdColorModeData, DuotoneRemainderIsSkipped)
@@ -242,29 +252,33 @@ TEST(PsdResources, AlphaChannels)
 
 TEST(PsdResources, LoadKindsChooseTheBlocks)
 {
-    const auto path = Generated("alpha_all.psd");
-    Loaded merged;
-    LoadInto(merged, path, psd::LOAD_MERGED);
-    ASSERT_EQ(merged.status, 0);
-    EXPECT_EQ(merged.ctx->alphaChannels.Size(), 3u);
-
-    Loaded thumb;
-    LoadInto(thumb, Generated("thumb_rgb.psd"), psd::LOAD_THUMBNAIL);
-    ASSERT_EQ(thumb.status, 0);
-    EXPECT_TRUE(thumb.ctx->resources.thumbnail.present);
-    EXPECT_EQ(thumb.ctx->resources.globalLightAngle, 30); // block 1037 ignored; the default stays
-
-    Loaded layers;
-    LoadInto(layers, Generated("thumb_rgb.psd"), psd::LOAD_LAYERS);
-    ASSERT_EQ(layers.status, 0);
-    EXPECT_FALSE(layers.ctx->resources.thumbnail.present);
-    EXPECT_EQ(layers.ctx->resources.globalLightAngle, 99);
-
-    Loaded merged2;
-    LoadInto(merged2, Generated("resources.psd"), psd::LOAD_MERGED);
-    ASSERT_EQ(merged2.status, 0);
-    EXPECT_FALSE(merged2.ctx->resources.hasResolution);
-    EXPECT_EQ(merged2.ctx->resources.globalLightAngle, 30);
+    struct Case
+    {
+        const char* file;
+        psd::ELoadKind kind;
+        size_t alphaChannels;
+        bool thumbnail;
+        bool resolution;
+        int globalLightAngle; // 30: the default, the block was not read
+    };
+    const Case cases[] = {
+        {"alpha_all.psd", psd::LOAD_MERGED, 3, false, false, 30},
+        {"thumb_rgb.psd", psd::LOAD_THUMBNAIL, 0, true, false, 30}, // block 1037 ignored
+        {"thumb_rgb.psd", psd::LOAD_LAYERS, 0, false, false, 99},
+        {"resources.psd", psd::LOAD_MERGED, 0, false, false, 30},
+        {"resources.psd", psd::LOAD_ALL, 0, false, true, 120},
+    };
+    for (const Case& c : cases)
+    {
+        Loaded l;
+        LoadInto(l, Generated(c.file), c.kind);
+        ASSERT_EQ(l.status, 0) << c.file << " kind " << c.kind;
+        const psd::ImageResources& r = l.ctx->resources;
+        EXPECT_EQ(l.ctx->alphaChannels.Size(), c.alphaChannels) << c.file << " kind " << c.kind;
+        EXPECT_EQ(r.thumbnail.present, c.thumbnail) << c.file << " kind " << c.kind;
+        EXPECT_EQ(r.hasResolution, c.resolution) << c.file << " kind " << c.kind;
+        EXPECT_EQ(r.globalLightAngle, c.globalLightAngle) << c.file << " kind " << c.kind;
+    }
 }
 
 uint32_t Channel(uint32_t argb, int shift)

@@ -1,4 +1,4 @@
-#include "FakeRender.h"
+#include "Support/FakeRender.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "Corvane/Core/Base/StringConv.h"
 #include "Corvane/Core/File/Container.h"
 #include "Corvane/Core/File/FileManager.h"
-#include "Corvane/Core/Render/FakeRender.h"
+#include "Support/FakeRender.h"
 #include "Corvane/Core/Render/Graphics.h"
 #include "Corvane/Core/Render/Image.h"
 #include "Corvane/Core/Resource/ResourceManager.h"

@@ -1,6 +1,6 @@
 #include "Corvane/Core/Render/Graphics.h"
 
-#include "Corvane/Core/Render/FakeRender.h"
+#include "Support/FakeRender.h"
 #include "Corvane/Core/Render/Image.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,6 @@
 # Image fixtures made by ImageMagick at build time into ${CMAKE_CURRENT_BINARY_DIR}/images.
 # ImageMagick writes a TGA's rows as they stand and only sets the origin flag, so the bottom-left
 # file is flipped first: both TGA files then show the pattern the right way up.
-find_program(CORVANE_CONVERT convert REQUIRED)
 set(CORVANE_IMAGE_FIXTURES_DIR ${CMAKE_CURRENT_BINARY_DIR}/images)
 set(_src ${CMAKE_CURRENT_SOURCE_DIR}/fixtures)
 set(_fixture_rules
@@ -18,18 +17,5 @@ set(_fixture_rules
   "atlas.png|-size 512x256 xc:green|"
   "quadrants.png|-size 8x8 xc:red -size 8x8 xc:lime +append ( -size 8x8 xc:blue -size 8x8 xc:white +append ) -append|PNG32:"
   "blue.jpg|-size 8x8 xc:blue -quality 95|")
-set(CORVANE_IMAGE_FIXTURES)
-foreach(rule ${_fixture_rules})
-  string(REPLACE "|" ";" parts "${rule}")
-  list(GET parts 0 out)
-  list(GET parts 1 args)
-  list(GET parts 2 prefix)
-  separate_arguments(args UNIX_COMMAND "${args}")
-  add_custom_command(OUTPUT ${CORVANE_IMAGE_FIXTURES_DIR}/${out}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CORVANE_IMAGE_FIXTURES_DIR}
-    COMMAND ${CORVANE_CONVERT} ${args} ${prefix}${CORVANE_IMAGE_FIXTURES_DIR}/${out}
-    DEPENDS ${_src}/pattern.txt ${_src}/opaque.txt
-    VERBATIM)
-  list(APPEND CORVANE_IMAGE_FIXTURES ${CORVANE_IMAGE_FIXTURES_DIR}/${out})
-endforeach()
-add_custom_target(corvane_image_fixtures DEPENDS ${CORVANE_IMAGE_FIXTURES})
+corvane_convert_fixtures(corvane_image_fixtures DIR ${CORVANE_IMAGE_FIXTURES_DIR} RULES ${_fixture_rules}
+  DEPENDS ${_src}/pattern.txt ${_src}/opaque.txt)

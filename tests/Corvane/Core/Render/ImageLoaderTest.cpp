@@ -131,6 +131,38 @@ TEST(ImageLoaderDevil, RowsFollowThePitch)
     EXPECT_EQ(d.pixels[16], 0xEE) << "padding between rows is not written";
 }
 
+// Rows wider than a run of eight pixels, with a remainder, and alpha values around the hit threshold:
+// every pixel and every mask bit comes out, and the mask bits past the picture stay as they were.
+TEST(ImageLoaderDevil, WideRowsKeepEveryPixelAndMaskBit)
+{
+    constexpr uint32_t kWidth = 21, kHeight = 3;
+    // An uncompressed 32-bit TGA, top row first: pixels B, G, R, A.
+    std::vector<uint8_t> tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, kWidth, 0, kHeight, 0, 32, 0x28};
+    auto alphaAt = [](uint32_t i) { return uint8_t(i % 5 == 0 ? 49 : i % 5 == 1 ? 50 : i * 37); };
+    for (uint32_t i = 0; i < kWidth * kHeight; ++i)
+        tga.insert(tga.end(), {uint8_t(i), uint8_t(i * 3), uint8_t(255 - i), alphaAt(i)});
+
+    Decoded d;
+    base::MemoryStream stream(tga.data(), uint32_t(tga.size()));
+    d.data.reset(render::ImageLoader::Instance()->Load(&stream, L".tga", nullptr));
+    ASSERT_TRUE(d.data);
+    ASSERT_EQ(d.data->GetWidth(), int(kWidth));
+    ASSERT_EQ(d.data->GetHeight(), int(kHeight));
+    d.pixels.assign(kWidth * kHeight * 4, 0);
+    d.mask = base::BitArray(kWidth * kHeight + 5, true);
+    ASSERT_EQ(d.data->CopyPixels(kWidth * 4, 0, d.pixels.data(), &d.mask, nullptr), CV_OK);
+    for (uint32_t i = 0; i < kWidth * kHeight; ++i)
+    {
+        SCOPED_TRACE(i);
+        const uint8_t* p = &d.pixels[size_t(i) * 4];
+        EXPECT_EQ((std::vector<int>{p[0], p[1], p[2], p[3]}),
+                  (std::vector<int>{uint8_t(i), uint8_t(i * 3), uint8_t(255 - i), alphaAt(i)}));
+        EXPECT_EQ(d.mask.GetBit(i), alphaAt(i) >= 50);
+    }
+    for (uint32_t i = kWidth * kHeight; i < kWidth * kHeight + 5; ++i)
+        EXPECT_TRUE(d.mask.GetBit(i)) << i;
+}
+
 TEST(ImageLoaderDevil, NoDecoderForOtherExtensionsOrBadData)
 {
     const std::vector<uint8_t> png = ReadFixture("alpha.png");
@@ -141,6 +173,7 @@ TEST(ImageLoaderDevil, NoDecoderForOtherExtensionsOrBadData)
         const char* what;
         const std::vector<uint8_t>* bytes;
         const wchar_t* extension;
+        std::string fault;
     };
     const std::vector<uint8_t> empty;
     // Headers that declare a 65535 x 65535 picture: refused before anything that size is allocated.
@@ -154,28 +187,31 @@ TEST(ImageLoaderDevil, NoDecoderForOtherExtensionsOrBadData)
             break;
         }
     ASSERT_NE(hugeJpg, ReadFixture("red.jpg")) << "the fixture has a baseline frame header";
+    const char* const kTooLarge = "the declared size is 0 or larger than a texture";
     const Case cases[] = {
-        {"huge TGA", &hugeTga, L".tga"},
-        {"huge JPEG", &hugeJpg, L".jpg"},
-        {"upper-case extension", &png, L".PNG"},
-        {"four-letter jpeg", &png, L".jpeg"},
-        {"no dot", &png, L"png"},
-        {"empty extension", &png, L""},
-        {"null extension", &png, nullptr},
-        {"short extension", &png, L".pn"},
-        {"unknown extension", &png, L".psd"},
-        {"truncated file", &truncated, L".png"},
-        {"garbage", &garbage, L".png"},
-        {"empty stream", &empty, L".png"},
-        {"png bytes read as bmp", &png, L".bmp"},
+        {"huge TGA", &hugeTga, L".tga", kTooLarge},
+        {"huge JPEG", &hugeJpg, L".jpg", kTooLarge},
+        {"upper-case extension", &png, L".PNG", "no decoder for the extension '.PNG'"},
+        {"four-letter jpeg", &png, L".jpeg", "no decoder for the extension '.jpeg'"},
+        {"no dot", &png, L"png", "no decoder for the extension 'png'"},
+        {"empty extension", &png, L"", "no decoder for the extension ''"},
+        {"null extension", &png, nullptr, "no file extension"},
+        {"short extension", &png, L".pn", "no decoder for the extension '.pn'"},
+        {"unknown extension", &png, L".psd", "no decoder for the extension '.psd'"},
+        {"truncated file", &truncated, L".png", "the PNG ends before its end chunk"},
+        {"garbage", &garbage, L".png", "no PNG signature"},
+        {"empty stream", &empty, L".png", "no PNG signature"},
+        {"png bytes read as bmp", &png, L".bmp", "no BMP header"},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
         base::MemoryStream stream(c.bytes->data(), uint32_t(c.bytes->size()));
+        std::string fault;
         std::unique_ptr<render::ImageData> data(
-            render::ImageLoader::Instance()->Load(&stream, c.extension, nullptr));
+            render::ImageLoader::Instance()->Load(&stream, c.extension, nullptr, &fault));
         EXPECT_FALSE(data);
+        EXPECT_EQ(fault, c.fault);
     }
     EXPECT_TRUE(render::ImageLoader::IsDevilExtension(L".tga"));
     EXPECT_FALSE(render::ImageLoader::IsDevilExtension(L".TGA"));

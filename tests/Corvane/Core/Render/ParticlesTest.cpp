@@ -3,7 +3,7 @@
 #include "Corvane/Core/Base/Log.h"
 #include "Corvane/Core/Base/StringConv.h"
 #include "Corvane/Core/File/FileManager.h"
-#include "Corvane/Core/Render/FakeRender.h"
+#include "Support/FakeRender.h"
 #include "Corvane/Core/Render/Graphics.h"
 #include "Corvane/Core/Render/Image.h"
 #include "Platform/Magic/magic.h"
@@ -277,25 +277,36 @@ TEST(ParticleEmitterState, CopiesStartStoppedWithARuntimeEmitterOfTheirOwn)
 
 TEST(ParticleEmitterState, Transitions)
 {
+    // Each step sets a state and says what the runtime emitter does then; -1: not checked.
+    struct Step
+    {
+        int state;
+        int inInterval, interrupt;
+        const char* why;
+    };
+    const Step steps[] = {
+        {1, 1, 0, "playing enters the interval"},
+        {2, -1, 1, "interrupting"},
+        {1, 1, 0, "playing again lifts the interrupt"},
+        {0, 0, -1, "stopping a playing emitter stops the runtime"},
+        {2, 1, -1, "from stopped, interrupting first enters the interval"},
+        {0, 1, -1, "stopping an interrupted emitter leaves the runtime to finish"},
+    };
     auto e = Make("glow");
     const int h = e->GetHandle();
-    e->SetState(1);
-    EXPECT_TRUE(Magic_InInterval(h));
-    EXPECT_FALSE(Magic_IsInterrupt(h));
-    e->SetState(2);
-    EXPECT_EQ(e->GetState(), 2);
-    EXPECT_TRUE(Magic_IsInterrupt(h));
-    e->SetState(1);
-    EXPECT_FALSE(Magic_IsInterrupt(h)) << "playing again lifts the interrupt";
-    EXPECT_TRUE(Magic_InInterval(h));
-
-    e->SetState(0);
-    EXPECT_FALSE(Magic_InInterval(h)) << "stopping a playing emitter stops the runtime";
-    e->SetState(2);
-    EXPECT_TRUE(Magic_InInterval(h)) << "from stopped, interrupting first enters the interval";
-    e->SetState(0);
-    EXPECT_TRUE(Magic_InInterval(h)) << "stopping an interrupted emitter leaves the runtime to finish";
-    EXPECT_EQ(e->GetState(), 0);
+    for (const Step& step : steps)
+    {
+        e->SetState(step.state);
+        EXPECT_EQ(e->GetState(), step.state) << step.why;
+        if (step.inInterval >= 0)
+        {
+            EXPECT_EQ(Magic_InInterval(h), step.inInterval == 1) << step.why;
+        }
+        if (step.interrupt >= 0)
+        {
+            EXPECT_EQ(Magic_IsInterrupt(h), step.interrupt == 1) << step.why;
+        }
+    }
 
     e->SetState(4);
     EXPECT_EQ(e->GetState(), 4) << "other states are only stored";

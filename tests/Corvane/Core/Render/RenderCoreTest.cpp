@@ -1,5 +1,5 @@
 #include "Corvane/Core/Render/Image.h"
-#include "FakeRender.h"
+#include "Support/FakeRender.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "FakeRender.h"
+#include "Support/FakeRender.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

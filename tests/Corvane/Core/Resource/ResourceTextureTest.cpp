@@ -2,7 +2,7 @@
 
 #include "Corvane/Core/Base/BitArray.h"
 #include "Corvane/Core/File/Container.h"
-#include "Corvane/Core/Render/FakeRender.h"
+#include "Support/FakeRender.h"
 #include "Corvane/Core/Render/Image.h"
 #include "Corvane/Core/Render/ImageLoader.h"
 #include "Corvane/Core/Render/VertexTypes.h"

@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 #include <cmath>
 #include <cstdint>
+#include <malloc.h>
 #include <string>
 #include <vector>
 
@@ -93,6 +98,57 @@ TEST(TheoraVideoStream, UnplayableDataFailsToOpen)
     video::TheoraVideoStream stream;
     EXPECT_EQ(stream.Open(nullptr), CV_FAIL);
     EXPECT_EQ(stream.GetWidth(), 0);
+}
+
+size_t HeapInUse()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
+
+// A few bytes of header must not buy a frame the size of a wall: such files are refused before the
+// decoder allocates anything for the frame.
+TEST(TheoraVideoStream, OversizedCodedFrameIsRefused)
+{
+    // "steps": a 64 x 48 picture in a coded frame of 4 x 3 blocks.
+    const std::string steps = ReadBytes(FixturePath("steps"));
+    auto coded = [&](uint32_t blocksWide, uint32_t blocksHigh)
+    { return WithIdHeaderField(steps, kCodedBlocksOffset, blocksWide << 16 | blocksHigh); };
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+    };
+    const Case refused[] = {
+        {"64 x 1,046,528 around 64 x 48", coded(4, 65408)},
+        {"32 rows more than the picture", coded(4, 5)},
+        {"32 columns more than the picture", coded(6, 3)},
+        {"a picture wider than a texture",
+         WithIdHeaderField(coded(1025, 3), kPictureWidthOffset, uint32_t(1025 * 16) << 8)},
+    };
+    for (const Case& c : refused)
+    {
+        SCOPED_TRACE(c.what);
+        LogLines log;
+        video::TheoraVideoStream stream;
+        const size_t before = HeapInUse();
+        EXPECT_EQ(stream.Open(MemoryOf(c.bytes)), CV_FAIL);
+        EXPECT_LT(HeapInUse() - before, size_t(1) << 20);
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_NE(log.lines[0].find(L"Video refused: a coded frame of"), std::wstring::npos);
+        bool finished = false;
+        EXPECT_EQ(stream.DecodeNextFrame(finished), CV_OK);
+        EXPECT_TRUE(finished);
+    }
+
+    // One block of padding is what an encoder may add; the coded size is what the stream reports.
+    video::TheoraVideoStream padded;
+    ASSERT_EQ(padded.Open(MemoryOf(coded(4, 4))), CV_OK);
+    EXPECT_EQ(padded.GetWidth(), 64);
+    EXPECT_EQ(padded.GetHeight(), 64);
 }
 
 TEST(TheoraVideoStream, DamagedDataEndsTheVideo)

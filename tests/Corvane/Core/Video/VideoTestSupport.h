@@ -92,7 +92,11 @@ inline std::string WithDamagedPages(std::string bytes, size_t from, bool fixChec
     return bytes;
 }
 
-// Offset of the frame rate numerator in the identification header.
+// Offsets of fields in the identification header: the coded frame's width and height in 16-pixel
+// blocks (16 bits each), the picture width (24 bits, then the picture height's first byte), and the
+// frame rate numerator.
+constexpr size_t kCodedBlocksOffset = 10;
+constexpr size_t kPictureWidthOffset = 14;
 constexpr size_t kFpsNumeratorOffset = 22;
 constexpr size_t kFpsDenominatorOffset = 26;
 

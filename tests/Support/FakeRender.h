@@ -1,10 +1,13 @@
 #pragma once
 
-// A recording back end: device operations are logged as text, buffers live in host memory.
+// A recording back end: device operations are logged as text, buffers live in host memory, and
+// every replayed draw of 2D vertices is kept with the state it was drawn with.
 
+#include "Corvane/Core/Base/BitArray.h"
 #include "Corvane/Core/Render/Render.h"
 #include "Corvane/Core/Render/Shader.h"
 #include "Corvane/Core/Render/Texture.h"
+#include "Corvane/Core/Render/VertexTypes.h"
 
 #include <memory>
 #include <string>
@@ -98,22 +101,25 @@ private:
 class FakeTextureImpl : public ShaderTextureVariableImpl
 {
 public:
-    explicit FakeTextureImpl(FakeLog* log) : m_log(log) {}
-    CVResultEnum Apply(Texture*) override
+    FakeTextureImpl(FakeLog* log, Texture** bound) : m_log(log), m_bound(bound) {}
+    CVResultEnum Apply(Texture* texture) override
     {
         m_log->Add("Sampler");
+        if (m_bound)
+            *m_bound = texture;
         return CV_OK;
     }
 
 private:
     FakeLog* m_log;
+    Texture** m_bound;
 };
 
 class FakeShaderImpl : public ShaderImpl
 {
 public:
-    FakeShaderImpl(Render* render, FakeLog* log, bool textured)
-        : ShaderImpl(render), m_log(log), m_textured(textured)
+    FakeShaderImpl(Render* render, FakeLog* log, bool textured, Texture** boundTexture = nullptr)
+        : ShaderImpl(render), m_log(log), m_textured(textured), m_boundTexture(boundTexture)
     {
     }
     ShaderScalarVariableImpl* CreateScalarVariableImpl(const std::string& name, EShaderType) override
@@ -122,12 +128,13 @@ public:
     }
     ShaderTextureVariableImpl* CreateTextureVariableImpl(const std::string& name) override
     {
-        return m_textured && name == "TextureSampler" ? new FakeTextureImpl(m_log) : nullptr;
+        return m_textured && name == "TextureSampler" ? new FakeTextureImpl(m_log, m_boundTexture) : nullptr;
     }
 
 private:
     FakeLog* m_log;
     bool m_textured;
+    Texture** m_boundTexture;
 };
 
 class FakeTexture : public Texture
@@ -157,6 +164,38 @@ public:
     static inline bool failTarget = false;
 };
 
+// A texture that keeps its size and the hit mask of the pixels it was filled with.
+class MaskTexture : public FakeTexture
+{
+public:
+    using FakeTexture::FakeTexture;
+    CVResultEnum CreateFromImageData(ImageData* data) override
+    {
+        m_width = data->GetWidth();
+        m_height = data->GetHeight();
+        std::vector<uint8_t> pixels(size_t(m_width) * size_t(m_height) * 4);
+        mask.Resize(uint32_t(m_width) * uint32_t(m_height), false);
+        uint32_t compressed = 0;
+        return data->CopyPixels(uint32_t(m_width) * 4, 0, pixels.data(), &mask, &compressed);
+    }
+    bool IsPointVisible(int32_t x, int32_t y) override
+    {
+        return x >= 0 && y >= 0 && x < m_width && y < m_height && mask.GetCount() &&
+               mask.GetBit(uint32_t(x + y * m_width));
+    }
+    base::BitArray mask;
+};
+
+// One replayed draw of 2D vertices: the program, blend mode and sampler texture it was drawn with,
+// and a copy of its vertices as they reached the device.
+struct DrawRecord
+{
+    ShaderImpl* shader = nullptr;
+    uint32_t blend = 0;
+    Texture* texture = nullptr;
+    std::vector<SVertex2D> vertices;
+};
+
 class FakeRender : public Render
 {
 public:
@@ -180,7 +219,7 @@ public:
     CVResultEnum SwitchScreenMode(const tagRenderSettings&) override { return CV_OK; }
     CVResultEnum CreateTexture(Texture** out) override
     {
-        *out = new FakeTexture(this);
+        *out = maskTextures ? new MaskTexture(this) : new FakeTexture(this);
         return CV_OK;
     }
     CVResultEnum CreateShaderImpl(const std::string& vertex, const std::string& pixel,
@@ -188,7 +227,7 @@ public:
     {
         vertexSource = vertex;
         pixelSource = pixel;
-        *out = new FakeShaderImpl(this, &log, true);
+        *out = new FakeShaderImpl(this, &log, true, &m_boundTexture);
         return CV_OK;
     }
     CVResultEnum CreateDefaultGeomShader(ShaderImpl** out) override
@@ -198,12 +237,12 @@ public:
     }
     CVResultEnum CreateDefaultTexturedShader(ShaderImpl** out) override
     {
-        *out = new FakeShaderImpl(this, &log, true);
+        *out = new FakeShaderImpl(this, &log, true, &m_boundTexture);
         return CV_OK;
     }
     CVResultEnum CreateDefaultTintShader(ShaderImpl** out) override
     {
-        *out = new FakeShaderImpl(this, &log, true);
+        *out = new FakeShaderImpl(this, &log, true, &m_boundTexture);
         return CV_OK;
     }
     CVResultEnum CreateVertexBufferImpl(const tagVertexTypeInfo& info, uint32_t count, bool dynamic,
@@ -234,6 +273,10 @@ public:
     int vertexBuffersMade = 0;
     bool fail32BitIndices = false;
     CVResultEnum failDraw = CV_OK;
+    // Textures made from now on keep their size and hit mask.
+    bool maskTextures = false;
+    // The replayed draws of 2D vertices, in order.
+    std::vector<DrawRecord> draws;
 
 protected:
     bool DoIsReady() override { return ready; }
@@ -247,14 +290,26 @@ protected:
     CVResultEnum DoEndScene() override { return Log("End"); }
     CVResultEnum DoPresent() override { return Log("Present"); }
     CVResultEnum DoSetRenderTarget(Texture* t) override { return Log(t ? "Target" : "Screen"); }
-    CVResultEnum DoSetShader(ShaderImpl*) override { return Log("Shader"); }
+    CVResultEnum DoSetShader(ShaderImpl* shader) override
+    {
+        m_boundShader = shader;
+        return Log("Shader");
+    }
     CVResultEnum DoSetVertexDeclaration(uint32_t id) override
     {
         return Log("Decl(" + std::to_string(id) + ")");
     }
-    CVResultEnum DoSetVertexBuffer(VertexBufferImpl*) override { return Log("VB"); }
+    CVResultEnum DoSetVertexBuffer(VertexBufferImpl* buffer) override
+    {
+        m_boundVertices = buffer;
+        return Log("VB");
+    }
     CVResultEnum DoSetIndexBuffer(IndexBufferImpl* b) override { return Log(b ? "IB" : "IB(null)"); }
-    CVResultEnum DoSetBlendMode(uint32_t m) override { return Log("Blend(" + std::to_string(m) + ")"); }
+    CVResultEnum DoSetBlendMode(uint32_t m) override
+    {
+        m_boundBlend = m;
+        return Log("Blend(" + std::to_string(m) + ")");
+    }
     CVResultEnum DoEnableScissor(bool e) override { return Log(e ? "Scissor(on)" : "Scissor(off)"); }
     CVResultEnum DoSetScissorRect(int32_t x, int32_t y, int32_t w, int32_t h) override
     {
@@ -269,11 +324,13 @@ protected:
     {
         log.Add("Draw(" + std::to_string(type) + "," + std::to_string(first) + "," + std::to_string(count) +
                 ")");
+        Record(first, DrawCustomVertexCount(type, count));
         return failDraw;
     }
     CVResultEnum DoDrawIndexedPrimitive(uint32_t type, uint32_t size, uint32_t first, uint32_t count,
                                         uint32_t minIndex, uint32_t vertexCount) override
     {
+        Record(minIndex, vertexCount);
         return Log("DrawIndexed(" + std::to_string(type) + "," + std::to_string(size) + "," +
                    std::to_string(first) + "," + std::to_string(count) + "," + std::to_string(minIndex) +
                    "," + std::to_string(vertexCount) + ")");
@@ -299,6 +356,28 @@ public:
     int resets = 0;
 
 private:
+    static uint32_t DrawCustomVertexCount(uint32_t type, uint32_t primitives)
+    {
+        return type == PRIMITIVE_TRIANGLE_LIST ? primitives * 3 : 0;
+    }
+    void Record(uint32_t first, uint32_t count)
+    {
+        auto* buffer = dynamic_cast<FakeVertexBuffer*>(m_boundVertices);
+        if (!buffer || buffer->GetVertexTypeId() != SVertex2D::kTypeId)
+            return;
+        DrawRecord record{m_boundShader, m_boundBlend, m_boundTexture, {}};
+        const auto* v = reinterpret_cast<const SVertex2D*>(buffer->memory.data());
+        const size_t available = buffer->memory.size() / sizeof(SVertex2D);
+        for (size_t i = first; i < size_t(first) + count && i < available; ++i)
+            record.vertices.push_back(v[i]);
+        draws.push_back(std::move(record));
+    }
+
+    ShaderImpl* m_boundShader = nullptr;
+    VertexBufferImpl* m_boundVertices = nullptr;
+    Texture* m_boundTexture = nullptr;
+    uint32_t m_boundBlend = 0;
+
     CVResultEnum Log(std::string s)
     {
         log.Add(std::move(s));

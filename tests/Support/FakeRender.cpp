@@ -1,4 +1,4 @@
-#include "FakeRender.h"
+#include "Support/FakeRender.h"
 
 namespace render::test
 {

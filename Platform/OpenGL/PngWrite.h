@@ -1,6 +1,7 @@
 #pragma once
 
-// Writes 8-bit RGBA pictures as PNG files for the tools (zlib deflate, no filter).
+// Writes 8-bit RGBA pictures as PNG files (zlib deflate, no filter): the screenshots of scripted
+// runs and the pictures the tools make.
 
 #include <zlib.h>
 
@@ -9,10 +10,10 @@
 #include <string>
 #include <vector>
 
-namespace tools
+namespace png
 {
 
-namespace png_detail
+namespace detail
 {
 
 inline void PutBe32(std::vector<uint8_t>& out, uint32_t v)
@@ -30,7 +31,7 @@ inline void PutChunk(std::vector<uint8_t>& out, const char* type, const std::vec
     PutBe32(out, uint32_t(crc32(0, out.data() + start, uInt(out.size() - start))));
 }
 
-} // namespace png_detail
+} // namespace detail
 
 // RGBA rows, top row first, as an 8-bit RGBA PNG.
 inline bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba)
@@ -51,12 +52,12 @@ inline bool WritePng(const std::string& path, int width, int height, const std::
 
     std::vector<uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::vector<uint8_t> header;
-    png_detail::PutBe32(header, uint32_t(width));
-    png_detail::PutBe32(header, uint32_t(height));
+    detail::PutBe32(header, uint32_t(width));
+    detail::PutBe32(header, uint32_t(height));
     header.insert(header.end(), {8, 6, 0, 0, 0}); // 8 bits, RGBA, deflate, no filter, no interlace
-    png_detail::PutChunk(file, "IHDR", header);
-    png_detail::PutChunk(file, "IDAT", packed);
-    png_detail::PutChunk(file, "IEND", {});
+    detail::PutChunk(file, "IHDR", header);
+    detail::PutChunk(file, "IDAT", packed);
+    detail::PutChunk(file, "IEND", {});
 
     // Written next to the target and renamed over it, so a failed run never leaves half a file.
     const std::string temp = path + ".part";
@@ -73,4 +74,4 @@ inline bool WritePng(const std::string& path, int width, int height, const std::
     return true;
 }
 
-} // namespace tools
+} // namespace png

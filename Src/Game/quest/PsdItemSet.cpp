@@ -1,0 +1,65 @@
+#include "Src/Game/quest/PsdItemSet.h"
+
+#include "Corvane/Core/Base/ImageInfo.h"
+#include "Corvane/Core/File/FileManager.h"
+#include "Corvane/Core/Psd/ImageContainer.h"
+#include "Src/Game/Game.h"
+
+PsdRect PsdItem::GetRect() const
+{
+    return m_info ? PsdRect{m_info->x, m_info->y, m_info->width, m_info->height} : PsdRect{};
+}
+
+PsdItemSet::PsdItemSet(const std::wstring& path) : m_path(path)
+{
+    m_container = file::FileManager::Instance()->OpenImageContainer(path);
+    if (!m_container)
+        return;
+    const unsigned count = m_container->GetImageCount();
+    m_names.reserve(count);
+    for (unsigned i = 0; i < count; ++i)
+    {
+        const base::ImageInfo* info = m_container->GetImageInfoByIndex(i);
+        if (!info)
+            continue;
+        PsdItem*& slot = m_items[info->name];
+        // A repeated name replaces the earlier item, which would otherwise stay allocated
+        // until the set goes.
+        delete slot;
+        slot = new PsdItem(info);
+        m_names.push_back(info->name);
+    }
+}
+
+PsdItemSet::~PsdItemSet()
+{
+    for (auto& [name, item] : m_items)
+        delete item;
+    m_items.clear();
+    delete m_container;
+}
+
+render::Image* PsdItemSet::TakeTexture(const std::wstring& name)
+{
+    if (!GetItem(name) || !gGame)
+        return nullptr;
+    return gGame->LoadImage(name, m_container);
+}
+
+PsdItem* PsdItemSet::GetItem(const std::wstring& name) const
+{
+    auto it = m_items.find(name);
+    return it == m_items.end() ? nullptr : it->second;
+}
+
+const base::ImageInfo* PsdItemSet::GetLayer(const std::wstring& name) const
+{
+    const PsdItem* item = GetItem(name);
+    return item ? item->m_info : nullptr;
+}
+
+PsdRect PsdItemSet::GetLayerRect(const std::wstring& name) const
+{
+    const PsdItem* item = GetItem(name);
+    return item ? item->GetRect() : PsdRect{};
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace base
+{
+class ImageInfo;
+}
+
+namespace file
+{
+class ImageContainer;
+}
+
+namespace render
+{
+class Image;
+}
+
+// A layer rectangle in pixels.
+struct PsdRect
+{
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+
+    bool operator==(const PsdRect&) const = default;
+};
+
+// One layer of a picture set; its image record belongs to the set's container.
+class PsdItem
+{
+public:
+    explicit PsdItem(const base::ImageInfo* info) : m_info(info) {}
+
+    PsdRect GetRect() const;
+
+    const base::ImageInfo* m_info;
+};
+
+// The game's handle on one layered picture (a layered image file or its exported layer folder):
+// its layers by name, with no pixels loaded until a caller takes a layer's image. The set owns its
+// container and its items; a taken image belongs to the taker.
+class PsdItemSet
+{
+public:
+    explicit PsdItemSet(const std::wstring& path);
+    ~PsdItemSet();
+    PsdItemSet(const PsdItemSet&) = delete;
+    PsdItemSet& operator=(const PsdItemSet&) = delete;
+
+    // A new image of the named layer over the layer's shared texture, or null.
+    render::Image* TakeTexture(const std::wstring& name);
+    PsdItem* GetItem(const std::wstring& name) const;
+    const base::ImageInfo* GetLayer(const std::wstring& name) const;
+    // All zero when there is no such layer.
+    PsdRect GetLayerRect(const std::wstring& name) const;
+
+    file::ImageContainer* m_container = nullptr;
+    // Exact, case-sensitive names; of two layers with one name the later is kept.
+    std::map<std::wstring, PsdItem*> m_items;
+    // Every layer name in container order, repeated names included.
+    std::vector<std::wstring> m_names;
+    std::wstring m_path;
+};

@@ -1,0 +1,152 @@
+#include "Src/Game/quest/QstItem.h"
+
+#include "Corvane/Core/Base/Log.h"
+#include "Corvane/Core/Base/StringConv.h"
+#include "Src/Game/GameUtil.h"
+#include "Src/Game/quest/QstItemListener.h"
+#include "Src/Game/quest/QstItemState.h"
+#include "Src/Game/quest/QstRekey.h"
+#include "Src/Game/quest/QstXmlElement.h"
+
+namespace Sexy
+{
+
+QstItem::QstItem(QstItemListener* listener, const std::wstring& name) : m_listener(listener), m_name(name) {}
+
+QstItem::~QstItem()
+{
+    for (auto& [name, state] : m_states)
+        delete state;
+}
+
+bool QstItem::DoStateRegActionData(QstActionData* data)
+{
+    return m_listener && m_listener->DoItemRegActionData(data);
+}
+
+QstAction* QstItem::DoStateRunAction(QstItem* caller, const std::wstring& group, bool keep, bool start,
+                                     bool delay, bool fresh)
+{
+    return m_listener ? m_listener->DoItemRunAction(caller, group, keep, start, delay, fresh) : nullptr;
+}
+
+int QstItem::DoStateHitTestAction(QstItem* caller, const std::wstring& name, std::wstring& outText,
+                                  std::wstring* outName, bool* forceHint, bool* outThird)
+{
+    return m_listener ? m_listener->DoItemHitTestAction(caller, name, outText, outName, forceHint, outThird)
+                      : 0;
+}
+
+bool QstItem::DoStateRename(QstItemState* state, const std::wstring& oldName, const std::wstring& newName)
+{
+    const ERekey result = Rekey(m_states, oldName, newName, state);
+    if (result == ERekey::kOldNameMissing)
+        CV_LOG_ERROR(L"Can't rename state \"%s\" of item \"%s\": no such state", oldName, m_name);
+    return result == ERekey::kDone;
+}
+
+bool QstItem::DoStateIsNameFree(QstItemState* /*state*/, const std::wstring& name)
+{
+    return m_states.count(name) == 0;
+}
+
+void QstItem::SetName(const std::wstring& name)
+{
+    m_name = name;
+    m_fullName = (m_listener ? m_listener->DoItemGetSceneName() : std::wstring()) + L":" + name;
+}
+
+bool QstItem::Parce(const QstXmlElement& element, SLoadLayers& layers, const std::wstring& owner)
+{
+    std::wstring name;
+    if (!element.ReadWString("name", name))
+        return false;
+    SetName(name);
+
+    for (QstXmlElement child = element.FirstChild("State"); !child.IsNull();
+         child = child.NextSibling("State"))
+    {
+        auto* state = new QstItemState(this, std::wstring());
+        if (!state->Parce(child, layers, owner))
+        {
+            delete state;
+            return false;
+        }
+        if (m_states.count(state->GetName()))
+        {
+            element.ReportError("State \"" + base::WStringToString(state->GetName(), 1) +
+                                "\" already exists");
+            delete state;
+            return false;
+        }
+        m_states[state->GetName()] = state;
+    }
+    if (!m_states.count(L"off"))
+        m_states[L"off"] = new QstItemState(this, L"off");
+
+    const std::wstring start = base::StringToWString(element.GetString("start_state", ""), 1);
+    QstItemState* startState = nullptr;
+    if (!start.empty())
+    {
+        startState = GetState(start);
+        if (!startState)
+        {
+            element.ReportError("Start state \"" + base::WStringToString(start, 1) +
+                                "\" not found in item states");
+            return false;
+        }
+    }
+    else
+        startState = m_states.count(L"normal") ? m_states[L"normal"] : m_states[L"off"];
+    m_curState = startState;
+    m_startStateName = startState->GetName();
+    for (auto& [stateName, state] : m_states)
+        if (state == startState)
+            state->Show(true);
+        else
+            state->Hide(true);
+
+    const std::string artefact = element.GetString("artefact", "");
+    if (!artefact.empty())
+    {
+        m_isArtefact = true;
+        m_artefact = base::StringToWString(artefact, 1);
+        m_artefactNum = TextToInt(element.GetString("artefact_num", "0").c_str());
+    }
+    return true;
+}
+
+QstItemState* QstItem::GetState(const std::wstring& name)
+{
+    if (name.empty())
+        return m_curState;
+    if (m_curState && m_curState->GetName() == name)
+        return m_curState;
+    auto it = m_states.find(name);
+    return it == m_states.end() ? nullptr : it->second;
+}
+
+const std::wstring& QstItem::GetStateName() const
+{
+    static const std::wstring kNone;
+    return m_curState ? m_curState->GetName() : kNone;
+}
+
+void QstItem::GetStateNames(std::vector<std::wstring>& names) const
+{
+    for (const auto& [name, state] : m_states)
+        names.push_back(name);
+}
+
+QstScene* QstItem::GetScene() const
+{
+    return m_listener ? m_listener->DoItemGetScene() : nullptr;
+}
+
+const std::wstring& QstItem::GetSceneName() const
+{
+    static const std::wstring kNone;
+    return m_listener ? m_listener->DoItemGetSceneName() : kNone;
+}
+
+} // namespace Sexy

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "Src/Game/quest/SLoadLayerData.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace Sexy
+{
+
+class QstAction;
+class QstActionData;
+class QstItemListener;
+class QstItemState;
+class QstScene;
+class QstXmlElement;
+
+// A named thing of a scene, always in exactly one of its named states. The scene owns it; the
+// item owns its states.
+class QstItem
+{
+public:
+    QstItem(QstItemListener* listener, const std::wstring& name);
+    virtual ~QstItem();
+    QstItem(const QstItem&) = delete;
+    QstItem& operator=(const QstItem&) = delete;
+
+    // What the states ask of their scene.
+    virtual bool DoStateRegActionData(QstActionData* data);
+    virtual QstAction* DoStateRunAction(QstItem* caller, const std::wstring& group, bool keep, bool start,
+                                        bool delay, bool fresh);
+    virtual int DoStateHitTestAction(QstItem* caller, const std::wstring& name, std::wstring& outText,
+                                     std::wstring* outName, bool* forceHint, bool* outThird);
+    virtual bool DoStateRename(QstItemState* state, const std::wstring& oldName, const std::wstring& newName);
+    virtual bool DoStateIsNameFree(QstItemState* state, const std::wstring& name);
+
+    // One Item element: its states, the implicit "off" state and the start state.
+    bool Parce(const QstXmlElement& element, SLoadLayers& layers, const std::wstring& owner);
+    void SetName(const std::wstring& name);
+
+    // An empty name gives the current state; null when there is no such state.
+    QstItemState* GetState(const std::wstring& name);
+    const std::wstring& GetStateName() const;
+    void GetStateNames(std::vector<std::wstring>& names) const;
+
+    QstScene* GetScene() const;
+    const std::wstring& GetSceneName() const;
+    const std::wstring& GetName() const { return m_name; }
+    const std::wstring& GetFullName() const { return m_fullName; }
+
+    QstItemListener* m_listener;
+    std::wstring m_name;
+    std::wstring m_startStateName;
+    std::wstring m_fullName;
+    QstItemState* m_curState = nullptr;
+    std::map<std::wstring, QstItemState*> m_states;
+    bool m_isArtefact = false;
+    std::wstring m_artefact;
+    int m_artefactNum = 0;
+};
+
+} // namespace Sexy

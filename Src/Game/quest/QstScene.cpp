@@ -1,0 +1,514 @@
+#include "Src/Game/quest/QstScene.h"
+
+#include "Corvane/Core/Base/ImageInfo.h"
+#include "Corvane/Core/Base/Log.h"
+#include "Corvane/Core/Base/StringConv.h"
+#include "Corvane/Core/File/FileManager.h"
+#include "Corvane/Core/Render/Particles.h"
+#include "Src/Game/Game.h"
+#include "Src/Game/quest/Layer/QstField.h"
+#include "Src/Game/quest/Layer/QstFieldLayer.h"
+#include "Src/Game/quest/Layer/QstFieldMinigame.h"
+#include "Src/Game/quest/PsdItemSet.h"
+#include "Src/Game/quest/QstActor.h"
+#include "Src/Game/quest/QstDlg.h"
+#include "Src/Game/quest/QstItem.h"
+#include "Src/Game/quest/QstRekey.h"
+#include "Src/Game/quest/QstRomashka.h"
+#include "Src/Game/quest/QstXmlDocument.h"
+#include "Src/Game/quest/TutorialManager.h"
+#include "Src/Game/quest/actions/QstAction.h"
+#include "Src/Game/quest/actions/QstActionsGroupData.h"
+
+#include <tinyxml.h>
+
+#include <climits>
+#include <memory>
+
+namespace Sexy
+{
+namespace
+{
+
+const wchar_t kScenesFolder[] = L"data.dat/scenes/";
+
+std::string Utf8(const std::wstring& text)
+{
+    return base::WStringToString(text, 1);
+}
+
+// The whole file through the file manager, read to its end rather than trusting a stated size.
+bool ReadWholeFile(const std::wstring& path, std::string& out)
+{
+    std::unique_ptr<file::FileInfo> info(file::FileManager::Instance()->CreateFileInfo(path));
+    if (!info)
+        return false;
+    std::unique_ptr<base::Stream> stream(info->Open());
+    if (!stream)
+        return false;
+    out.clear();
+    char chunk[64 * 1024];
+    for (;;)
+    {
+        const uint32_t n = stream->Read(chunk, sizeof chunk);
+        out.append(chunk, n);
+        if (n < sizeof chunk)
+            break;
+    }
+    return true;
+}
+
+template <class Map> void DeleteValues(Map& map)
+{
+    for (auto& entry : map)
+        delete entry.second;
+    map.clear();
+}
+
+// Every child of the tag read into a new object kept by its name; the map is emptied first, and a
+// later object of one name replaces (and frees) the earlier.
+template <class T, class Parse>
+bool ReadNamedChildren(const QstXmlElement& root, const char* tag, std::map<std::wstring, T*>& map,
+                       std::string& cause, Parse parse)
+{
+    DeleteValues(map);
+    for (QstXmlElement child = root.FirstChild(tag); !child.IsNull(); child = child.NextSibling(tag))
+    {
+        auto object = std::make_unique<T>();
+        if (!parse(*object, child))
+        {
+            cause = std::string(tag) + " \"" + child.GetString("name", "") + "\" cannot be read";
+            return false;
+        }
+        T*& slot = map[object->GetName()];
+        delete slot;
+        slot = object.release();
+    }
+    return true;
+}
+
+} // namespace
+
+QstScene::QstScene(const std::wstring& name)
+    : LevelBase(name), m_filePath(kScenesFolder + name + L".xml"), m_actor(new QstActor(this))
+{
+    m_autoHintTime = gGame ? gGame->RandomInRange({15.0f, 20.0f}) : 15.0f;
+}
+
+QstScene::~QstScene()
+{
+    if (m_resourcesLoaded)
+    {
+        m_resourcesLoaded = false;
+        for (auto& [name, field] : m_fields)
+            field->ReleaseResources();
+        for (QstFieldLayer* layer : m_fieldLayers)
+            layer->ReleaseResources();
+    }
+    delete m_distortion;
+    m_distortion = nullptr;
+    Clear();
+    delete m_actor;
+    delete m_pictureSet;
+    for (render::ParticleEmitter*& emitter : m_sceneParticles)
+    {
+        if (emitter)
+            emitter->SetState(2);
+        delete emitter;
+        emitter = nullptr;
+    }
+    for (render::ParticleEmitter** emitter : {&m_overlayParticles, &m_totemParticles})
+    {
+        if (*emitter)
+            (*emitter)->SetState(2);
+        delete *emitter;
+        *emitter = nullptr;
+    }
+}
+
+bool QstScene::Init()
+{
+    if (!Load())
+        return false;
+    if (QstField* main = AddPopupField(L"main", false, false))
+        main->m_isFrameShown = false;
+    return true;
+}
+
+bool QstScene::SaveToProfile()
+{
+    return true;
+}
+
+bool QstScene::LoadFromProfile()
+{
+    return true;
+}
+
+// ---- the action registry
+
+bool QstScene::DoItemRegActionData(QstActionData* data)
+{
+    if (!data)
+        return false;
+    // A taken name keeps its first description.
+    return m_actionData.emplace(data->GetName(), data).second;
+}
+
+QstActionData* QstScene::GetActionData(const std::wstring& name) const
+{
+    auto it = m_actionData.find(name);
+    return it == m_actionData.end() ? nullptr : it->second;
+}
+
+void QstScene::RegisterGroup(QstActionsGroupData* group)
+{
+    if (!group)
+        return;
+    // The registry owns what it accepted; a group it refused would otherwise be lost.
+    if (!group->DoRecursiveRegActionData([this](QstActionData* data) { return DoItemRegActionData(data); }))
+        delete group;
+}
+
+bool QstScene::DoItemRename(QstItem* item, const std::wstring& oldName, const std::wstring& newName)
+{
+    const ERekey result = Rekey(m_items, oldName, newName, item);
+    if (result == ERekey::kOldNameMissing)
+        CV_LOG_ERROR(L"Can't rename item \"%s\": no such item in the scene", oldName);
+    return result == ERekey::kDone;
+}
+
+bool QstScene::DoItemIsNameFree(QstItem* /*item*/, const std::wstring& name)
+{
+    return m_items.count(name) == 0;
+}
+
+// Running and hit-testing actions are filled in with the scene's action runtime.
+QstAction* QstScene::DoItemRunAction(QstItem* /*caller*/, const std::wstring& /*name*/, bool /*keep*/,
+                                     bool /*start*/, bool /*delay*/, bool /*createChildren*/)
+{
+    return nullptr;
+}
+
+int QstScene::DoItemHitTestAction(QstItem* /*caller*/, const std::wstring& /*name*/,
+                                  std::wstring& /*outText*/, std::wstring* /*outName*/, bool* /*forceHint*/,
+                                  bool* /*outThird*/)
+{
+    return 0;
+}
+
+bool QstScene::DoItemCanUse(const std::wstring& /*usedItem*/, const std::wstring& /*usedState*/,
+                            const std::wstring& /*action*/)
+{
+    return false;
+}
+
+void QstScene::DoShowPopupField(QstField* field)
+{
+    field->Show();
+}
+
+void QstScene::DoClosePopupField(QstField* /*field*/) {}
+
+QstField* QstScene::AddPopupField(const std::wstring& name, bool temporary, bool /*closable*/)
+{
+    QstField* field = GetField(name);
+    if (!field)
+        return nullptr;
+    field->m_isTemporaryPopup = temporary;
+    m_popupFields.push_back(field);
+    return field;
+}
+
+QstItem* QstScene::GetItem(const std::wstring& name) const
+{
+    auto it = m_items.find(name);
+    return it == m_items.end() ? nullptr : it->second;
+}
+
+QstField* QstScene::GetField(const std::wstring& name) const
+{
+    auto it = m_fields.find(name);
+    return it == m_fields.end() ? nullptr : it->second;
+}
+
+// ---- reading the scene file
+
+bool QstScene::OnXmlError(const std::string& message, TiXmlElement* /*element*/)
+{
+    m_lastReport = message;
+    return false;
+}
+
+QstXmlErrorCallback QstScene::ErrorCallback()
+{
+    return QstXmlErrorCallback::Bind<QstScene, &QstScene::OnXmlError>(this);
+}
+
+bool QstScene::Load()
+{
+    m_lastReport.clear();
+    m_loadError.clear();
+    std::string cause;
+    bool ok = false;
+    std::string text;
+    if (!ReadWholeFile(m_filePath, text))
+        cause = "Can't load file";
+    else
+    {
+        TiXmlDocument document;
+        if (ParseQuestXml(document, text, cause))
+            ok = LoadDocument(document.FirstChildElement("Scene"), cause);
+    }
+    if (ok)
+        return true;
+    // Layers of items read before the failure were never handed to a field; the scene keeps them
+    // so they are freed with it.
+    for (SLoadLayerData& record : m_pictureLayers.records)
+    {
+        m_fieldLayers.insert(m_fieldLayers.end(), record.fieldLayers.begin(), record.fieldLayers.end());
+        record.fieldLayers.clear();
+    }
+    m_loadError = "Scene \"" + Utf8(m_name) + "\" not loaded: " + cause;
+    if (!m_lastReport.empty() && m_lastReport != cause)
+        m_loadError += " (" + m_lastReport + ")";
+    CV_LOG_ERROR(L"%s", base::StringToWString(m_loadError, 1));
+    return false;
+}
+
+bool QstScene::FillPictureLayers(std::string& cause)
+{
+    const std::vector<std::wstring>& names = m_pictureSet->m_names;
+    std::vector<SLoadLayerData>& records = m_pictureLayers.records;
+    records.assign(names.size(), SLoadLayerData());
+    for (size_t i = 0; i < names.size(); ++i)
+    {
+        const std::wstring& name = names[names.size() - 1 - i];
+        const base::ImageInfo* info = m_pictureSet->GetLayer(name);
+        SLoadLayerData& record = records[i];
+        record.name = name;
+        if (!info)
+            continue;
+        // z is the index times 100; an index that does not fit would wrap the drawing order.
+        if (info->index > INT_MAX / 100 || info->index < INT_MIN / 100)
+        {
+            cause = "Layer \"" + Utf8(name) + "\" has an index out of range (" + std::to_string(info->index) +
+                    ")";
+            return false;
+        }
+        record.z = info->index * 100;
+        record.x = float(info->x);
+        record.y = float(info->y);
+        record.width = float(info->width);
+        record.height = float(info->height);
+    }
+    m_pictureLayers.BuildIndex();
+    return true;
+}
+
+bool QstScene::LoadDocument(TiXmlElement* rootElement, std::string& cause)
+{
+    // The picture set opens before the root is looked at.
+    delete m_pictureSet;
+    m_pictureSet = new PsdItemSet(kScenesFolder + m_name);
+    m_pictureSetName = m_pictureSet->m_path;
+    m_pictureLayers.pictureSetName = m_pictureSetName;
+    if (!m_pictureSet->m_container)
+    {
+        cause = "Picture set \"" + Utf8(m_pictureSetName) + "\" not found";
+        return false;
+    }
+    if (!FillPictureLayers(cause))
+        return false;
+
+    if (!rootElement)
+    {
+        cause = "Root \"Scene\" element not found";
+        return false;
+    }
+    const QstXmlElement root(rootElement, ErrorCallback());
+    if (!root.ReadString("ambient_sounds", m_ambientSounds))
+    {
+        cause = "Attribute \"ambient_sounds\" not found";
+        return false;
+    }
+    if (root.GetBool("distortion", false) && !m_distortion)
+        m_distortion = gGame ? new TModGraph(int(gGame->GetLogicalWidth()), int(gGame->GetLogicalHeight()))
+                             : new TModGraph(1024, 768);
+
+    if (!ReadNamedChildren(root, "Romashka", m_romashkas, cause,
+                           [this](QstRomashka& list, const QstXmlElement& child)
+                           { return list.Parce(child, m_pictureLayers, this); }))
+        return false;
+
+    m_isHog = root.GetBool("is_frog", false);
+    if (m_isHog)
+        root.ReadString("exit_scene", m_exitScene);
+
+    if (!ReadNamedChildren(root, "Dialog", m_dialogs, cause,
+                           [this](QstDlg& dialog, const QstXmlElement& child)
+                           { return dialog.Parse(child, this); }))
+        return false;
+
+    const struct
+    {
+        const char* tag;
+        std::wstring* name;
+    } groups[] = {{"OnEnter", &m_onEnterGroup},
+                  {"OnCompleteLoad", &m_onCompleteLoadGroup},
+                  {"OnLeave", &m_onLeaveGroup},
+                  {"OnPhotoDone", &m_onPhotoDoneGroup}};
+    for (const auto& g : groups)
+        ParseEventGroup(this, root, g.tag, base::StringToWString(g.tag, 1), *g.name);
+
+    if (!LoadItems(root, m_pictureLayers, std::wstring()))
+    {
+        cause = "Items cannot be read";
+        return false;
+    }
+
+    for (QstXmlElement child = root.FirstChild("Field"); !child.IsNull(); child = child.NextSibling("Field"))
+    {
+        QstField* field = QstFieldMinigame::Create(child, this, m_pictureSet);
+        if (!field)
+            field = new QstField(this, m_pictureSet);
+        if (!field->Parce(child, m_pictureLayers))
+        {
+            cause = "Field \"" + child.GetString("name", "") + "\" cannot be read";
+            delete field;
+            return false;
+        }
+        if (m_fields.count(field->GetName()))
+        {
+            cause = "Field \"" + Utf8(field->GetName()) + "\" already exists";
+            delete field;
+            return false;
+        }
+        m_fields[field->GetName()] = field;
+    }
+
+    const QstXmlElement avatar = root.FirstChild("Avatar");
+    if (!avatar.IsNull() && !ParseOnUse(this, avatar, L"Avatar", m_name, m_avatarUses))
+    {
+        cause = "Avatar cannot be read";
+        return false;
+    }
+
+    const QstXmlElement tutorial = root.FirstChild("Tutorial");
+    if (!tutorial.IsNull())
+        TutorialManager::Instance()->LoadSceneTutorial(m_name, tutorial, m_pictureLayers, m_pictureSet);
+
+    for (auto& [name, field] : m_fields)
+    {
+        field->CreateLayers(m_pictureLayers);
+        field->FillVisibleGroups();
+        field->AttachLayers();
+    }
+    // What no field took stays with the scene.
+    for (SLoadLayerData& record : m_pictureLayers.records)
+        m_fieldLayers.insert(m_fieldLayers.end(), record.fieldLayers.begin(), record.fieldLayers.end());
+    return true;
+}
+
+bool QstScene::LoadItems(const QstXmlElement& element, SLoadLayers& layers, const std::wstring& owner)
+{
+    for (QstXmlElement child = element.FirstChild("Item"); !child.IsNull(); child = child.NextSibling("Item"))
+    {
+        auto* item = new QstItem(this, std::wstring());
+        if (!item->Parce(child, layers, owner))
+        {
+            delete item;
+            return false;
+        }
+        if (m_items.count(item->GetName()))
+        {
+            child.ReportError("Item \"" + Utf8(item->GetName()) + "\" already exists");
+            delete item;
+            return false;
+        }
+        m_items[item->GetName()] = item;
+    }
+    return true;
+}
+
+bool QstScene::ParseOnUse(QstScene* scene, const QstXmlElement& element, const std::wstring& prefix,
+                          const std::wstring& sceneName, std::vector<SUseStruct>& uses)
+{
+    int n = 0;
+    for (QstXmlElement child = element.FirstChild("OnUse"); !child.IsNull();
+         child = child.NextSibling("OnUse"), ++n)
+    {
+        std::unique_ptr<QstActionsGroupData> group(
+            QstActionsGroupData::Create(child, prefix + L"_OnUse" + TwoDigitNumber(n), 0));
+        SUseStruct use;
+        if (!child.ReadWString("target_item", use.targetItem))
+            return false;
+        if (use.targetItem.find(L':') == std::wstring::npos)
+            use.targetItem = sceneName + L":" + use.targetItem;
+        use.noHint = child.HasAttribute("no_hint");
+        if (!child.ReadWString("target_item_state", use.targetItemState))
+            return false;
+        for (const SUseStruct& other : uses)
+            if (other.targetItem == use.targetItem && other.targetItemState == use.targetItemState)
+            {
+                child.ReportError("Found 2 equal OnUse actions\n(target_item=\"" + Utf8(use.targetItem) +
+                                  "\", target_item_state=\"" + Utf8(use.targetItemState) + "\"");
+                return false;
+            }
+        use.action = group->GetName();
+        if (scene)
+            scene->RegisterGroup(group.release());
+        uses.push_back(std::move(use));
+    }
+    return true;
+}
+
+void QstScene::ParseEventGroup(QstScene* scene, const QstXmlElement& element, const char* tag,
+                               const std::wstring& name, std::wstring& outName)
+{
+    const QstXmlElement child = element.FirstChild(tag);
+    if (child.IsNull())
+        return;
+    QstActionsGroupData* group = QstActionsGroupData::Create(child, name, 0);
+    outName = group->GetName();
+    if (scene)
+        scene->RegisterGroup(group);
+    else
+        delete group;
+}
+
+bool QstScene::ParseOnClick(QstScene* scene, const QstXmlElement& element, const std::wstring& prefix,
+                            std::wstring& outName)
+{
+    ParseEventGroup(scene, element, "OnClick", prefix + L"_OnClick", outName);
+    return true;
+}
+
+bool QstScene::ParseOnComplete(QstScene* scene, const QstXmlElement& element, const std::wstring& prefix,
+                               std::wstring& outName)
+{
+    ParseEventGroup(scene, element, "OnComplete", prefix + L"_OnComplete", outName);
+    return true;
+}
+
+void QstScene::Clear()
+{
+    m_popupFields.clear();
+    DeleteValues(m_fields);
+    DeleteValues(m_items);
+    DeleteValues(m_actionData);
+    // A kept and delayed action sits in both lists; it goes once, through the running list.
+    for (QstAction* action : m_runningActions)
+        delete action;
+    m_runningActions.clear();
+    m_delayedActions.clear();
+    for (QstFieldLayer* layer : m_fieldLayers)
+        delete layer;
+    m_fieldLayers.clear();
+    for (SLoadLayerData& record : m_pictureLayers.records)
+        record.fieldLayers.clear();
+    DeleteValues(m_romashkas);
+    DeleteValues(m_dialogs);
+}
+
+} // namespace Sexy

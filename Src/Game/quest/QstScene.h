@@ -1,0 +1,164 @@
+#pragma once
+
+#include "Src/Game/quest/LevelBase.h"
+#include "Src/Game/quest/QstItemListener.h"
+#include "Src/Game/quest/QstItemState.h"
+#include "Src/Game/quest/QstXmlElement.h"
+#include "Src/Game/quest/SLoadLayerData.h"
+#include "Src/Game/quest/SceneTransform.h"
+
+#include <list>
+#include <map>
+#include <string>
+#include <vector>
+
+class PsdItemSet;
+class QstDlg;
+class TiXmlElement;
+
+namespace render
+{
+class ParticleEmitter;
+}
+
+namespace Sexy
+{
+
+class QstActionData;
+class QstActionsGroupData;
+class QstActor;
+class QstField;
+class QstFieldLayer;
+class QstPoolData;
+class QstRomashka;
+
+// A bound callback of the scene's activation: an object and a method; unset when both are null.
+struct QstSceneCallback
+{
+    void* object = nullptr;
+    void (*method)(void* object) = nullptr;
+};
+
+// One scene of the game: the layers of its picture, its items, close-up fields, hidden-object
+// lists, dialogues, scripted event groups and saved state. It owns everything it reads; items and
+// fields hold plain pointers back to it.
+class QstScene : public LevelBase, public QstItemListener
+{
+public:
+    explicit QstScene(const std::wstring& name);
+    ~QstScene() override;
+
+    // Load, then open the field "main" without its close-up frame; no field opens when the load
+    // fails, and the scene is kept either way.
+    bool Init() override;
+    bool SaveToProfile() override;
+    bool LoadFromProfile() override;
+    virtual void MarkUseTargets() {}
+    virtual void RelocalizeHints() {}
+    virtual void DoExtraHook1() {}
+    virtual void DoExtraHook2() {}
+    virtual void DoReplaceFieldLayer(QstFieldLayer* /*oldLayer*/, QstFieldLayer* /*newLayer*/) {}
+    bool DoItemRegActionData(QstActionData* data) override;
+    bool DoItemRename(QstItem* item, const std::wstring& oldName, const std::wstring& newName) override;
+    QstAction* DoItemRunAction(QstItem* caller, const std::wstring& name, bool keep, bool start, bool delay,
+                               bool createChildren) override;
+    int DoItemHitTestAction(QstItem* caller, const std::wstring& name, std::wstring& outText,
+                            std::wstring* outName, bool* forceHint, bool* outThird) override;
+    const std::wstring& DoItemGetSceneName() override { return m_name; }
+    QstScene* DoItemGetScene() override { return this; }
+    bool DoItemIsNameFree(QstItem* item, const std::wstring& name) override;
+    bool DoItemCanUse(const std::wstring& usedItem, const std::wstring& usedState,
+                      const std::wstring& action) override;
+    virtual void DoShowPopupField(QstField* field);
+    virtual void DoClosePopupField(QstField* field);
+
+    // Reads the scene file and its picture set; false on the first failure, keeping what was
+    // read. A failed load writes one error line naming the scene and the cause.
+    bool Load();
+    // Every Item child of the element becomes an item of this scene.
+    bool LoadItems(const QstXmlElement& element, SLoadLayers& layers, const std::wstring& owner);
+    static bool ParseOnUse(QstScene* scene, const QstXmlElement& element, const std::wstring& prefix,
+                           const std::wstring& sceneName, std::vector<SUseStruct>& uses);
+    static bool ParseOnClick(QstScene* scene, const QstXmlElement& element, const std::wstring& prefix,
+                             std::wstring& outName);
+    static bool ParseOnComplete(QstScene* scene, const QstXmlElement& element, const std::wstring& prefix,
+                                std::wstring& outName);
+    // When the element has a child of the tag: the group made from it under the name, its
+    // registered name into outName, and the group registered with the scene.
+    static void ParseEventGroup(QstScene* scene, const QstXmlElement& element, const char* tag,
+                                const std::wstring& name, std::wstring& outName);
+    // Empties the popup stack and deletes every field, item, action, field layer, list and dialogue.
+    void Clear();
+
+    // Puts the named field on the popup stack; null when there is no such field.
+    QstField* AddPopupField(const std::wstring& name, bool temporary, bool closable);
+    // The registered description of exactly that name, or null.
+    QstActionData* GetActionData(const std::wstring& name) const;
+    // Registers a group and every action inside it; a group the registry refuses is deleted.
+    void RegisterGroup(QstActionsGroupData* group);
+
+    QstItem* GetItem(const std::wstring& name) const;
+    QstField* GetField(const std::wstring& name) const;
+    // The cause of the last failed load ("" after a successful one).
+    const std::string& GetLoadError() const { return m_loadError; }
+
+    std::string m_ambientSounds;
+    bool m_resourcesLoaded = false;
+    std::wstring m_filePath;
+    std::map<std::wstring, QstField*> m_fields;
+    std::vector<QstField*> m_popupFields;
+    std::map<std::wstring, QstItem*> m_items;
+    std::map<std::wstring, QstActionData*> m_actionData;
+    std::list<QstAction*> m_runningActions;
+    std::list<QstAction*> m_delayedActions;
+    QstActor* m_actor;
+    QstPoolData* m_pool = nullptr;
+    std::vector<QstFieldLayer*> m_fieldLayers;
+    SLoadLayers m_pictureLayers;
+    std::wstring m_pictureSetName;
+    std::wstring m_poolName;
+    QstSceneCallback m_onMsgBubble, m_onBookRecord, m_onTextEvent, m_onBloodCleared;
+    float m_autoHintTime = 0.0f;
+    TModGraph* m_distortion = nullptr;
+    std::vector<SUseStruct> m_avatarUses;
+    bool m_isBlood = false;
+    bool m_isPhotoMode = false;
+    bool m_isAutoPhoto = false;
+    PsdItemSet* m_pictureSet = nullptr;
+    std::wstring m_onEnterGroup, m_onLeaveGroup, m_onPhotoDoneGroup, m_onCompleteLoadGroup;
+    SceneTransform m_transform;
+    bool m_transformActive = false;
+    float m_cinemaFade = 0.0f;
+    bool m_isCinemaMode = false;
+    bool m_isHog = false;
+    std::map<std::wstring, QstRomashka*> m_romashkas;
+    std::wstring m_curRomashka;
+    bool m_hogPanelFlyIn = false;
+    float m_hogPanelPos[2] = {0.0f, 0.0f};
+    float m_hogPanelTime = 0.0f;
+    std::string m_exitScene;
+    std::map<std::wstring, QstDlg*> m_dialogs;
+    std::wstring m_curDialog;
+    bool m_entered = false;
+    std::wstring m_exitHogScene, m_exitHogRomashka;
+    bool m_leavingHog = false;
+    float m_cinemaTimeLeft = 0.0f;
+    float m_exitTimer = 0.0f;
+    render::ParticleEmitter* m_sceneParticles[3] = {nullptr, nullptr, nullptr};
+    render::ParticleEmitter* m_overlayParticles = nullptr;
+    render::ParticleEmitter* m_totemParticles = nullptr;
+    float m_flashBookTime = 0.0f;
+
+private:
+    // The scene's report receiver: silent, it answers false and keeps the last message.
+    bool OnXmlError(const std::string& message, TiXmlElement* element);
+    QstXmlErrorCallback ErrorCallback();
+    // Steps 2 to 8 of the load, on the parsed root (null when the document has none).
+    bool LoadDocument(TiXmlElement* root, std::string& cause);
+    bool FillPictureLayers(std::string& cause);
+
+    std::string m_lastReport;
+    std::string m_loadError;
+};
+
+} // namespace Sexy

@@ -1,0 +1,193 @@
+#include "QuestTest.h"
+
+#include "Src/Game/quest/QstDlg.h"
+#include "Src/Game/quest/QstItem.h"
+#include "Src/Game/quest/QstPoolData.h"
+#include "Src/Game/quest/QstXmlElement.h"
+#include "Src/Game/quest/actions/QstAction.h"
+#include "Src/Game/quest/actions/QstActionsGroupData.h"
+
+#include <gtest/gtest.h>
+#include <tinyxml.h>
+
+#include <memory>
+#include <string>
+
+namespace
+{
+
+using Sexy::QstXmlElement;
+
+std::string Print(TiXmlElement* element)
+{
+    TiXmlPrinter printer;
+    printer.SetStreamPrinting();
+    element->Accept(&printer);
+    return printer.CStr();
+}
+
+// A group read from the text of its element.
+std::unique_ptr<Sexy::QstActionsGroupData> Group(const std::string& xml, const std::wstring& name = L"G")
+{
+    TiXmlDocument document;
+    document.Parse(xml.c_str());
+    return std::unique_ptr<Sexy::QstActionsGroupData>(
+        Sexy::QstActionsGroupData::Create(QstXmlElement(document.RootElement(), {}), name, 0));
+}
+
+TEST(QstActionsGroupData, NamesItsChildrenAfterItself)
+{
+    quest_test::FakeActionKind fake;
+    auto group = Group("<OnClick><Fake/><Unknown/><Fake name=\"own\"/><Fake/></OnClick>", L"door.a_OnClick");
+    EXPECT_EQ(group->GetName(), L"door.a_OnClick");
+    ASSERT_EQ(group->GetChildren().size(), 3u);
+    // The place counts every child element, kinds the factory does not know included.
+    EXPECT_EQ(group->GetChildren()[0]->GetName(), L"door.a_OnClick_00");
+    EXPECT_EQ(group->GetChildren()[1]->GetName(), L"own");
+    EXPECT_EQ(group->GetChildren()[2]->GetName(), L"door.a_OnClick_03");
+    EXPECT_EQ(Group("<OnEnter name=\"start\"/>", L"OnEnter")->GetName(), L"start");
+    EXPECT_EQ(Sexy::TwoDigitNumber(7), L"07");
+    EXPECT_EQ(Sexy::TwoDigitNumber(123), L"123");
+}
+
+TEST(QstActionsGroupData, HitTestTakesTheStrongestChild)
+{
+    quest_test::FakeActionKind fake;
+    const struct
+    {
+        const char* children;
+        int code;
+    } cases[] = {
+        {"", 0},
+        {"<Fake hit=\"4\"/><Fake hit=\"3\"/>", 3},
+        {"<Fake hit=\"4\"/><Fake hit=\"5\"/><Fake hit=\"3\"/>", 5},
+        {"<Fake hit=\"5\"/><Fake hit=\"1\"/><Fake hit=\"2\"/>", 1},
+        {"<Fake hit=\"3\"/><Fake hit=\"7\"/>", 7},
+        {"<Fake hit=\"2\"/>", 2},
+        {"<Fake hit=\"4\"/>", 4},
+        {"<Fake hit=\"0\"/><Fake hit=\"6\"/>", 0},
+    };
+    for (const auto& c : cases)
+    {
+        auto group = Group(std::string("<G>") + c.children + "</G>");
+        std::wstring text;
+        EXPECT_EQ(group->DoHitTest(nullptr, text, nullptr, nullptr, nullptr, nullptr), c.code) << c.children;
+    }
+    // Out values pass through; a child's third flag raises the group's.
+    auto group = Group("<G><Fake hit=\"4\" text=\"box\" third=\"1\" force_hint=\"1\"/><Fake hit=\"1\" "
+                       "scene=\"street\"/></G>");
+    std::wstring text, scene;
+    bool force = false, third = false;
+    EXPECT_EQ(group->DoHitTest(nullptr, text, nullptr, &scene, &force, &third), 1);
+    EXPECT_EQ(text, L"box");
+    EXPECT_EQ(scene, L"street");
+    EXPECT_TRUE(force);
+    EXPECT_TRUE(third);
+}
+
+TEST(QstActionsGroupData, ChildrenTheRegistryRefusedStayTheGroups)
+{
+    quest_test::FakeActionKind fake;
+    std::vector<Sexy::QstActionData*> taken;
+    auto group = Group("<G><Fake name=\"a\"/><Fake name=\"b\"/></G>");
+    // Only "a" is taken: the group frees "b" with itself, the registry owns "a".
+    EXPECT_FALSE(group->DoRecursiveRegActionData(
+        [&taken](Sexy::QstActionData* data)
+        {
+            if (data->GetName() != L"a")
+                return false;
+            taken.push_back(data);
+            return true;
+        }));
+    ASSERT_EQ(taken.size(), 1u);
+    group.reset();
+    delete taken[0];
+}
+
+TEST(QstAction, SavesItsDescriptionDoneFlagAndCaller)
+{
+    quest_test::FakeActionKind fake;
+    auto group = Group("<G><Fake updates=\"2\"/></G>");
+    Sexy::QstItem caller(nullptr, L"door");
+    std::unique_ptr<Sexy::QstAction> action(
+        group->GetChildren()[0]->DoCreateAction(nullptr, &caller, Sexy::QstRunActionCallback(), true));
+    action->DoStart();
+    action->DoUpdate(0.1f);
+    EXPECT_FALSE(action->IsDone());
+    QstXmlElement writer("Action", {});
+    action->DoSaveToProfile(writer);
+    EXPECT_EQ(Print(writer.GetElement()),
+              "<Action action_data=\"G_00\" is_done=\"0\" caller=\"door\" updates_left=\"1\" />");
+    delete writer.GetElement();
+    action->DoUpdate(0.1f);
+    EXPECT_TRUE(action->IsDone());
+
+    std::unique_ptr<Sexy::QstAction> noCaller(
+        group->GetChildren()[0]->DoCreateAction(nullptr, nullptr, Sexy::QstRunActionCallback(), true));
+    QstXmlElement second("Action", {});
+    noCaller->DoSaveToProfile(second);
+    EXPECT_EQ(Print(second.GetElement()), "<Action action_data=\"G_00\" is_done=\"0\" updates_left=\"2\" />");
+    delete second.GetElement();
+}
+
+TEST(QstDlg, SavesAndRestoresItsThemes)
+{
+    TiXmlDocument document;
+    document.Parse("<Dialog name=\"talk\"/>");
+    QstDlg dialog;
+    ASSERT_TRUE(dialog.Parse(QstXmlElement(document.RootElement(), {}), nullptr));
+    EXPECT_EQ(dialog.GetName(), L"talk");
+    dialog.m_startText = L"hello";
+    dialog.m_activeTheme = 2;
+    dialog.m_themes = {{1, true, false}, {2, false, true}};
+    QstXmlElement writer("Dialog", {});
+    dialog.SaveToProfile(writer);
+    const std::string saved = Print(writer.GetElement());
+    EXPECT_EQ(saved,
+              "<Dialog id=\"talk\" start_text=\"hello\" activ_theme=\"2\"><Theme id=\"1\" enable=\"1\" "
+              "complete=\"0\" /><Theme id=\"2\" enable=\"0\" complete=\"1\" /></Dialog>");
+    delete writer.GetElement();
+
+    QstDlg restored;
+    TiXmlDocument state;
+    state.Parse(saved.c_str());
+    EXPECT_TRUE(restored.LoadFromProfile(QstXmlElement(state.RootElement(), {})));
+    EXPECT_EQ(restored.m_startText, L"hello");
+    EXPECT_EQ(restored.m_activeTheme, 2);
+    ASSERT_EQ(restored.m_themes.size(), 2u);
+    EXPECT_TRUE(restored.m_themes[1].complete);
+    // start_text and activ_theme are required, and so are a theme's id and enable.
+    for (const char* bad : {"<Dialog activ_theme=\"1\"/>", "<Dialog start_text=\"x\"/>",
+                            "<Dialog start_text=\"x\" activ_theme=\"1\"><Theme id=\"1\"/></Dialog>"})
+    {
+        TiXmlDocument d;
+        d.Parse(bad);
+        QstDlg other;
+        EXPECT_FALSE(other.LoadFromProfile(QstXmlElement(d.RootElement(), {}))) << bad;
+    }
+}
+
+TEST(QstPoolData, RecordsWhatTheSceneAsks)
+{
+    Sexy::QstPoolData pool;
+    Sexy::QstItem key(nullptr, L"key");
+    EXPECT_EQ(pool.GetDragItem(), nullptr);
+    EXPECT_EQ(pool.GetSelectedItem(), nullptr);
+    pool.SetDragItem(&key);
+    EXPECT_EQ(pool.GetDragItem(), &key);
+    pool.EndDrag(true);
+    pool.HighlightItem(&key);
+    EXPECT_EQ(pool.GetDragItem(), nullptr);
+    EXPECT_EQ(pool.m_endDragCalls, std::vector<bool>{true});
+    EXPECT_EQ(pool.m_highlighted, std::vector<Sexy::QstItem*>{&key});
+    EXPECT_FALSE(pool.HasItem(&key));
+    pool.AddItem(&key, L"normal", false);
+    EXPECT_TRUE(pool.HasItem(&key));
+    std::vector<Sexy::SInPoolItem> carried;
+    pool.CollectItems(carried);
+    ASSERT_EQ(carried.size(), 1u);
+    EXPECT_EQ(carried[0].item, &key);
+    EXPECT_TRUE(pool.Save().empty());
+}
+
+} // namespace

@@ -1,0 +1,137 @@
+#include "QuestTest.h"
+
+#include "Corvane/Core/App/Application.h"
+#include "Support/FakeRender.h"
+#include "Src/Game/Game.h"
+#include "Src/Game/quest/QstXmlElement.h"
+#include "Src/Game/quest/actions/QstAction.h"
+#include "Src/Game/quest/actions/QstActionsGroupData.h"
+
+#include <memory>
+
+namespace quest_test
+{
+
+Game* TheGame()
+{
+    static Game* game = []
+    {
+        auto* g = dynamic_cast<Game*>(app::Application::Instance());
+        auto render = std::make_unique<render::test::FakeRender>();
+        render->InitDefault();
+        g->SetRender(std::move(render));
+        return g;
+    }();
+    return game;
+}
+
+QuestTest::QuestTest()
+{
+    TheGame();
+    file::RegisterImageContainers();
+}
+
+void QuestTest::WriteScene(const std::string& name, const std::string& xml)
+{
+    TempTree::Write("data.dat/scenes/" + name + ".xml", xml);
+}
+
+void QuestTest::WritePicture(const std::string& name, const std::vector<LayerRow>& rows)
+{
+    ASSERT_TRUE(test::WriteLayerFolder("data.dat/scenes/" + name, rows));
+}
+
+std::vector<std::wstring> QuestTest::Errors() const
+{
+    std::vector<std::wstring> errors;
+    for (const std::wstring& entry : m_log.entries)
+        if (entry.find(L"not loaded") != std::wstring::npos)
+            errors.push_back(entry);
+    return errors;
+}
+
+namespace
+{
+
+class FakeAction : public Sexy::QstAction
+{
+public:
+    FakeAction(Sexy::QstActionData* data, Sexy::QstItem* caller, int updates)
+        : QstAction(data, caller), m_updatesLeft(updates)
+    {
+    }
+    void DoStart() override
+    {
+        if (m_updatesLeft <= 0)
+            m_isDone = true;
+    }
+    void DoUpdate(float) override
+    {
+        if (--m_updatesLeft <= 0)
+            m_isDone = true;
+    }
+    bool DoSaveToProfile(Sexy::QstXmlElement& writer) override
+    {
+        QstAction::DoSaveToProfile(writer);
+        writer.SetInt("updates_left", m_updatesLeft);
+        return true;
+    }
+
+private:
+    int m_updatesLeft;
+};
+
+class FakeActionData : public Sexy::QstActionData
+{
+public:
+    FakeActionData(const Sexy::QstXmlElement& e, const std::wstring& name)
+        : QstActionData(name), m_hit(e.GetInt("hit", 0)), m_text(e.GetWString("text", L"")),
+          m_scene(e.GetWString("scene", L"")), m_updates(e.GetInt("updates", 0)),
+          m_flag(e.GetBool("flag", false)), m_forceHint(e.GetBool("force_hint", false)),
+          m_third(e.GetBool("third", false))
+    {
+    }
+    int DoHitTest(Sexy::QstActor*, std::wstring& outText, bool* outFlag, std::wstring* outName,
+                  bool* forceHint, bool* outThird) override
+    {
+        if (!m_text.empty())
+            outText = m_text;
+        if (outName && !m_scene.empty())
+            *outName = m_scene;
+        for (auto [out, on] : {std::pair{outFlag, m_flag}, {forceHint, m_forceHint}, {outThird, m_third}})
+            if (out && on)
+                *out = true;
+        return m_hit;
+    }
+    Sexy::QstAction* DoCreateAction(Sexy::QstActor*, Sexy::QstItem* caller, const Sexy::QstRunActionCallback&,
+                                    bool) override
+    {
+        return new FakeAction(this, caller, m_updates);
+    }
+
+private:
+    int m_hit;
+    std::wstring m_text;
+    std::wstring m_scene;
+    int m_updates;
+    bool m_flag, m_forceHint, m_third;
+};
+
+Sexy::QstActionData* MakeFake(const Sexy::QstXmlElement& e, const std::wstring& name)
+{
+    return new FakeActionData(e, name);
+}
+
+} // namespace
+
+FakeActionKind::FakeActionKind()
+{
+    Sexy::RegisterActionKind("Fake", &MakeFake);
+}
+
+FakeActionKind::~FakeActionKind()
+{
+    Sexy::UnregisterActionKind("Fake");
+}
+
+} // namespace quest_test

@@ -1,0 +1,52 @@
+#pragma once
+
+// What the quest tests share: a temp folder as the game's data folder, the game object with a
+// recording renderer, scene and picture writers, a log capture, and a scriptable action kind.
+
+#include "Corvane/Core/File/FileTestSupport.h"
+#include "Corvane/Core/Psd/ImageContainer.h"
+#include "Support/LayerFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+class Game;
+
+namespace quest_test
+{
+
+using test::LayerRow;
+
+// The game object (made once) with a fake renderer of its own.
+Game* TheGame();
+
+// A fresh data folder as the current directory, image containers registered, log captured.
+class QuestTest : public ::testing::Test
+{
+protected:
+    QuestTest();
+
+    static void WriteScene(const std::string& name, const std::string& xml);
+    // The scene's picture as an exported layer folder.
+    static void WritePicture(const std::string& name, const std::vector<LayerRow>& rows);
+    // The failed-load lines written since the test began.
+    std::vector<std::wstring> Errors() const;
+
+    TempTree m_tree;
+    LogCapture m_log;
+};
+
+// Registers the action kind "Fake" for as long as it lives. A Fake element's attributes: hit (the
+// hit code), text (the out text), scene (the out name), flag, force_hint and third (the out flags
+// it sets), updates (done after that many updates), name. Its running action saves the common
+// attributes and updates_left.
+class FakeActionKind
+{
+public:
+    FakeActionKind();
+    ~FakeActionKind();
+};
+
+} // namespace quest_test

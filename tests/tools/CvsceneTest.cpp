@@ -1,0 +1,128 @@
+#include "Corvane/Core/File/TempTree.h"
+#include "Support/LayerFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+
+namespace
+{
+
+struct ToolRun
+{
+    int code = -1;
+    std::string out;
+};
+
+// The tool's exit code and standard output (standard error folded in when asked).
+ToolRun RunTool(const std::string& args, bool withErrors = false)
+{
+    const std::string command = std::string(CVSCENE) + " " + args + (withErrors ? " 2>&1" : " 2>/dev/null");
+    ToolRun run;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return run;
+    std::array<char, 4096> buffer;
+    size_t n;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        run.out.append(buffer.data(), n);
+    const int status = ::pclose(pipe);
+    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// A small scene: a background, a door item over its picture layer, a close-up with its back
+// layer and a hovered effect, a list, a dialogue and the scene's enter group.
+void WriteHall(const std::string& data)
+{
+    ASSERT_TRUE(
+        test::WriteLayerFolder(data + "/data.dat/scenes/hall", {{"main/bg", 0, 0, 1024, 768, 0},
+                                                                {"main/door", 100, 200, 50, 80, 1},
+                                                                {"shelf/back", 500, 100, 200, 150, 2},
+                                                                {"shelf/lamp_fx", 520, 110, 20, 30, 3}}));
+    TempTree::Write(data + "/data.dat/scenes/hall.xml",
+                    "<Scene ambient_sounds=\"forest\" is_frog=\"1\" exit_scene=\"street\">\n"
+                    "  <OnEnter><SetState/></OnEnter>\n"
+                    "  <Romashka name=\"list\"><RomashkaItem tag=\"k\" item=\"door\"/></Romashka>\n"
+                    "  <Dialog name=\"talk\"/>\n"
+                    "  <Item name=\"door\"><State name=\"normal\" image=\"main/door\"><OnClick/>"
+                    "<OnUse target_item=\"shelf\" target_item_state=\"open\"/></State></Item>\n"
+                    "  <Field name=\"main\" mask=\"main/\" type=\"x\"/>\n"
+                    "  <Field name=\"shelf\" mask=\"shelf/\" border=\"1\"/>\n"
+                    "</Scene>\n");
+}
+
+const char* const kHallSummary = "scene hall ambient=forest hog=1 exit_scene=street distortion=0\n"
+                                 "picture data.dat/scenes/hall layers=4\n"
+                                 "layer shelf/lamp_fx z=300 rect=520,110,20,30\n"
+                                 "layer shelf/back z=200 rect=500,100,200,150\n"
+                                 "layer main/door z=100 rect=100,200,50,80 used\n"
+                                 "layer main/bg z=0 rect=0,0,1024,768\n"
+                                 "item door start=normal\n"
+                                 "  state normal layers=1 click=door.normal_OnClick complete= no_hint=0\n"
+                                 "    use hall:shelf.open action=door.normal_OnUse00 no_hint=0\n"
+                                 "  state off layers=0 click= complete= no_hint=0\n"
+                                 "field main mask=main/ border=1 layers=2 groups=0\n"
+                                 "  flayer main/bg z=0 at=0,0 flags=none\n"
+                                 "  flayer main/door z=100 at=100,200 flags=none item\n"
+                                 "field shelf mask=shelf/ border=1 layers=2 groups=0\n"
+                                 "  flayer shelf/back z=200 at=500,100 flags=brect\n"
+                                 "  flayer shelf/lamp_fx z=300 at=520,110 flags=fx\n"
+                                 "loose_layers 0\n"
+                                 "list list entries=1 complete=\n"
+                                 "dialog talk\n"
+                                 "events enter=OnEnter complete_load= leave= photo_done=\n"
+                                 "action OnEnter\n"
+                                 "action door.normal_OnClick\n"
+                                 "action door.normal_OnUse00\n"
+                                 "popups 1\n";
+
+TEST(Cvscene, PrintsTheSummaryFromAFolderAndFromAPack)
+{
+    TempTree tree;
+    WriteHall("game");
+    const ToolRun folder = RunTool("game hall");
+    EXPECT_EQ(folder.code, 0);
+    EXPECT_EQ(folder.out, kHallSummary);
+
+    // The same data as the game's pack, the loose folder gone.
+    const std::string pack = std::string(CVPACK) + " game/data.dat game/data.dat.dat >/dev/null 2>&1";
+    ASSERT_EQ(std::system(pack.c_str()), 0);
+    std::filesystem::rename("game/data.dat", "game/loose");
+    const ToolRun packed = RunTool("game/data.dat.dat hall");
+    EXPECT_EQ(packed.code, 0);
+    EXPECT_EQ(packed.out, kHallSummary);
+    const ToolRun viaFolder = RunTool("game hall");
+    EXPECT_EQ(viaFolder.out, kHallSummary);
+}
+
+TEST(Cvscene, AFailedLoadPrintsItsErrorLine)
+{
+    TempTree tree;
+    WriteHall("game");
+    TempTree::Write("game/data.dat/scenes/broken.xml", "<Scene ambient_sounds=\"x\"><Item/></Scene>");
+    std::filesystem::copy("game/data.dat/scenes/hall", "game/data.dat/scenes/broken",
+                          std::filesystem::copy_options::recursive);
+    const struct
+    {
+        const char* scene;
+        const char* line;
+    } cases[] = {
+        {"nosuch", "Scene \"nosuch\" not loaded: Can't load file\n"},
+        {"broken", "Scene \"broken\" not loaded: Items cannot be read (Attribute \"name\" not found)\n"},
+    };
+    for (const auto& c : cases)
+    {
+        const ToolRun run = RunTool(std::string("game ") + c.scene, true);
+        EXPECT_EQ(run.code, 1) << c.scene;
+        EXPECT_EQ(run.out, c.line);
+    }
+    EXPECT_EQ(RunTool("nowhere hall").code, 2);
+    EXPECT_EQ(RunTool("game").code, 2);
+}
+
+} // namespace

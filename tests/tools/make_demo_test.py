@@ -1,0 +1,152 @@
+#!/usr/bin/env python3
+"""The demo generator: the bundle holds every file of the manifest where the engine looks for it,
+a fresh run gives the same bytes as the build's, a failing tool leaves the old pack whole, and the
+content authors' page is the generator's table.
+
+    make_demo_test.py TOOLS_DIR RESOURCES_DIR DEMO_DIR WORK_DIR
+"""
+
+import filecmp
+import json
+import os
+import shutil
+import subprocess
+import sys
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(ROOT, "tools", "demo"))
+import make_demo  # noqa: E402
+
+TOOLS = RESOURCES = DEMO = WORK = None
+GENERATED = ("data.dat.dat", "data.dat", "res", "data", "logo")
+
+
+def generate(tools, resources, demo):
+    return subprocess.run([sys.executable, os.path.join(ROOT, "tools", "demo", "make_demo.py"), "--tools", tools,
+                           "--resources", resources, "--demo", demo],
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+
+
+def pack_list(pack):
+    done = subprocess.run([os.path.join(TOOLS, "cvpack"), "--list", pack], stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, text=True)
+    return done.returncode, {line.split(" ", 1)[1]: int(line.split(" ", 1)[0]) for line in done.stdout.splitlines()}
+
+
+def tree(folder):
+    return sorted(os.path.relpath(os.path.join(b, n), folder) for b, _, names in os.walk(folder) for n in names)
+
+
+class Generator(unittest.TestCase):
+    def test_every_manifest_row_is_where_the_engine_looks(self):
+        with open(os.path.join(DEMO, "manifest.json")) as f:
+            rows = json.load(f)
+        code, entries = pack_list(os.path.join(RESOURCES, "data.dat.dat"))
+        self.assertEqual(code, 0)
+        for row in rows:
+            with self.subTest(row["path"]):
+                if row["where"] == "pack":
+                    self.assertTrue(row["path"].startswith("data.dat/"))
+                    self.assertIn(row["path"][len("data.dat/"):], entries)
+                    self.assertGreater(entries[row["path"][len("data.dat/"):]], 0)
+                else:
+                    self.assertTrue(os.path.isfile(os.path.join(RESOURCES, row["path"])))
+        # Nothing else in the pack, and the names this issue fills are all there.
+        self.assertEqual(sorted("data.dat/" + e for e in entries),
+                         sorted(r["path"] for r in rows if r["where"] == "pack"))
+        paths = {r["path"] for r in rows}
+        for name in make_demo.FONT_NAMES:
+            self.assertIn(f"data.dat/fonts/{name}.fnt", paths)
+            self.assertIn(f"data.dat/fonts/{name}_0.png", paths)
+        for path in ("data.dat/video/01_Intro.ogv", "data.dat/fx/fx.ptc", "data.dat/gui/test_card.psd",
+                     "data.dat/gui/colour_bars/layers.xml", "res/game.xml", "res/en_lang.xml"):
+            self.assertIn(path, paths)
+
+    def test_a_fresh_run_gives_the_same_bytes(self):
+        out = os.path.join(WORK, "again")
+        shutil.rmtree(out, ignore_errors=True)
+        done = generate(TOOLS, os.path.join(out, "Resources"), os.path.join(out, "demo"))
+        self.assertEqual(done.returncode, 0, done.stderr)
+        for name in ("layout.json", "manifest.json"):
+            self.assertTrue(filecmp.cmp(os.path.join(DEMO, name), os.path.join(out, "demo", name), shallow=False))
+        for name in GENERATED:
+            built, fresh = os.path.join(RESOURCES, name), os.path.join(out, "Resources", name)
+            self.assertEqual(os.path.exists(built), os.path.exists(fresh), name)
+            if os.path.isfile(built):
+                self.assertTrue(filecmp.cmp(built, fresh, shallow=False), name)
+            elif os.path.isdir(built):
+                self.assertEqual(tree(built), tree(fresh))
+                for path in tree(built):
+                    self.assertTrue(filecmp.cmp(os.path.join(built, path), os.path.join(fresh, path), shallow=False),
+                                    path)
+        shutil.rmtree(out)
+
+    def test_a_failing_tool_is_named_and_the_old_pack_stays_whole(self):
+        out = os.path.join(WORK, "failing")
+        shutil.rmtree(out, ignore_errors=True)
+        tools = os.path.join(out, "tools")
+        os.makedirs(tools)
+        for name in ("cvpack", "cvfontgen", "cvtheoraenc"):
+            os.symlink(os.path.join(TOOLS, name), os.path.join(tools, name))
+        with open(os.path.join(tools, "cvsoundgen"), "w") as f:
+            f.write("#!/bin/sh\necho 'no sound today' >&2\nexit 3\n")
+        os.chmod(os.path.join(tools, "cvsoundgen"), 0o755)
+        resources = os.path.join(out, "Resources")
+        os.makedirs(resources)
+        old = b"an older pack"
+        with open(os.path.join(resources, "data.dat.dat"), "wb") as f:
+            f.write(old)
+        done = generate(tools, resources, os.path.join(out, "demo"))
+        self.assertEqual(done.returncode, 1)
+        self.assertIn("cvsoundgen failed on data.dat/sound/buttonPress.ogg (exit 3)", done.stderr)
+        self.assertIn("no sound today", done.stderr)
+        with open(os.path.join(resources, "data.dat.dat"), "rb") as f:
+            self.assertEqual(f.read(), old)
+        self.assertEqual(os.listdir(resources), ["data.dat.dat"])
+        self.assertFalse(os.path.exists(os.path.join(out, "demo", "layout.json")))
+        self.assertEqual(os.listdir(os.path.join(out, "demo")), [])
+        shutil.rmtree(out)
+
+    def test_a_damaged_pack_does_not_list(self):
+        damaged = os.path.join(WORK, "damaged.dat")
+        with open(os.path.join(RESOURCES, "data.dat.dat"), "rb") as f:
+            head = f.read(100)
+        with open(damaged, "wb") as f:
+            f.write(head)
+        self.assertEqual(pack_list(damaged)[0], 1)
+        self.assertEqual(pack_list(os.path.join(WORK, "missing.dat"))[0], 1)
+
+    def test_the_authors_page_is_the_generators_table(self):
+        with open(os.path.join(ROOT, "docs", "demo-game.md"), encoding="utf-8") as f:
+            self.assertEqual(f.read(), make_demo.docs_text(),
+                             "docs/demo-game.md is stale: python3 tools/demo/make_demo.py --docs docs/demo-game.md")
+        for asset, names, by in make_demo.NAMES:
+            self.assertIn(f"| {asset} | {names} | {by} |", make_demo.docs_text())
+
+    def test_layer_groups_come_from_the_names(self):
+        # From the bottom: a, g/b, g/h/c, g/d, e. Records bottom up, with group ends below and group
+        # records above their layers.
+        path = os.path.join(WORK, "groups.psd")
+        pixel = bytes([1, 2, 3, 255])
+        make_demo.psd_fixtures.write_layered_file(path, 4, 4, [
+            ("a", (0, 0, 1, 1), pixel), ("g/b", (0, 0, 1, 1), pixel), ("g/h/c", (1, 1, 1, 1), pixel),
+            ("g/d", (2, 2, 1, 1), pixel), ("e", (3, 3, 1, 1), pixel)])
+        with open(path, "rb") as f:
+            data = f.read()
+        at = 0
+        for name in (b"a", b"</Layer group>", b"b", b"</Layer group>", b"c", b"h", b"d", b"g", b"e"):
+            found = data.find(bytes([len(name)]) + name, at)
+            self.assertGreater(found, at, name)
+            at = found
+        with self.assertRaises(ValueError):
+            make_demo.psd_fixtures.write_layered_file(path, 4, 4, [("x", (0, 0, 2, 2), pixel)])
+        with self.assertRaises(ValueError):
+            make_demo.psd_fixtures.write_layered_file(path, 4, 4, [("g//x", (0, 0, 1, 1), pixel)])
+
+
+if __name__ == "__main__":
+    TOOLS, RESOURCES, DEMO, WORK = (os.path.abspath(a) for a in sys.argv[1:5])
+    os.makedirs(WORK, exist_ok=True)
+    unittest.main(argv=sys.argv[:1] + sys.argv[5:])
