@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Corvane/Core/Animation/Envelope.h"
+#include "Corvane/Core/Animation/MeshLibrary.h"
 #include "Corvane/Core/Base/Result.h"
 #include "Corvane/Core/Base/Stream.h"
 #include "Corvane/Core/Resource/ResPtr.h"
@@ -17,12 +18,6 @@ namespace render
 {
 class Render;
 }
-
-namespace lightwave
-{
-class MeshLibrary;
-class MeshLW;
-} // namespace lightwave
 
 namespace animation
 {
