@@ -1,6 +1,7 @@
-// libFuzzer target. The first byte picks the reader: even, a scene (".scn") that, when it reads, is
-// played on a scene layer at a few times; odd, a mesh library (".lib"). Every input must give a
-// status and leave nothing behind.
+// libFuzzer target. Every input is read both as a mesh library (".lib") and as a scene (".scn"); a
+// scene that reads is played on a scene layer at a few times, which walks its parent links and
+// evaluates every envelope. Every input must give a status and leave nothing behind. Seeds are the
+// test fixtures as they are.
 #include "Corvane/Core/Animation/AnimData.h"
 #include "Corvane/Core/Animation/MeshLibrary.h"
 #include "Corvane/Core/Animation/SceneLWLayer.h"
@@ -11,15 +12,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size == 0)
-        return 0;
-    base::MemoryStream stream(data + 1, uint32_t(size - 1));
-    if (data[0] % 2)
     {
+        base::MemoryStream stream(data, uint32_t(size));
         lightwave::MeshLibrary library;
         library.Read(&stream);
-        return 0;
     }
+    base::MemoryStream stream(data, uint32_t(size));
     animation::AnimData scene;
     if (scene.Read(&stream) != CV_OK)
         return 0;
