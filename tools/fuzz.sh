@@ -44,6 +44,22 @@ seeds_psd() {
       { printf "\\x$(printf %02x "$i")"; cat "$f"; } >"$1/block-$(basename "$f")"
     done
   done
+  # The same blocks as the real files hold them, cut out of those files.
+  python3 - "$1" "${keys[@]}" "$shared"/psd/*.psd <<'PY'
+import os, sys
+out, keys, files = sys.argv[1], sys.argv[2:21], sys.argv[21:]
+for path in files:
+    data = open(path, 'rb').read()
+    at, n = data.find(b'8BIM'), 0
+    while at >= 0 and n < 40:
+        key = data[at + 4:at + 8].decode('latin-1')
+        length = int.from_bytes(data[at + 8:at + 12], 'big')
+        if key in keys and 0 < length <= 65536 and at + 12 + length <= len(data):
+            name = '%s/real-%s-%s-%d' % (out, key, os.path.basename(path)[:-4], at)
+            open(name, 'wb').write(bytes([keys.index(key)]) + data[at + 12:at + 12 + length])
+            n += 1
+        at = data.find(b'8BIM', at + 4)
+PY
 }
 
 # Packs of a small tree written by the pack tool.
@@ -89,7 +105,7 @@ for name in "${selected[@]}"; do
 done
 cmake --build "$build" --target "${build_targets[@]}" -j "${FUZZ_JOBS:-6}"
 
-# Leaks count here whatever the caller set for its own tests.
+# Leaks count here, whatever the caller set for its own tests.
 export ASAN_OPTIONS=${FUZZ_ASAN_OPTIONS:-detect_leaks=1:halt_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 work="$build/fuzz"

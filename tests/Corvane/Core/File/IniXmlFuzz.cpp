@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::WriteInput("res/game.xml", data, size);
     IniXml ini;
-    ini.Load(L"res/game.xml");
+    ini.Load(fuzz::WidePath("res/game.xml"));
     const char* const sections[] = {"Main", "Game", "Scenes", "Lists", ""};
     const char* const keys[] = {"StartScene", "HintTime", "Width", "Clusters", "Gaps", ""};
     for (const char* section : sections)

@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::WriteInput("p.dat", data, size);
     Disk disk;
-    file::Archiver pack(L"data.dat/", L"p.dat", &disk);
+    file::Archiver pack(L"data.dat/", fuzz::WidePath("p.dat"), &disk);
 
     std::vector<std::wstring> files, folders;
     pack.GetFileList(L"", true, files, false);

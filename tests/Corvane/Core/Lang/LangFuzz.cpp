@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::WriteInput("res/en_lang.xml", data, size);
     lang::Lang& lang = *lang::Lang::Instance();
     lang.createMissing = false;
-    lang.Load(L"res/en_lang.xml");
+    lang.Load(fuzz::WidePath("res/en_lang.xml"));
     for (const std::wstring& section : lang.GetSectionNames())
         for (const std::wstring& id : lang.GetTextIds(section))
         {

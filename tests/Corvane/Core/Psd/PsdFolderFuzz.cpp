@@ -12,7 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::WriteInput("pic/layers.xml", data, size);
-    file::PsdFolder folder(L"pic", file::FileManager::Instance());
+    file::PsdFolder folder(fuzz::WidePath("pic"), file::FileManager::Instance());
     for (unsigned i = 0; i < folder.GetImageCount(); ++i)
         if (const base::ImageInfo* info = folder.GetImageInfoByIndex(i))
             folder.GetImageInfo(info->name);

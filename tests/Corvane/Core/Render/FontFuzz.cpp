@@ -29,7 +29,7 @@ void CopyPages()
     for (const fs::path& folder : folders)
         for (const auto& entry : fs::directory_iterator(folder, ec))
             if (entry.path().extension() == ".png")
-                fs::copy_file(entry.path(), fs::path(fuzz::WorkFolder()) / entry.path().filename(),
+                fs::copy_file(entry.path(), fs::path(fuzz::WorkFolder::Root()) / entry.path().filename(),
                               fs::copy_options::skip_existing, ec);
 }
 
@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     render::test::FakeRender& render = Renderer();
     fuzz::WriteInput("fuzz.fnt", data, size);
     render::BMFont font;
-    font.Init(L"fuzz");
+    font.Init(fuzz::WidePath("fuzz"));
     font.SetRender(&render);
     font.Load();
 

@@ -1,7 +1,5 @@
 // libFuzzer target: the input is a particle effect file; it is loaded with its atlases, and every
 // emitter it names is copied, played for a few steps and drawn.
-#include "Corvane/Core/Base/StringConv.h"
-#include "Corvane/Core/File/FileManager.h"
 #include "Corvane/Core/Render/FakeRender.h"
 #include "Corvane/Core/Render/Graphics.h"
 #include "Corvane/Core/Render/Particles.h"
@@ -21,9 +19,8 @@ render::test::FakeRender& Renderer()
     static render::test::FakeRender* render = []
     {
         // Atlas names resolve below the effect folder of the particle fixtures.
-        file::FileManager::Instance()->ChangeDirectory(base::StringToWString(
-            CORVANE_BINARY_DIR "/tests/Corvane/Core/Render/particles", base::STRING_MODE_UTF8));
-        render::ParticleSystem::Instance()->directory = "data.dat/fx/";
+        render::ParticleSystem::Instance()->directory =
+            CORVANE_BINARY_DIR "/tests/Corvane/Core/Render/particles/data.dat/fx/";
         auto* r = new render::test::FakeRender;
         r->InitDefault();
         return r;
