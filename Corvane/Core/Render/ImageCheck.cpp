@@ -74,6 +74,10 @@ bool CheckDds(const Bytes& b)
     constexpr uint32_t kMipMapCount = 0x20000, kCubeMap = 0x200, kVolume = 0x200000, kFourCC = 0x4;
     if (b.Le32(112) & (kCubeMap | kVolume))
         return false;
+    // DevIL allocates a declared linear size before it reads the top level: it must lie in the file.
+    constexpr uint32_t kLinearSize = 0x80000;
+    if ((b.Le32(8) & kLinearSize) && !b.Has(kHeader, b.Le32(20)))
+        return false;
     const uint32_t levels = (b.Le32(8) & kMipMapCount) && b.Le32(28) > 1 ? b.Le32(28) : 1;
     if (levels > 32)
         return false;

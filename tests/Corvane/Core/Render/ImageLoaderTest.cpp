@@ -2,6 +2,7 @@
 
 #include "Corvane/Core/Base/BitArray.h"
 #include "Corvane/Core/Base/Stream.h"
+#include "Corvane/Core/Render/ImageCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -213,6 +214,42 @@ TEST(ImageLoaderDevil, DamagedFilesNeverHangOrCrash)
                 EXPECT_LE(d.data->GetHeight(), 16384);
             }
         }
+    }
+}
+
+// DevIL allocates the linear size a DDS header declares before reading it: a 185-byte file could ask
+// for 4 GB. The size must lie inside the file when the header says it is given.
+TEST(ImageCheck, DdsLinearSizeLiesInsideTheFile)
+{
+    const std::vector<uint8_t> dxt5 = ReadFixture("red_dxt5.dds");
+    ASSERT_GT(dxt5.size(), 128u);
+    const uint32_t inFile = uint32_t(dxt5.size() - 128);
+    constexpr uint32_t kLinearSizeFlag = 0x80000;
+    struct Case
+    {
+        const char* what;
+        bool flag;
+        uint32_t linearSize;
+        bool sound;
+    };
+    const Case cases[] = {
+        {"as written", true, 32, true},
+        {"the rest of the file", true, inFile, true},
+        {"one byte more", true, inFile + 1, false},
+        {"4 GB", true, 0xFFFFFFFF, false},
+        {"4 GB, not declared as given", false, 0xFFFFFFFF, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bytes = dxt5;
+        uint32_t flags;
+        std::memcpy(&flags, &bytes[8], 4);
+        ASSERT_TRUE(flags & kLinearSizeFlag) << "the fixture declares its linear size";
+        flags = c.flag ? flags : flags & ~kLinearSizeFlag;
+        std::memcpy(&bytes[8], &flags, 4);
+        std::memcpy(&bytes[20], &c.linearSize, 4);
+        EXPECT_EQ(render::IsImageFileSound(render::EImageFileType::Dds, bytes.data(), bytes.size()), c.sound);
     }
 }
 
