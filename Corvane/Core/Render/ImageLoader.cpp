@@ -48,6 +48,23 @@ void EnsureDevil()
     }
 }
 
+// DevIL converts a colour-index image by looking each index up in its palette unchecked: a GIF
+// whose background index or pixels lie past its colour table would read past the palette.
+bool IndicesInsidePalette()
+{
+    if (ilGetInteger(IL_IMAGE_FORMAT) != IL_COLOUR_INDEX)
+        return true;
+    const ILint colours = ilGetInteger(IL_PALETTE_NUM_COLS);
+    const ILubyte* indices = ilGetData();
+    const ILint count = ilGetInteger(IL_IMAGE_SIZE_OF_DATA);
+    if (ilGetInteger(IL_IMAGE_BYTES_PER_PIXEL) != 1 || !indices || count < 0)
+        return false;
+    for (ILint i = 0; i < count; ++i)
+        if (indices[i] >= colours)
+            return false;
+    return true;
+}
+
 constexpr uint8_t kDevilVisibleAlpha = 50;
 constexpr uint32_t kRawInvisibleMax = 0x09FFFFFF;
 
@@ -89,7 +106,7 @@ CVResultEnum ImageDataDevil::Load(base::Stream* stream, const std::wstring& exte
     CVResultEnum result = CV_FAIL;
     if (IsImageFileSound(type ? type->type : EImageFileType::Unknown, file.data(), got) &&
         ilLoadL(type ? type->devil : IL_TYPE_UNKNOWN, file.data(), got) && ilGetError() == IL_NO_ERROR &&
-        ilConvertImage(IL_RGBA, IL_UNSIGNED_BYTE) && ilGetError() == IL_NO_ERROR)
+        IndicesInsidePalette() && ilConvertImage(IL_RGBA, IL_UNSIGNED_BYTE) && ilGetError() == IL_NO_ERROR)
     {
         m_width = ilGetInteger(IL_IMAGE_WIDTH);
         m_height = ilGetInteger(IL_IMAGE_HEIGHT);

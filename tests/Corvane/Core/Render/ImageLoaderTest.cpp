@@ -217,6 +217,52 @@ TEST(ImageLoaderDevil, DamagedFilesNeverHangOrCrash)
     }
 }
 
+// A GIF of a 4 x 2 frame whose LZW data (minimum code size 3) gives the indices 1 2 4 3 / 7 0 5 6,
+// on a screen of the given size with the given background index and colour table size. Colour i
+// of the table is (i, 2i, 3i).
+std::vector<uint8_t> IndexedGif(uint8_t screenW, uint8_t screenH, uint8_t background, uint8_t tableBits)
+{
+    std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', screenW, 0, screenH, 0,
+                                uint8_t(0x80 | (tableBits - 1)), background, 0};
+    for (int i = 0; i < 1 << tableBits; ++i)
+        gif.insert(gif.end(), {uint8_t(i), uint8_t(2 * i), uint8_t(3 * i)});
+    const uint8_t frame[] = {0x2C, 0, 0, 0, 0, 4, 0, 2, 0, 0, 3, 6, 0x18, 0x42, 0x73, 0x50, 0x26, 0x01, 0, 0x3B};
+    gif.insert(gif.end(), std::begin(frame), std::end(frame));
+    return gif;
+}
+
+// DevIL looks colour indices up in the palette without a bound, and fills a screen larger than the
+// frame with the background index: indices past the colour table are refused before that.
+TEST(ImageLoaderDevil, ColourIndicesPastTheTableAreRefused)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> gif;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"frame fills the screen", IndexedGif(4, 2, 0, 3), true},
+        {"background inside the table", IndexedGif(66, 6, 7, 3), true},
+        {"background past the table", IndexedGif(66, 6, 255, 3), false},
+        {"background past the table, frame fills the screen", IndexedGif(4, 2, 255, 3), true},
+        {"pixels past the table", IndexedGif(4, 2, 0, 2), false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Decoded d = Decode(c.gif, L".gif");
+        ASSERT_EQ(bool(d.data), c.loads);
+        if (!d.data)
+            continue;
+        const uint32_t w = uint32_t(d.data->GetWidth());
+        EXPECT_EQ(d.pixels[2], 1) << "red of colour 1, the top-left pixel";
+        EXPECT_EQ(d.pixels[(w + 1) * 4 + 2], 0) << "red of colour 0";
+        if (w > 4)
+            EXPECT_EQ(d.pixels[(w + 4) * 4 + 2], 7) << "the background beside the frame";
+    }
+}
+
 // DevIL allocates the linear size a DDS header declares before reading it: a 185-byte file could ask
 // for 4 GB. The size must lie inside the file when the header says it is given.
 TEST(ImageCheck, DdsLinearSizeLiesInsideTheFile)
