@@ -197,10 +197,11 @@ bool CheckBmp(const Bytes& b)
         return false;
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
         return false;
-    if (bpp <= 8)
+    // DevIL allocates the declared palette whatever the depth: it must lie in the file.
+    if (bpp <= 8 || paletteCount)
     {
         const uint64_t entries = paletteCount ? paletteCount : 1u << bpp;
-        if (entries > 256 || !b.Has(14 + headerSize, entries * (headerSize == 12 ? 3 : 4)))
+        if ((bpp <= 8 && entries > 256) || !b.Has(14 + headerSize, entries * (headerSize == 12 ? 3 : 4)))
             return false;
     }
     if (dataOffset >= b.Size())
@@ -210,7 +211,8 @@ bool CheckBmp(const Bytes& b)
         const uint64_t stride = (uint64_t(width) * bpp + 31) / 32 * 4;
         return b.Has(dataOffset, stride * uint64_t(height));
     }
-    return compression == 1 || compression == 2;
+    // Run-length data is defined for 8 bits (1) and 4 bits (2) a pixel only.
+    return (compression == 1 && bpp == 8) || (compression == 2 && bpp == 4);
 }
 
 // A size DevIL can allocate and, for plain pixels, the pixels inside the file.

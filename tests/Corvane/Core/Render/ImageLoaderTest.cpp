@@ -263,39 +263,46 @@ TEST(ImageLoaderDevil, ColourIndicesPastTheTableAreRefused)
     }
 }
 
-// DevIL allocates the linear size a DDS header declares before reading it: a 185-byte file could ask
-// for 4 GB. The size must lie inside the file when the header says it is given.
-TEST(ImageCheck, DdsLinearSizeLiesInsideTheFile)
+// DevIL allocates what some header fields declare before it reads the data: a DDS linear size, a
+// BMP palette of any depth (a 177-byte file asked for 4 GB each). What is declared must lie in the
+// file. Each case writes 32-bit words into a fixture.
+TEST(ImageCheck, DeclaredSizesLieInsideTheFile)
 {
-    const std::vector<uint8_t> dxt5 = ReadFixture("red_dxt5.dds");
-    ASSERT_GT(dxt5.size(), 128u);
-    const uint32_t inFile = uint32_t(dxt5.size() - 128);
-    constexpr uint32_t kLinearSizeFlag = 0x80000;
+    using render::EImageFileType;
+    const std::vector<uint8_t> dxt5 = ReadFixture("red_dxt5.dds"); // 8 x 8, linear size flag set
+    const std::vector<uint8_t> bmp = ReadFixture("opaque.bmp");    // 8 x 4, 24 bits, 54-byte header
+    ASSERT_EQ(dxt5.size(), 184u);
+    ASSERT_EQ(bmp.size(), 150u);
+    constexpr uint32_t kDxtFlags = 0xA1007, kLinearSizeFlag = 0x80000;
     struct Case
     {
         const char* what;
-        bool flag;
-        uint32_t linearSize;
+        const std::vector<uint8_t>* file;
+        EImageFileType type;
+        std::vector<std::pair<size_t, uint32_t>> words; // offset, value
         bool sound;
     };
     const Case cases[] = {
-        {"as written", true, 32, true},
-        {"the rest of the file", true, inFile, true},
-        {"one byte more", true, inFile + 1, false},
-        {"4 GB", true, 0xFFFFFFFF, false},
-        {"4 GB, not declared as given", false, 0xFFFFFFFF, true},
+        {"DDS as written", &dxt5, EImageFileType::Dds, {{8, kDxtFlags}}, true},
+        {"DDS linear size: the rest of the file", &dxt5, EImageFileType::Dds, {{20, 184 - 128}}, true},
+        {"DDS linear size: one byte more", &dxt5, EImageFileType::Dds, {{20, 184 - 128 + 1}}, false},
+        {"DDS linear size: 4 GB", &dxt5, EImageFileType::Dds, {{20, 0xFFFFFFFF}}, false},
+        {"DDS 4 GB, not declared as given", &dxt5, EImageFileType::Dds,
+         {{8, kDxtFlags & ~kLinearSizeFlag}, {20, 0xFFFFFFFF}}, true},
+        {"BMP as written", &bmp, EImageFileType::Bmp, {}, true},
+        {"BMP 24 bits, palette inside the file", &bmp, EImageFileType::Bmp, {{46, 2}}, true},
+        {"BMP 24 bits, palette past the end", &bmp, EImageFileType::Bmp, {{46, 0x100000}}, false},
+        {"BMP 24 bits, palette of 4 G entries", &bmp, EImageFileType::Bmp, {{46, 0xFFFFFFFF}}, false},
+        {"BMP 24 bits, run-length 8-bit data", &bmp, EImageFileType::Bmp, {{30, 1}}, false},
+        {"BMP 24 bits, run-length 4-bit data", &bmp, EImageFileType::Bmp, {{30, 2}}, false},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        std::vector<uint8_t> bytes = dxt5;
-        uint32_t flags;
-        std::memcpy(&flags, &bytes[8], 4);
-        ASSERT_TRUE(flags & kLinearSizeFlag) << "the fixture declares its linear size";
-        flags = c.flag ? flags : flags & ~kLinearSizeFlag;
-        std::memcpy(&bytes[8], &flags, 4);
-        std::memcpy(&bytes[20], &c.linearSize, 4);
-        EXPECT_EQ(render::IsImageFileSound(render::EImageFileType::Dds, bytes.data(), bytes.size()), c.sound);
+        std::vector<uint8_t> bytes = *c.file;
+        for (const auto& [offset, value] : c.words)
+            std::memcpy(&bytes[offset], &value, 4);
+        EXPECT_EQ(render::IsImageFileSound(c.type, bytes.data(), bytes.size()), c.sound);
     }
 }
 
