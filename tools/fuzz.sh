@@ -17,15 +17,15 @@ data="$root/tests/data/fuzz"
 shared="$root/../shared/fixtures"
 
 # One target a line: name | the build targets that make its seed fixtures | seed files (globs
-# below the build folder, b:..., or the source folder) | the longest input.
+# below the build folder, b:..., the real files, s:..., or the source folder) | the longest input.
 # The executable is <name>_fuzz; its regression seeds are tests/data/fuzz/<name>/ and its dictionary,
 # when there is one, tests/data/fuzz/<name>.dict. A function seeds_<name>, when defined, adds seeds
 # that need making.
 table="
-psd          | psd_fixtures              | b:tests/Corvane/Core/Psd/generated/*.psd $shared/psd/*.psd | 262144
+psd          | psd_fixtures              | b:tests/Corvane/Core/Psd/generated/*.psd s:psd/*.psd        | 262144
 layer_folder |                           |                                                            | 16384
 pack         | cvpack                    |                                                            | 16384
-font         | corvane_font_fixtures     | b:tests/Corvane/Core/Render/fonts/*.fnt $shared/fnt/*.fnt   | 65536
+font         | corvane_font_fixtures     | b:tests/Corvane/Core/Render/fonts/*.fnt s:fnt/*.fnt          | 65536
 particles    | corvane_particle_fixtures | tests/data/fx/*.ptc                                        | 16384
 theora       | corvane_video_fixtures    | b:tests/Corvane/Core/Video/videos/*.ogv                    | 65536
 profiles     |                           | tests/Corvane/Core/File/fixtures/profiles-*.xml            | 16384
@@ -120,7 +120,7 @@ for name in "${selected[@]}"; do
   for pattern in $(field "$line" 3); do
     case "$pattern" in
     b:*) pattern="$build/${pattern#b:}" ;;
-    /*) ;;
+    s:*) pattern="$shared/${pattern#s:}" ;;
     *) pattern="$root/$pattern" ;;
     esac
     for f in $pattern; do
