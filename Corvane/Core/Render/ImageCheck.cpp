@@ -75,10 +75,14 @@ bool CheckDds(const Bytes& b)
     if (b.Le32(112) & (kCubeMap | kVolume))
         return false;
     // DevIL allocates a declared linear size before it reads the top level: it must lie in the file.
-    constexpr uint32_t kLinearSize = 0x80000;
-    if ((b.Le32(8) & kLinearSize) && !b.Has(kHeader, b.Le32(20)))
+    // A declared pitch makes it size the top level as width x bit count / 8 x height instead, also
+    // for compressed data (4 GB from a bit count of 0xFFFF0000), so compressed data needs the former.
+    constexpr uint32_t kPitch = 0x8, kLinearSize = 0x80000;
+    const uint32_t flags = b.Le32(8);
+    if ((flags & kLinearSize) && !b.Has(kHeader, b.Le32(20)))
         return false;
-    const uint32_t levels = (b.Le32(8) & kMipMapCount) && b.Le32(28) > 1 ? b.Le32(28) : 1;
+    const bool sizedByPitch = (flags & (kPitch | kLinearSize)) == kPitch && b.Le32(20) != 0;
+    const uint32_t levels = (flags & kMipMapCount) && b.Le32(28) > 1 ? b.Le32(28) : 1;
     if (levels > 32)
         return false;
     uint64_t blockBytes = 0, bitsPerPixel = 0;
@@ -89,6 +93,8 @@ bool CheckDds(const Bytes& b)
         else if (b.Is(84, "DXT2") || b.Is(84, "DXT3") || b.Is(84, "DXT4") || b.Is(84, "DXT5"))
             blockBytes = 16;
         else
+            return false;
+        if (sizedByPitch)
             return false;
     }
     else

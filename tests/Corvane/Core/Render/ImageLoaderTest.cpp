@@ -263,8 +263,8 @@ TEST(ImageLoaderDevil, ColourIndicesPastTheTableAreRefused)
     }
 }
 
-// DevIL allocates what some header fields declare before it reads the data: a DDS linear size, a
-// BMP palette of any depth (a 177-byte file asked for 4 GB each). What is declared must lie in the
+// DevIL allocates what some header fields declare before it reads the data: a DDS linear size or
+// row size, a BMP palette of any depth (small files asked for 4 GB each). What is declared must lie in the
 // file. Each case writes 32-bit words into a fixture.
 TEST(ImageCheck, DeclaredSizesLieInsideTheFile)
 {
@@ -273,7 +273,8 @@ TEST(ImageCheck, DeclaredSizesLieInsideTheFile)
     const std::vector<uint8_t> bmp = ReadFixture("opaque.bmp");    // 8 x 4, 24 bits, 54-byte header
     ASSERT_EQ(dxt5.size(), 184u);
     ASSERT_EQ(bmp.size(), 150u);
-    constexpr uint32_t kDxtFlags = 0xA1007, kLinearSizeFlag = 0x80000;
+    const std::vector<uint8_t> dds = ReadFixture("alpha.dds");     // uncompressed, pitch flag set
+    constexpr uint32_t kDxtFlags = 0xA1007, kPitchFlag = 0x8, kLinearSizeFlag = 0x80000;
     struct Case
     {
         const char* what;
@@ -289,6 +290,11 @@ TEST(ImageCheck, DeclaredSizesLieInsideTheFile)
         {"DDS linear size: 4 GB", &dxt5, EImageFileType::Dds, {{20, 0xFFFFFFFF}}, false},
         {"DDS 4 GB, not declared as given", &dxt5, EImageFileType::Dds,
          {{8, kDxtFlags & ~kLinearSizeFlag}, {20, 0xFFFFFFFF}}, true},
+        {"DDS compressed, sized by a pitch", &dxt5, EImageFileType::Dds,
+         {{8, (kDxtFlags & ~kLinearSizeFlag) | kPitchFlag}, {20, 32}, {88, 0xFFFF0000}}, false},
+        {"DDS compressed, pitch flag without a pitch", &dxt5, EImageFileType::Dds,
+         {{8, (kDxtFlags & ~kLinearSizeFlag) | kPitchFlag}, {20, 0}}, true},
+        {"DDS uncompressed, sized by its pitch", &dds, EImageFileType::Dds, {}, true},
         {"BMP as written", &bmp, EImageFileType::Bmp, {}, true},
         {"BMP 24 bits, palette inside the file", &bmp, EImageFileType::Bmp, {{46, 2}}, true},
         {"BMP 24 bits, palette past the end", &bmp, EImageFileType::Bmp, {{46, 0x100000}}, false},
