@@ -139,6 +139,8 @@ for name in "${selected[@]}"; do
   (cd "$work" && "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 -malloc_limit_mb=2048 \
     -max_len="$(field "$line" 4)" -print_final_stats=1 -artifact_prefix="$work/artifacts/$name-" \
     "${dict[@]}" "$found" "$corpus" "$seeds" "${regressions[@]}") >"$log" 2>&1 || status=FAILED
+  runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | tail -1 | awk '{print $2}' || true)
+  cov=$(grep -oE 'cov: [0-9]+ ft: [0-9]+' "$log" | tail -1 || true)
   if [ "$status" = ok ]; then
     mkdir -p "$corpus.merged"
     if (cd "$work" && "$exe" -merge=1 -timeout=10 -rss_limit_mb=2560 -malloc_limit_mb=2048 \
@@ -149,8 +151,6 @@ for name in "${selected[@]}"; do
       status="FAILED (merge)"
     fi
   fi
-  runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | tail -1 | awk '{print $2}')
-  cov=$(grep -oE 'cov: [0-9]+ ft: [0-9]+' "$log" | tail -1)
   summary+=("fuzz $name: ${seconds} s, ${runs:-?} runs, ${cov:-no coverage}, corpus $(ls "$corpus" | wc -l) inputs: $status")
   if [ "$status" != ok ]; then
     failed+=("$name")
