@@ -420,8 +420,8 @@ CVResultEnum Graphics::OffsetVerts(void* vertices, const tagVertexTypeInfo& type
     for (uint32_t i = 0; i < count; ++i)
     {
         float* p = detail::Position(vertices, type, i);
-        p[0] -= 0.5f;
-        p[1] -= 0.5f;
+        p[0] -= kPixelCentreOffset;
+        p[1] -= kPixelCentreOffset;
         p[2] = 0.0f;
     }
     return CV_OK;

@@ -27,6 +27,10 @@ enum EShaderMode : int32_t
     SHADER_MODE_TINT = 2,
 };
 
+// What OffsetVerts subtracts from x and y: it puts pixel centres on integer positions. A back end
+// whose pixel centres lie at half-integers adds it back in its projection.
+constexpr float kPixelCentreOffset = 0.5f;
+
 // The diffuse word of a colour: each channel clamped to 0..1, times 255, truncated; bytes r, g, b, a.
 uint32_t PackColor(const math::Color& color);
 // The specular word of a tint: byte 0 = 255 - k, byte 1 = k, k = tint (clamped to 0..1) times 255.

@@ -97,7 +97,13 @@ CVResultEnum ShaderScalarVariableImplOSX::SetMatrix4(const math::Matrix4* value)
 {
     // Row-major with row vectors reads as column-major with column vectors: no transposition.
     static_assert(sizeof(math::Matrix4) == 16 * sizeof(float));
-    glUniformMatrix4fv(m_location, 1, GL_FALSE, reinterpret_cast<const float*>(value));
+    if (m_stage == SHADER_TYPE_VERTEX)
+    {
+        const math::Matrix4 device = RenderOSX::DeviceProjection(*value);
+        glUniformMatrix4fv(m_location, 1, GL_FALSE, device.m);
+        return CV_OK;
+    }
+    glUniformMatrix4fv(m_location, 1, GL_FALSE, value->m);
     return CV_OK;
 }
 

@@ -74,12 +74,12 @@ protected:
     void SetUp() override
     {
         window = std::make_unique<app::WindowOSX>(nullptr, false, false, false);
-        ASSERT_EQ(window->Create(0, 0, kWidth, kHeight, false, L"test"), CV_OK);
+        ASSERT_EQ(window->Create(0, 0, width, height, false, L"test"), CV_OK);
         ASSERT_NE(window->GetMacWindow(), nullptr);
         render = std::make_unique<RenderOSX>();
         tagRenderSettings settings;
-        settings.width = kWidth;
-        settings.height = kHeight;
+        settings.width = uint32_t(width);
+        settings.height = uint32_t(height);
         ASSERT_EQ(render->Init(window.get(), settings), CV_OK);
         state.targetInfo.target = nullptr;
     }
@@ -152,8 +152,22 @@ protected:
     {
         uint8_t p[4] = {};
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glReadPixels(x, kHeight - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+        glReadPixels(x, height - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
         return {p[0], p[1], p[2], p[3]};
+    }
+
+    // The screen's pixels in rows from the top, as R, G, B, A bytes.
+    std::vector<uint8_t> ScreenPixels()
+    {
+        std::vector<uint8_t> rows(size_t(width) * size_t(height) * 4);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+        std::vector<uint8_t> flipped(rows.size());
+        const size_t pitch = size_t(width) * 4;
+        for (int y = 0; y < height; ++y)
+            std::memcpy(&flipped[size_t(y) * pitch], &rows[size_t(height - 1 - y) * pitch], pitch);
+        return flipped;
     }
 
     std::unique_ptr<TextureOSX> MakeTexture(int32_t w, int32_t h, std::vector<uint8_t> bgra,
@@ -165,6 +179,9 @@ protected:
         return texture;
     }
 
+    // The window's size; a fixture may choose another before SetUp.
+    int width = kWidth;
+    int height = kHeight;
     std::unique_ptr<app::WindowOSX> window;
     std::unique_ptr<RenderOSX> render;
     tagRenderState state;
