@@ -134,6 +134,10 @@ public:
                                       uint32_t vertexCount);
     // Ends the frame's stream and replays it into the device.
     CVResultEnum ExecuteCommandBuffer();
+    // Drops everything recorded since the last replay after a failed frame, ending its scene when
+    // it is still open. The state records and every program's variables count as unsent, so the
+    // next frame records them all again: nothing of the dropped frame reached the device.
+    void DiscardFrame();
 
     CVResultEnum ApplyState(const tagRenderState* state, bool force);
     CVResultEnum SetTarget(const tagRenderTargetInfo& info);
@@ -222,6 +226,8 @@ protected:
     // Run by the back end's destructor, while its device still exists.
     void ReleaseResources();
     void ResetToScreen(tagRenderState& state) const;
+    // Both state records back to the screen; everything counts as unrecorded.
+    void ForgetRecordedState();
 
     bool m_index32Allowed = true;
     bool m_resetStateOnBeginScene = false;
@@ -230,10 +236,14 @@ protected:
     tagRenderState m_applied;
     tagRenderState m_requested;
     bool m_stateDirty = true;
+    // Set by DiscardFrame: the next state flush records every element.
+    bool m_rebindAllPending = false;
     const tagRenderState* m_lastStateBlock = nullptr;
     Texture* m_recordedTarget = nullptr;
     CommandBuffer m_commandBuffer;
     bool m_inScene = false;
+    // Between a replayed begin and end of scene.
+    bool m_deviceInScene = false;
     bool m_pendingIndexed = false;
     uint32_t m_pendingType = PRIMITIVE_NONE;
     uint32_t m_pendingFirst = 0;

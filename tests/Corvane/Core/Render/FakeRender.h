@@ -2,6 +2,7 @@
 
 // A recording back end: device operations are logged as text, buffers live in host memory.
 
+#include "Corvane/Core/Base/Saturate.h"
 #include "Corvane/Core/Render/Render.h"
 #include "Corvane/Core/Render/Shader.h"
 #include "Corvane/Core/Render/Texture.h"
@@ -234,6 +235,7 @@ public:
     int vertexBuffersMade = 0;
     bool fail32BitIndices = false;
     CVResultEnum failDraw = CV_OK;
+    CVResultEnum failPixelRect = CV_OK;
 
 protected:
     bool DoIsReady() override { return ready; }
@@ -283,14 +285,16 @@ protected:
         ++resets;
         return CV_OK;
     }
-    // Scale and offset of the requested target, no flip.
+    // Scale and offset of the requested target, no flip; failPixelRect fails it.
     CVResultEnum LogicalToPixelRect(const float r[4], int32_t out[4]) override
     {
+        if (failPixelRect != CV_OK)
+            return failPixelRect;
         const tagRenderTargetInfo& t = m_requested.targetInfo;
-        out[0] = int32_t((r[0] + t.xOffset) * t.xScale);
-        out[1] = int32_t((r[1] + t.yOffset) * t.yScale);
-        out[2] = int32_t(r[2] * t.xScale);
-        out[3] = int32_t(r[3] * t.yScale);
+        out[0] = base::SaturateToInt((r[0] + t.xOffset) * t.xScale);
+        out[1] = base::SaturateToInt((r[1] + t.yOffset) * t.yScale);
+        out[2] = base::SaturateToInt(r[2] * t.xScale);
+        out[3] = base::SaturateToInt(r[3] * t.yScale);
         return CV_OK;
     }
 
