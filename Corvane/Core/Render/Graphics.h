@@ -117,8 +117,8 @@ private:
 
     void SetDefaults(Render* render);
     void EndOwnScene();
-    // A geometry draw over n vertices of the vertex cache and, with quadIndices, the six indices of
-    // a quad; disarmed when a reservation fails. write(vertices) fills the vertices.
+    // A geometry draw over n vertices of the vertex cache and, with quadIndices, the renderer's
+    // shared quad indices for them; disarmed when a reservation fails. write(vertices) fills the vertices.
     template <class Write>
     DrawUntransformedParam<DrawCustomParam> BuildGeometry(uint32_t type, uint32_t n, bool quadIndices,
                                                           Write write);

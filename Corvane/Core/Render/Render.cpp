@@ -8,6 +8,7 @@
 #include "Corvane/Core/Resource/ResourceManager.h"
 #include "Corvane/Core/Resource/ResourceTexture.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace render
@@ -89,6 +90,8 @@ CVResultEnum Render::Init(app::WindowOSX*, const tagRenderSettings& settings)
         return r;
     if (m_index32Allowed && (r = CreateBufferDoubleCache(this, 61440, 10240, &m_indexCache32)) != CV_OK)
         return r;
+    if ((r = CreateQuadIndices()) != CV_OK)
+        return r;
 
     if (settings.ownProjection)
         MakeOrthoProjection(float(settings.width), float(settings.height), false, m_projection);
@@ -103,8 +106,41 @@ CVResultEnum Render::Init(app::WindowOSX*, const tagRenderSettings& settings)
     return CV_OK;
 }
 
+CVResultEnum Render::CreateQuadIndices()
+{
+    // As many quads as the largest cache buffer has vertices for, within the reach of 16-bit indices.
+    uint32_t vertices = 0;
+    for (const tagVertexTypeInfo& info : GetVertexTypeInfoVec())
+        if (info.HasCache())
+            vertices = std::max({vertices, info.firstCacheSize, info.addedCacheSize});
+    const uint32_t quads = std::min<uint32_t>(vertices, 65536) / 4;
+    if (quads == 0)
+        return CV_OK;
+    IndexBufferImpl* impl = nullptr;
+    if (const CVResultEnum r = CreateIndexBufferImpl(2, 6 * quads, false, &impl); r != CV_OK)
+        return r;
+    m_quadIndices = new IndexBuffer<unsigned short>(impl);
+    if (const CVResultEnum r = impl->Lock(); r != CV_OK)
+        return r;
+    auto* index = reinterpret_cast<uint16_t*>(impl->GetData());
+    for (uint32_t q = 0; q < quads; ++q, index += 6)
+    {
+        const uint16_t f = uint16_t(4 * q);
+        const uint16_t quad[6] = {f, uint16_t(f + 1), uint16_t(f + 2), f, uint16_t(f + 2), uint16_t(f + 3)};
+        std::copy(quad, quad + 6, index);
+    }
+    impl->AddFill(6 * quads);
+    if (const CVResultEnum r = impl->UnLock(); r != CV_OK)
+        return r;
+    m_quadIndexQuads = quads;
+    return CV_OK;
+}
+
 void Render::ReleaseResources()
 {
+    delete m_quadIndices;
+    m_quadIndices = nullptr;
+    m_quadIndexQuads = 0;
     for (BufferDoubleCacheBase* cache : m_vertexCaches)
         delete cache;
     m_vertexCaches.clear();
@@ -425,6 +461,14 @@ CVResultEnum Render::DrawIndexedPrimitive(uint32_t type, uint32_t firstIndex, ui
     m_pendingMinIndex = minIndex;
     m_pendingVertexCount = vertexCount;
     return CV_OK;
+}
+
+CVResultEnum Render::DrawQuads(uint32_t firstVertex, uint32_t quads)
+{
+    if (firstVertex % 4 != 0 || firstVertex / 4 + quads > m_quadIndexQuads)
+        return CV_FAIL;
+    return DrawIndexedPrimitive(PRIMITIVE_TRIANGLE_LIST, QuadFirstIndex(firstVertex), 2 * quads, firstVertex,
+                                4 * quads);
 }
 
 CVResultEnum Render::FlushPendingDraw()

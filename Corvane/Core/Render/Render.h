@@ -172,6 +172,16 @@ public:
     }
     IndexCache16* GetIndexCache16() const { return m_indexCache16; }
     IndexCache32* GetIndexCache32() const { return m_indexCache32; }
+    // The indices of quads (four vertices each, two triangles 0 1 2 and 0 2 3), written once at Init
+    // and shared by every quad drawer instead of six indices a quad a frame. The quads of a vertex
+    // piece that starts at a multiple of 4 use the indices from QuadFirstIndex(piece first) on; the
+    // buffer covers every vertex of the largest cache buffer.
+    IndexBufferImpl* GetQuadIndexBuffer() const { return m_quadIndices ? m_quadIndices->GetImpl() : nullptr; }
+    uint32_t GetQuadIndexQuads() const { return m_quadIndexQuads; }
+    static uint32_t QuadFirstIndex(uint32_t firstVertex) { return firstVertex / 4 * 6; }
+    // Records an indexed draw of quads from a vertex piece taken at a multiple of 4, with the quad
+    // index buffer applied; 1 for a piece the buffer does not cover.
+    CVResultEnum DrawQuads(uint32_t firstVertex, uint32_t quads);
 
     const math::Matrix4& GetProjection() const { return m_projection; }
     // The screen's logical-to-pixel mapping.
@@ -259,6 +269,8 @@ protected:
     std::vector<BufferDoubleCacheBase*> m_vertexCaches;
     IndexCache16* m_indexCache16 = nullptr;
     IndexCache32* m_indexCache32 = nullptr;
+    IndexBuffer<unsigned short>* m_quadIndices = nullptr;
+    uint32_t m_quadIndexQuads = 0;
     std::vector<Buffer*> m_buffers;
     std::vector<Texture*> m_textures;
     std::vector<ShaderImpl*> m_shaderImpls;
@@ -284,6 +296,7 @@ private:
     // In vertex type id order, then the 16-bit and 32-bit index caches; stops at the first error.
     CVResultEnum ForEachCache(CVResultEnum (BufferDoubleCacheBase::*operation)());
     CVResultEnum Replay();
+    CVResultEnum CreateQuadIndices();
 };
 
 template <typename V>
