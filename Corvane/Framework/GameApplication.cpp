@@ -94,8 +94,8 @@ CVResultEnum GameApplication::UpdateFrame(float dt)
 namespace
 {
 
-const wchar_t* const kFrameStepNames[] = {L"BeginScene", L"Clear", L"DrawGame", L"EndScene", L"Present",
-                                          L"ExecuteCommandBuffer"};
+const wchar_t* const kFrameStepNames[] = {L"BeginScene", L"Clear",   L"DrawGame",
+                                          L"EndScene",   L"Present", L"ExecuteCommandBuffer"};
 static_assert(std::size(kFrameStepNames) == FRAME_STEP_COUNT);
 
 } // namespace
@@ -147,8 +147,8 @@ void GameApplication::ReportDroppedFrames()
 {
     for (int step = 0; step < FRAME_STEP_COUNT; ++step)
         if (m_droppedFrames[step] > 1)
-            CV_LOG_ERROR(L"%u more frames were dropped after %s failed.\n", unsigned(m_droppedFrames[step] - 1),
-                         kFrameStepNames[step]);
+            CV_LOG_ERROR(L"%u more frames were dropped after %s failed.\n",
+                         unsigned(m_droppedFrames[step] - 1), kFrameStepNames[step]);
     m_droppedFrames.fill(0);
 }
 

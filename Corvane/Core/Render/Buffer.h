@@ -175,7 +175,8 @@ public:
 
     // A contiguous piece of n elements from one buffer, starting at a multiple of align (the
     // elements skipped to get there go unused); never straddles two buffers.
-    CVResultEnum GetNextPointerOnePiece(uint32_t n, Element** out, BufferDrawInfo<B>* info, uint32_t align = 1)
+    CVResultEnum GetNextPointerOnePiece(uint32_t n, Element** out, BufferDrawInfo<B>* info,
+                                        uint32_t align = 1)
     {
         if (!m_locked || align == 0)
             return CV_FAIL;

@@ -516,7 +516,8 @@ CVResultEnum Render::FlushState()
         const bool targetChanged = a.targetInfo.target != q.targetInfo.target;
         const bool rebindAll = (targetChanged && m_rebindAllOnTargetChange) || m_rebindAllPending;
         const bool rebindScissor = (targetChanged && m_rebindScissorOnTargetChange) || m_rebindAllPending;
-        const bool buffersDue = a.vertexBuffer != q.vertexBuffer || a.indexBuffer != q.indexBuffer || rebindAll;
+        const bool buffersDue =
+            a.vertexBuffer != q.vertexBuffer || a.indexBuffer != q.indexBuffer || rebindAll;
         // The scissor enable step leaves the applied flag equal to the requested one.
         const bool scissorRectDue =
             (q.scissorEnabled && RectDiffers(a.scissorRect, q.scissorRect)) || rebindAll || rebindScissor;

@@ -158,7 +158,8 @@ TEST(GameApplication, FailedSettingsEndTheStartUpBeforeAnyWindow)
 size_t LinesContaining(const std::wstring& text)
 {
     return size_t(std::count_if(g_log.begin(), g_log.end(),
-                                [&](const std::wstring& line) { return line.find(text) != std::wstring::npos; }));
+                                [&](const std::wstring& line)
+                                { return line.find(text) != std::wstring::npos; }));
 }
 
 TEST(GameApplication, AFailedDrawDropsItsFrameAndTheNextOneDraws)

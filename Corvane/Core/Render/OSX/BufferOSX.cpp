@@ -9,14 +9,14 @@ namespace render
 namespace
 {
 
-// Maps a whole buffer for writing. The previous contents are given up, so the driver hands out
-// fresh storage instead of waiting until the last frame's draws have read the old.
-uint8_t* MapForWriting(GLenum target, uint32_t bytes)
+// The part of a buffer a frame wrote, from the host memory its pieces were written into: only the
+// written bytes are copied, however large the buffer is. The storage is kept (orphaning it would
+// make the driver fault in fresh pages every frame); the previous frame was replayed and presented
+// before this one was recorded, and the device keeps earlier draws intact in any case.
+void Upload(GLenum target, const std::vector<uint8_t>& memory, uint32_t bytes)
 {
-    if (!bytes)
-        return nullptr;
-    return static_cast<uint8_t*>(
-        glMapBufferRange(target, 0, GLsizeiptr(bytes), GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT));
+    if (bytes)
+        glBufferSubData(target, 0, GLsizeiptr(bytes), memory.data());
 }
 
 // The element-array binding belongs to the bound vertex array: bind none before touching it.
@@ -52,8 +52,8 @@ CVResultEnum IndexBufferImplOSX::Lock()
 {
     if (m_locked)
         return CV_FAIL;
-    BindElementBuffer(m_name);
-    return SetMapped(MapForWriting(GL_ELEMENT_ARRAY_BUFFER, m_elementSize * m_elementCount));
+    m_memory.resize(size_t(m_elementSize) * m_elementCount);
+    return SetMapped(m_memory.empty() ? nullptr : m_memory.data());
 }
 
 CVResultEnum IndexBufferImplOSX::UnLock()
@@ -61,8 +61,11 @@ CVResultEnum IndexBufferImplOSX::UnLock()
     if (!m_locked)
         return CV_FAIL;
     BindElementBuffer(m_name);
-    glUnmapBuffer(GL_ELEMENT_ARRAY_BUFFER);
+    Upload(GL_ELEMENT_ARRAY_BUFFER, m_memory, m_fill * m_elementSize);
     SetUnmapped();
+    // A static buffer is written once: its host copy is not needed again.
+    if (!m_dynamic)
+        std::vector<uint8_t>().swap(m_memory);
     return CV_OK;
 }
 
@@ -137,8 +140,8 @@ CVResultEnum VertexBufferImplOSX::Lock()
 {
     if (m_locked)
         return CV_FAIL;
-    glBindBuffer(GL_ARRAY_BUFFER, m_name);
-    return SetMapped(MapForWriting(GL_ARRAY_BUFFER, m_elementSize * m_elementCount));
+    m_memory.resize(size_t(m_elementSize) * m_elementCount);
+    return SetMapped(m_memory.empty() ? nullptr : m_memory.data());
 }
 
 CVResultEnum VertexBufferImplOSX::UnLock()
@@ -146,8 +149,10 @@ CVResultEnum VertexBufferImplOSX::UnLock()
     if (!m_locked)
         return CV_FAIL;
     glBindBuffer(GL_ARRAY_BUFFER, m_name);
-    glUnmapBuffer(GL_ARRAY_BUFFER);
+    Upload(GL_ARRAY_BUFFER, m_memory, m_fill * m_elementSize);
     SetUnmapped();
+    if (!m_dynamic)
+        std::vector<uint8_t>().swap(m_memory);
     return CV_OK;
 }
 

@@ -335,11 +335,12 @@ CVResultEnum RenderOSX::LogicalToPixelRect(const float rect[4], int32_t out[4])
         bottom = 0;
     }
     // NaN and values beyond the int range saturate instead of reaching an undefined conversion.
-    const int32_t pixels[4] = {base::SaturateToInt(left), base::SaturateToInt(bottom), base::SaturateToInt(width),
-                               base::SaturateToInt(height)};
+    const int32_t pixels[4] = {base::SaturateToInt(left), base::SaturateToInt(bottom),
+                               base::SaturateToInt(width), base::SaturateToInt(height)};
     if (pixels[2] < 0 || pixels[3] < 0)
     {
-        CV_LOG_ERROR(L"A clip rectangle of negative size (%d x %d pixels) was refused.\n", pixels[2], pixels[3]);
+        CV_LOG_ERROR(L"A clip rectangle of negative size (%d x %d pixels) was refused.\n", pixels[2],
+                     pixels[3]);
         return CV_FAIL;
     }
     std::copy(pixels, pixels + 4, out);

@@ -109,7 +109,12 @@ CVResultEnum ShaderScalarVariableImplOSX::SetMatrix4(const math::Matrix4* value)
 
 CVResultEnum ShaderTextureVariableImplOSX::Apply(Texture* texture)
 {
-    glUniform1i(m_location, GLint(m_unit));
+    // The sampler's unit never changes and a uniform belongs to its program: sent once.
+    if (!m_unitSent)
+    {
+        glUniform1i(m_location, GLint(m_unit));
+        m_unitSent = true;
+    }
     glActiveTexture(GL_TEXTURE0 + m_unit);
     glBindTexture(GL_TEXTURE_2D, texture ? static_cast<TextureOSX*>(texture)->GetGLName() : 0);
     return CV_OK;

@@ -400,8 +400,9 @@ TEST_F(Recording, FailedStateLeavesTheStreamInStep)
         render.failPixelRect = CV_OK;
         Draw(PRIMITIVE_TRIANGLE_LIST, 12, 2);
         Finish();
-        EXPECT_EQ(render.log.Joined(), "Begin Clear(1,0,0,0,255) Shader Decl(0) VB IB(null) Uniform(Proj) Sampler "
-                                       "Draw(3,0,2) Draw(3,12,2) End Present");
+        EXPECT_EQ(render.log.Joined(),
+                  "Begin Clear(1,0,0,0,255) Shader Decl(0) VB IB(null) Uniform(Proj) Sampler "
+                  "Draw(3,0,2) Draw(3,12,2) End Present");
     }
 }
 

@@ -509,8 +509,8 @@ DrawnQuads Counted(const FakeLog& log)
     for (const std::string& call : log.calls)
     {
         unsigned type, size, first, count, minIndex, vertices;
-        if (std::sscanf(call.c_str(), "DrawIndexed(%u,%u,%u,%u,%u,%u)", &type, &size, &first, &count, &minIndex,
-                        &vertices) == 6)
+        if (std::sscanf(call.c_str(), "DrawIndexed(%u,%u,%u,%u,%u,%u)", &type, &size, &first, &count,
+                        &minIndex, &vertices) == 6)
         {
             n.quads += count / 2;
             ++n.draws;

@@ -179,11 +179,11 @@ TEST_P(PixelExactGL, FlatColoursAtFullOpacityComeOutUnchanged)
     ExpectScreen([&](int x, int y) { return y < 3 && x < columns ? RGBA{x, x, x, 255} : kOpaqueBlack; });
 }
 
-INSTANTIATE_TEST_SUITE_P(OddAndEvenWindows, PixelExactGL,
-                         testing::Values(WindowSize{256, 192}, WindowSize{255, 191}, WindowSize{9, 7},
-                                         WindowSize{1024, 768}),
-                         [](const testing::TestParamInfo<WindowSize>& info)
-                         { return std::to_string(info.param.width) + "x" + std::to_string(info.param.height); });
+INSTANTIATE_TEST_SUITE_P(
+    OddAndEvenWindows, PixelExactGL,
+    testing::Values(WindowSize{256, 192}, WindowSize{255, 191}, WindowSize{9, 7}, WindowSize{1024, 768}),
+    [](const testing::TestParamInfo<WindowSize>& info)
+    { return std::to_string(info.param.width) + "x" + std::to_string(info.param.height); });
 
 class PixelExactTargetGL : public GLRender
 {
