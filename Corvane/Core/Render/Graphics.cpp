@@ -1,5 +1,6 @@
 #include "Corvane/Core/Render/Graphics.h"
 
+#include "Corvane/Core/Base/Log.h"
 #include "Corvane/Core/Render/Font.h"
 
 #include "Corvane/Core/Render/Image.h"
@@ -478,7 +479,11 @@ DrawUntransformedParam<DrawCustomParam> Graphics::BuildGeometry(uint32_t type, u
     IndexBufferImpl* quads = quadIndices ? m_render->GetQuadIndexBuffer() : nullptr;
     if (n == 0 || !cache || (quadIndices && !quads) ||
         cache->GetNextPointerOnePiece(n, &v, &piece, quadIndices ? 4 : 1) != CV_OK)
+    {
+        if (n != 0 && cache && cache->IsLocked())
+            CV_LOG_ERROR(L"A drawing of %u points does not fit a vertex buffer and was left out.\n", n);
         return DrawUntransformedParam<DrawCustomParam>(p, false);
+    }
     if (quads)
     {
         p.firstIndex = Render::QuadFirstIndex(piece.first);
