@@ -229,18 +229,18 @@ CVResultEnum ParticleEmitter::DrawLists(Graphics* graphics, DrawParam* command, 
 CVResultEnum ParticleEmitter::WriteQuads(DrawParam* command, RenderInfo* info, bool white,
                                          const math::Color& colour, SVertex2D* out, uint32_t quads)
 {
-    // A batch at a time, each vertex written once and transformed while the batch is still in the
-    // cache. Fetching the whole batch before reading it keeps the runtime's stores from stalling the
-    // loads that follow them.
+    // A batch at a time: built and transformed in local memory, then written to the mapped buffer
+    // once, which is never read back (it may be uncached device memory). Fetching the whole batch
+    // before reading it keeps the runtime's stores from stalling the loads that follow them.
     const tagVertexTypeInfo& type = GetVertexTypeInfo<SVertex2D>();
     MAGIC_PARTICLE_VERTEXES quadsIn[kQuadBatch];
+    SVertex2D batch[4 * kQuadBatch];
     CVResultEnum r;
     for (uint32_t first = 0; first < quads; first += kQuadBatch)
     {
         const uint32_t n = std::min(kQuadBatch, quads - first);
         for (uint32_t k = 0; k < n; ++k)
             Magic_GetNextParticleVertexes(&quadsIn[k]);
-        SVertex2D* batch = out + 4 * first;
         for (uint32_t k = 0; k < n; ++k)
         {
             const MAGIC_PARTICLE_VERTEXES& q = quadsIn[k];
@@ -259,6 +259,7 @@ CVResultEnum ParticleEmitter::WriteQuads(DrawParam* command, RenderInfo* info, b
         if ((r = TransformVerts(batch, type, count)) != CV_OK ||
             (r = OffsetVerts(batch, type, count)) != CV_OK)
             return r;
+        std::copy(batch, batch + count, out + 4 * first);
     }
     return CV_OK;
 }

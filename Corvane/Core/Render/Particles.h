@@ -77,7 +77,7 @@ private:
     // Moves the runtime emitter to its visible interval unless a restart is due anyway.
     void EnterInterval(bool always);
     CVResultEnum DrawLists(Graphics* graphics, DrawParam* command, RenderInfo* info, uint32_t& drawn);
-    // The runtime's next quads, transformed, into a vertex piece.
+    // The runtime's next quads, transformed, into a mapped vertex piece.
     CVResultEnum WriteQuads(DrawParam* command, RenderInfo* info, bool white, const math::Color& colour,
                             SVertex2D* out, uint32_t quads);
 

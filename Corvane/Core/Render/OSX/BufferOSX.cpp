@@ -9,14 +9,23 @@ namespace render
 namespace
 {
 
-// The part of a buffer a frame wrote, from the host memory its pieces were written into: only the
-// written bytes are copied, however large the buffer is. The storage is kept (orphaning it would
-// make the driver fault in fresh pages every frame); the previous frame was replayed and presented
-// before this one was recorded, and the device keeps earlier draws intact in any case.
-void Upload(GLenum target, const std::vector<uint8_t>& memory, uint32_t bytes)
+// Maps a whole buffer for writing without giving its storage up: orphaning it would make the driver
+// fault in fresh pages every frame. The draws that read the storage last were replayed before this
+// frame was recorded, and the driver waits for any it has not finished.
+uint8_t* MapForWriting(GLenum target, uint32_t bytes)
+{
+    if (!bytes)
+        return nullptr;
+    return static_cast<uint8_t*>(
+        glMapBufferRange(target, 0, GLsizeiptr(bytes), GL_MAP_WRITE_BIT | GL_MAP_FLUSH_EXPLICIT_BIT));
+}
+
+// Hands the device only the part a frame wrote, however large the buffer is.
+void UnmapWritten(GLenum target, uint32_t bytes)
 {
     if (bytes)
-        glBufferSubData(target, 0, GLsizeiptr(bytes), memory.data());
+        glFlushMappedBufferRange(target, 0, GLsizeiptr(bytes));
+    glUnmapBuffer(target);
 }
 
 // The element-array binding belongs to the bound vertex array: bind none before touching it.
@@ -52,8 +61,8 @@ CVResultEnum IndexBufferImplOSX::Lock()
 {
     if (m_locked)
         return CV_FAIL;
-    m_memory.resize(size_t(m_elementSize) * m_elementCount);
-    return SetMapped(m_memory.empty() ? nullptr : m_memory.data());
+    BindElementBuffer(m_name);
+    return SetMapped(MapForWriting(GL_ELEMENT_ARRAY_BUFFER, m_elementSize * m_elementCount));
 }
 
 CVResultEnum IndexBufferImplOSX::UnLock()
@@ -61,11 +70,8 @@ CVResultEnum IndexBufferImplOSX::UnLock()
     if (!m_locked)
         return CV_FAIL;
     BindElementBuffer(m_name);
-    Upload(GL_ELEMENT_ARRAY_BUFFER, m_memory, m_fill * m_elementSize);
+    UnmapWritten(GL_ELEMENT_ARRAY_BUFFER, m_fill * m_elementSize);
     SetUnmapped();
-    // A static buffer is written once: its host copy is not needed again.
-    if (!m_dynamic)
-        std::vector<uint8_t>().swap(m_memory);
     return CV_OK;
 }
 
@@ -140,8 +146,8 @@ CVResultEnum VertexBufferImplOSX::Lock()
 {
     if (m_locked)
         return CV_FAIL;
-    m_memory.resize(size_t(m_elementSize) * m_elementCount);
-    return SetMapped(m_memory.empty() ? nullptr : m_memory.data());
+    glBindBuffer(GL_ARRAY_BUFFER, m_name);
+    return SetMapped(MapForWriting(GL_ARRAY_BUFFER, m_elementSize * m_elementCount));
 }
 
 CVResultEnum VertexBufferImplOSX::UnLock()
@@ -149,10 +155,8 @@ CVResultEnum VertexBufferImplOSX::UnLock()
     if (!m_locked)
         return CV_FAIL;
     glBindBuffer(GL_ARRAY_BUFFER, m_name);
-    Upload(GL_ARRAY_BUFFER, m_memory, m_fill * m_elementSize);
+    UnmapWritten(GL_ARRAY_BUFFER, m_fill * m_elementSize);
     SetUnmapped();
-    if (!m_dynamic)
-        std::vector<uint8_t>().swap(m_memory);
     return CV_OK;
 }
 

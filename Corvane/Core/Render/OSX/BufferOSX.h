@@ -3,7 +3,6 @@
 #include "Corvane/Core/Render/Buffer.h"
 
 #include <cstdint>
-#include <vector>
 
 namespace render
 {
@@ -27,8 +26,6 @@ private:
     RenderOSX* m_renderOSX;
     uint32_t m_name = 0;
     bool m_dynamic = false;
-    // Where the pieces are written while locked; the written part is uploaded at UnLock.
-    std::vector<uint8_t> m_memory;
 };
 
 class VertexBufferImplOSX : public VertexBufferImpl
@@ -49,8 +46,6 @@ private:
     uint32_t m_name = 0;
     uint32_t m_vertexArray = 0;
     bool m_dynamic = false;
-    // Where the pieces are written while locked; the written part is uploaded at UnLock.
-    std::vector<uint8_t> m_memory;
 };
 
 } // namespace render
