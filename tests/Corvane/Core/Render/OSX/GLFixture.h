@@ -3,6 +3,7 @@
 // A real OpenGL renderer on a hidden SDL window (SDL's offscreen driver when no display is set).
 
 #include "Corvane/Core/App/OSX/WindowOSX.h"
+#include "Corvane/Core/Render/Graphics.h"
 #include "Corvane/Core/Render/OSX/MacGLView.h"
 #include "Corvane/Core/Render/OSX/RenderOSX.h"
 #include "Corvane/Core/Render/OSX/TextureOSX.h"
@@ -103,7 +104,8 @@ protected:
         ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     }
 
-    // A quad of two triangles from the vertex cache of V; make(x, y, u, v) builds one vertex.
+    // A quad of two triangles from the vertex cache of V; make(x, y, u, v) builds one vertex. The
+    // vertices get the front end's pixel-centre offset, as every drawer's do.
     template <typename V, typename Make>
     void Quad(float x, float y, float w, float h, Shader* shader, Make make)
     {
@@ -114,6 +116,7 @@ protected:
         const float vs[6] = {0, 0, 1, 0, 1, 1};
         for (int i = 0; i < 6; ++i)
             v[i] = make(x + us[i] * w, y + vs[i] * h, us[i], vs[i]);
+        Graphics::OffsetVerts(v, GetVertexTypeInfo<V>(), 6);
         shader->SetProjection(ProjectionFor(state.targetInfo.target));
         state.shader = shader->GetImpl();
         state.vertexBuffer = info.holder->GetImpl();
