@@ -313,6 +313,11 @@ CVResultEnum RenderOSX::DoDrawIndexedPrimitive(uint32_t type, uint32_t indexSize
 
 CVResultEnum RenderOSX::DoResetRenderState()
 {
+    // The device takes the reset record's values, which the recorder now assumes: a frame whose
+    // blend mode or scissor flag equals them records no change, and must not draw with what the
+    // previous frame left enabled. The program and the buffers are recorded again in any case.
+    glDisable(GL_BLEND);
+    glDisable(GL_SCISSOR_TEST);
     // The whole screen binding, viewport included: a scene that ended in a render target (a graphics
     // drawing into one outside the frame) would otherwise leave the next frame in the target's viewport,
     // since the reset records no target change.
