@@ -2,7 +2,7 @@
 // page images and lays out and measures texts in every alignment.
 #include "Corvane/Core/App/Application.h"
 #include "Corvane/Core/Render/BMFont.h"
-#include "Corvane/Core/Render/FakeRender.h"
+#include "Support/FakeRender.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <cstddef>

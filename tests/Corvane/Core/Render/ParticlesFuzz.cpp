@@ -1,6 +1,6 @@
 // libFuzzer target: the input is a particle effect file; it is loaded with its atlases, and every
 // emitter it names is copied, played for a few steps and drawn.
-#include "Corvane/Core/Render/FakeRender.h"
+#include "Support/FakeRender.h"
 #include "Corvane/Core/Render/Graphics.h"
 #include "Corvane/Core/Render/Particles.h"
 #include "Platform/Magic/magic.h"
