@@ -3,6 +3,7 @@
 #include "Corvane/Core/Render/Graphics.h"
 
 #include <cstring>
+#include <vector>
 
 namespace render
 {
@@ -15,37 +16,41 @@ CVResultEnum DrawMeshParam::DrawMesh(DrawParam* wrapper)
     IndexCache16* indexCache = m_render->GetIndexCache16();
     if (!vertexCache || !indexCache)
         return CV_FAIL;
-    SVertex2D* v = nullptr;
-    BufferDrawInfo<VertexBuffer<SVertex2D>> vertexPiece;
-    uint16_t* index = nullptr;
-    BufferDrawInfo<IndexBuffer<unsigned short>> indexPiece;
-    if (const CVResultEnum r = vertexCache->GetNextPointerOnePiece(mesh->vertexCount, &v, &vertexPiece); r != CV_OK)
-        return r;
-    if (const CVResultEnum r = indexCache->GetNextPointerOnePiece(mesh->indexCount, &index, &indexPiece);
-        r != CV_OK)
-        return r;
 
-    std::memcpy(v, mesh->vertices, size_t(mesh->vertexCount) * sizeof(SVertex2D));
-    for (uint32_t i = 0; i < mesh->indexCount; ++i)
-        index[i] = uint16_t(mesh->indices[i] + vertexPiece.first);
-
+    // Transformed in a scratch copy and written to the mapped pieces once: mapped device memory is
+    // slow to read back. Drawing runs on the main thread only; the copy keeps its capacity.
+    static std::vector<SVertex2D> scratch;
+    const uint32_t n = mesh->vertexCount;
+    scratch.assign(mesh->vertices, mesh->vertices + n);
+    SVertex2D* v = scratch.data();
     const tagVertexTypeInfo& type = GetVertexTypeInfo<SVertex2D>();
     CVResultEnum r;
-    if ((r = wrapper->TransformVerts(v, type, mesh->vertexCount)) != CV_OK ||
-        (r = TransformVerts(v, type, mesh->vertexCount)) != CV_OK)
+    if ((r = wrapper->TransformVerts(v, type, n)) != CV_OK || (r = TransformVerts(v, type, n)) != CV_OK)
         return r;
     // The renderer's colour word order (see PackColor), so a mesh takes a colour as images do.
     const uint32_t diffuse = PackColor(m_graphics->GetColor());
     const uint32_t specular = PackTint(m_graphics->tint);
-    for (uint32_t i = 0; i < mesh->vertexCount; ++i)
+    for (uint32_t i = 0; i < n; ++i)
     {
         v[i].z = 0.0f;
         v[i].w = 1.0f;
         v[i].diffuse = diffuse;
         v[i].specular = specular;
     }
-    if ((r = OffsetVerts(v, type, mesh->vertexCount)) != CV_OK)
+    if ((r = OffsetVerts(v, type, n)) != CV_OK)
         return r;
+
+    SVertex2D* mappedVertices = nullptr;
+    BufferDrawInfo<VertexBuffer<SVertex2D>> vertexPiece;
+    uint16_t* mappedIndices = nullptr;
+    BufferDrawInfo<IndexBuffer<unsigned short>> indexPiece;
+    if ((r = vertexCache->GetNextPointerOnePiece(n, &mappedVertices, &vertexPiece)) != CV_OK ||
+        (r = indexCache->GetNextPointerOnePiece(mesh->indexCount, &mappedIndices, &indexPiece)) != CV_OK)
+        return r;
+    std::memcpy(mappedVertices, v, size_t(n) * sizeof(SVertex2D));
+    for (uint32_t i = 0; i < mesh->indexCount; ++i)
+        mappedIndices[i] = uint16_t(mesh->indices[i] + vertexPiece.first);
+
     SetVertexBuffer(vertexPiece.holder->GetImpl());
     SetIndexBuffer(indexPiece.holder->GetImpl());
     if ((r = ApplyState()) != CV_OK)
