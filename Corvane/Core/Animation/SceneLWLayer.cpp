@@ -52,9 +52,22 @@ void SceneLWLayer::DeleteObjects()
 {
     // The animations point at the layers, the mesh layers at the data's libraries.
     m_anims->DeleteAll();
+    // Only the object layers still in the subtree: one that somebody else deleted (a whole subtree
+    // removed with its layers) has left the tree, and its pointer is not followed.
+    std::vector<Layer*> below;
+    std::vector<Layer*> open(GetChildren().begin(), GetChildren().end());
+    while (!open.empty())
+    {
+        Layer* l = open.back();
+        open.pop_back();
+        below.push_back(l);
+        open.insert(open.end(), l->GetChildren().begin(), l->GetChildren().end());
+    }
+    std::sort(m_owned.begin(), m_owned.end());
     // A deleted layer leaves its parent's list and frees its children of it, in any order.
-    for (Layer* l : m_owned)
-        delete l;
+    for (Layer* l : below)
+        if (std::binary_search(m_owned.begin(), m_owned.end(), l))
+            delete l;
     m_owned.clear();
     m_objectLayers.clear();
 }

@@ -15,8 +15,10 @@ namespace layer
 // linked as the file's parents say, posed by the data's channels on the layer's own clock, and
 // drawn back to front by world depth.
 //
-// Ownership: the scene layer makes, owns and deletes its object layers and their animations; they
-// hang below it in the tree, and nobody else deletes them. It shares the data.
+// Ownership: the scene layer makes its object layers and their animations and deletes them with a
+// new data and at its end: the animations always, the layers that are still in its subtree. A user
+// may instead remove and delete the subtree first (a movie does); layers taken out of the subtree
+// without being deleted are the taker's. It shares the data.
 class SceneLWLayer : public Layer
 {
 public:
@@ -52,7 +54,7 @@ private:
     bool m_playing = false;
     // By object index until the first draw sorts them by depth.
     std::vector<Layer*> m_objectLayers;
-    // The same layers by object index, for deleting them.
+    // The layers it made, for deleting those still in its subtree.
     std::vector<Layer*> m_owned;
 };
 

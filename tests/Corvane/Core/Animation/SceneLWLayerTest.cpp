@@ -220,5 +220,19 @@ TEST_F(SceneLayers, ASecondDataReplacesTheObjectLayers)
     EXPECT_TRUE(render.draws.empty()) << "plain objects draw nothing";
 }
 
+TEST_F(SceneLayers, ObjectLayersAreDeletedOnceWhoeverDeletesThem)
+{
+    // A user that removes and deletes the whole subtree first (and then only sets a new data or
+    // deletes the scene layer) leaves it nothing to delete again; one that takes a layer out keeps it.
+    auto scene = std::make_unique<layer::SceneLWLayer>();
+    ASSERT_EQ(scene->SetAnimData(Load("plain.scn")), CV_OK);
+    layer::Layer* taken = scene->GetObjectLayers()[3];
+    scene->RemoveChild(taken);
+    scene->RemoveAllChildren(true, true);
+    ASSERT_EQ(scene->SetAnimData(Load("cards.scn")), CV_OK);
+    scene.reset();
+    delete taken;
+}
+
 } // namespace
 } // namespace animation::test
