@@ -123,8 +123,12 @@ int QstActionsGroupData::DoHitTest(QstActor* actor, std::wstring& fieldOut, bool
         QstActionData* data = Resolve(child, actor);
         if (!data)
             continue;
+        // Each child gets a flag of its own: kinds write false into it, which must not undo an
+        // earlier child's true.
+        bool childConditional = false;
         const int childCode =
-            data->DoHitTest(actor, fieldOut, &conditional, targetOut, forceHintOut, videoOut);
+            data->DoHitTest(actor, fieldOut, &childConditional, targetOut, forceHintOut, videoOut);
+        conditional = conditional || childConditional;
         if (childCode == kHitExit || childCode == kHitEnterHog || childCode == kHitSceneAtList)
         {
             code = childCode;
