@@ -89,7 +89,9 @@ QstActionData* QstActionsGroupData::Resolve(const SChild& child, QstActor* actor
 {
     if (child.data)
         return child.data;
-    return actor ? actor->GetActionData(child.name) : nullptr;
+    if (!child.found && actor)
+        child.found = actor->GetActionData(child.name);
+    return child.found;
 }
 
 void QstActionsGroupData::ReportCut(const QstActionWalkDepth& depth, QstActor* actor)

@@ -26,6 +26,9 @@ public:
     {
         std::wstring name;
         QstActionData* data = nullptr;
+        // What the reference named when last found: the scene's table never gives a taken name
+        // away, and its descriptions live as long as the group, so the answer holds.
+        mutable QstActionData* found = nullptr;
     };
 
     explicit QstActionsGroupData(std::wstring name) : QstActionData(std::move(name)) {}
@@ -61,8 +64,9 @@ public:
     bool DoIsWantGenerateHintIds(QstActor* actor, QstItem* item, QstItemState* state) override;
 
     const std::vector<SChild>& GetChildren() const { return m_children; }
-    // The child's description: inline, or looked up by name through the actor; null for a
-    // reference to nothing.
+    // The child's description: inline, or looked up by name through the actor (once found, the
+    // lookup is not repeated; the cursor asks for every pointer move); null for a reference to
+    // nothing.
     QstActionData* Resolve(const SChild& child, QstActor* actor) const;
     // Writes the error line of a walk cut short here, once per walk and group.
     void ReportCut(const QstActionWalkDepth& depth, QstActor* actor);
