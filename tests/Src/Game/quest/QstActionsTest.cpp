@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,8 +35,8 @@ constexpr float kFrame = 1.0f / 60.0f;
 struct SScript
 {
     int hit = 0;
-    std::wstring field;
-    std::wstring target;
+    std::wstring field = {};
+    std::wstring target = {};
     bool conditional = false;
     bool forceHint = false;
     bool video = false;
@@ -379,7 +380,7 @@ TEST_F(QstActions, HitCodesFollowTheStrongestChild)
         int code;
         const wchar_t* field;
         const wchar_t* target;
-        bool conditional, forceHint, video;
+        bool conditional = false, forceHint = false, video = false;
     } cases[] = {
         {"<UseAction name=\"to_scene_list\"/><UseAction name=\"popup\"/>", 7, L"", L"street"},
         {"<UseAction name=\"popup\"/><UseAction name=\"to_scene_list\"/>", 7, L"box", L"street"},
@@ -440,6 +441,37 @@ TEST_F(QstActions, HitCodesFollowTheStrongestChild)
             AddGroup(std::string("<G>") + w.children + "</G>", L"wish" + std::to_wstring(n++));
         EXPECT_EQ(group->DoIsWantGenerateHintIds(m_scene->m_actor, nullptr, nullptr), w.wish) << w.children;
     }
+}
+
+// A kind made by the factory that leads to the scene of its "scene" attribute.
+class Link : public Probe
+{
+public:
+    explicit Link(const std::wstring& name) : Probe(name, {}) {}
+    bool DoParce(const QstXmlElement& element) override
+    {
+        QstActionData::DoParce(element);
+        m_scene = element.GetWString("scene", L"");
+        return true;
+    }
+    void DoGetSceneLinks(std::set<std::wstring>& links) override { links.insert(m_scene); }
+
+    std::wstring m_scene;
+};
+
+TEST_F(QstActions, SceneLinksComeFromInlineChildrenOnly)
+{
+    Sexy::RegisterActionKind("Link",
+                             [](const std::wstring& name) -> QstActionData* { return new Link(name); });
+    AddGroup("<G><Link scene=\"far\"/></G>", L"elsewhere");
+    QstActionsGroupData* group = AddGroup("<G><Link scene=\"street\"/><Action><Link "
+                                          "scene=\"yard\"/></Action><UseAction name=\"elsewhere\"/></G>",
+                                          L"G");
+    Sexy::UnregisterActionKind("Link");
+    // A reference is skipped: what it names is in the table and asked there.
+    std::set<std::wstring> links;
+    group->DoGetSceneLinks(links);
+    EXPECT_EQ(links, (std::set<std::wstring>{L"street", L"yard"}));
 }
 
 // ---- running and removing
