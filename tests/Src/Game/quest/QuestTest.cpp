@@ -6,7 +6,6 @@
 #include "Src/Game/quest/QstXmlElement.h"
 #include "Src/Game/quest/actions/QstAction.h"
 #include "Src/Game/quest/actions/QstActionsGroupData.h"
-#include "Support/FakeRender.h"
 
 #include <memory>
 
