@@ -97,6 +97,9 @@ public:
     // Registers a group and every action inside it; a group the registry refuses is deleted.
     void RegisterGroup(QstActionsGroupData* group);
 
+    // The resources of every field, loaded once per scene.
+    void LoadResources();
+
     QstItem* GetItem(const std::wstring& name) const;
     QstField* GetField(const std::wstring& name) const;
     // The cause of the last failed load ("" after a successful one).
