@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <string>
+#include <sys/wait.h>
 #include <vector>
 
 namespace progress_test
@@ -294,6 +296,83 @@ TEST_F(PlayerInfoTest, ProgressPartsReachTheDiskOneByOne)
         EXPECT_EQ(m_log.entries.size() - logged, c.warned ? 1u : 0u);
     }
     g_gameIni.Load(L"res/no_configuration.xml");
+}
+
+// A record with every stored field away from its initial value.
+PlayerInfo RichRecord()
+{
+    PlayerInfo info;
+    info.mTimePlayed = 3600.25f;
+    info.mProgress = 0.6f;
+    info.mIsGameComplete = true;
+    info.mIsShowTutorial = true;
+    info.mCurTutor = {{"cabin_2048", 3}, {"beach_right_side", 1}};
+    info.mTutorialAlbumThumb = true;
+    info.mTutorialAlbumPlay = true;
+    info.mSkipTutorialAsk = true;
+    info.mIsMedalonComplete = true;
+    info.mIsWasMedalonCompleteAction = true;
+    info.mIsFirstVideoPlay = true;
+    info.mIsExpertMode = true;
+    info.mIsTutorialDialogComplete = true;
+    SInterfaceDataCluster& first = info.GetInterfaceDataCluster(L"1");
+    first.AddNote("rec01_key", 2);
+    first.AddNote("rec02_amulet", 1);
+    first.mNotebookPage = 2;
+    first.mNotebookNew = true;
+    first.mNotebookFlag = true;
+    first.mSpots = {{3, {true}}, {5, {false}}};
+    first.mMedal = true;
+    SInterfaceDataCluster& second = info.GetInterfaceDataCluster(L"N\u00F6rd");
+    second.mSpots[1].mCleared = true;
+    info.GetInterfaceDataCluster(L"empty");
+    return info;
+}
+
+void ExpectSameStoredFields(const PlayerInfo& a, const PlayerInfo& b)
+{
+    EXPECT_EQ(a.mTimePlayed, b.mTimePlayed);
+    EXPECT_EQ(a.mProgress, b.mProgress);
+    EXPECT_EQ(a.mParts, b.mParts);
+    EXPECT_EQ(a.mCurTutor, b.mCurTutor);
+    const bool PlayerInfo::*flags[] = {&PlayerInfo::mIsGameComplete,
+                                       &PlayerInfo::mIsShowTutorial,
+                                       &PlayerInfo::mTutorialAlbumThumb,
+                                       &PlayerInfo::mTutorialAlbumPlay,
+                                       &PlayerInfo::mSkipTutorialAsk,
+                                       &PlayerInfo::mIsMedalonComplete,
+                                       &PlayerInfo::mIsWasMedalonCompleteAction,
+                                       &PlayerInfo::mIsFirstVideoPlay,
+                                       &PlayerInfo::mIsExpertMode,
+                                       &PlayerInfo::mIsTutorialDialogComplete};
+    for (size_t i = 0; i < std::size(flags); ++i)
+        EXPECT_EQ(a.*flags[i], b.*flags[i]) << "flag " << i;
+}
+
+TEST_F(PlayerInfoTest, ProgressSurvivesARestart)
+{
+    const int status = RunInChild(
+        []
+        {
+            Prof* prof = Prof::Instance();
+            prof->Load();
+            prof->SetCurrentProfile(L"Rhea");
+            PlayerInfo info = RichRecord();
+            info.Save();
+            return prof->Save() == CV_OK ? 0 : 1;
+        });
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+
+    // This process has never seen the record: the fixture forgot every player.
+    m_prof.Load();
+    EXPECT_EQ(m_prof.GetPlayerName(), L"Rhea");
+    m_info.Load();
+    ExpectSameStoredFields(m_info, RichRecord());
+    EXPECT_EQ(m_prof.GetString("Notebook", "1"), "2,1,1,rec01_key,2,rec02_amulet,1");
+    EXPECT_EQ(m_prof.GetString("Heart", "1"), "1,3,1,5,0");
+    EXPECT_EQ(m_prof.GetString("Main", "Parts"), "1,N\xC3\xB6rd,empty");
+    EXPECT_EQ(m_prof.GetString("Main", "CurTutor"), ",beach_right_side,1,cabin_2048,3");
 }
 
 } // namespace
