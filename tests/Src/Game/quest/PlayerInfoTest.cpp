@@ -2,6 +2,7 @@
 
 #include "Corvane/Core/File/IniXml.h"
 #include "Src/Game/quest/PlayerInfo.h"
+#include "Src/Game/quest/ScenarioBase.h"
 
 #include <gtest/gtest.h>
 
@@ -373,6 +374,40 @@ TEST_F(PlayerInfoTest, ProgressSurvivesARestart)
     EXPECT_EQ(m_prof.GetString("Heart", "1"), "1,3,1,5,0");
     EXPECT_EQ(m_prof.GetString("Main", "Parts"), "1,N\xC3\xB6rd,empty");
     EXPECT_EQ(m_prof.GetString("Main", "CurTutor"), ",beach_right_side,1,cabin_2048,3");
+}
+
+TEST_F(PlayerInfoTest, TheResumeStepIsCutAtTheFirstCommaAndSplitAtTheFirstColon)
+{
+    struct Case
+    {
+        const char* stored; // null: no "Main"/"LastScene"
+        std::wstring kind, name;
+        bool isScene;
+    };
+    const Case cases[] = {
+        {nullptr, L"scene", L"cabin_2048", true},
+        {"scene:xyz", L"scene", L"xyz", true},
+        {"scene:xyz,junk:more", L"scene", L"xyz", true},
+        {"scene:a:b", L"scene", L"a:b", true},
+        {"video:intro", L"video", L"intro", false},
+        {"scene:", L"scene", L"", false},
+        {"xyz", L"xyz", L"xyz", false},
+        {",scene:xyz", L"", L"", false},
+        {"", L"", L"", false},
+        {"scene:Gr\xC3\xBCn", L"scene", L"Gr\u00FCn", true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.stored ? c.stored : "no key");
+        if (c.stored)
+            LoadStore({{"Main", "LastScene", c.stored}});
+        else
+            LoadStore({});
+        const Sexy::SResumeStep step = Sexy::GetResumeStep(L"cabin_2048");
+        EXPECT_EQ(step.kind, c.kind);
+        EXPECT_EQ(step.name, c.name);
+        EXPECT_EQ(step.IsScene(), c.isScene);
+    }
 }
 
 } // namespace
