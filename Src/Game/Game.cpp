@@ -1,5 +1,6 @@
 #include "Src/Game/Game.h"
 
+#include "Corvane/Core/Base/Log.h"
 #include "Corvane/Core/Render/Image.h"
 #include "Corvane/Core/Resource/ResourceManager.h"
 
@@ -26,6 +27,12 @@ CVResultEnum Game::ApplySettings()
     // The built-in title; the language file's "game_title" takes its place once texts exist.
     m_windowTitle = L"Vellmoor";
     return CV_OK;
+}
+
+void Game::ShowMainMenu()
+{
+    // The boards and the main menu come with the game shell; until then there is nothing to show.
+    CV_LOG("Main menu requested; the game has no main menu board yet");
 }
 
 CVResultEnum Game::LoadFont(const std::wstring& name, resource::ResPtr<render::BMFont>& font)

@@ -34,6 +34,8 @@ public:
     CVResultEnum UpdateGame(float /*dt*/) override { return CV_OK; }
     void OnApplicationActivate() override { mInactive = false; }
     void OnApplicationDeactivate() override { mInactive = true; }
+    // Replaces the current board by the main menu and starts the menu music.
+    virtual void ShowMainMenu();
 
     bool IsInactive() const { return mInactive; }
     unsigned GetLogicalWidth() const { return mLogicalWidth; }

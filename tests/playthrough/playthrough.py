@@ -225,6 +225,52 @@ def store_is_whole(run, step):
     return problems
 
 
+def stored_values(run):
+    """The current player's sections in the saved profiles.xml: {section: {key: value}}, or None."""
+    path = os.path.join(run.data_home, "Hollin", "VM", "profiles.xml")
+    try:
+        root = ElementTree.parse(path).getroot()
+    except (OSError, ElementTree.ParseError):
+        return None
+    current = root.get("currentProfile")
+    for profile in root.findall("Profile"):
+        if profile.get("name") == current:
+            return {s.get("name"): {d.get("key"): d.get("value") for d in s.findall("ProfileData")}
+                    for s in profile.findall("Section")}
+    return None
+
+
+# The keys every save of a player's progress writes.
+PROGRESS_KEYS = [("Levels", "TimePlayed")] + [("Main", k) for k in (
+    "CurTutor", "IsExpertMode", "IsFirstVideoPlay", "IsGameComplete", "IsMedalonComplete", "IsShowTutorial",
+    "IsTutorialDialogComplete", "IsTutorialStarted", "IsWasMedalonCompleteAction", "Map", "MapCurCluster",
+    "Parts", "Progress", "SkipTutorialAsk", "TutorialAlbumPlay", "TutorialAlbumThumb")]
+
+
+def progress_saved(expected):
+    """The player's progress reached the disk whole, with the expected values ((section, key) -> value)."""
+    def check(run, step):
+        values = stored_values(run)
+        if values is None:
+            return ["no readable profiles.xml with the current player"]
+        problems = [f"{s}/{k} missing" for s, k in PROGRESS_KEYS if k not in values.get(s, {})]
+        for (section, key), value in expected.items():
+            found = values.get(section, {}).get(key)
+            if found != value:
+                problems.append(f"{section}/{key} is {found!r}, expected {value!r}")
+        return problems
+    return check
+
+
+# Story-walk rows whose player-store checks are ready; they join STEPS (a run that plays on and
+# quits, then a second run on the same data folder) once the game starts play.
+STORY_WALK = [
+    ("progress survives a restart", None, None,
+     progress_saved({("Main", "LastScene"): "scene:beach_right_side", ("Main", "IsGameComplete"): "0"})),
+    ("a completed game asks the question", None, None, progress_saved({("Main", "IsGameComplete"): "1"})),
+]
+
+
 STEPS = [
     ("start", None, None, logged(r"^log initialized$")),
     ("data path", None, None, logged(r"^Data path: /.*/Contents/Resources/$")),

@@ -352,6 +352,109 @@ def build(stage, tools):
     }
 
 
+# ---- story tables and sample players
+
+# The map's clusters 1..4 (the map and the music take positions 0-3 from them), with a comment, a
+# CRLF line end and blanks that the reader drops. The hidden-object scene is in no cluster: its
+# cluster comes from the game's fixed table.
+SCENES_INI = ("# Map clusters: cluster_index=scene\n"
+              "1_1=cabin_2048\r\n"
+              "1_2 = beach_right_side\n"
+              "2_1=viewing_platform_final\n"
+              "3_1=pir_hotel_final\n"
+              "4_1=jungle_03_fin\n")
+SCENES_MAP = [(1, 1, "cabin_2048"), (1, 2, "beach_right_side"), (2, 1, "viewing_platform_final"),
+              (3, 1, "pir_hotel_final"), (4, 1, "jungle_03_fin")]
+PLACEHOLDER_PLAYER = "Player01234567890123456789"
+
+# The progress keys a save writes; a sample holds every one, so that loading and saving it again
+# gives the same bytes. IsTutorialStarted is written and never read, so a sample keeps it 0.
+FRESH_PROGRESS = {
+    "Levels": {"TimePlayed": "0"},
+    "Main": {"CurTutor": "", "IsExpertMode": "0", "IsFirstVideoPlay": "0", "IsGameComplete": "0",
+             "IsMedalonComplete": "0", "IsShowTutorial": "0", "IsTutorialDialogComplete": "0",
+             "IsTutorialStarted": "0", "IsWasMedalonCompleteAction": "0", "Parts": "", "Progress": "0",
+             "SkipTutorialAsk": "0", "TutorialAlbumPlay": "0", "TutorialAlbumThumb": "0",
+             "Map": ",".join(f"{c}_{i} 0" for c, i, _ in SCENES_MAP), "MapCurCluster": "0"},
+}
+
+
+def progress(opened=(), main=None, **sections):
+    """A player's sections: the fresh record with the map's opened scenes and other values."""
+    out = {name: dict(values) for name, values in FRESH_PROGRESS.items()}
+    out["Main"]["Map"] = ",".join(f"{c}_{i} {1 if n in opened else 0}" for c, i, n in SCENES_MAP)
+    out["Main"].update(main or {})
+    for name, values in sections.items():
+        out.setdefault(name, {}).update(values)
+    return out
+
+
+SAMPLE_PLAYERS = {
+    "fresh": ("Anna", {"Anna": progress()}),
+    "chapter3": ("Bruno", {"Bruno": progress(
+        opened=("cabin_2048", "beach_right_side", "viewing_platform_final", "pir_hotel_final"),
+        main={"Progress": "0.6", "Parts": "1,2", "CurTutor": ",beach_right_side,1,cabin_2048,4",
+              "IsShowTutorial": "1", "SkipTutorialAsk": "1", "MapCurCluster": "2",
+              "LastScene": "scene:pir_hotel_final", "LastSceneRomashka": ""},
+        Levels={"TimePlayed": "1834.5"},
+        Notebook={"1": "2,0,0,rec01_key,2,rec02_amulet,1", "2": "0,1,0,rec03_hotel,1"},
+        Heart={"1": "1,3,1,4,1", "2": "0,1,1,2,0"})}),
+    "complete": ("Clara", {"Clara": progress(
+        opened=tuple(n for _, _, n in SCENES_MAP),
+        main={"Progress": "1", "Parts": "1,2,3", "IsGameComplete": "1", "IsMedalonComplete": "1",
+              "IsWasMedalonCompleteAction": "1", "IsFirstVideoPlay": "1", "SkipTutorialAsk": "1",
+              "IsTutorialDialogComplete": "1", "MapCurCluster": "3", "LastScene": "scene:jungle_03_fin"},
+        Levels={"TimePlayed": "5400"},
+        Notebook={"1": "3,0,1,rec01_key,2,rec02_amulet,1", "2": "1,0,0,rec03_hotel,1",
+                  "3": "0,0,0,rec04_jungle,3"},
+        Heart={"1": "1,3,1,4,1", "2": "1,1,1,2,1", "3": "1"})}),
+    # Six players, the placeholder among them; the current one plays in expert mode.
+    "six_players": ("Dora", {
+        PLACEHOLDER_PLAYER: {},
+        "Anna": progress(),
+        "Bruno": progress(opened=("cabin_2048",), main={"LastScene": "scene:cabin_2048"}),
+        "Dora": progress(opened=("cabin_2048", "beach_right_side"),
+                         main={"Progress": "0.2", "Parts": "1", "IsExpertMode": "1", "SkipTutorialAsk": "1",
+                               "LastScene": "scene:beach_right_side,junk"},
+                         Notebook={"1": "0,1,0,rec01_key,2"}, Heart={"1": "0,3,0"}),
+        "J\u00fcrgen": progress(),
+        "Zo\u00eb": progress(main={"IsExpertMode": "1"}),
+    }),
+}
+
+
+def profiles_xml(current, players):
+    """profiles.xml as the player store writes it (TinyXML-2's printer, four-space indents)."""
+    def attr(text):
+        return (text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
+                .replace('"', "&quot;").replace("'", "&apos;"))
+    lines = [f'<Profiles currentProfile="{attr(current)}">']
+    for name, sections in players.items():
+        if not sections:
+            lines.append(f'    <Profile name="{attr(name)}"/>')
+            continue
+        lines.append(f'    <Profile name="{attr(name)}">')
+        for section in sorted(sections):
+            lines.append(f'        <Section name="{attr(section)}">')
+            for key in sorted(sections[section], key=lambda k: k.encode()):
+                lines.append(f'            <ProfileData key="{attr(key)}" value="{attr(sections[section][key])}"/>')
+            lines.append("        </Section>")
+        lines.append("    </Profile>")
+    lines.append("</Profiles>")
+    return "\n".join(lines) + "\n"
+
+
+def write_story_content(stage, demo):
+    """res/scenes.ini into the game's files, and the sample players (never installed) into
+    <demo>/profiles/<name>.xml, each a whole profiles.xml."""
+    with open(os.path.join(stage, "res", "scenes.ini"), "w", encoding="utf-8", newline="") as f:
+        f.write(SCENES_INI)
+    folder = os.path.join(demo, "profiles")
+    shutil.rmtree(folder, ignore_errors=True)
+    for name, (current, players) in sorted(SAMPLE_PLAYERS.items()):
+        write_text(os.path.join(folder, name + ".xml"), profiles_xml(current, players))
+
+
 def files_below(folder):
     out = []
     for base, dirs, names in os.walk(folder):
@@ -490,6 +593,7 @@ def main(argv):
         stage = os.path.join(work, "stage")
         os.makedirs(stage)
         layout = build(stage, os.path.abspath(args.tools))
+        write_story_content(stage, args.demo)
         rows = manifest(stage)
         install(stage, args.resources, os.path.abspath(args.tools))
         write_json(os.path.join(args.demo, "manifest.json"), rows)

@@ -11,12 +11,14 @@
 #include "Corvane/Core/Render/Image.h"
 #include "Corvane/Core/Resource/ResourceManager.h"
 #include "Corvane/Core/Video/TheoraVideoStream.h"
+#include "Src/Game/quest/ScenesInfo.h"
 
 #include "Support/FakeRender.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -207,6 +209,26 @@ TEST_F(DemoData, TheMeshCornersCardsCrossInDepth)
         }
     }
     EXPECT_TRUE(render.GetTextures().empty());
+}
+
+TEST_F(DemoData, TheScenesTableHoldsTheStorysClusters)
+{
+    ScenesInfo map;
+    map.Load();
+    const std::map<int, std::map<int, std::string>> expected = {
+        {1, {{1, "cabin_2048"}, {2, "beach_right_side"}}},
+        {2, {{1, "viewing_platform_final"}}},
+        {3, {{1, "pir_hotel_final"}}},
+        {4, {{1, "jungle_03_fin"}}},
+    };
+    std::map<int, std::map<int, std::string>> read;
+    for (const auto& [id, item] : map.mClusters)
+        read[id] = item.mScenes;
+    EXPECT_EQ(read, expected);
+    // Positions 0-3 choose the music and the map's chapter; the hidden-object scene has its own.
+    EXPECT_EQ(map.GetSceneCluster("jungle_03_fin"), 3);
+    EXPECT_EQ(map.GetSceneCluster("cabin_hog_03_final"), -1);
+    EXPECT_EQ(ScenesInfo::GetHogSceneCluster(L"cabin_hog_03_final"), 0);
 }
 
 } // namespace
