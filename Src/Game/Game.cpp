@@ -12,6 +12,8 @@ Game::Game()
     m_userDataFolder2 = L"VM";
     mLogicalWidth = 1024;
     mLogicalHeight = 768;
+    mWideWidth = 1366;
+    mWindowedRequest = true;
 }
 
 Game::~Game()
@@ -28,27 +30,9 @@ CVResultEnum Game::ApplySettings()
     return CV_OK;
 }
 
-CVResultEnum Game::LoadFont(const std::wstring& name, resource::ResPtr<render::BMFont>& font)
-{
-    font = resource::ResourceManager::Instance()->Get<render::BMFont>(name);
-    if (!font.Get())
-        return CV_FAIL;
-    font->SetRender(GetRender());
-    return font->Load();
-}
-
 render::Image* Game::LoadImage(const std::wstring& name, file::Container* container)
 {
-    render::Render* render = GetRender();
-    if (!render)
-        return nullptr;
-    render::Image* image = nullptr;
-    if (render->CreateImage(name, container, &image) != CV_OK)
-    {
-        delete image;
-        return nullptr;
-    }
-    return image;
+    return CreateImage(name, container);
 }
 
 float Game::RandomUnit()

@@ -36,11 +36,6 @@ public:
     void OnApplicationDeactivate() override { mInactive = true; }
 
     bool IsInactive() const { return mInactive; }
-    unsigned GetLogicalWidth() const { return mLogicalWidth; }
-    unsigned GetLogicalHeight() const { return mLogicalHeight; }
-
-    // Gets the named font into the caller's handle and loads it with the application's renderer.
-    CVResultEnum LoadFont(const std::wstring& name, resource::ResPtr<render::BMFont>& font);
 
     // A new image (the caller's) over the shared texture resource of the name, looked up in the
     // container when one is given; null when there is no renderer or the picture cannot be loaded.
