@@ -1,7 +1,9 @@
 #include "Src/Game/Game.h"
 
+#include "Corvane/Core/File/FileManager.h"
 #include "Corvane/Core/Render/Image.h"
 #include "Corvane/Core/Resource/ResourceManager.h"
+#include "Src/Game/StartBoard.h"
 
 Game* gGame = nullptr;
 
@@ -27,7 +29,14 @@ CVResultEnum Game::ApplySettings()
 {
     // The built-in title; the language file's "game_title" takes its place once texts exist.
     m_windowTitle = L"Vellmoor";
+    // Everything below "data.dat/" comes from the pack beside the plain folders.
+    file::FileManager::Instance()->archives[L"data.dat/"] = L"data.dat.dat";
     return CV_OK;
+}
+
+CVResultEnum Game::InitGame()
+{
+    return SetMainFrame(new StartBoard);
 }
 
 render::Image* Game::LoadImage(const std::wstring& name, file::Container* container)

@@ -30,7 +30,8 @@ public:
     ~Game() override;
 
     CVResultEnum ApplySettings() override;
-    CVResultEnum InitGame() override { return CV_OK; }
+    // Shows the start board.
+    CVResultEnum InitGame() override;
     CVResultEnum UpdateGame(float /*dt*/) override { return CV_OK; }
     void OnApplicationActivate() override { mInactive = false; }
     void OnApplicationDeactivate() override { mInactive = true; }
