@@ -10,6 +10,8 @@
 #include "Corvane/Core/Render/Render.h"
 #include "Corvane/Core/Resource/ResPtr.h"
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -82,6 +84,18 @@ struct ScreenSetup
     float targetScaleY = 1.0f;
     float targetOffsetX = 0.0f;
     float targetOffsetY = 0.0f;
+};
+
+// The parts of the frame step's drawing, for the count of frames dropped after each one failed.
+enum EFrameStep : int
+{
+    FRAME_STEP_BEGIN_SCENE,
+    FRAME_STEP_CLEAR,
+    FRAME_STEP_DRAW_GAME,
+    FRAME_STEP_END_SCENE,
+    FRAME_STEP_PRESENT,
+    FRAME_STEP_REPLAY,
+    FRAME_STEP_COUNT
 };
 
 // A rectangle of the logical plane or of the window (x, y, width, height).
@@ -197,6 +211,11 @@ public:
     unsigned GetLogicalHeight() const { return mLogicalHeight; }
     unsigned GetWideWidth() const { return mWideWidth; }
     bool IsInputTraced() const { return m_traceInput; }
+    // Frames dropped because the given step of their drawing failed.
+    uint32_t GetDroppedFrames(EFrameStep step) const { return m_droppedFrames[step]; }
+    // Logs how many frames each failing step dropped beyond the first (which was logged when it
+    // happened), then starts counting again; the destructor does it too.
+    void ReportDroppedFrames();
 
 protected:
     // The system's displays in query order.
@@ -210,6 +229,9 @@ protected:
     void LogScreenLayout(const ScreenSetup& setup);
     // Makes the off-screen target the setup asks for.
     CVResultEnum CreateRenderTarget(const ScreenSetup& setup);
+    // Records and replays one frame. When a step fails the scene is closed and the frame dropped:
+    // the first failure of each step is logged, later ones are counted, and the next frame draws
+    // as usual, so the result is 0 either way.
     CVResultEnum DrawFrame();
     // The content through the target when there is one, then the bars.
     CVResultEnum DrawScreen(render::Graphics& graphics);
@@ -242,6 +264,7 @@ private:
     void DeleteRenderTarget();
     void DeleteFrames();
 
+    std::array<uint32_t, FRAME_STEP_COUNT> m_droppedFrames{};
     // CORVANE_TRACE_INPUT set: every dispatched event is also written to the main log.
     bool m_traceInput = false;
     bool m_noDisplayLogged = false;

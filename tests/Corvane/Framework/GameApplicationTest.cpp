@@ -1,7 +1,10 @@
 #include "Support/OffscreenVideo.h"
 
 #include "Corvane/Core/App/Display.h"
+#include "Corvane/Core/Base/Log.h"
 #include "Corvane/Core/Base/Messenger.h"
+#include "Support/FakeRender.h"
+#include "Corvane/Core/Render/Graphics.h"
 #include "Corvane/Framework/GameApplication.h"
 #include "Corvane/Core/Render/Graphics.h"
 #include "Corvane/Core/Render/Image.h"
@@ -15,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +27,13 @@ namespace
 
 // One step of a frame, as the recording game sees it.
 std::vector<std::string> g_steps;
+std::vector<std::wstring> g_log;
+
+class LogCapture : public base::LogOutput
+{
+public:
+    void Write(const std::wstring& text) override { g_log.push_back(text); }
+};
 
 class TestGame : public framework::GameApplication
 {
@@ -48,9 +59,19 @@ public:
         g_steps.push_back("input");
         return CV_OK;
     }
+    // The frames; with drawSquare a white square first, then the failure when one is still due.
     CVResultEnum DrawGame(render::Graphics& graphics) override
     {
         g_steps.push_back("draw");
+        if (drawSquare)
+        {
+            graphics.FillRect(10, 10, 20, 20);
+            if (drawFailures > 0)
+            {
+                --drawFailures;
+                return CV_FAIL;
+            }
+        }
         return GameApplication::DrawGame(graphics);
     }
     CVResultEnum DrawSideBars(render::Graphics& graphics) override
@@ -76,6 +97,7 @@ public:
         if (!m_input)
             m_input.reset(input::CreateInputOSX(this, this));
     }
+    void ResetLayout() { m_layout = framework::ScreenLayout(); }
     void MakeFrameManager() { m_frameManager = std::make_unique<widget::FrameManager>(); }
     CVResultEnum DrawOneFrame() { return DrawFrame(); }
     CVResultEnum MakeTarget(const framework::ScreenSetup& setup) { return CreateRenderTarget(setup); }
@@ -92,6 +114,8 @@ public:
     std::vector<size_t> inputSeenByUpdate;
     std::vector<int> keys;
     int activations = 0;
+    int drawFailures = 0;
+    bool drawSquare = false;
 
 protected:
     std::vector<app::DisplayInfo> QueryDisplays() override
@@ -285,6 +309,7 @@ TEST(GameApplication, TheScreenLayoutFitsTheLogicalScreenIntoEveryDisplay)
     }
     game->fakeDisplays = false;
     game->SetInputMapping(input::Point(1.0f, 1.0f), input::Point(0.0f, 0.0f));
+    game->ResetLayout();
 }
 
 TEST(GameApplication, AWindowLargerThanTheVisibleAreaIsReported)
@@ -331,6 +356,50 @@ TEST(GameApplication, FailedSettingsEndTheStartUpBeforeAnyWindow)
     EXPECT_EQ(game->PostInitApplication(), CV_FAIL);
     EXPECT_EQ(game->GetWindow(), nullptr);
     game->settingsResult = CV_OK;
+}
+
+size_t LinesContaining(const std::wstring& text)
+{
+    return size_t(std::count_if(g_log.begin(), g_log.end(),
+                                [&](const std::wstring& line)
+                                { return line.find(text) != std::wstring::npos; }));
+}
+
+TEST(GameApplication, AFailedDrawDropsItsFrameAndTheNextOneDraws)
+{
+    TestGame* game = Game();
+    base::MainLog::Instance()->AddPlainTextLog(new LogCapture);
+    auto* render = new render::test::FakeRender;
+    ASSERT_EQ(render->InitDefault(), CV_OK);
+    game->UseRender(render);
+    g_log.clear();
+
+    game->drawSquare = true;
+    game->drawFailures = 1;
+    EXPECT_EQ(game->DrawOneFrame(), CV_OK) << "a dropped frame does not fail the update";
+    EXPECT_FALSE(render->IsInScene());
+    EXPECT_TRUE(render->log.calls.empty()) << "nothing of the failed frame reaches the device";
+    EXPECT_EQ(game->GetDroppedFrames(framework::FRAME_STEP_DRAW_GAME), 1u);
+    EXPECT_EQ(LinesContaining(L"DrawGame failed"), 1u);
+
+    // The next frame starts clean and binds everything again.
+    EXPECT_EQ(game->DrawOneFrame(), CV_OK);
+    EXPECT_EQ(render->log.Joined(),
+              "Begin Clear(1,0,0,0,255) Shader Decl(1) VB IB Blend(1) Scissor(off) Rect(0,0,0,0) Aux(0,0) "
+              "Uniform(Proj) DrawIndexed(3,2,0,2,0,4) End Present");
+    EXPECT_EQ(g_log.size(), 1u);
+
+    // Repeats are counted, not logged, until the count is reported.
+    game->drawFailures = 3;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(game->DrawOneFrame(), CV_OK);
+    EXPECT_EQ(game->GetDroppedFrames(framework::FRAME_STEP_DRAW_GAME), 4u);
+    EXPECT_EQ(LinesContaining(L"DrawGame failed"), 1u);
+    game->ReportDroppedFrames();
+    EXPECT_EQ(LinesContaining(L"3 more frames were dropped after DrawGame failed"), 1u);
+    EXPECT_EQ(game->GetDroppedFrames(framework::FRAME_STEP_DRAW_GAME), 0u);
+    game->drawSquare = false;
+    game->ReleaseRender();
 }
 
 TEST(GameApplication, StartUpMakesTheWindowTaskAndFramesDispatchInputFirst)
@@ -450,6 +519,7 @@ TEST(GameApplication, AFrameStepsThroughInputGameFramesFlushDrawAndBarsButNotWhi
 
     game->GetFrameManager()->RemoveFrame(&frame, false, false);
     game->ReleaseRender();
+    game->ResetLayout();
 }
 
 // The frame's content goes into the off-screen picture, which is drawn centred and scaled into
@@ -497,6 +567,7 @@ TEST(GameApplication, ThroughTheTargetTheContentIsDrawnOffScreenAndScaledIntoThe
     EXPECT_NEAR(maxY, 992, 1.0f);
     game->ReleaseRender();
     EXPECT_EQ(game->GetRenderTarget(), nullptr);
+    game->ResetLayout();
 }
 
 } // namespace
