@@ -330,6 +330,12 @@ STORY_WALK = [
 ]
 
 
+CLICK = r"^start board: click$"
+SWITCH_TEXTS = [r"^mRender->PrepareSwitchScreenMode\(\)$", r"^SwitchWindowMode\(false\)$",
+                r"^mRender->SwitchScreenMode\(\)$", r"^mRender->PrepareSwitchScreenMode\(\)$",
+                r"^mWindow->SetWindowedSize\(\)$", r"^mRender->SwitchScreenMode\(\)$",
+                r"^SwitchWindowMode\(true\)$"]
+
 RUNS = [
     # A window of the wide logical screen (1366 x 768), the logical screen 171 pixels in.
     ("1920x1080 windowed", "1920x1080", [171, 0, 1024, 768], [
