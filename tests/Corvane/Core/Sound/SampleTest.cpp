@@ -67,16 +67,12 @@ TEST_F(Sounds, VolumeAtOnceOrSlid)
     struct Row
     {
         float fade;
-        double after;  // seconds mixed after the call
-        float volume;  // expected then
+        double after; // seconds mixed after the call
+        float volume; // expected then
     };
     const Row rows[] = {
-        {0.0f, 0.0, 0.0f},
-        {-1.0f, 0.0, 0.0f},
-        {1.0f, 0.0, 1.0f},
-        {1.0f, 0.5, 0.5f},
-        {1.0f, 1.0, 0.0f},
-        {0.25f, 0.2, 0.2f},
+        {0.0f, 0.0, 0.0f}, {-1.0f, 0.0, 0.0f}, {1.0f, 0.0, 1.0f},
+        {1.0f, 0.5, 0.5f}, {1.0f, 1.0, 0.0f},  {0.25f, 0.2, 0.2f},
     };
     for (const Row& r : rows)
     {
@@ -208,6 +204,33 @@ TEST_F(Sounds, OneShotSoundsGoAtTheirEnd)
     EXPECT_EQ(Traces("sound play "), (std::vector<std::string>{"sfx/short", "sfx/short"}));
 }
 
+// A sample kept loaded by one sound and played again and again through others, as ambient themes and
+// one-shots do: the channels of sounds gone are handed out again, and the kept sound's own channel,
+// ended but still its own, stays with it.
+TEST_F(Sounds, ReplayingAKeptSampleReusesChannelsOfSoundsGone)
+{
+    TempTree::Write("sfx/short.wav", ToneWav(500, 0.05));
+    std::unique_ptr<Sound> kept(system->CreateSound("sfx/short"));
+    kept->Play();
+    Run(0.1);
+    const uint32_t keptChannel = kept->GetChannel();
+    const int before = bass::ChannelCount();
+    for (int i = 0; i < 100; ++i)
+    {
+        std::unique_ptr<Sound> s(system->CreateSound("sfx/short"));
+        s->Play();
+        system->PlaySound("sfx/short", 1.0f);
+        Run(1.0 / 60);
+        ASSERT_TRUE(s->IsPlaying()) << "play " << i;
+        Run(0.1);
+    }
+    EXPECT_EQ(system->GetOneShotCount(), 0u);
+    EXPECT_LE(bass::ChannelCount(), before + 2);
+    EXPECT_EQ(kept->GetChannel(), keptChannel);
+    kept->Play();
+    EXPECT_TRUE(kept->IsPlaying());
+}
+
 TEST_F(Sounds, OneShotVolumeIsTheSoundVolumeTimesTheFactorUntilTheSoundVolumeChanges)
 {
     TempTree::Write("sfx/long.wav", ToneWav(500, 3.0));
@@ -262,7 +285,8 @@ TEST_F(Sounds, EventsAreCarriedOutAtTheNextUpdateInOrder)
     EXPECT_TRUE(recorder.calls.empty());
     EXPECT_EQ(system->GetQueuedEventCount(), 3u);
     system->Update();
-    const std::vector<std::pair<std::string, Sound*>> expected = {{"end", a.get()}, {"fade", b.get()}, {"end", b.get()}};
+    const std::vector<std::pair<std::string, Sound*>> expected = {
+        {"end", a.get()}, {"fade", b.get()}, {"end", b.get()}};
     EXPECT_EQ(recorder.calls, expected);
 }
 
