@@ -2,6 +2,11 @@
 
 #include "Corvane/Core/Render/Image.h"
 #include "Corvane/Core/Resource/ResourceManager.h"
+#include "Corvane/Core/Sound/AmbientSoundSystem.h"
+#include "Corvane/Core/Sound/SoundSystem.h"
+
+#include <cstdlib>
+#include <ctime>
 
 Game* gGame = nullptr;
 
@@ -26,6 +31,47 @@ CVResultEnum Game::ApplySettings()
     // The built-in title; the language file's "game_title" takes its place once texts exist.
     m_windowTitle = L"Vellmoor";
     return CV_OK;
+}
+
+CVResultEnum Game::InitGame()
+{
+    std::srand(unsigned(std::time(nullptr)));
+    AmbientSoundSystem::Instance()->Load(L"res/ambient.xml");
+    return CV_OK;
+}
+
+CVResultEnum Game::UpdateGame(float dt)
+{
+    AmbientSoundSystem::Instance()->Update(dt);
+    return CV_OK;
+}
+
+void Game::OnApplicationDeactivate()
+{
+    if (mInactive)
+        return;
+    mInactive = true;
+    SoundSystem* sound = SoundSystem::Instance();
+    AmbientSoundSystem* ambient = AmbientSoundSystem::Instance();
+    m_activeVolumes[0] = sound->GetSoundVolume();
+    m_activeVolumes[1] = sound->GetMusicVolume();
+    m_activeVolumes[2] = ambient->GetVolume();
+    sound->SetSoundVolume(0);
+    sound->SetMusicVolume(0);
+    ambient->SetVolume(0);
+    sound->Pause();
+}
+
+void Game::OnApplicationActivate()
+{
+    if (!mInactive)
+        return;
+    mInactive = false;
+    SoundSystem* sound = SoundSystem::Instance();
+    sound->Start();
+    sound->SetSoundVolume(m_activeVolumes[0]);
+    sound->SetMusicVolume(m_activeVolumes[1]);
+    AmbientSoundSystem::Instance()->SetVolume(m_activeVolumes[2]);
 }
 
 CVResultEnum Game::LoadFont(const std::wstring& name, resource::ResPtr<render::BMFont>& font)

@@ -30,10 +30,13 @@ public:
     ~Game() override;
 
     CVResultEnum ApplySettings() override;
-    CVResultEnum InitGame() override { return CV_OK; }
-    CVResultEnum UpdateGame(float /*dt*/) override { return CV_OK; }
-    void OnApplicationActivate() override { mInactive = false; }
-    void OnApplicationDeactivate() override { mInactive = true; }
+    // Seeds the C library's rand (the ambient themes draw from it) and loads the ambient themes.
+    CVResultEnum InitGame() override;
+    // Carries out the audio events and advances the ambient themes.
+    CVResultEnum UpdateGame(float dt) override;
+    // Inactive, the game is silent and its output paused; active again, the volumes come back.
+    void OnApplicationActivate() override;
+    void OnApplicationDeactivate() override;
 
     bool IsInactive() const { return mInactive; }
     unsigned GetLogicalWidth() const { return mLogicalWidth; }
@@ -81,6 +84,8 @@ private:
     float RandomUnit();
 
     bool mInactive = false;
+    // The sound, music and ambient volumes from before the application went inactive.
+    float m_activeVolumes[3] = {1.0f, 1.0f, 1.0f};
     std::mt19937 m_random;
     int m_cursorType = 0;
     int m_heldCursorType = -1;

@@ -246,6 +246,46 @@ FX_PTC = """<?xml version="1.0" encoding="UTF-8"?>
 """
 
 
+def write_sound(stage, cvsoundgen, path, args):
+    target = os.path.join(stage, path)
+    os.makedirs(os.path.dirname(target), exist_ok=True)
+    run(cvsoundgen, [target, *args], path)
+
+
+# The sound demo: two music tracks and an ambient theme of two chirps, each known by its pitch.
+MUSIC_TRACKS = [("menu", "data.dat/music/track_menu.ogg", 440), ("second", "data.dat/music/track_2.ogg", 660)]
+MUSIC_SECONDS = 20
+AMBIENT_DIR = "data.dat/sound/ambient/"
+AMBIENT_THEME = "start"
+CHIRPS = [("chirp880.ogg", 880), ("chirp990.ogg", 990)]
+CHIRP_SECONDS = 0.2
+AMBIENT_PARAMS = {"Delay": "0.5", "Pause": "1/2", "Volume": "0.4/0.8", "Pan": "-1/1"}
+
+
+def ambient_xml():
+    lines = ['<?xml version="1.0" encoding="UTF-8"?>', "<AmbientSound>",
+             f"  <AmbientSoundDir>{AMBIENT_DIR}</AmbientSoundDir>", f'  <Theme name="{AMBIENT_THEME}">']
+    lines += [f"    <{key}>{value}</{key}>" for key, value in AMBIENT_PARAMS.items()]
+    lines += [f"    <Sound><File>{name}</File></Sound>" for name, _ in CHIRPS]
+    lines += ["  </Theme>", "</AmbientSound>", ""]
+    return "\n".join(lines)
+
+
+def write_sound_demo(stage, cvsoundgen):
+    """The music tracks, the chirps and res/ambient.xml; returns the layout's sound section."""
+    for _, path, hz in MUSIC_TRACKS:
+        write_sound(stage, cvsoundgen, path, ["--tone", str(hz), "--seconds", str(MUSIC_SECONDS)])
+    for name, hz in CHIRPS:
+        write_sound(stage, cvsoundgen, AMBIENT_DIR + name, ["--tone", str(hz), "--seconds", str(CHIRP_SECONDS)])
+    write_text(os.path.join(stage, "res", "ambient.xml"), ambient_xml())
+    return {
+        "music": {key: {"path": path, "hz": hz, "seconds": MUSIC_SECONDS} for key, path, hz in MUSIC_TRACKS},
+        "ambient": {"file": "res/ambient.xml", "theme": AMBIENT_THEME,
+                    "sounds": {AMBIENT_DIR + name: {"hz": hz, "seconds": CHIRP_SECONDS} for name, hz in CHIRPS},
+                    "pause": [1, 2]},
+    }
+
+
 def build(stage, tools):
     """Every asset below stage (a copy of Contents/Resources); returns the layout."""
     tool = lambda name: os.path.join(tools, name)  # noqa: E731
@@ -260,12 +300,8 @@ def build(stage, tools):
     run(tool("cvtheoraenc"), [video, "--size", "682x384", "--frames", "50", "--fps", "25/1", "--pattern", "motion",
                               "--quality", "32"], "data.dat/video/01_Intro.ogv")
 
-    for path, args in (("data.dat/sound/buttonPress.ogg", ["--chord", "660,990", "--seconds", "0.15"]),
-                       ("data.dat/music/track_menu.ogg", ["--chord", "220,277.18,329.63", "--seconds", "6",
-                                                          "--channels", "2", "--gain", "0.2"])):
-        target = os.path.join(stage, path)
-        os.makedirs(os.path.dirname(target), exist_ok=True)
-        run(tool("cvsoundgen"), [target, *args], path)
+    write_sound(stage, tool("cvsoundgen"), "data.dat/sound/buttonPress.ogg", ["--chord", "660,990", "--seconds", "0.15"])
+    sound = write_sound_demo(stage, tool("cvsoundgen"))
 
     fx = os.path.join(stage, "data.dat", "fx")
     os.makedirs(fx)
@@ -282,6 +318,7 @@ def build(stage, tools):
     sw, sh = LOGICAL_SIZE
     return {
         "logical_size": [sw, sh],
+        "sound": sound,
         "screens": {
             # What the game shows today: a black screen.
             "start": {"size": [sw, sh], "rects": {"picture": {"rect": [0, 0, sw, sh], "colour": [0, 0, 0]}},
@@ -382,7 +419,11 @@ def docs_text():
         "Arial, MyriadPro and Franklin, Serif for Garamond and Cambria; B bold, I italic |",
         "| intro video | video/01_Intro.ogv, 682 x 384, 2 s at 25 frames a second | `cvtheoraenc` |",
         "| sound | sound/buttonPress.ogg | `cvsoundgen` |",
-        "| music | music/track_menu.ogg | `cvsoundgen` |",
+        "| music | " + ", ".join(f"{p[len('data.dat/'):]} ({hz} Hz)" for _, p, hz in MUSIC_TRACKS) +
+        f", {MUSIC_SECONDS} s tones | `cvsoundgen` |",
+        f"| ambient themes | res/ambient.xml: theme \"{AMBIENT_THEME}\", " +
+        ", ".join(f"{AMBIENT_DIR[len('data.dat/'):]}{n} ({hz} Hz)" for n, hz in CHIRPS) +
+        f", {CHIRP_SECONDS} s chirps | `cvsoundgen`, the generator |",
         "| particle effect | fx/fx.ptc with the emitter hint; its atlas fx_atlas.png | `tools/fx_atlas.sh` |",
         f"| layered picture | {TEST_CARD[len('data.dat/'):]}.psd: the test card, four colour quadrants "
         "and a labelled centre block | `psd_fixtures.write_layered_file` |",
