@@ -1,9 +1,11 @@
 #include "Src/Game/Game.h"
 
+#include "Corvane/Core/File/FileManager.h"
 #include "Corvane/Core/Render/Image.h"
 #include "Corvane/Core/Resource/ResourceManager.h"
 #include "Corvane/Core/Sound/AmbientSoundSystem.h"
 #include "Corvane/Core/Sound/SoundSystem.h"
+#include "Src/Game/StartBoard.h"
 
 #include <cstdlib>
 #include <ctime>
@@ -17,6 +19,8 @@ Game::Game()
     m_userDataFolder2 = L"VM";
     mLogicalWidth = 1024;
     mLogicalHeight = 768;
+    mWideWidth = 1366;
+    mWindowedRequest = true;
 }
 
 Game::~Game()
@@ -30,14 +34,21 @@ CVResultEnum Game::ApplySettings()
 {
     // The built-in title; the language file's "game_title" takes its place once texts exist.
     m_windowTitle = L"Vellmoor";
+    // Everything below "data.dat/" comes from the pack beside the plain folders.
+    file::FileManager::Instance()->archives[L"data.dat/"] = L"data.dat.dat";
     return CV_OK;
 }
 
 CVResultEnum Game::InitGame()
 {
+    InitSound();
+    return SetMainFrame(new StartBoard);
+}
+
+void Game::InitSound()
+{
     std::srand(unsigned(std::time(nullptr)));
     AmbientSoundSystem::Instance()->Load(L"res/ambient.xml");
-    return CV_OK;
 }
 
 CVResultEnum Game::UpdateGame(float dt)
@@ -74,27 +85,9 @@ void Game::OnApplicationActivate()
     AmbientSoundSystem::Instance()->SetVolume(m_activeVolumes[2]);
 }
 
-CVResultEnum Game::LoadFont(const std::wstring& name, resource::ResPtr<render::BMFont>& font)
-{
-    font = resource::ResourceManager::Instance()->Get<render::BMFont>(name);
-    if (!font.Get())
-        return CV_FAIL;
-    font->SetRender(GetRender());
-    return font->Load();
-}
-
 render::Image* Game::LoadImage(const std::wstring& name, file::Container* container)
 {
-    render::Render* render = GetRender();
-    if (!render)
-        return nullptr;
-    render::Image* image = nullptr;
-    if (render->CreateImage(name, container, &image) != CV_OK)
-    {
-        delete image;
-        return nullptr;
-    }
-    return image;
+    return CreateImage(name, container);
 }
 
 float Game::RandomUnit()

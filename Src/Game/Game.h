@@ -30,8 +30,10 @@ public:
     ~Game() override;
 
     CVResultEnum ApplySettings() override;
-    // Seeds the C library's rand (the ambient themes draw from it) and loads the ambient themes.
+    // InitSound, then the start board.
     CVResultEnum InitGame() override;
+    // Seeds the C library's rand (the ambient themes draw from it) and loads the ambient themes.
+    void InitSound();
     // Carries out the audio events and advances the ambient themes.
     CVResultEnum UpdateGame(float dt) override;
     // Inactive, the game is silent and its output paused; active again, the volumes come back.
@@ -39,11 +41,6 @@ public:
     void OnApplicationDeactivate() override;
 
     bool IsInactive() const { return mInactive; }
-    unsigned GetLogicalWidth() const { return mLogicalWidth; }
-    unsigned GetLogicalHeight() const { return mLogicalHeight; }
-
-    // Gets the named font into the caller's handle and loads it with the application's renderer.
-    CVResultEnum LoadFont(const std::wstring& name, resource::ResPtr<render::BMFont>& font);
 
     // A new image (the caller's) over the shared texture resource of the name, looked up in the
     // container when one is given; null when there is no renderer or the picture cannot be loaded.

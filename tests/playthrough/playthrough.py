@@ -4,7 +4,8 @@
     playthrough.py run --game EXE --layout LAYOUT.json --xvfb WITH_XVFB.sh --work DIR
     playthrough.py proof --cvshot EXE --layout LAYOUT.json --resources DIR --work DIR
 
-"run" starts the game on a private virtual display with a script made from the table of steps below
+"run" plays each run of the table below (windowed on 1920 x 1080, full screen with bars on 1280 x 1024)
+on a private virtual display of its size, with a script made from the run's steps
 (positions only from the generator's layout) and checks, step by step: log lines, "appkit:" reports,
 the player store afterwards and each screenshot per named rectangle of the layout. "proof" shows that
 the screenshot comparison sees what it should: cvshot draws the demo's test card and its checks
@@ -152,7 +153,7 @@ class Run:
         return None
 
 
-def play(game, xvfb, script, work):
+def play(game, xvfb, script, work, size):
     data_home = os.path.join(work, "data")
     shutil.rmtree(data_home, ignore_errors=True)
     os.makedirs(data_home)
@@ -164,7 +165,7 @@ def play(game, xvfb, script, work):
         "XDG_CACHE_HOME": os.path.join(work, "cache"),
         "LSAN_OPTIONS": "suppressions=" + os.path.join(ROOT, "tests", "Src", "Game", "lsan.supp"),
     })
-    process = subprocess.Popen(["sh", xvfb, game], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env,
+    process = subprocess.Popen(["sh", xvfb, size, game], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env,
                                start_new_session=True)
     timed_out = False
     try:
@@ -176,27 +177,85 @@ def play(game, xvfb, script, work):
     return Run(output.decode("utf-8", errors="replace"), process.returncode, timed_out, data_home)
 
 
-# The steps of today's playthrough: (name, time of its script command or None, command, check).
-# A command's "{shot}" becomes the path of the step's picture; screen names a screen of the layout.
+# The runs of today's playthrough, each on a screen of its own size. A run's steps are (name, time of
+# its script command or None, command, check). A command's "{shot}" becomes the path of the step's
+# picture, "{x:NAME}" and "{y:NAME}" the window pixel of the start board's named point: the script is
+# written for the picture rectangle the run expects, and the run first checks that the game logged it.
 
 def logged(pattern):
     rx = re.compile(pattern)
     return lambda run, step: [] if any(rx.search(l) for l in run.lines) else [f"no log line matches {pattern}"]
 
 
-def shot_of(screen):
+def logged_times(pattern, count):
+    rx = re.compile(pattern)
+
     def check(run, step):
-        path = step["shot"]
+        found = sum(1 for l in run.lines if rx.search(l))
+        return [] if found == count else [f"{found} log lines match {pattern}, {count} expected"]
+    return check
+
+
+def nothing_between(first, last, pattern):
+    """No line matching pattern between the first line matching first and the next matching last."""
+    def check(run, step):
+        start = next((i for i, l in enumerate(run.lines) if re.search(first, l)), None)
+        if start is None:
+            return [f"no log line matches {first}"]
+        end = next((i for i in range(start + 1, len(run.lines)) if re.search(last, run.lines[i])), None)
+        if end is None:
+            return [f"no log line matches {last} after {first}"]
+        inside = [l for l in run.lines[start + 1:end] if re.search(pattern, l)]
+        return [f"between {first} and {last}: {l}" for l in inside]
+    return check
+
+
+def in_order(*patterns):
+    def check(run, step):
+        at = 0
+        for p in patterns:
+            rx = re.compile(p)
+            found = next((i for i in range(at, len(run.lines)) if rx.search(run.lines[i])), None)
+            if found is None:
+                return [f"no log line matches {p} after line {at}"]
+            at = found + 1
+        return []
+    return check
+
+
+def view_of(screen, view):
+    """The named rectangles one moment of a screen shows."""
+    def pick(layout):
+        s = layout["screens"][screen]
+        return {"size": s["size"], "rects": {n: s["rects"][n] for n in s["views"][view]}}
+    return pick
+
+
+def window_rects(size, rects):
+    """Rectangles in window pixels: a screen the size of the window."""
+    return lambda layout: {"size": list(size), "rects": rects}
+
+
+def shot_of(pick, whole_window=None, earlier=False):
+    """The step's picture (or, earlier set, the one of the step before) against the rectangles pick
+    chooses from the layout; whole_window: the rectangles are in pixels of a window of that size."""
+    def check(run, step):
+        path = step["previous shot"] if earlier else step["shot"]
         index = next((i for i, l in enumerate(run.lines) if l.startswith(f"appkit: shot {path} ")), None)
         if index is None:
             return [f"no report of the shot {path}"]
         if not re.fullmatch(rf"appkit: shot {re.escape(path)} \d+x\d+", run.lines[index]):
             return [run.lines[index]]
-        picture = run.layout_before(index)
+        picture = [0, 0, *whole_window] if whole_window else run.layout_before(index)
         if picture is None:
             return ["no screen layout logged before the shot"]
-        return check_picture(path, step["layout"]["screens"][screen], picture)
+        return check_picture(path, pick(step["layout"]), picture)
     return check
+
+
+def layout_is(content, picture):
+    line = f"Screen layout: content {content[0]}x{content[1]} picture {','.join(str(v) for v in picture)}"
+    return lambda run, step: [] if run.lines and any(l == line for l in run.lines) else [f"no log line {line!r}"]
 
 
 def exits_with(code):
@@ -219,14 +278,62 @@ def store_is_whole(run, step):
     return problems
 
 
-STEPS = [
-    ("start", None, None, logged(r"^log initialized$")),
-    ("data path", None, None, logged(r"^Data path: /.*/Contents/Resources/$")),
-    ("screen layout", None, None, logged(LAYOUT_LINE.pattern)),
-    ("black screen at 1 s", 1.0, "shot {shot}", shot_of("start")),
-    ("Ctrl+Q ends the game", 1.5, "key ctrl+q", exits_with(0)),
-    ("player store afterwards", None, None, store_is_whole),
+CLICK = r"^start board: click$"
+SWITCH_TEXTS = [r"^mRender->PrepareSwitchScreenMode\(\)$", r"^SwitchWindowMode\(false\)$",
+                r"^mRender->SwitchScreenMode\(\)$", r"^mRender->PrepareSwitchScreenMode\(\)$",
+                r"^mWindow->SetWindowedSize\(\)$", r"^mRender->SwitchScreenMode\(\)$",
+                r"^SwitchWindowMode\(true\)$"]
+
+RUNS = [
+    # A window of the wide logical screen (1366 x 768), the logical screen 171 pixels in.
+    ("1920x1080 windowed", "1920x1080", [171, 0, 1024, 768], [
+        ("start", None, None, logged(r"^log initialized$")),
+        ("data path", None, None, logged(r"^Data path: /.*/Contents/Resources/$")),
+        ("screen layout", None, None, layout_is((1366, 768), [171, 0, 1024, 768])),
+        ("the start board shows its normal pictures", 1.0, "shot {shot}", shot_of(view_of("start_board", "normal"))),
+        ("resting on the button lights it", 1.1, "move {x:button} {y:button}", None),
+        ("the over picture after 0.5 s", 1.6, "shot {shot}", shot_of(view_of("start_board", "over"))),
+        ("a press", 1.7, "down {x:button} {y:button}", None),
+        ("the pressed picture after 0.05 s", 1.75, "shot {shot}", shot_of(view_of("start_board", "pressed"))),
+        ("the release clicks", 1.8, "up {x:button} {y:button}", logged(CLICK)),
+        ("the second button opens the dialog", 2.0, "click {x:dialog_button} {y:dialog_button}",
+         logged(r"^start board: dialog opened$")),
+        ("the dialog shows", 2.5, "shot {shot}", shot_of(view_of("start_board", "dialog"))),
+        ("modal: the board's button below does not click", 2.6, "click {x:button} {y:button}",
+         nothing_between(r"^start board: dialog opened$", r"^start board: dialog closed$", CLICK)),
+        ("the close button removes the dialog", 3.0, "click {x:dialog_close} {y:dialog_close}",
+         logged(r"^start board: dialog closed$")),
+        ("the board clicks again", 3.5, "click {x:button} {y:button}", logged_times(CLICK, 2)),
+        ("Ctrl+F to full screen", 4.0, "key ctrl+f", layout_is((1920, 1080), [240, 0, 1440, 1080])),
+        ("Ctrl+F back, with the five log texts", 4.5, "key ctrl+f", in_order(*SWITCH_TEXTS)),
+        ("Ctrl+Q ends the game", 5.0, "key ctrl+q", exits_with(0)),
+        ("player store afterwards", None, None, store_is_whole),
+    ]),
+    # The window does not fit: full screen, letter-boxed, through the target scaled by 1.25.
+    ("1280x1024 full screen", "1280x1024", [0, 32, 1280, 960], [
+        ("screen layout", None, None, layout_is((1280, 1024), [0, 32, 1280, 960])),
+        ("black bars above and below", 1.0, "shot {shot}",
+         shot_of(window_rects((1280, 1024), {"bar_top": {"rect": [0, 0, 1280, 32], "colour": [0, 0, 0]},
+                                             "bar_bottom": {"rect": [0, 992, 1280, 32], "colour": [0, 0, 0]}}),
+                 whole_window=(1280, 1024))),
+        ("the board scaled by 1.25 in between", None, None,
+         shot_of(view_of("start_board", "normal"), earlier=True)),
+        ("a click at the button's window point", 1.5, "click {x:button} {y:button}", logged_times(CLICK, 1)),
+        ("Ctrl+Q ends the game", 2.0, "key ctrl+q", exits_with(0)),
+    ]),
 ]
+
+
+def window_point(layout, picture, name, axis):
+    lw, lh = layout["screens"]["start_board"]["size"]
+    x, y = layout["screens"]["start_board"]["points"][name]
+    px, py, pw, ph = picture
+    return str(round(px + x * pw / lw)) if axis == "x" else str(round(py + y * ph / lh))
+
+
+def script_command(command, layout, picture, shot):
+    text = command.replace("{shot}", shot)
+    return re.sub(r"\{([xy]):(\w+)\}", lambda m: window_point(layout, picture, m.group(2), m.group(1)), text)
 
 
 def errors_in(run):
@@ -234,20 +341,18 @@ def errors_in(run):
            [l for l in run.lines if re.match(r"^appkit: script step", l)]
 
 
-def command_run(args):
-    with open(args.layout) as f:
-        layout = json.load(f)
-    work = os.path.abspath(args.work)
-    os.makedirs(work, exist_ok=True)
+def play_run(args, layout, work, name, size, picture, table):
     steps = []
-    for index, (name, at, command, check) in enumerate(STEPS):
-        shot = os.path.join(work, f"shot{index:02d}.png")
+    for index, (step_name, at, command, check) in enumerate(table):
+        shot = os.path.join(work, f"{size}_shot{index:02d}.png")
         if os.path.exists(shot):
             os.remove(shot)
-        steps.append({"name": name, "at": at, "command": command and command.format(shot=shot), "check": check,
-                      "shot": shot, "layout": layout})
+        steps.append({"name": step_name, "at": at, "check": check, "shot": shot, "layout": layout,
+                      "command": command and script_command(command, layout, picture, shot)})
+    for i, step in enumerate(steps):
+        step["previous shot"] = steps[i - 1]["shot"] if i else None
     script = "; ".join(f"{s['at']:g} {s['command']}" for s in steps if s["command"])
-    run = play(args.game, args.xvfb, script, work)
+    run = play(args.game, args.xvfb, script, work, size)
 
     failed = []
     if run.timed_out:
@@ -256,23 +361,34 @@ def command_run(args):
     if problems:
         failed.append(("no error entry", problems))
     for step in steps:
-        problems = step["check"](run, step)
+        problems = step["check"](run, step) if step["check"] else []
         if problems:
             failed.append((step["name"], problems))
-        print(f"playthrough: {'FAIL' if problems else 'ok  '} {step['name']}")
-    kept = [s["shot"] for s in steps if os.path.exists(s["shot"])]
+        print(f"playthrough: {name}: {'FAIL' if problems else 'ok  '} {step['name']}")
+    kept = sorted({s["shot"] for s in steps if os.path.exists(s["shot"])})
     if not failed:
         for path in kept:
             os.remove(path)
-        print("playthrough: all steps passed")
-        return 0
-    print("\nplaythrough: the game's output:\n" + run.output)
-    for name, problems in failed:
-        print(f"playthrough: FAILED {name}:")
+        return True
+    print(f"\nplaythrough: {name}: the game's output:\n" + run.output)
+    for step_name, problems in failed:
+        print(f"playthrough: {name}: FAILED {step_name}:")
         for p in problems:
             print(f"    {p}")
     if kept:
         print("playthrough: pictures kept: " + ", ".join(kept))
+    return False
+
+
+def command_run(args):
+    with open(args.layout) as f:
+        layout = json.load(f)
+    work = os.path.abspath(args.work)
+    os.makedirs(work, exist_ok=True)
+    results = [play_run(args, layout, work, name, size, picture, table) for name, size, picture, table in RUNS]
+    if all(results):
+        print("playthrough: all steps passed")
+        return 0
     return 1
 
 

@@ -39,6 +39,7 @@ NAMES = [
      "Franklin21", "18"),
     ("intro video", "video/01_Intro.ogv", "18 (subtitles \"video/sub.txt\": 44)"),
     ("dialog effects", "data/game.xml `Game/DialogEffects`, its \".scn\" files", "21, 24"),
+    ("start board", "gui/demo_widgets: board/back, button/{in,ac,pr}, dialog/back, dialog/close/{in,ac,pr}", "21"),
     ("ambient themes", "res/ambient.xml and its sounds", "23"),
     ("scenes", "scenes/<name>.xml and picture set scenes/<name>", "25-31, 32"),
     ("interface set", "gui/interface_final: closeup_frame/frame, closeup_frame/close/{in,ac}, int/...",
@@ -97,6 +98,65 @@ LABEL_SCALE = 4
 COLOUR_BARS = "data.dat/gui/colour_bars"
 BARS = [("bars/cyan", (0, 0, 64, 96), (0, 200, 200)), ("bars/magenta", (64, 0, 64, 96), (200, 0, 200)),
         ("bars/white", (128, 0, 64, 96), (235, 235, 235))]
+
+# The start board's pictures, a layer folder: the board's back, a button in three pictures of
+# different sizes (the pressed one largest, so that its rim shows alone while pressed) and a dialog
+# with a back that swallows presses (hit mode 2) and a close button of its own three pictures.
+DEMO_WIDGETS = "data.dat/gui/demo_widgets"
+WIDGET_LAYERS = [
+    ("board/back", (0, 0, 1024, 768), (24, 56, 72)),
+    ("button/in", (408, 296, 208, 68), (60, 90, 160)),
+    ("button/ac", (412, 300, 200, 60), (90, 130, 210)),
+    ("button/pr", (404, 292, 216, 76), (200, 120, 40)),
+    ("dialog/back", (262, 520, 500, 220), (70, 40, 90)),
+    ("dialog/close/in", (458, 636, 108, 48), (160, 60, 60)),
+    ("dialog/close/ac", (462, 640, 100, 40), (210, 90, 90)),
+    ("dialog/close/pr", (454, 632, 116, 56), (240, 200, 60)),
+]
+# The second board button: the same pictures, moved down.
+DIALOG_BUTTON_OFFSET = 120
+
+
+def start_board_screen():
+    """The start board's checks: each picture's own part in the colour of its state."""
+    c = {name: colour for name, _, colour in WIDGET_LAYERS}
+    r = {name: rect for name, rect, _ in WIDGET_LAYERS}
+
+    def moved(rect, dy):
+        x, y, w, h = rect
+        return [x, y + dy, w, h]
+
+    def rim(rect):
+        """The strip of a pressed picture above the others."""
+        x, y, w, _ = rect
+        return [x, y, w, 4]
+
+    def centre(rect, dy=0):
+        x, y, w, h = rect
+        return [x + w // 2, y + h // 2 + dy]
+
+    dy = DIALOG_BUTTON_OFFSET
+    rects = {
+        "back": {"rect": [24, 24, 300, 200], "colour": list(c["board/back"])},
+        "button": {"rect": list(r["button/in"]), "colour": list(c["button/in"])},
+        "button_over": {"rect": list(r["button/ac"]), "colour": list(c["button/ac"])},
+        "button_pressed": {"rect": rim(r["button/pr"]), "colour": list(c["button/pr"])},
+        "dialog_button": {"rect": moved(r["button/in"], dy), "colour": list(c["button/in"])},
+        "dialog_back": {"rect": [272, 530, 160, 90], "colour": list(c["dialog/back"])},
+        "dialog_close": {"rect": list(r["dialog/close/in"]), "colour": list(c["dialog/close/in"])},
+    }
+    points = {"button": centre(r["button/in"]), "dialog_button": centre(r["button/in"], dy),
+              "dialog_close": centre(r["dialog/close/in"]), "empty": [100, 700]}
+    # Which rectangles each moment of the board shows.
+    views = {
+        "normal": ["back", "button", "dialog_button"],
+        "over": ["back", "button_over", "dialog_button"],
+        "pressed": ["back", "button_pressed", "dialog_button"],
+        "dialog": ["back", "button", "dialog_back", "dialog_close"],
+    }
+    return {"size": list(LOGICAL_SIZE), "picture_set": DEMO_WIDGETS, "rects": rects, "points": points,
+            "views": views, "hit_mode_2": ["dialog/back"]}
+
 
 # 5 x 7 block letters for the label, rows from the top.
 GLYPHS = {
@@ -311,6 +371,7 @@ def build(stage, tools):
     os.makedirs(os.path.join(stage, "data.dat", "gui"))
     card_rects, card_points = write_test_card(os.path.join(stage, TEST_CARD + ".psd"))
     write_layer_folder(os.path.join(stage, COLOUR_BARS), [(n, r, c) for n, r, c in BARS])
+    write_layer_folder(os.path.join(stage, DEMO_WIDGETS), WIDGET_LAYERS)
 
     write_text(os.path.join(stage, "res", "game.xml"), GAME_XML)
     write_text(os.path.join(stage, "res", "en_lang.xml"), EN_LANG_XML)
@@ -320,9 +381,8 @@ def build(stage, tools):
         "logical_size": [sw, sh],
         "sound": sound,
         "screens": {
-            # What the game shows today: a black screen.
-            "start": {"size": [sw, sh], "rects": {"picture": {"rect": [0, 0, sw, sh], "colour": [0, 0, 0]}},
-                      "points": {"centre": [sw // 2, sh // 2]}},
+            # What the game shows first: the start board.
+            "start_board": start_board_screen(),
             "test_card": {"size": [sw, sh], "picture_set": TEST_CARD + ".psd", "rects": card_rects,
                           "points": card_points},
             "colour_bars": {"size": [192, 96], "picture_set": COLOUR_BARS,
@@ -428,6 +488,9 @@ def docs_text():
         f"| layered picture | {TEST_CARD[len('data.dat/'):]}.psd: the test card, four colour quadrants "
         "and a labelled centre block | `psd_fixtures.write_layered_file` |",
         f"| layer folder | {COLOUR_BARS[len('data.dat/'):]}: layers.xml and three colour bars | the generator |",
+        f"| layer folder | {DEMO_WIDGETS[len('data.dat/'):]}: the start board: board/back; button/in, ac, pr "
+        "(normal, over, pressed; different sizes); dialog/back (swallows presses), dialog/close/in, ac, pr "
+        "| the generator |",
         "| configuration | res/game.xml: Main/StartScene | the generator |",
         "| texts | res/en_lang.xml: Interface/game_title | the generator |",
         "",

@@ -53,7 +53,7 @@ TEST_F(GameSound, StartUpLoadsTheAmbientThemesAndSeedsRand)
                                        "</AmbientSound>");
     srand(1);
     const int unseeded[3] = {rand(), rand(), rand()};
-    ASSERT_EQ(game->InitGame(), CV_OK);
+    game->InitSound();
     const int seeded[3] = {rand(), rand(), rand()};
     EXPECT_FALSE(seeded[0] == unseeded[0] && seeded[1] == unseeded[1] && seeded[2] == unseeded[2]);
     AmbientSoundSystem* ambient = AmbientSoundSystem::Instance();
@@ -63,7 +63,7 @@ TEST_F(GameSound, StartUpLoadsTheAmbientThemesAndSeedsRand)
 
 TEST_F(GameSound, StartUpWithoutTheThemeFileGoesOnWithNone)
 {
-    ASSERT_EQ(game->InitGame(), CV_OK);
+    game->InitSound();
     EXPECT_TRUE(AmbientSoundSystem::Instance()->GetThemes().empty());
     EXPECT_EQ(CountLogLines("res/ambient.xml"), 1);
 }
@@ -76,7 +76,7 @@ TEST_F(GameSound, EachGameFrameCarriesOutTheAudioEventsAndAdvancesTheThemes)
                     "<AmbientSound><AmbientSoundDir>amb/</AmbientSoundDir>"
                     "<Theme name=\"start\"><Delay>0.2</Delay><Sound><File>a.wav</File></Sound>"
                     "</Theme></AmbientSound>");
-    ASSERT_EQ(game->InitGame(), CV_OK);
+    game->InitSound();
     AmbientSoundSystem::Instance()->PlayTheme("start", "board");
     system->PlaySound("sfx/short", 1.0f);
     Frames(0.1);
