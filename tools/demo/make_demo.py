@@ -113,8 +113,9 @@ WIDGET_LAYERS = [
     ("dialog/close/ac", (462, 640, 100, 40), (210, 90, 90)),
     ("dialog/close/pr", (454, 632, 116, 56), (240, 200, 60)),
 ]
-# The second board button: the same pictures, moved down.
+# The second board button: the same pictures, moved down; the third, switching the music, moved up.
 DIALOG_BUTTON_OFFSET = 120
+MUSIC_BUTTON_OFFSET = -120
 
 
 def start_board_screen():
@@ -142,17 +143,19 @@ def start_board_screen():
         "button_over": {"rect": list(r["button/ac"]), "colour": list(c["button/ac"])},
         "button_pressed": {"rect": rim(r["button/pr"]), "colour": list(c["button/pr"])},
         "dialog_button": {"rect": moved(r["button/in"], dy), "colour": list(c["button/in"])},
+        "music_button": {"rect": moved(r["button/in"], MUSIC_BUTTON_OFFSET), "colour": list(c["button/in"])},
         "dialog_back": {"rect": [272, 530, 160, 90], "colour": list(c["dialog/back"])},
         "dialog_close": {"rect": list(r["dialog/close/in"]), "colour": list(c["dialog/close/in"])},
     }
     points = {"button": centre(r["button/in"]), "dialog_button": centre(r["button/in"], dy),
+              "music_button": centre(r["button/in"], MUSIC_BUTTON_OFFSET),
               "dialog_close": centre(r["dialog/close/in"]), "empty": [100, 700]}
     # Which rectangles each moment of the board shows.
     views = {
-        "normal": ["back", "button", "dialog_button"],
-        "over": ["back", "button_over", "dialog_button"],
-        "pressed": ["back", "button_pressed", "dialog_button"],
-        "dialog": ["back", "button", "dialog_back", "dialog_close"],
+        "normal": ["back", "button", "dialog_button", "music_button"],
+        "over": ["back", "button_over", "dialog_button", "music_button"],
+        "pressed": ["back", "button_pressed", "dialog_button", "music_button"],
+        "dialog": ["back", "button", "music_button", "dialog_back", "dialog_close"],
     }
     return {"size": list(LOGICAL_SIZE), "picture_set": DEMO_WIDGETS, "rects": rects, "points": points,
             "views": views, "hit_mode_2": ["dialog/back"]}
