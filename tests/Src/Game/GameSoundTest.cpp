@@ -2,6 +2,7 @@
 // frame, and silence with paused output while the application is inactive.
 
 #include "Src/Game/Game.h"
+#include "Src/Game/StartBoard.h"
 
 #include "Corvane/Core/Sound/SoundTestSupport.h"
 
@@ -127,6 +128,30 @@ TEST_F(GameSound, InactiveTheGameIsSilentAndPausedAndActiveItsVolumesComeBack)
     EXPECT_NEAR(ToneLevel(output, 0, output.size() / 2, 500), 0.25 * 0.7, 0.02);
     EXPECT_NEAR(ToneLevel(output, 0, output.size() / 2, 440), 0.25 * 0.5, 0.02);
     EXPECT_EQ(Traces("volume music "), (std::vector<std::string>{"0.5", "0", "0.5"}));
+}
+
+TEST_F(GameSound, TheStartBoardPlaysTheMenuTrackAndItsThemeUntilItGoes)
+{
+    TempTree::Write(StartBoard::kMenuMusic, Tone440());
+    TempTree::Write("res/ambient.xml", std::string("<AmbientSound><Theme name=\"") +
+                                           StartBoard::kAmbientTheme +
+                                           "\"><Sound><File>a.wav</File></Sound></Theme></AmbientSound>");
+    game->InitSound();
+    AmbientSoundSystem* ambient = AmbientSoundSystem::Instance();
+    {
+        // Without its pictures (none in this folder) the board still plays.
+        StartBoard board;
+        ASSERT_EQ(board.Init(), CV_OK);
+        EXPECT_EQ(system->GetCurrentMusic(), StartBoard::kMenuMusic);
+        EXPECT_TRUE(system->IsMusicPlaying());
+        ASSERT_EQ(ambient->GetActiveThemes().size(), 1u);
+        EXPECT_EQ(ambient->GetActiveThemes().begin()->second->name, StartBoard::kAmbientTheme);
+        Frames(0.2);
+        EXPECT_EQ(ToneHeard(output, {440, 660}), 440);
+    }
+    EXPECT_EQ(Traces("ambient stop "), (std::vector<std::string>{StartBoard::kAmbientTheme}));
+    Frames(0.1);
+    EXPECT_TRUE(ambient->GetActiveThemes().empty());
 }
 
 } // namespace
