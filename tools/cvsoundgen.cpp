@@ -238,8 +238,7 @@ int WriteOgg(const Options& o, Signal& signal)
     tools::VorbisStream stream(1, o.channels, o.rate, 0.3f);
     if (!stream.IsReady())
     {
-        std::fprintf(stderr, "cvsoundgen: the Vorbis encoder refused %d channels at %ld Hz\n", o.channels,
-                     o.rate);
+        std::fprintf(stderr, "cvsoundgen: the Vorbis encoder refused %d channels at %ld Hz\n", o.channels, o.rate);
         return 1;
     }
     tools::OggFile out(o.out);

@@ -20,8 +20,7 @@ std::unique_ptr<gui::GameButton> MakeGameButton(file::ImageContainer* container,
                                                 widget::ButtonListener* listener)
 {
     auto button = std::make_unique<gui::GameButton>();
-    if (const CVResultEnum r = button->Init(container, prefix + L"in", prefix + L"ac", prefix + L"pr");
-        r != CV_OK)
+    if (const CVResultEnum r = button->Init(container, prefix + L"in", prefix + L"ac", prefix + L"pr"); r != CV_OK)
     {
         LogMissingPicture(prefix + L"in, ac or pr", r);
         return nullptr;
@@ -60,8 +59,7 @@ CVResultEnum StartDialog::Init()
 {
     if (m_pictures.GetContainer())
         return CV_OK;
-    if (const CVResultEnum r = m_pictures.InitFromPsd(StartBoard::kPictureSet, this, this, nullptr, true);
-        r != CV_OK)
+    if (const CVResultEnum r = m_pictures.InitFromPsd(StartBoard::kPictureSet, this, this, nullptr, true); r != CV_OK)
     {
         LogMissingPicture(L"", r);
         return CV_OK;
@@ -142,8 +140,7 @@ CVResultEnum StartBoard::OnButtonClick(widget::Button* button)
         SoundSystem::Instance()->PlayMusic(kSecondMusic);
         return CV_OK;
     }
-    if (button == static_cast<widget::Button*>(m_openDialog.get()) && m_dialog &&
-        !m_dialog->GetFrameManager())
+    if (button == static_cast<widget::Button*>(m_openDialog.get()) && m_dialog && !m_dialog->GetFrameManager())
     {
         CV_LOG(L"start board: dialog opened\n");
         return GetFrameManager()->AddModalFrame(m_dialog.get(), true);

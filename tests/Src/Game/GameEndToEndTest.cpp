@@ -32,8 +32,7 @@ std::string Xvfb()
 // never touches a developer's real player data.
 std::string Environment()
 {
-    return std::string("env -u XDG_DATA_HOME -u XDG_CACHE_HOME LSAN_OPTIONS=suppressions=") +
-           CORVANE_E2E_DIR + "/lsan.supp SDL_AUDIODRIVER=dummy ";
+    return std::string("env -u XDG_DATA_HOME -u XDG_CACHE_HOME LSAN_OPTIONS=suppressions=") + CORVANE_E2E_DIR + "/lsan.supp SDL_AUDIODRIVER=dummy ";
 }
 
 GameRun Execute(const std::string& command)

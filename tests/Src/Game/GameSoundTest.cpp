@@ -4,7 +4,7 @@
 #include "Src/Game/Game.h"
 #include "Src/Game/StartBoard.h"
 
-#include "Corvane/Core/Sound/SoundTestSupport.h"
+#include "Support/SoundTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Samples and their sounds: the names tried, volumes and slides, one-shot sounds, missing and
 // damaged files, and the event queue that carries the audio layer's reports to the main thread.
 
-#include "SoundTestSupport.h"
+#include "Support/SoundTestSupport.h"
 
 #include <memory>
 
@@ -67,12 +67,16 @@ TEST_F(Sounds, VolumeAtOnceOrSlid)
     struct Row
     {
         float fade;
-        double after; // seconds mixed after the call
-        float volume; // expected then
+        double after;  // seconds mixed after the call
+        float volume;  // expected then
     };
     const Row rows[] = {
-        {0.0f, 0.0, 0.0f}, {-1.0f, 0.0, 0.0f}, {1.0f, 0.0, 1.0f},
-        {1.0f, 0.5, 0.5f}, {1.0f, 1.0, 0.0f},  {0.25f, 0.2, 0.2f},
+        {0.0f, 0.0, 0.0f},
+        {-1.0f, 0.0, 0.0f},
+        {1.0f, 0.0, 1.0f},
+        {1.0f, 0.5, 0.5f},
+        {1.0f, 1.0, 0.0f},
+        {0.25f, 0.2, 0.2f},
     };
     for (const Row& r : rows)
     {
@@ -285,8 +289,7 @@ TEST_F(Sounds, EventsAreCarriedOutAtTheNextUpdateInOrder)
     EXPECT_TRUE(recorder.calls.empty());
     EXPECT_EQ(system->GetQueuedEventCount(), 3u);
     system->Update();
-    const std::vector<std::pair<std::string, Sound*>> expected = {
-        {"end", a.get()}, {"fade", b.get()}, {"end", b.get()}};
+    const std::vector<std::pair<std::string, Sound*>> expected = {{"end", a.get()}, {"fade", b.get()}, {"end", b.get()}};
     EXPECT_EQ(recorder.calls, expected);
 }
 
