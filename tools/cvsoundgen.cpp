@@ -2,11 +2,12 @@
 // (chosen by the file's extension).
 //
 //   cvsoundgen <out.ogg|out.wav> [--tone HZ | --chord HZ,... | --noise] [--seconds S]
-//              [--channels 1|2] [--rate R] [--gain G]
+//              [--channels 1|2] [--rate R] [--gain G] [--right-gain G]
 //
 // Defaults: a 440 Hz tone for 1 second, mono, 44100 Hz, gain 0.25. A chord's tones share the gain
 // equally; noise is white noise from a fixed seed, so every run writes the same bytes. Every channel
-// carries the same signal; 10 ms fades at both ends keep a looped sound from clicking.
+// carries the same signal, the right one of two at --right-gain instead when given (to tell the
+// sides apart); 10 ms fades at both ends keep a looped sound from clicking.
 #include "tools/VorbisWriter.h"
 
 #include <algorithm>
@@ -31,13 +32,14 @@ struct Options
     int channels = 1;
     long rate = 44100;
     double gain = 0.25;
+    double rightGain = -1; // -1: the gain
 };
 
 [[noreturn]] void Usage(const std::string& message)
 {
     std::fprintf(stderr, "cvsoundgen: %s\n", message.c_str());
     std::fprintf(stderr, "usage: cvsoundgen <out.ogg|out.wav> [--tone HZ | --chord HZ,... | --noise] "
-                         "[--seconds S] [--channels 1|2] [--rate R] [--gain G]\n");
+                         "[--seconds S] [--channels 1|2] [--rate R] [--gain G] [--right-gain G]\n");
     std::exit(2);
 }
 
@@ -101,6 +103,12 @@ Options Parse(int argc, char** argv)
             o.rate = long(Number(a, value()));
         else if (a == "--gain")
             o.gain = Number(a, value());
+        else if (a == "--right-gain")
+        {
+            o.rightGain = Number(a, value());
+            if (o.rightGain < 0 || o.rightGain > 1)
+                Usage("gain must lie in [0, 1]");
+        }
         else if (!a.empty() && a[0] != '-' && o.out.empty())
             o.out = a;
         else
@@ -124,9 +132,17 @@ Options Parse(int argc, char** argv)
         Usage("rate must lie in [8000, 192000]");
     if (o.gain < 0 || o.gain > 1)
         Usage("gain must lie in [0, 1]");
+    if (o.rightGain >= 0 && o.channels != 2)
+        Usage("--right-gain needs 2 channels");
     return o;
 }
 
+double GainOf(const Options& o, int channel)
+{
+    return channel == 1 && o.rightGain >= 0 ? o.rightGain : o.gain;
+}
+
+// The sound before the channel gains: -1 .. 1.
 class Signal
 {
 public:
@@ -157,7 +173,7 @@ public:
         }
         const long edge = std::min(i, m_total - 1 - i);
         const double fade = edge < m_fade ? double(edge) / double(m_fade) : 1.0;
-        return float(v * m_o.gain * fade);
+        return float(v * fade);
     }
 
 private:
@@ -192,9 +208,12 @@ int WriteWav(const Options& o, Signal& signal)
     PutLe(file, dataSize, 4);
     for (uint32_t i = 0; i < frames; ++i)
     {
-        const long v = std::lround(double(signal.At(long(i))) * 32767.0);
+        const double v = signal.At(long(i));
         for (int c = 0; c < o.channels; ++c)
-            PutLe(file, uint32_t(int16_t(std::clamp(v, -32768L, 32767L))), 2);
+        {
+            const long pcm = std::lround(v * GainOf(o, c) * 32767.0);
+            PutLe(file, uint32_t(int16_t(std::clamp(pcm, -32768L, 32767L))), 2);
+        }
     }
     const std::string temp = o.out + ".part";
     FILE* f = std::fopen(temp.c_str(), "wb");
@@ -231,9 +250,9 @@ int WriteOgg(const Options& o, Signal& signal)
     {
         for (long i = 0; i < count; ++i)
         {
-            const float v = signal.At(first + i);
+            const double v = signal.At(first + i);
             for (int c = 0; c < o.channels; ++c)
-                channels[c][i] = v;
+                channels[c][i] = float(v * GainOf(o, c));
         }
     };
     // A second at a time, so that pages go out as they fill.

@@ -25,6 +25,12 @@ namespace
 class SimulatedClock final : public RunLoopClock
 {
 public:
+    SimulatedClock()
+    {
+        const char* pace = std::getenv("CORVANE_APPKIT_PACE");
+        m_realPace = pace && std::string(pace) == "real";
+    }
+
     double now() override { return m_now; }
 
     void waitUntil(double deadline) override
@@ -35,11 +41,17 @@ public:
         if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT))
             return;
         if (std::isfinite(deadline) && deadline > m_now)
+        {
+            if (m_realPace)
+                std::this_thread::sleep_until(m_start + std::chrono::duration<double>(deadline));
             m_now = deadline;
+        }
     }
 
 private:
     double m_now = 0;
+    bool m_realPace = false;
+    std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
 };
 
 Uint32 TargetWindowId()

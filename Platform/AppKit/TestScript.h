@@ -18,7 +18,9 @@ class NSRunLoop;
 //   close                                       the key window's close button
 //   quit                                        as the system's quit request
 // The run loop then runs on simulated time: each wait jumps to the next deadline, so every
-// simulated second holds exactly the ticks of the timers.
+// simulated second holds exactly the ticks of the timers. With CORVANE_APPKIT_PACE=real as well, a
+// wait also lasts until that much real time has passed since the start, so simulated time never runs
+// ahead of what the audio device plays (it still falls behind when frames take longer).
 namespace appkit
 {
 

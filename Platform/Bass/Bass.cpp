@@ -50,15 +50,18 @@ DWORD KindOf(DWORD handle)
     return handle >> 28;
 }
 
-// Objects behind handles, each knowing its own (T::handle). Freed slots are reused oldest first, so a
-// generation wraps only after a slot has been reused a thousand times.
+// Objects behind handles, each knowing its own (T::handle). Freed slots are reused oldest first and
+// only once kReuseAfter of them wait, so even a single channel handed out again and again comes back
+// to the same handle only after about a million others.
 template <class T> class Pool
 {
 public:
+    static constexpr size_t kReuseAfter = 1024;
+
     DWORD Add(DWORD kind, std::unique_ptr<T> object)
     {
         DWORD slot;
-        if (!m_free.empty())
+        if (!m_free.empty() && (m_free.size() > kReuseAfter || m_entries.size() > kSlotMask))
         {
             slot = m_free.front();
             m_free.pop_front();
@@ -210,6 +213,10 @@ struct Channel
     Attribute pan{0.0f};
     std::vector<DWORD> syncs;
     uint32_t stopEpoch = 0; // bumped by a stop, so events from before it are dropped
+    // Sample channels: stopped by BASS_ChannelStop and not played since, so the sample may hand the
+    // slot out again; idleSince orders stopped and ended channels by when they went quiet.
+    bool released = false;
+    uint64_t idleSince = 0;
 };
 
 struct Sync
@@ -251,6 +258,8 @@ struct State
     DWORD runningChannel = 0;
     DWORD runningSample = 0;
     std::thread::id runningThread;
+
+    uint64_t idleClock = 0;
 
     std::vector<float> accumulator;
     std::vector<Event> deviceEvents;
@@ -426,6 +435,7 @@ void RenderChannel(Channel& c, float* acc, uint32_t n, uint32_t at, std::vector<
         {
             c.state = Play::Stopped;
             c.atEnd = true;
+            c.idleSince = ++St().idleClock;
             Happened(c, BASS_SYNC_END, 0, at + take, events);
         }
         return;
@@ -675,6 +685,15 @@ void Mix(float* stereo, int frames)
     }
 }
 
+int ChannelCount()
+{
+    State& s = St();
+    Lock lock(s.mutex);
+    int count = 0;
+    s.channels.ForEach([&](const Channel&) { ++count; });
+    return count;
+}
+
 void Reset()
 {
     State& s = St();
@@ -845,14 +864,58 @@ extern "C"
         return 1;
     }
 
+    namespace
+    {
+
+    Sample* LiveSample(State& s, HSAMPLE handle)
+    {
+        return s.initialised && KindOf(handle) == kSampleKind ? s.samples.Get(handle) : nullptr;
+    }
+
+    // The channel the sample hands out again: the one stopped longest ago, or, when all its channels
+    // are out, the one that ended longest ago. A channel never played or playing, paused or ended below
+    // the limit stays with its holder. 0 when there is none.
+    DWORD ReusableChannel(State& s, const Sample& sample)
+    {
+        const Channel* stopped = nullptr;
+        const Channel* ended = nullptr;
+        for (DWORD h : sample.channels)
+        {
+            const Channel* c = s.channels.Get(h);
+            if (!c || c->state != Play::Stopped)
+                continue;
+            if (c->released && (!stopped || c->idleSince < stopped->idleSince))
+                stopped = c;
+            else if (!c->released && c->atEnd && (!ended || c->idleSince < ended->idleSince))
+                ended = c;
+        }
+        if (stopped)
+            return stopped->handle;
+        return ended && sample.channels.size() >= sample.max ? ended->handle : 0;
+    }
+
+    } // namespace
+
     HCHANNEL BASS_SampleGetChannel(HSAMPLE handle, BOOL)
     {
         State& s = St();
+        std::unique_ptr<Channel> reused;
         Lock lock(s.mutex);
-        Sample* sample = s.initialised && KindOf(handle) == kSampleKind ? s.samples.Get(handle) : nullptr;
+        Sample* sample = LiveSample(s, handle);
         if (!sample)
             return 0;
-        if (sample->channels.size() >= sample->max)
+        if (const DWORD old = ReusableChannel(s, *sample))
+        {
+            // The old handle turns inert like a freed one: whoever still holds it cannot reach the
+            // channel handed out now.
+            reused = s.channels.Take(old);
+            DropSyncs(s, *reused);
+            std::erase(sample->channels, old);
+            WaitForCallbacks(s, lock, old, 0);
+            if (!(sample = LiveSample(s, handle)))
+                return 0;
+        }
+        else if (sample->channels.size() >= sample->max)
         {
             Log("sample has handed out all its %u channels", unsigned(sample->max));
             return 0;
@@ -873,6 +936,7 @@ extern "C"
                              if (restart || c.atEnd)
                                  Restart(s, c);
                              c.state = Play::Playing;
+                             c.released = false;
                              return BOOL(1);
                          });
     }
@@ -898,6 +962,11 @@ extern "C"
                              ++c.stopEpoch;
                              if (c.stream)
                                  c.stream->stalled = false;
+                             else if (!c.released)
+                             {
+                                 c.released = true;
+                                 c.idleSince = ++s.idleClock;
+                             }
                              WaitForCallbacks(s, lock, handle, 0);
                              return BOOL(1);
                          });

@@ -13,6 +13,9 @@ bool InitPull();
 // inline first, and the sync procedures of what happened are called before it returns.
 void Mix(float* stereo, int frames);
 
+// The sample channels and streams alive now, so tests can see that replaying does not pile them up.
+int ChannelCount();
+
 // Frees everything (without calling the close procedures of streams left open), closes a device opened by
 // BASS_Init and returns the layer to its state before initialisation, so the next test can start it again.
 void Reset();

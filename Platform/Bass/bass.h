@@ -78,13 +78,16 @@ extern "C"
     HSAMPLE BASS_SampleLoad(BOOL mem, const void* file, QWORD offset, DWORD length, DWORD max, DWORD flags);
     // Frees the sample and all its channels.
     BOOL BASS_SampleFree(HSAMPLE handle);
-    // A new stopped channel of the sample (onlynew 1): position 0, volume 1, pan 0.
+    // A new stopped channel of the sample (onlynew 1): position 0, volume 1, pan 0, with a handle of its
+    // own. A channel stopped with BASS_ChannelStop is handed out again before a new one is made, and
+    // when all max channels are out, the one that ended longest ago is; the old handle then turns inert
+    // like a freed one. A channel that is to play again is paused rather than stopped.
     HCHANNEL BASS_SampleGetChannel(HSAMPLE handle, BOOL onlynew);
 
     // Channel calls take sample channels and streams.
     BOOL BASS_ChannelPlay(DWORD handle, BOOL restart); // restart 1 plays from the start
     BOOL BASS_ChannelPause(DWORD handle);
-    BOOL BASS_ChannelStop(DWORD handle);
+    BOOL BASS_ChannelStop(DWORD handle);      // a stopped sample channel may be handed out again
     DWORD BASS_ChannelIsActive(DWORD handle); // one of BASS_ACTIVE_*
     // Setting the volume cancels a running volume slide (without its sync).
     BOOL BASS_ChannelSetAttribute(DWORD handle, DWORD attrib, float value);

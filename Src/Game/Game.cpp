@@ -4,7 +4,12 @@
 #include "Corvane/Core/File/FileManager.h"
 #include "Corvane/Core/Render/Image.h"
 #include "Corvane/Core/Resource/ResourceManager.h"
+#include "Corvane/Core/Sound/AmbientSoundSystem.h"
+#include "Corvane/Core/Sound/SoundSystem.h"
 #include "Src/Game/StartBoard.h"
+
+#include <cstdlib>
+#include <ctime>
 
 Game* gGame = nullptr;
 
@@ -43,7 +48,48 @@ void Game::ShowMainMenu()
 
 CVResultEnum Game::InitGame()
 {
+    InitSound();
     return SetMainFrame(new StartBoard);
+}
+
+void Game::InitSound()
+{
+    std::srand(unsigned(std::time(nullptr)));
+    AmbientSoundSystem::Instance()->Load(L"res/ambient.xml");
+}
+
+CVResultEnum Game::UpdateGame(float dt)
+{
+    AmbientSoundSystem::Instance()->Update(dt);
+    return CV_OK;
+}
+
+void Game::OnApplicationDeactivate()
+{
+    if (mInactive)
+        return;
+    mInactive = true;
+    SoundSystem* sound = SoundSystem::Instance();
+    AmbientSoundSystem* ambient = AmbientSoundSystem::Instance();
+    m_activeVolumes[0] = sound->GetSoundVolume();
+    m_activeVolumes[1] = sound->GetMusicVolume();
+    m_activeVolumes[2] = ambient->GetVolume();
+    sound->SetSoundVolume(0);
+    sound->SetMusicVolume(0);
+    ambient->SetVolume(0);
+    sound->Pause();
+}
+
+void Game::OnApplicationActivate()
+{
+    if (!mInactive)
+        return;
+    mInactive = false;
+    SoundSystem* sound = SoundSystem::Instance();
+    sound->Start();
+    sound->SetSoundVolume(m_activeVolumes[0]);
+    sound->SetMusicVolume(m_activeVolumes[1]);
+    AmbientSoundSystem::Instance()->SetVolume(m_activeVolumes[2]);
 }
 
 render::Image* Game::LoadImage(const std::wstring& name, file::Container* container)

@@ -30,11 +30,15 @@ public:
     ~Game() override;
 
     CVResultEnum ApplySettings() override;
-    // Shows the start board.
+    // InitSound, then the start board.
     CVResultEnum InitGame() override;
-    CVResultEnum UpdateGame(float /*dt*/) override { return CV_OK; }
-    void OnApplicationActivate() override { mInactive = false; }
-    void OnApplicationDeactivate() override { mInactive = true; }
+    // Seeds the C library's rand (the ambient themes draw from it) and loads the ambient themes.
+    void InitSound();
+    // Carries out the audio events and advances the ambient themes.
+    CVResultEnum UpdateGame(float dt) override;
+    // Inactive, the game is silent and its output paused; active again, the volumes come back.
+    void OnApplicationActivate() override;
+    void OnApplicationDeactivate() override;
     // Replaces the current board by the main menu and starts the menu music.
     virtual void ShowMainMenu();
 
@@ -79,6 +83,8 @@ private:
     float RandomUnit();
 
     bool mInactive = false;
+    // The sound, music and ambient volumes from before the application went inactive.
+    float m_activeVolumes[3] = {1.0f, 1.0f, 1.0f};
     std::mt19937 m_random;
     int m_cursorType = 0;
     int m_heldCursorType = -1;

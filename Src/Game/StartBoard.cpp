@@ -2,13 +2,18 @@
 
 #include "Corvane/Core/Base/Log.h"
 #include "Corvane/Core/Psd/ImageContainer.h"
+#include "Corvane/Core/Sound/AmbientSoundSystem.h"
+#include "Corvane/Core/Sound/SoundSystem.h"
 #include "Corvane/Core/Widget/FrameManager.h"
 
 namespace
 {
 
-// Where the second button sits below the first.
+// Where the second button sits below the first, and the music button above it.
 constexpr float kDialogButtonOffset = 120.0f;
+constexpr float kMusicButtonOffset = -120.0f;
+// The key the board's ambient theme plays under.
+constexpr const char* kAmbientKey = "StartBoard";
 
 // Makes a button of the set's group "prefix" + in, ac, pr; logs and drops it when it fails.
 std::unique_ptr<gui::GameButton> MakeGameButton(file::ImageContainer* container, const std::wstring& prefix,
@@ -84,6 +89,10 @@ StartBoard::~StartBoard()
         m_dialog->GetFrameManager()->RemoveFrame(m_dialog.get(), false, false);
     Discard(this, m_click.get());
     Discard(this, m_openDialog.get());
+    Discard(this, m_music.get());
+    // At exit the ambient system may be gone already; it must not come back for this.
+    if (AmbientSoundSystem* ambient = AmbientSoundSystem::InstancePtr())
+        ambient->StopTheme(kAmbientKey);
 }
 
 std::unique_ptr<gui::GameButton> StartBoard::MakeButton(float offsetY)
@@ -101,6 +110,8 @@ CVResultEnum StartBoard::Init()
 {
     if (m_pictures.GetContainer())
         return CV_OK;
+    SoundSystem::Instance()->PlayMusic(kMenuMusic);
+    AmbientSoundSystem::Instance()->PlayTheme(kAmbientTheme, kAmbientKey);
     // A board without its pictures still runs: the log says what is missing.
     if (const CVResultEnum r = m_pictures.InitFromPsd(kPictureSet, this, this, nullptr, true); r != CV_OK)
     {
@@ -111,6 +122,7 @@ CVResultEnum StartBoard::Init()
         LogMissingPicture(L"board/back", r);
     m_click = MakeButton(0.0f);
     m_openDialog = MakeButton(kDialogButtonOffset);
+    m_music = MakeButton(kMusicButtonOffset);
     m_dialog = std::make_unique<StartDialog>();
     return m_dialog->Init();
 }
@@ -120,6 +132,12 @@ CVResultEnum StartBoard::OnButtonClick(widget::Button* button)
     if (button == static_cast<widget::Button*>(m_click.get()))
     {
         CV_LOG(L"start board: click\n");
+        return CV_OK;
+    }
+    if (button == static_cast<widget::Button*>(m_music.get()))
+    {
+        CV_LOG(L"start board: second track\n");
+        SoundSystem::Instance()->PlayMusic(kSecondMusic);
         return CV_OK;
     }
     if (button == static_cast<widget::Button*>(m_openDialog.get()) && m_dialog && !m_dialog->GetFrameManager())

@@ -6,9 +6,10 @@
 #include <memory>
 #include <string>
 
-// The first board until the game shell's own boards exist: two game buttons from the demo's
-// widget pictures; one logs its click, the other opens a modal dialog whose button closes it.
-// The board owns its buttons and the dialog.
+// The first board until the game shell's own boards exist: three game buttons from the demo's
+// widget pictures; one logs its click, one opens a modal dialog whose button closes it, and the
+// third switches the music to the second track. The board plays the menu track and the ambient
+// theme "start". The board owns its buttons and the dialog.
 class StartDialog : public widget::Dialog, public widget::ButtonListener
 {
 public:
@@ -30,6 +31,9 @@ class StartBoard : public widget::BaseBoard, public widget::ButtonListener
 public:
     // The picture set both are made from.
     static constexpr const wchar_t* kPictureSet = L"data.dat/gui/demo_widgets";
+    static constexpr const char* kMenuMusic = "data.dat/music/track_menu.ogg";
+    static constexpr const char* kSecondMusic = "data.dat/music/track_2.ogg";
+    static constexpr const char* kAmbientTheme = "start";
 
     StartBoard();
     ~StartBoard() override;
@@ -40,6 +44,7 @@ public:
 
     gui::GameButton* GetClickButton() const { return m_click.get(); }
     gui::GameButton* GetDialogButton() const { return m_openDialog.get(); }
+    gui::GameButton* GetMusicButton() const { return m_music.get(); }
     StartDialog* GetDialog() const { return m_dialog.get(); }
 
 private:
@@ -49,6 +54,7 @@ private:
     gui::GameControlHelper m_pictures;
     std::unique_ptr<gui::GameButton> m_click;
     std::unique_ptr<gui::GameButton> m_openDialog;
+    std::unique_ptr<gui::GameButton> m_music;
     std::unique_ptr<StartDialog> m_dialog;
 };
 

@@ -4,10 +4,12 @@
     playthrough.py run --game EXE --layout LAYOUT.json --xvfb WITH_XVFB.sh --work DIR
     playthrough.py proof --cvshot EXE --layout LAYOUT.json --resources DIR --work DIR
 
-"run" plays each run of the table below (windowed on 1920 x 1080, full screen with bars on 1280 x 1024)
-on a private virtual display of its size, with a script made from the run's steps
-(positions only from the generator's layout) and checks, step by step: log lines, "appkit:" reports,
-the player store afterwards and each screenshot per named rectangle of the layout. "proof" shows that
+"run" plays each run of the table below (windowed on 1920 x 1080, full screen with bars on 1280 x 1024,
+and windowed again with its sound recorded) on a private virtual display of its size, with a script
+made from the run's steps (positions only from the generator's layout) and checks, step by step: log
+lines, "appkit:" reports, the player store afterwards, each screenshot per named rectangle of the
+layout and, in the recorded run, the energy of each demo tone over windows of the recording (SDL's
+disk audio driver; the other runs use its dummy driver). "proof" shows that
 the screenshot comparison sees what it should: cvshot draws the demo's test card and its checks
 pass; with one quadrant recoloured they fail. It also draws the demo's mesh corner from the pack at
 the layout's times: each shot meets its own screen, and the 1 s shot fails the 3 s screen on the
@@ -18,7 +20,9 @@ colour found there. A crash or hang (a time-out per run) fails with the log and 
 """
 
 import argparse
+import array
 import json
+import math
 import os
 import re
 import shutil
@@ -141,12 +145,13 @@ def check_picture(path, screen, picture):
 # One run of the game.
 
 class Run:
-    def __init__(self, output, code, timed_out, data_home):
+    def __init__(self, output, code, timed_out, data_home, recording=None):
         self.lines = output.splitlines()
         self.output = output
         self.code = code
         self.timed_out = timed_out
         self.data_home = data_home
+        self.recording = recording  # the disk audio driver's file, for the runs that record
 
     def layout_before(self, index):
         """The last screen layout logged before the line."""
@@ -157,7 +162,9 @@ class Run:
         return None
 
 
-def play(game, xvfb, script, work, size):
+def play(game, xvfb, script, work, size, audio=False):
+    """audio: SDL's disk driver records the output into the work folder and the sound system traces
+    what it plays; otherwise the output goes nowhere."""
     data_home = os.path.join(work, "data")
     shutil.rmtree(data_home, ignore_errors=True)
     os.makedirs(data_home)
@@ -171,6 +178,14 @@ def play(game, xvfb, script, work, size):
         "XDG_CACHE_HOME": os.path.join(work, "cache"),
         "LSAN_OPTIONS": "suppressions=" + os.path.join(ROOT, "tests", "Src", "Game", "lsan.supp"),
     })
+    recording = None
+    if audio:
+        recording = os.path.join(work, "audio.raw")
+        if os.path.exists(recording):
+            os.remove(recording)
+        # Simulated time kept from running ahead of the recording, which goes at the device's pace.
+        env.update({"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": recording, "CORVANE_TRACE_SOUND": "1",
+                    "CORVANE_APPKIT_PACE": "real"})
     process = subprocess.Popen(["sh", xvfb, size, game], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env,
                                start_new_session=True)
     timed_out = False
@@ -180,11 +195,128 @@ def play(game, xvfb, script, work, size):
         timed_out = True
         os.killpg(process.pid, signal.SIGKILL)
         output, _ = process.communicate()
-    return Run(output.decode("utf-8", errors="replace"), process.returncode, timed_out, data_home)
+    return Run(output.decode("utf-8", errors="replace"), process.returncode, timed_out, data_home, recording)
 
 
-# The runs of today's playthrough, each on a screen of its own size. A run's steps are (name, time of
-# its script command or None, command, check). A command's "{shot}" becomes the path of the step's
+# ---------------------------------------------------------------------------------------------
+# The recording: raw stereo 32-bit float at 44100 Hz, measured per tone over windows of 100 ms.
+
+AUDIO_RATE = 44100
+WINDOW = AUDIO_RATE // 10   # every demo tone fills it with whole periods, so they do not leak
+HEARD = 0.02                # amplitude above which a tone counts as sounding
+SILENT = 0.005
+
+
+def read_recording(path):
+    """The mono mix (left + right) / 2 of the recording, so a sound panned to one side counts."""
+    samples = array.array("f")
+    with open(path, "rb") as f:
+        samples.frombytes(f.read()[:os.path.getsize(path) // 8 * 8])
+    if sys.byteorder != "little":
+        samples.byteswap()
+    return [(samples[i] + samples[i + 1]) / 2 for i in range(0, len(samples) - 1, 2)]
+
+
+def tone_level(mono, start, count, hz):
+    """The amplitude of a frequency over count samples from start (Goertzel)."""
+    c = 2 * math.cos(2 * math.pi * hz / AUDIO_RATE)
+    s1 = s2 = 0.0
+    for v in mono[start:start + count]:
+        s1, s2 = v + c * s1 - s2, s1
+    power = s1 * s1 + s2 * s2 - c * s1 * s2
+    return 2 * math.sqrt(max(power, 0.0)) / count
+
+
+class Recording:
+    """Levels of the tones per window, measured once per run."""
+    def __init__(self, path):
+        self.mono = read_recording(path) if path and os.path.exists(path) else []
+        self.windows = len(self.mono) // WINDOW
+        self.cache = {}
+
+    def levels(self, hz):
+        if hz not in self.cache:
+            self.cache[hz] = [tone_level(self.mono, i * WINDOW, WINDOW, hz) for i in range(self.windows)]
+        return self.cache[hz]
+
+
+def recording_of(run):
+    if not hasattr(run, "measured"):
+        run.measured = Recording(run.recording)
+    return run.measured
+
+
+def seconds(window):
+    return f"{window * WINDOW / AUDIO_RATE:.1f} s"
+
+
+def music_starts(run, step):
+    """The menu track sounds soon after the start and goes on for seconds."""
+    rec = recording_of(run)
+    if not rec.windows:
+        return [f"nothing recorded in {run.recording}"]
+    hz = step["layout"]["sound"]["music"]["menu"]["hz"]
+    levels = rec.levels(hz)
+    first = next((i for i, v in enumerate(levels) if v > 0.1), None)
+    if first is None or first * WINDOW > 3 * AUDIO_RATE:
+        return [f"{hz} Hz not heard in the first 3 s (levels up to {max(levels):.3f})"]
+    held = levels[first:first + 20]
+    if min(held) < 0.1:
+        return [f"{hz} Hz from {seconds(first)} does not hold for 2 s: {[round(v, 3) for v in held]}"]
+    return []
+
+
+def chirps_come_and_go(run, step):
+    """Each chirp sounds in some windows after the theme starts and is silent in others."""
+    rec = recording_of(run)
+    problems = []
+    for name, chirp in sorted(step["layout"]["sound"]["ambient"]["sounds"].items()):
+        levels = rec.levels(chirp["hz"])
+        on = [i for i, v in enumerate(levels) if v > HEARD]
+        if not on:
+            problems.append(f"{name} ({chirp['hz']} Hz) never heard (levels up to {max(levels or [0]):.3f})")
+            continue
+        off = [i for i in range(on[0], len(levels)) if levels[i] < SILENT]
+        # A start every 1 to 2 s of a 0.2 s chirp: several starts and long gaps between.
+        starts = sum(1 for i in on if i - 1 not in on)
+        if starts < 2 or len(off) < 10:
+            problems.append(f"{name} ({chirp['hz']} Hz): {starts} starts, {len(off)} silent windows after the "
+                            f"first at {seconds(on[0])}")
+    return problems
+
+
+def music_switches(run, step):
+    """After the switch the menu track falls over about a second, then the second track sounds."""
+    rec = recording_of(run)
+    music = step["layout"]["sound"]["music"]
+    first, second = rec.levels(music["menu"]["hz"]), rec.levels(music["second"]["hz"])
+    start = next((i for i, v in enumerate(second) if v > 0.1), None)
+    if start is None:
+        return [f"{music['second']['hz']} Hz never heard (levels up to {max(second or [0]):.3f})"]
+    full = next((i for i in range(start - 1, -1, -1) if first[i] > 0.2), None)
+    if full is None:
+        return [f"{music['menu']['hz']} Hz not at full level before {seconds(start)}"]
+    problems = []
+    fall = (start - full) * WINDOW / AUDIO_RATE
+    if not 0.5 <= fall <= 2.5:
+        problems.append(f"{music['menu']['hz']} Hz falls from {seconds(full)} to {seconds(start)}: "
+                        f"{fall:.1f} s, about 1 s expected")
+    falling = first[full:start]
+    if any(b > a + 0.02 for a, b in zip(falling, falling[1:])):
+        problems.append(f"{music['menu']['hz']} Hz does not fall steadily: {[round(v, 3) for v in falling]}")
+    if any(v > HEARD for v in second[full:start - 1]):
+        problems.append(f"{music['second']['hz']} Hz heard during the fade-out")
+    after = first[start + 1:start + 20]
+    if any(v > HEARD for v in after):
+        problems.append(f"{music['menu']['hz']} Hz still heard after {seconds(start)}")
+    held = second[start + 1:start + 20]
+    if not held or min(held) < 0.1:
+        problems.append(f"{music['second']['hz']} Hz from {seconds(start)} does not hold")
+    return problems
+
+
+# The runs of today's playthrough, each on a screen of its own size and with its sound recorded or
+# not (the last flag). A run's steps are (name, time of its script command or None, command, check). A command's "{shot}" becomes the path of the step's
 # picture, "{x:NAME}" and "{y:NAME}" the window pixel of the start board's named point: the script is
 # written for the picture rectangle the run expects, and the run first checks that the game logged it.
 
@@ -227,6 +359,18 @@ def in_order(*patterns):
             at = found + 1
         return []
     return check
+
+
+def traced(lines_of):
+    """Every line lines_of(the layout's sound section) gives is logged, whole."""
+    def check(run, step):
+        return [f"no log line {line!r}" for line in lines_of(step["layout"]["sound"]) if line not in run.lines]
+    return check
+
+
+def traced_in_order(patterns_of):
+    return lambda run, step: in_order(*(f"^{p}$" if not p.startswith("appkit") else f"^{p}"
+                                        for p in patterns_of(step["layout"]["sound"])))(run, step)
 
 
 def view_of(screen, view):
@@ -360,7 +504,7 @@ RUNS = [
         ("Ctrl+F back, with the five log texts", 4.5, "key ctrl+f", in_order(*SWITCH_TEXTS)),
         ("Ctrl+Q ends the game", 5.0, "key ctrl+q", exits_with(0)),
         ("player store afterwards", None, None, store_is_whole),
-    ]),
+    ], False),
     # The window does not fit: full screen, letter-boxed, through the target scaled by 1.25.
     ("1280x1024 full screen", "1280x1024", [0, 32, 1280, 960], [
         ("screen layout", None, None, layout_is((1280, 1024), [0, 32, 1280, 960])),
@@ -372,7 +516,23 @@ RUNS = [
          shot_of(view_of("start_board", "normal"), earlier=True)),
         ("a click at the button's window point", 1.5, "click {x:button} {y:button}", logged_times(CLICK, 1)),
         ("Ctrl+Q ends the game", 2.0, "key ctrl+q", exits_with(0)),
-    ]),
+    ], False),
+    # The sound demo, recorded: the menu track and the ambient theme, then the switch to the second track.
+    ("1920x1080 with sound", "1920x1080", [171, 0, 1024, 768], [
+        ("the menu track starts", None, None, traced(lambda s: [f"music play {s['music']['menu']['path']}"])),
+        ("the start board's ambient theme starts", None, None,
+         traced(lambda s: [f"ambient start {s['ambient']['theme']}"])),
+        ("both chirps play", None, None,
+         traced(lambda s: [f"sound play {name}" for name in sorted(s["ambient"]["sounds"])])),
+        ("the menu track sounds", None, None, music_starts),
+        ("the chirps come and go", None, None, chirps_come_and_go),
+        ("a mark before the switch", 5.9, "report", None),
+        ("the third button switches the track", 6.0, "click {x:music_button} {y:music_button}",
+         traced_in_order(lambda s: [r"appkit: t=5\.900", r"start board: second track",
+                                    f"music play {re.escape(s['music']['second']['path'])}"])),
+        ("the menu track falls over about a second, then the second sounds", None, None, music_switches),
+        ("Ctrl+Q ends the game", 10.0, "key ctrl+q", exits_with(0)),
+    ], True),
 ]
 
 
@@ -393,7 +553,7 @@ def errors_in(run):
            [l for l in run.lines if re.match(r"^appkit: script step", l)]
 
 
-def play_run(args, layout, work, name, size, picture, table):
+def play_run(args, layout, work, name, size, picture, table, audio):
     steps = []
     for index, (step_name, at, command, check) in enumerate(table):
         shot = os.path.join(work, f"{size}_shot{index:02d}.png")
@@ -404,7 +564,7 @@ def play_run(args, layout, work, name, size, picture, table):
     for i, step in enumerate(steps):
         step["previous shot"] = steps[i - 1]["shot"] if i else None
     script = "; ".join(f"{s['at']:g} {s['command']}" for s in steps if s["command"])
-    run = play(args.game, args.xvfb, script, work, size)
+    run = play(args.game, args.xvfb, script, work, size, audio)
 
     failed = []
     if run.timed_out:
@@ -418,6 +578,8 @@ def play_run(args, layout, work, name, size, picture, table):
             failed.append((step["name"], problems))
         print(f"playthrough: {name}: {'FAIL' if problems else 'ok  '} {step['name']}")
     kept = sorted({s["shot"] for s in steps if os.path.exists(s["shot"])})
+    if run.recording and os.path.exists(run.recording):
+        kept.append(run.recording)
     if not failed:
         for path in kept:
             os.remove(path)
@@ -428,7 +590,7 @@ def play_run(args, layout, work, name, size, picture, table):
         for p in problems:
             print(f"    {p}")
     if kept:
-        print("playthrough: pictures kept: " + ", ".join(kept))
+        print("playthrough: pictures and recordings kept: " + ", ".join(kept))
     return False
 
 
@@ -437,7 +599,7 @@ def command_run(args):
         layout = json.load(f)
     work = os.path.abspath(args.work)
     os.makedirs(work, exist_ok=True)
-    results = [play_run(args, layout, work, name, size, picture, table) for name, size, picture, table in RUNS]
+    results = [play_run(args, layout, work, *run) for run in RUNS]
     if all(results):
         print("playthrough: all steps passed")
         return 0

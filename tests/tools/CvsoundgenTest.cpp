@@ -129,7 +129,8 @@ TEST_F(Cvsoundgen, SoundsDecodeToTheAskedLengthChannelsRateAndTone)
         long frames;
         int channels;
         long rate;
-        double tone; // 0: not a single tone
+        double tone;        // 0: not a single tone
+        double right = 1.0; // the right side's level against the left's
     };
     const Case cases[] = {
         {"default.ogg", "", 44100, 1, 44100, 440},
@@ -139,6 +140,8 @@ TEST_F(Cvsoundgen, SoundsDecodeToTheAskedLengthChannelsRateAndTone)
         {"noise.ogg", "--noise --seconds 0.25 --rate 8000", 2000, 1, 8000, 0},
         {"tone.wav", "--tone 880 --seconds 0.75 --channels 2 --rate 32000", 24000, 2, 32000, 880},
         {"noise.wav", "--noise --seconds 0.1", 4410, 1, 44100, 0},
+        {"sides.ogg", "--tone 440 --channels 2 --right-gain 0.125", 44100, 2, 44100, 440, 0.5},
+        {"sides.wav", "--noise --seconds 0.2 --channels 2 --gain 0.5 --right-gain 0", 8820, 2, 44100, 0, 0},
     };
     for (const Case& c : cases)
     {
@@ -155,7 +158,7 @@ TEST_F(Cvsoundgen, SoundsDecodeToTheAskedLengthChannelsRateAndTone)
             EXPECT_NEAR(Frequency(s), c.tone, c.tone * 0.01);
         if (c.channels == 2)
             for (long i = 0; i < s.Frames(); i += 97)
-                EXPECT_NEAR(s.samples[size_t(2 * i)], s.samples[size_t(2 * i + 1)], 0.02);
+                EXPECT_NEAR(s.samples[size_t(2 * i)] * c.right, s.samples[size_t(2 * i + 1)], 0.02);
         EXPECT_FALSE(fs::exists(out.string() + ".part"));
     }
 }
@@ -181,6 +184,7 @@ TEST_F(Cvsoundgen, BadArgumentsWriteNothing)
     const char* const cases[] = {
         "--tone 0", "--tone 30000", "--tone abc", "--chord 300,,400", "--seconds 0", "--seconds -1",
         "--channels 3", "--rate 100", "--gain 2", "--tone 300 --noise", "--volume 1", "--seconds",
+        "--right-gain 0.5", "--channels 2 --right-gain 1.5",
     };
     for (const char* args : cases)
     {

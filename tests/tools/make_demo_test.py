@@ -64,6 +64,32 @@ class Generator(unittest.TestCase):
                      "data.dat/gui/colour_bars/layers.xml", "res/game.xml", "res/en_lang.xml"):
             self.assertIn(path, paths)
 
+    def test_the_sound_demo_is_where_its_theme_file_and_the_layout_say(self):
+        import xml.etree.ElementTree as ET
+        with open(os.path.join(DEMO, "manifest.json")) as f:
+            where = {r["path"]: r["where"] for r in json.load(f)}
+        with open(os.path.join(DEMO, "layout.json")) as f:
+            sound = json.load(f)["sound"]
+        tracks = sound["music"]
+        self.assertEqual(sorted(t["hz"] for t in tracks.values()), [440, 660])
+        for track in tracks.values():
+            self.assertEqual(where.get(track["path"]), "pack", track["path"])
+        ambient = sound["ambient"]
+        self.assertEqual(where.get(ambient["file"]), "disk")
+        root = ET.parse(os.path.join(RESOURCES, ambient["file"])).getroot()
+        self.assertEqual(root.tag, "AmbientSound")
+        themes = root.findall("Theme")
+        self.assertEqual([t.get("name") for t in themes], [ambient["theme"]])
+        theme = themes[0]
+        self.assertEqual({e.tag: e.text for e in theme if e.tag != "Sound"},
+                         {"Delay": "0.5", "Pause": "1/2", "Volume": "0.4/0.8", "Pan": "-1/1"})
+        # Every sound of the theme is one chirp of the layout, found in the pack under the directory.
+        files = [root.findtext("AmbientSoundDir") + f.text for s in theme.findall("Sound") for f in s.findall("File")]
+        self.assertEqual(sorted(files), sorted(ambient["sounds"]))
+        self.assertEqual(sorted(v["hz"] for v in ambient["sounds"].values()), [880, 990])
+        for path in files:
+            self.assertEqual(where.get(path), "pack", path)
+
     def test_a_fresh_run_gives_the_same_bytes(self):
         out = os.path.join(WORK, "again")
         shutil.rmtree(out, ignore_errors=True)

@@ -117,8 +117,9 @@ WIDGET_LAYERS = [
     ("dialog/close/ac", (462, 640, 100, 40), (210, 90, 90)),
     ("dialog/close/pr", (454, 632, 116, 56), (240, 200, 60)),
 ]
-# The second board button: the same pictures, moved down.
+# The second board button: the same pictures, moved down; the third, switching the music, moved up.
 DIALOG_BUTTON_OFFSET = 120
+MUSIC_BUTTON_OFFSET = -120
 
 
 def start_board_screen():
@@ -146,17 +147,19 @@ def start_board_screen():
         "button_over": {"rect": list(r["button/ac"]), "colour": list(c["button/ac"])},
         "button_pressed": {"rect": rim(r["button/pr"]), "colour": list(c["button/pr"])},
         "dialog_button": {"rect": moved(r["button/in"], dy), "colour": list(c["button/in"])},
+        "music_button": {"rect": moved(r["button/in"], MUSIC_BUTTON_OFFSET), "colour": list(c["button/in"])},
         "dialog_back": {"rect": [272, 530, 160, 90], "colour": list(c["dialog/back"])},
         "dialog_close": {"rect": list(r["dialog/close/in"]), "colour": list(c["dialog/close/in"])},
     }
     points = {"button": centre(r["button/in"]), "dialog_button": centre(r["button/in"], dy),
+              "music_button": centre(r["button/in"], MUSIC_BUTTON_OFFSET),
               "dialog_close": centre(r["dialog/close/in"]), "empty": [100, 700]}
     # Which rectangles each moment of the board shows.
     views = {
-        "normal": ["back", "button", "dialog_button"],
-        "over": ["back", "button_over", "dialog_button"],
-        "pressed": ["back", "button_pressed", "dialog_button"],
-        "dialog": ["back", "button", "dialog_back", "dialog_close"],
+        "normal": ["back", "button", "dialog_button", "music_button"],
+        "over": ["back", "button_over", "dialog_button", "music_button"],
+        "pressed": ["back", "button_pressed", "dialog_button", "music_button"],
+        "dialog": ["back", "button", "music_button", "dialog_back", "dialog_close"],
     }
     return {"size": list(LOGICAL_SIZE), "picture_set": DEMO_WIDGETS, "rects": rects, "points": points,
             "views": views, "hit_mode_2": ["dialog/back"]}
@@ -361,6 +364,46 @@ FX_PTC = """<?xml version="1.0" encoding="UTF-8"?>
 """
 
 
+def write_sound(stage, cvsoundgen, path, args):
+    target = os.path.join(stage, path)
+    os.makedirs(os.path.dirname(target), exist_ok=True)
+    run(cvsoundgen, [target, *args], path)
+
+
+# The sound demo: two music tracks and an ambient theme of two chirps, each known by its pitch.
+MUSIC_TRACKS = [("menu", "data.dat/music/track_menu.ogg", 440), ("second", "data.dat/music/track_2.ogg", 660)]
+MUSIC_SECONDS = 20
+AMBIENT_DIR = "data.dat/sound/ambient/"
+AMBIENT_THEME = "start"
+CHIRPS = [("chirp880.ogg", 880), ("chirp990.ogg", 990)]
+CHIRP_SECONDS = 0.2
+AMBIENT_PARAMS = {"Delay": "0.5", "Pause": "1/2", "Volume": "0.4/0.8", "Pan": "-1/1"}
+
+
+def ambient_xml():
+    lines = ['<?xml version="1.0" encoding="UTF-8"?>', "<AmbientSound>",
+             f"  <AmbientSoundDir>{AMBIENT_DIR}</AmbientSoundDir>", f'  <Theme name="{AMBIENT_THEME}">']
+    lines += [f"    <{key}>{value}</{key}>" for key, value in AMBIENT_PARAMS.items()]
+    lines += [f"    <Sound><File>{name}</File></Sound>" for name, _ in CHIRPS]
+    lines += ["  </Theme>", "</AmbientSound>", ""]
+    return "\n".join(lines)
+
+
+def write_sound_demo(stage, cvsoundgen):
+    """The music tracks, the chirps and res/ambient.xml; returns the layout's sound section."""
+    for _, path, hz in MUSIC_TRACKS:
+        write_sound(stage, cvsoundgen, path, ["--tone", str(hz), "--seconds", str(MUSIC_SECONDS)])
+    for name, hz in CHIRPS:
+        write_sound(stage, cvsoundgen, AMBIENT_DIR + name, ["--tone", str(hz), "--seconds", str(CHIRP_SECONDS)])
+    write_text(os.path.join(stage, "res", "ambient.xml"), ambient_xml())
+    return {
+        "music": {key: {"path": path, "hz": hz, "seconds": MUSIC_SECONDS} for key, path, hz in MUSIC_TRACKS},
+        "ambient": {"file": "res/ambient.xml", "theme": AMBIENT_THEME,
+                    "sounds": {AMBIENT_DIR + name: {"hz": hz, "seconds": CHIRP_SECONDS} for name, hz in CHIRPS},
+                    "pause": [1, 2]},
+    }
+
+
 def build(stage, tools):
     """Every asset below stage (a copy of Contents/Resources); returns the layout."""
     tool = lambda name: os.path.join(tools, name)  # noqa: E731
@@ -375,12 +418,8 @@ def build(stage, tools):
     run(tool("cvtheoraenc"), [video, "--size", "682x384", "--frames", "50", "--fps", "25/1", "--pattern", "motion",
                               "--quality", "32"], "data.dat/video/01_Intro.ogv")
 
-    for path, args in (("data.dat/sound/buttonPress.ogg", ["--chord", "660,990", "--seconds", "0.15"]),
-                       ("data.dat/music/track_menu.ogg", ["--chord", "220,277.18,329.63", "--seconds", "6",
-                                                          "--channels", "2", "--gain", "0.2"])):
-        target = os.path.join(stage, path)
-        os.makedirs(os.path.dirname(target), exist_ok=True)
-        run(tool("cvsoundgen"), [target, *args], path)
+    write_sound(stage, tool("cvsoundgen"), "data.dat/sound/buttonPress.ogg", ["--chord", "660,990", "--seconds", "0.15"])
+    sound = write_sound_demo(stage, tool("cvsoundgen"))
 
     fx = os.path.join(stage, "data.dat", "fx")
     os.makedirs(fx)
@@ -399,6 +438,7 @@ def build(stage, tools):
     sw, sh = LOGICAL_SIZE
     return {
         "logical_size": [sw, sh],
+        "sound": sound,
         "screens": {
             # What the game shows first: the start board.
             "start_board": start_board_screen(),
@@ -602,7 +642,11 @@ def docs_text():
         "Arial, MyriadPro and Franklin, Serif for Garamond and Cambria; B bold, I italic |",
         "| intro video | video/01_Intro.ogv, 682 x 384, 2 s at 25 frames a second | `cvtheoraenc` |",
         "| sound | sound/buttonPress.ogg | `cvsoundgen` |",
-        "| music | music/track_menu.ogg | `cvsoundgen` |",
+        "| music | " + ", ".join(f"{p[len('data.dat/'):]} ({hz} Hz)" for _, p, hz in MUSIC_TRACKS) +
+        f", {MUSIC_SECONDS} s tones | `cvsoundgen` |",
+        f"| ambient themes | res/ambient.xml: theme \"{AMBIENT_THEME}\", " +
+        ", ".join(f"{AMBIENT_DIR[len('data.dat/'):]}{n} ({hz} Hz)" for n, hz in CHIRPS) +
+        f", {CHIRP_SECONDS} s chirps | `cvsoundgen`, the generator |",
         "| particle effect | fx/fx.ptc with the emitter hint; its atlas fx_atlas.png | `tools/fx_atlas.sh` |",
         f"| layered picture | {TEST_CARD[len('data.dat/'):]}.psd: the test card, four colour quadrants "
         "and a labelled centre block | `psd_fixtures.write_layered_file` |",

@@ -228,6 +228,89 @@ TEST_F(LoadTest, ASampleHandsOutAtMostItsChannels)
     EXPECT_EQ(pan, 0.0f);
 }
 
+// A sample replayed far more often than its limit: stopped channels, and at the limit ended ones, are
+// handed out again under new handles, while the old handles turn inert and their syncs go with them.
+TEST_F(LoadTest, ReplayingReusesStoppedAndEndedChannels)
+{
+    enum How
+    {
+        StopIt,
+        PlayToEnd,
+    };
+    for (How how : {StopIt, PlayToEnd})
+    {
+        SCOPED_TRACE(how == StopIt ? "stopped" : "ended");
+        const HSAMPLE s = Load(ConstantWav(100, 0.5f, 0.5f), 2);
+        const int before = bass::ChannelCount();
+        SyncCounter counter;
+        std::vector<HCHANNEL> handed;
+        for (int i = 0; i < 10; ++i)
+        {
+            const HCHANNEL ch = BASS_SampleGetChannel(s, 1);
+            ASSERT_NE(ch, 0u) << "play " << i;
+            EXPECT_EQ(std::count(handed.begin(), handed.end(), ch), 0);
+            handed.push_back(ch);
+            EXPECT_EQ(Volume(ch), 1.0f);
+            BASS_ChannelSetAttribute(ch, BASS_ATTRIB_VOL, 0.5f);
+            BASS_ChannelSetSync(ch, BASS_SYNC_END, 0, SyncCounter::Proc, &counter);
+            ASSERT_TRUE(BASS_ChannelPlay(ch, 1));
+            if (how == StopIt)
+            {
+                Render(10);
+                BASS_ChannelStop(ch);
+            }
+            Render(200);
+            EXPECT_EQ(BASS_ChannelIsActive(ch), BASS_ACTIVE_STOPPED);
+        }
+        EXPECT_EQ(counter.calls, how == StopIt ? 0 : 10);
+        EXPECT_LE(bass::ChannelCount() - before, 2);
+        // The old holders' handles reach nothing, neither the channels handed out since nor their syncs.
+        int live = 0;
+        for (HCHANNEL h : handed)
+        {
+            float v = 0;
+            if (BASS_ChannelGetAttribute(h, BASS_ATTRIB_VOL, &v))
+                ++live;
+            else
+                EXPECT_FALSE(BASS_ChannelPlay(h, 1));
+        }
+        EXPECT_EQ(live, how == StopIt ? 1 : 2);
+        Render(200);
+        EXPECT_EQ(counter.calls, how == StopIt ? 0 : 10);
+        BASS_SampleFree(s);
+    }
+}
+
+// Below the limit an ended channel stays with its holder, and at the limit a channel never played or
+// paused is never taken: their holders may still play them.
+TEST_F(LoadTest, ChannelsStillInUseAreNotHandedOutAgain)
+{
+    const HSAMPLE s = Load(ConstantWav(100, 0.5f, 0.5f), 3);
+    const HCHANNEL ended = BASS_SampleGetChannel(s, 1);
+    BASS_ChannelPlay(ended, 1);
+    Render(200);
+    const HCHANNEL fresh = BASS_SampleGetChannel(s, 1);
+    const HCHANNEL paused = BASS_SampleGetChannel(s, 1);
+    EXPECT_NE(fresh, ended);
+    BASS_ChannelPlay(paused, 1);
+    BASS_ChannelPause(paused);
+    EXPECT_TRUE(BASS_ChannelPlay(ended, 1)); // replays: still its holder's
+    EXPECT_EQ(BASS_ChannelIsActive(ended), BASS_ACTIVE_PLAYING);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(BASS_SampleGetChannel(s, 1), 0u);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("bass: "), std::string::npos);
+    EXPECT_EQ(BASS_ChannelIsActive(paused), BASS_ACTIVE_PAUSED);
+    EXPECT_EQ(BASS_ChannelIsActive(fresh), BASS_ACTIVE_STOPPED);
+    EXPECT_TRUE(BASS_ChannelPlay(fresh, 1));
+    // A stopped one comes back before the one that ended longest ago.
+    Render(200);
+    BASS_ChannelStop(paused);
+    BASS_SampleGetChannel(s, 1);
+    EXPECT_FALSE(BASS_ChannelPlay(paused, 1));
+    EXPECT_TRUE(BASS_ChannelPlay(ended, 1));
+    EXPECT_TRUE(BASS_ChannelPlay(fresh, 1));
+}
+
 TEST(BassUninitialised, EveryCallIsInert)
 {
     const Bytes wav = ConstantWav(100, 0.5f, 0.5f);

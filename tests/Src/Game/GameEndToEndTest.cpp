@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -51,10 +52,10 @@ GameRun Execute(const std::string& command)
     return run;
 }
 
-GameRun RunScripted(const std::string& script)
+GameRun RunScripted(const std::string& script, const std::string& environment = "")
 {
-    return Execute(Environment() + "CORVANE_TRACE_INPUT=1 CORVANE_APPKIT_SCRIPT='" + script + "' " + Xvfb() +
-                   " " + CORVANE_GAME_EXE);
+    return Execute(Environment() + environment + "CORVANE_TRACE_INPUT=1 CORVANE_APPKIT_SCRIPT='" + script +
+                   "' " + Xvfb() + " " + CORVANE_GAME_EXE);
 }
 
 // Lines that start with the prefix (and end with the suffix).
@@ -136,6 +137,20 @@ TEST(GameEndToEnd, ScriptedSessionRunsUpdatesTakesInputSwitchesScreenModeAndQuit
     EXPECT_GT(destroyed, Index(run, reports[4]));
     EXPECT_GT(terminated, destroyed);
     EXPECT_EQ(run.text.find("Sanitizer"), std::string::npos);
+}
+
+// Paced by the real clock, simulated time does not run ahead of it and keeps its sixty updates a second.
+TEST(GameEndToEnd, APacedScriptTakesAtLeastItsRealTime)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const GameRun run = RunScripted("0.5 report; 2.5 report; 3 key ctrl+q", "CORVANE_APPKIT_PACE=real ");
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    SCOPED_TRACE(run.text);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_GE(took, 3.0);
+    const auto reports = Matching(run, "appkit: t=");
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(std::stoi(Field(reports[1], "updates")) - std::stoi(Field(reports[0], "updates")), 120);
 }
 
 TEST(GameEndToEnd, ShotsWriteTheNextFrameOrReportFailure)

@@ -1,7 +1,7 @@
 // Ambient themes: the theme file and its bad forms, the random draws (seeded, and recomputed from
 // the same sequence), delays and pauses, stopping with its fade, and the ambient volume.
 
-#include "SoundTestSupport.h"
+#include "Support/SoundTestSupport.h"
 
 #include "Corvane/Core/Base/StringConv.h"
 

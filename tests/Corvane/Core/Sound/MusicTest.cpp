@@ -1,7 +1,7 @@
 // Music: the switch with its one-second fade-out, play lists, missing and damaged files, and the
 // file procedures of the music stream.
 
-#include "SoundTestSupport.h"
+#include "Support/SoundTestSupport.h"
 
 #include "Corvane/Core/Base/StringConv.h"
 

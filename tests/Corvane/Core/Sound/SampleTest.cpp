@@ -1,7 +1,7 @@
 // Samples and their sounds: the names tried, volumes and slides, one-shot sounds, missing and
 // damaged files, and the event queue that carries the audio layer's reports to the main thread.
 
-#include "SoundTestSupport.h"
+#include "Support/SoundTestSupport.h"
 
 #include <memory>
 
@@ -206,6 +206,33 @@ TEST_F(Sounds, OneShotSoundsGoAtTheirEnd)
     EXPECT_EQ(system->GetOneShotCount(), 0u);
     EXPECT_EQ(resource::ResourceManager::Instance()->GetCount<resource::ResourceSound>(), 0u);
     EXPECT_EQ(Traces("sound play "), (std::vector<std::string>{"sfx/short", "sfx/short"}));
+}
+
+// A sample kept loaded by one sound and played again and again through others, as ambient themes and
+// one-shots do: the channels of sounds gone are handed out again, and the kept sound's own channel,
+// ended but still its own, stays with it.
+TEST_F(Sounds, ReplayingAKeptSampleReusesChannelsOfSoundsGone)
+{
+    TempTree::Write("sfx/short.wav", ToneWav(500, 0.05));
+    std::unique_ptr<Sound> kept(system->CreateSound("sfx/short"));
+    kept->Play();
+    Run(0.1);
+    const uint32_t keptChannel = kept->GetChannel();
+    const int before = bass::ChannelCount();
+    for (int i = 0; i < 100; ++i)
+    {
+        std::unique_ptr<Sound> s(system->CreateSound("sfx/short"));
+        s->Play();
+        system->PlaySound("sfx/short", 1.0f);
+        Run(1.0 / 60);
+        ASSERT_TRUE(s->IsPlaying()) << "play " << i;
+        Run(0.1);
+    }
+    EXPECT_EQ(system->GetOneShotCount(), 0u);
+    EXPECT_LE(bass::ChannelCount(), before + 2);
+    EXPECT_EQ(kept->GetChannel(), keptChannel);
+    kept->Play();
+    EXPECT_TRUE(kept->IsPlaying());
 }
 
 TEST_F(Sounds, OneShotVolumeIsTheSoundVolumeTimesTheFactorUntilTheSoundVolumeChanges)

@@ -1,7 +1,7 @@
 // The sound system on SDL's dummy output: ends reported from the mixing thread wait in the queue
 // and are carried out on the main thread at the next update, in order.
 
-#include "SoundTestSupport.h"
+#include "Support/SoundTestSupport.h"
 
 #include <chrono>
 #include <memory>
