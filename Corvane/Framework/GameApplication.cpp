@@ -569,11 +569,20 @@ void GameApplication::ShowSystemCursor(bool show)
 
 CVResultEnum GameApplication::SetMainFrame(widget::Frame* frame)
 {
+    // The frame is handed over whatever happens, so a refusal deletes it.
     if (!m_frameManager)
+    {
+        delete frame;
         return CV_FAIL;
+    }
     if (m_mainFrame)
+    {
         if (const CVResultEnum result = m_frameManager->RemoveFrame(m_mainFrame, true, true))
+        {
+            delete frame;
             return result;
+        }
+    }
     m_mainFrame = frame;
     frame->SetHitRect(mSceneRect.x, mSceneRect.y, mSceneRect.width, mSceneRect.height);
     if (const CVResultEnum result = frame->Init())
