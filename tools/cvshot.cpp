@@ -8,15 +8,16 @@
 //
 // Each image is loaded the way the game loads textures (by name, with the texture extensions
 // tried in order) and drawn with the game's drawing front end, so the file shows what the game
-// would show. The second form draws every pixel layer of a layered image file at its rectangle, with
-// its opacity, over opaque black, on a target of the file's size (blend modes other than normal are
-// not applied). The third form starts the effect file's emitter at the centre of an opaque black
-// target (1024 x 768 unless given), runs it for that many 60 Hz frames and draws it; the atlases are
-// looked up beside the effect file. The fourth form draws the text in white with the bitmap font
-// (its name with or without ".fnt") at the top-left corner of an opaque black target (256 x 64
-// unless given). The fifth form loads an animated scene with its mesh libraries, poses it at that time
-// and draws it with its origin at (x, y) over opaque black (1024 x 768 unless given); "data.dat/" paths
-// are read from the pack "data.dat.dat" of the current folder when it exists, as the game reads them.
+// would show; the first picture may be an opaque background for the others. The second form draws
+// every pixel layer of a layered image file at its rectangle, with its opacity, over opaque black, on
+// a target of the file's size (blend modes other than normal are not applied). The third form starts
+// the effect file's emitter at the centre of an opaque black target (1024 x 768 unless given), runs it
+// for that many 60 Hz frames and draws it; the atlases are looked up beside the effect file. The
+// fourth form draws the text in white with the bitmap font (its name with or without ".fnt") at the
+// top-left corner of an opaque black target (256 x 64 unless given). The fifth form loads an animated
+// scene with its mesh libraries, poses it at that time and draws it with its origin at (x, y) over
+// opaque black (1024 x 768 unless given). "data.dat/" paths are read from the pack "data.dat.dat" of
+// the current folder when it exists, as the game reads them.
 // Runs without a display (SDL's offscreen driver unless SDL_VIDEODRIVER says
 // otherwise). Whatever the engine logs, such as why it refused a file, goes to the standard error.
 
@@ -196,12 +197,17 @@ bool ParseScene(int argc, char** argv, Scene& out)
     return true;
 }
 
-// The scene loaded with its libraries; an empty handle (with a message) when it does not load.
-resource::ResPtr<animation::AnimData> LoadScene(render::Render* render, const Scene& scene)
+// "data.dat/" paths from the pack of the current folder when it exists, as the game reads them.
+void MountPack()
 {
     file::FileManager* files = file::FileManager::Instance();
     if (files->IsFileExist(L"data.dat.dat"))
         files->archives[L"data.dat/"] = L"data.dat.dat";
+}
+
+// The scene loaded with its libraries; an empty handle (with a message) when it does not load.
+resource::ResPtr<animation::AnimData> LoadScene(render::Render* render, const Scene& scene)
+{
     resource::ResPtr<animation::AnimData> data = resource::ResourceManager::Instance()->Get<animation::AnimData>(scene.file);
     if (data.Get())
         data->SetRender(render);
@@ -312,6 +318,7 @@ int main(int argc, char** argv)
     if (render->CreateRenderTarget(width, height, &target, true) != CV_OK)
         return Fail("no off-screen target of that size");
     std::unique_ptr<render::RenderTarget> ownedTarget(target);
+    MountPack();
     std::unique_ptr<render::ParticleEmitter> emitter = fxMode ? RunEffect(render.get(), effect) : nullptr;
     if (fxMode && !emitter)
     {

@@ -13,7 +13,8 @@ disk audio driver; the other runs use its dummy driver). "proof" shows that
 the screenshot comparison sees what it should: cvshot draws the demo's test card and its checks
 pass; with one quadrant recoloured they fail. It also draws the demo's mesh corner from the pack at
 the layout's times: each shot meets its own screen, and the 1 s shot fails the 3 s screen on the
-cards' overlap alone.
+cards' overlap alone, and draws the demo's layer pictures from the pack over a coloured background:
+blocks, the half block's blend and what the holes let through.
 
 A failed screenshot check keeps the picture in the work folder and prints the rectangle and the
 colour found there. A crash or hang (a time-out per run) fails with the log and the last picture.
@@ -675,12 +676,50 @@ def command_proof(args):
     else:
         ok = False
         print("proof: the layout has no mesh corner screens at 1 s and 3 s")
+    layer_files = prove_demo_layers(screens["demo_layers"], shoot, make_demo, args.resources, work)
+    ok = ok and layer_files is not None
     if ok:
-        for name in ("test_card.png", "test_card_recoloured.png", "test_card_recoloured.psd"):
+        for name in ("test_card.png", "test_card_recoloured.png", "test_card_recoloured.psd", *layer_files):
             os.remove(os.path.join(work, name))
         for png in shots.values():
             os.remove(png)
     return 0 if ok else 1
+
+
+# Not black, so that a half-transparent picture's blend tells straight alpha from a wrong factor.
+LAYERS_BACKGROUND = (220, 200, 40)
+
+
+def prove_demo_layers(screen, shoot, make_demo, resources, work):
+    """Draws the layer pictures from the pack at their layout places over an opaque background: the
+    opaque block keeps its colour, the half block is the 50 % blend, a hole's centre shows the background
+    and its rim the block. Over the background the layout's own checks (made for the black clear colour)
+    fail exactly on the half block and the hole centres. The files it made, or None when a check failed."""
+    background = os.path.join(work, "layers_background.png")
+    sw, sh = screen["size"]
+    with open(background, "wb") as f:
+        f.write(make_demo.png(sw, sh, make_demo.flat(sw, sh, LAYERS_BACKGROUND)))
+    shot = os.path.join(work, "demo_layers.png")
+    pictures = [f"{background}@0,0"] + [f"{screen['picture_set']}/{name}.png@{row['rect'][0]},{row['rect'][1]}"
+                                        for name, row in sorted(screen["layers"].items())]
+    # From the bundle's folder, so that the pictures are read from the pack as the game reads them.
+    shoot(shot, screen["picture_set"], [str(sw), str(sh), *pictures], cwd=resources)
+    expected = {"size": screen["size"], "rects": make_demo.demo_layers_checks(screen["layers"], LAYERS_BACKGROUND)}
+    ok = True
+    failures = check_picture(shot, expected, [0, 0, sw, sh])
+    if failures:
+        ok = False
+        print("proof: the demo's layer pictures fail over the background:\n    " + "\n    ".join(failures))
+    else:
+        print(f"proof: the demo's layer pictures pass over {list(LAYERS_BACKGROUND)} ({len(expected['rects'])} checks)")
+    failed = sorted(f.split(":")[0] for f in check_picture(shot, screen, [0, 0, sw, sh]))
+    seen_through = sorted(n for n, r in screen["rects"].items() if r["colour"] != expected["rects"][n]["colour"])
+    if failed == seen_through and seen_through:
+        print("proof: over the background the black-clear checks fail on " + ", ".join(failed))
+    else:
+        ok = False
+        print(f"proof: over the background the black-clear checks should fail on {seen_through}, got {failed}")
+    return ["layers_background.png", "demo_layers.png"] if ok else None
 
 
 def main():

@@ -165,6 +165,71 @@ def start_board_screen():
             "views": views, "hit_mode_2": ["dialog/back"]}
 
 
+# Pictures for the widget and frame screens, a layer folder: (name, rect, colour, alpha, hole within the
+# picture or None). The holes are fully transparent, so that their centre shows what lies below and
+# does not hit, while the rim around them does.
+DEMO_LAYERS = "data.dat/gui/demo_layers"
+LAYER_PICTURES = [
+    ("opaque", (100, 100, 64, 64), (0xC0, 0x30, 0x30), 255, None),
+    ("half", (200, 100, 64, 64), (0x30, 0x30, 0xC0), 128, None),
+    ("hole", (300, 100, 64, 64), (0x30, 0xC0, 0x30), 255, (24, 24, 16, 16)),
+    ("wide", (400, 100, 100, 50), (0x20, 0x60, 0xA0), 255, (40, 20, 20, 10)),
+]
+# Checks keep this far inside every edge, clear of the filtering at a picture's border.
+LAYER_MARGIN = 2
+
+
+def layer_picture_pixels(w, h, rgb, alpha, hole):
+    pixels = bytearray(flat(w, h, rgb, alpha))
+    if hole:
+        hx, hy, hw, hh = hole
+        for y in range(hy, hy + hh):
+            for x in range(hx, hx + hw):
+                pixels[(y * w + x) * 4 + 3] = 0
+    return bytes(pixels)
+
+
+def demo_layers_checks(layers, background):
+    """The named rectangles of the layer pictures (the layout's rows) drawn at their places over an
+    opaque background: each block in its colour blended by its alpha, a hole's centre in the background
+    and the four bands of its rim in the block's colour."""
+    m = LAYER_MARGIN
+    rects = {}
+    for name, row in sorted(layers.items()):
+        (x, y, w, h), alpha = row["rect"], row["alpha"]
+        colour = [round((c * alpha + b * (255 - alpha)) / 255) for c, b in zip(row["colour"], background)]
+        if "hole" not in row:
+            rects[name] = {"rect": [x + m, y + m, w - 2 * m, h - 2 * m], "colour": colour}
+            continue
+        hx, hy, hw, hh = row["hole"]
+        rects[name + "_centre"] = {"rect": [hx + m, hy + m, hw - 2 * m, hh - 2 * m], "colour": list(background)}
+        bands = {"top": [hx, y + m, hw, hy - y - 2 * m], "bottom": [hx, hy + hh + m, hw, y + h - hy - hh - 2 * m],
+                 "left": [x + m, hy, hx - x - 2 * m, hh], "right": [hx + hw + m, hy, x + w - hx - hw - 2 * m, hh]}
+        for side, rect in bands.items():
+            rects[f"{name}_rim_{side}"] = {"rect": rect, "colour": colour}
+    return rects
+
+
+def write_demo_layers(stage):
+    """The layer pictures' folder; returns their layout screen: every picture's rectangle, colour and
+    alpha (and hole), the checks over the clear colour (black) and points for hit tests."""
+    folder = os.path.join(stage, DEMO_LAYERS)
+    write_layer_folder(folder, [(name, rect, layer_picture_pixels(rect[2], rect[3], rgb, alpha, hole))
+                                for name, rect, rgb, alpha, hole in LAYER_PICTURES])
+    # The holes lie in the middle, so a holed picture's centre point shows what lies below and misses;
+    # its rim point hits. "wide" placed by its centre (anchor 2) at wide_centre covers its rectangle.
+    layers, points = {}, {}
+    for name, (x, y, w, h), rgb, alpha, hole in LAYER_PICTURES:
+        layers[name] = {"rect": [x, y, w, h], "colour": list(rgb), "alpha": alpha}
+        points[name + "_centre"] = [x + w // 2, y + h // 2]
+        if hole:
+            layers[name]["hole"] = [x + hole[0], y + hole[1], hole[2], hole[3]]
+            points[name + "_rim"] = [x + hole[0] // 2, y + hole[1] // 2]
+    background = [0, 0, 0]
+    return {"size": list(LOGICAL_SIZE), "picture_set": DEMO_LAYERS, "background": background, "layers": layers,
+            "rects": demo_layers_checks(layers, background), "points": points}
+
+
 # 5 x 7 block letters for the label, rows from the top.
 GLYPHS = {
     "T": ["#####", "..#..", "..#..", "..#..", "..#..", "..#..", "..#.."],
@@ -271,11 +336,12 @@ def write_test_card(path, colours=TEST_CARD_COLOURS):
 def write_layer_folder(folder, layers):
     """A picture set as a folder: layers.xml and one PNG per layer, groups as subfolders."""
     lines = ["<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "<Layers>"]
-    for index, (name, (x, y, w, h), rgb) in enumerate(layers):
+    for index, (name, (x, y, w, h), content) in enumerate(layers):
         target = os.path.join(folder, *name.split("/")) + ".png"
         os.makedirs(os.path.dirname(target), exist_ok=True)
         with open(target, "wb") as f:
-            f.write(png(w, h, flat(w, h, rgb)))
+            # A colour, or the picture's own RGBA pixels.
+            f.write(png(w, h, content if isinstance(content, bytes) else flat(w, h, content)))
         lines.append(f"  <Layer name=\"{name}\" x=\"{x}\" y=\"{y}\" width=\"{w}\" height=\"{h}\" "
                      f"opacity=\"255\" ind=\"{index}\"/>")
     lines.append("</Layers>")
@@ -448,6 +514,7 @@ def build(stage, tools):
                             "rects": {n.split("/")[1]: {"rect": list(r), "colour": list(c)} for n, r, c in BARS},
                             "points": {}},
             **mesh_screens,
+            "demo_layers": write_demo_layers(stage),
         },
     }
 
@@ -654,6 +721,9 @@ def docs_text():
         f"| layer folder | {DEMO_WIDGETS[len('data.dat/'):]}: the start board: board/back; button/in, ac, pr "
         "(normal, over, pressed; different sizes); dialog/back (swallows presses), dialog/close/in, ac, pr "
         "| the generator |",
+        f"| layer folder | {DEMO_LAYERS[len('data.dat/'):]}: pictures for the widget and frame screens: "
+        "opaque, half (alpha 128), hole (a transparent 16 x 16 square in the middle), wide (100 x 50 with a "
+        "transparent 20 x 10 hole) | the generator |",
         f"| mesh scene | {MESH_SCENE[len('data.dat/'):]}.scn with {MESH_LIBRARY[len('data.dat/'):]}.lib and "
         "images/card_a.png, card_b.png: two flat cards, A moving in z through B over 4 s (A over B before "
         "2 s, B over A after); the start board's corner (tracker 21) | `tools/demo/lwscene.py` |",
