@@ -116,6 +116,7 @@ TEST_F(DemoData, PictureSetsHaveTheirLayersAndGroups)
          L"data.dat/gui/colour_bars/",
          {{L"bars/cyan", 0, 0, 64, 96}, {L"bars/magenta", 64, 0, 64, 96}, {L"bars/white", 128, 0, 64, 96}}},
         {L"data.dat/gui/demo_layers",
+         L"data.dat/gui/demo_layers/",
          {{L"opaque", 100, 100, 64, 64}, {L"half", 200, 100, 64, 64}, {L"hole", 300, 100, 64, 64},
           {L"wide", 400, 100, 100, 50}}},
     };
