@@ -1,7 +1,7 @@
 #include "QuestTest.h"
 
 #include "Corvane/Core/App/Application.h"
-#include "Corvane/Core/Render/FakeRender.h"
+#include "Support/FakeRender.h"
 #include "Src/Game/Game.h"
 #include "Src/Game/quest/QstXmlElement.h"
 #include "Src/Game/quest/actions/QstAction.h"
