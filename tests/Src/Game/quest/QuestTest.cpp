@@ -2,6 +2,7 @@
 
 #include "Corvane/Core/App/Application.h"
 #include "Support/FakeRender.h"
+#include "Corvane/Core/Render/Graphics.h"
 #include "Src/Game/Game.h"
 #include "Src/Game/quest/QstXmlElement.h"
 #include "Src/Game/quest/actions/QstAction.h"
@@ -18,11 +19,30 @@ Game* TheGame()
     {
         auto* g = dynamic_cast<Game*>(app::Application::Instance());
         auto render = std::make_unique<render::test::FakeRender>();
+        render->maskTextures = true;
         render->InitDefault();
         g->SetRender(std::move(render));
         return g;
     }();
     return game;
+}
+
+render::test::FakeRender& TheRender()
+{
+    return *static_cast<render::test::FakeRender*>(TheGame()->GetRender());
+}
+
+void Frame(const std::function<void(render::Graphics&)>& draw)
+{
+    render::test::FakeRender& render = TheRender();
+    render.draws.clear();
+    ASSERT_EQ(render.BeginScene(), CV_OK);
+    {
+        render::Graphics g(&render);
+        draw(g);
+    }
+    ASSERT_EQ(render.EndScene(), CV_OK);
+    ASSERT_EQ(render.ExecuteCommandBuffer(), CV_OK);
 }
 
 QuestTest::QuestTest()

@@ -9,18 +9,31 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 class Game;
+
+namespace render
+{
+class Graphics;
+namespace test
+{
+class FakeRender;
+}
+} // namespace render
 
 namespace quest_test
 {
 
 using test::LayerRow;
 
-// The game object (made once) with a fake renderer of its own.
+// The game object (made once) with a fake renderer of its own, whose textures keep their hit masks.
 Game* TheGame();
+render::test::FakeRender& TheRender();
+// One frame on the game's renderer; its replayed draws are kept in TheRender().draws.
+void Frame(const std::function<void(render::Graphics&)>& draw);
 
 // A fresh data folder as the current directory, image containers registered, log captured.
 class QuestTest : public ::testing::Test
