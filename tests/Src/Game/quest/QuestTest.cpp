@@ -2,7 +2,7 @@
 
 #include "Corvane/Core/App/Application.h"
 #include "Support/FakeRender.h"
-#include "Corvane/Core/Render/Graphics.h"
+#include "Support/RecordFrame.h"
 #include "Src/Game/Game.h"
 #include "Src/Game/quest/QstXmlElement.h"
 #include "Src/Game/quest/actions/QstAction.h"
@@ -34,15 +34,7 @@ render::test::FakeRender& TheRender()
 
 void Frame(const std::function<void(render::Graphics&)>& draw)
 {
-    render::test::FakeRender& render = TheRender();
-    render.draws.clear();
-    ASSERT_EQ(render.BeginScene(), CV_OK);
-    {
-        render::Graphics g(&render);
-        draw(g);
-    }
-    ASSERT_EQ(render.EndScene(), CV_OK);
-    ASSERT_EQ(render.ExecuteCommandBuffer(), CV_OK);
+    render::test::RecordFrame(TheRender(), draw);
 }
 
 QuestTest::QuestTest()
