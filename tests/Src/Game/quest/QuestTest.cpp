@@ -100,8 +100,12 @@ public:
         : QstActionData(name), m_hit(e.GetInt("hit", 0)), m_text(e.GetWString("text", L"")),
           m_scene(e.GetWString("scene", L"")), m_updates(e.GetInt("updates", 0)),
           m_flag(e.GetBool("flag", false)), m_forceHint(e.GetBool("force_hint", false)),
-          m_third(e.GetBool("third", false))
+          m_third(e.GetBool("third", false)), m_wantHints(e.GetBool("want_hints", false))
     {
+    }
+    bool DoIsWantGenerateHintIds(Sexy::QstActor*, Sexy::QstItem*, Sexy::QstItemState*) override
+    {
+        return m_wantHints;
     }
     int DoHitTest(Sexy::QstActor*, std::wstring& outText, bool* outFlag, std::wstring* outName,
                   bool* forceHint, bool* outThird) override
@@ -126,7 +130,7 @@ private:
     std::wstring m_text;
     std::wstring m_scene;
     int m_updates;
-    bool m_flag, m_forceHint, m_third;
+    bool m_flag, m_forceHint, m_third, m_wantHints;
 };
 
 Sexy::QstActionData* MakeFake(const Sexy::QstXmlElement& e, const std::wstring& name)
