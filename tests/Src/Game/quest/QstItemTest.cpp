@@ -665,4 +665,22 @@ TEST_F(QstItemStates, RestoringTheSavedStateAndLayers)
     }
 }
 
+TEST_F(QstItemStates, DamagedSavedStatesNeverCrash)
+{
+    const std::string saved =
+        "<Item state=\"open\"><State name=\"open\"><Layer idx=\"1\" frame=\"7\"/></State>"
+        "<State name=\"normal\"><Layer idx=\"0\"/></State></Item>";
+    for (size_t at = 0; at < saved.size(); ++at)
+    {
+        std::string spoilt = saved;
+        spoilt[at] = char(spoilt[at] ^ 0x21);
+        TiXmlDocument document;
+        document.Parse(spoilt.c_str());
+        if (!document.RootElement())
+            continue;
+        door->LoadFromProfile(QstXmlElement(document.RootElement(), {}));
+        EXPECT_NE(door->m_curState, nullptr);
+    }
+}
+
 } // namespace
