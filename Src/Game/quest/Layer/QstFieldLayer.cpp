@@ -88,7 +88,7 @@ QstFieldItemLayer::QstFieldItemLayer(QstLayer* layer, QstItemState* state)
 
 bool QstFieldItemLayer::IsIgnoreBRect() const
 {
-    return m_state->m_isIgnoreBRect;
+    return m_state && m_state->m_isIgnoreBRect;
 }
 
 void QstFieldItemLayer::SetVisible(bool visible, bool immediately)

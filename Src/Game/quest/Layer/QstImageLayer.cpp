@@ -53,8 +53,8 @@ void DrawAt(render::Graphics* graphics, render::Image* image, float x, float y)
 
 QstImageLayerData::~QstImageLayerData()
 {
-    if (m_isLoaded)
-        DoReleaseResources();
+    // Also pictures taken by a load that did not go through the loaded flag.
+    DoReleaseResources();
 }
 
 bool QstImageLayerData::DoParce(const QstXmlElement& element, SLoadLayers& layers, const std::wstring& owner,
