@@ -155,7 +155,8 @@ bool QstItem::LoadFromProfile(const QstXmlElement& element)
     const std::wstring saved =
         element.HasAttribute("state") ? element.GetWString("state", std::wstring()) : m_startStateName;
     SetState(saved, true);
-    for (QstXmlElement child = element.FirstChild("State"); !child.IsNull(); child = child.NextSibling("State"))
+    for (QstXmlElement child = element.FirstChild("State"); !child.IsNull();
+         child = child.NextSibling("State"))
     {
         std::wstring name;
         if (!child.ReadWString("name", name))

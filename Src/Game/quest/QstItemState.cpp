@@ -189,14 +189,16 @@ bool QstItemState::SaveToProfile(QstXmlElement& writer)
 bool QstItemState::LoadFromProfile(const QstXmlElement& element)
 {
     const std::vector<QstFieldItemLayer*> layers(m_layers.begin(), m_layers.end());
-    for (QstXmlElement child = element.FirstChild("Layer"); !child.IsNull(); child = child.NextSibling("Layer"))
+    for (QstXmlElement child = element.FirstChild("Layer"); !child.IsNull();
+         child = child.NextSibling("Layer"))
     {
         int index = 0;
         if (!child.ReadInt("idx", index))
             return false;
         if (index < 0 || size_t(index) >= layers.size())
-            return child.ReportError("Try to load from profile layer (item.state.layer) that does not exists: #" +
-                                     std::to_string(index));
+            return child.ReportError(
+                "Try to load from profile layer (item.state.layer) that does not exists: #" +
+                std::to_string(index));
         QstLayer* layer = layers[size_t(index)]->GetLayer();
         if (layer && !layer->DoLoadFromProfile(child))
             return false;
@@ -235,8 +237,9 @@ void QstItemState::Click()
         if (found.data)
         {
             std::wstring text;
-            regenerate = found.data->DoHitTest(found.actor, text, nullptr, nullptr, nullptr, nullptr) == kHitNothing ||
-                         found.data->DoIsWantGenerateHintIds(found.actor, m_item, this);
+            regenerate =
+                found.data->DoHitTest(found.actor, text, nullptr, nullptr, nullptr, nullptr) == kHitNothing ||
+                found.data->DoIsWantGenerateHintIds(found.actor, m_item, this);
         }
         m_item->DoStateRunAction(m_item, m_onClickGroup, true, true, false, true);
         // The totem's artefact lies in one scene; clicking it opens the totem.
@@ -293,7 +296,8 @@ int QstItemState::HitTest(std::wstring& outText, std::wstring* outName, bool* fo
 {
     if (!m_onClickGroup.empty())
     {
-        const int code = m_item->DoStateHitTestAction(m_item, m_onClickGroup, outText, outName, forceHint, outThird);
+        const int code =
+            m_item->DoStateHitTestAction(m_item, m_onClickGroup, outText, outName, forceHint, outThird);
         if (code != kHitNothing)
             return code;
     }
@@ -413,7 +417,8 @@ const LayerKind kLayerKinds[] = {
 
 } // namespace
 
-bool QstItemState::ParceLayerElement(const QstXmlElement& child, SLoadLayers& layers, const std::wstring& owner)
+bool QstItemState::ParceLayerElement(const QstXmlElement& child, SLoadLayers& layers,
+                                     const std::wstring& owner)
 {
     const std::string tag = child.GetTag();
     const auto kind = std::find_if(std::begin(kLayerKinds), std::end(kLayerKinds),

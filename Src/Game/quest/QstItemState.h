@@ -104,7 +104,6 @@ private:
     bool ParceLayerElement(const QstXmlElement& child, SLoadLayers& layers, const std::wstring& owner);
 
 public:
-
     QstItem* m_item;
     std::wstring m_name;
     // Not owned: the fields that show them own them.

@@ -54,8 +54,9 @@ struct QstMsgBubbleCallback
     template <class T, void (T::*M)(const std::wstring&, const std::wstring&, const std::wstring&, float)>
     static QstMsgBubbleCallback Bind(T* object)
     {
-        return {object, [](void* o, const std::wstring& text, const std::wstring& section, const std::wstring& key,
-                           float time) { (static_cast<T*>(o)->*M)(text, section, key, time); }};
+        return {object,
+                [](void* o, const std::wstring& text, const std::wstring& section, const std::wstring& key,
+                   float time) { (static_cast<T*>(o)->*M)(text, section, key, time); }};
     }
 };
 
@@ -124,7 +125,8 @@ public:
     // scenes until the scene controller resolves them.
     QstItem* FindItem(const std::wstring& name) const;
     // Hands the text to the board's message bubble when one is set.
-    void ShowMsgBubble(const std::wstring& text, const std::wstring& section, const std::wstring& key, float time);
+    void ShowMsgBubble(const std::wstring& text, const std::wstring& section, const std::wstring& key,
+                       float time);
     QstField* GetField(const std::wstring& name) const;
     // The cause of the last failed load ("" after a successful one).
     const std::string& GetLoadError() const { return m_loadError; }

@@ -37,7 +37,8 @@ bool HasParentStep(const std::wstring& name)
 
 void DrawCentred(render::Graphics* graphics, render::Image* image, const math::Transform2D& transform)
 {
-    render::DrawTransform2DParam<render::DrawImageParam> draw(render::DrawImageParam(graphics, image), transform);
+    render::DrawTransform2DParam<render::DrawImageParam> draw(render::DrawImageParam(graphics, image),
+                                                              transform);
     draw->alignX = 2;
     draw->alignY = 2;
 }
@@ -183,7 +184,8 @@ void QstImageLayer::DoUpdate(float dt)
     QstLayer::DoUpdate(dt);
 }
 
-void QstImageLayer::DoDraw(render::Graphics* graphics, const math::Transform2D& transform, TModGraph* /*mesh*/)
+void QstImageLayer::DoDraw(render::Graphics* graphics, const math::Transform2D& transform,
+                           TModGraph* /*mesh*/)
 {
     if (m_data->m_isNoDraw || m_isDrag)
         return;

@@ -43,8 +43,9 @@ bool QstLayerData::IsFadeInstant() const
     return std::isinf(m_fadeSpeed);
 }
 
-bool QstLayerData::DoParce(const QstXmlElement& element, SLoadLayers& /*layers*/, const std::wstring& /*owner*/,
-                           math::Point2<float>* /*position*/, QstFieldLayer* /*fieldLayer*/)
+bool QstLayerData::DoParce(const QstXmlElement& element, SLoadLayers& /*layers*/,
+                           const std::wstring& /*owner*/, math::Point2<float>* /*position*/,
+                           QstFieldLayer* /*fieldLayer*/)
 {
     m_color = element.GetColor("color", m_color);
     m_isMouseVisible = element.GetBool("mouse_visible", m_isMouseVisible);
@@ -68,7 +69,8 @@ bool QstLayerData::DoParce(const QstXmlElement& element, SLoadLayers& /*layers*/
 
 SLoadLayerData* FindLoadLayerDataByMask(SLoadLayerData* first, SLoadLayerData* end, const std::wstring& mask)
 {
-    return std::find_if(first, end, [&mask](const SLoadLayerData& record)
+    return std::find_if(first, end,
+                        [&mask](const SLoadLayerData& record)
                         { return record.name.compare(0, mask.size(), mask) == 0; });
 }
 
@@ -163,7 +165,8 @@ void QstLayer::SetGroupVisible(bool visible, bool instant)
     const bool wasShown = IsVisible();
     m_data->m_isGroupVisible = visible;
     m_data->m_isInstant = instant;
-    FinishVisibilityChange(wasShown, visible && m_data->m_isActive && (m_isVisible || m_alpha > 0.0f), instant);
+    FinishVisibilityChange(wasShown, visible && m_data->m_isActive && (m_isVisible || m_alpha > 0.0f),
+                           instant);
 }
 
 void QstLayer::FinishVisibilityChange(bool wasShown, bool qualifies, bool instant)

@@ -66,7 +66,10 @@ protected:
         render.maskTextures = true;
         ASSERT_EQ(render.InitDefault(), CV_OK);
     }
-    void Frame(const std::function<void(render::Graphics&)>& draw) { render::test::RecordFrame(render, draw); }
+    void Frame(const std::function<void(render::Graphics&)>& draw)
+    {
+        render::test::RecordFrame(render, draw);
+    }
     // Where the device receives a point of a draw's own space: through the transform, then the
     // graphics' last step before every draw.
     static math::Point3 OnDevice(const math::Transform3D* transform, const math::Point3& p)

@@ -25,14 +25,10 @@ using quest_test::QuestTest;
 
 // Container order, background first.
 const std::vector<LayerRow> kPicture = {
-    {"main/bg", 0, 0, 1024, 768, 0},
-    {"main/door", 100, 200, 50, 80, 1},
-    {"main/door", 600, 200, 40, 60, 2},
-    {"main/door_over01", 90, 190, 70, 100, 3},
-    {"main/door_over", 90, 190, 70, 100, 4},
-    {"main/key", 300, 400, 10, 5, 5},
-    {"main/lamp_fx", 20, 30, 8, 8, 6},
-    {"main/_shadow", 10, 10, 30, 30, 7},
+    {"main/bg", 0, 0, 1024, 768, 0},         {"main/door", 100, 200, 50, 80, 1},
+    {"main/door", 600, 200, 40, 60, 2},      {"main/door_over01", 90, 190, 70, 100, 3},
+    {"main/door_over", 90, 190, 70, 100, 4}, {"main/key", 300, 400, 10, 5, 5},
+    {"main/lamp_fx", 20, 30, 8, 8, 6},       {"main/_shadow", 10, 10, 30, 30, 7},
     {"main/sea", 0, 500, 1024, 268, 8},
 };
 
@@ -90,7 +86,8 @@ protected:
     std::unique_ptr<PlayScene> Load(const std::string& items, const std::string& name = "hall")
     {
         WritePicture(name, kPicture);
-        WriteScene(name, "<Scene ambient_sounds=\"x\">" + items + "<Field name=\"main\" mask=\"main/\"/></Scene>");
+        WriteScene(name,
+                   "<Scene ambient_sounds=\"x\">" + items + "<Field name=\"main\" mask=\"main/\"/></Scene>");
         auto scene = std::make_unique<PlayScene>(base::StringToWString(name, 1));
         loaded = scene->Init();
         scene->m_onMsgBubble = QstMsgBubbleCallback::Bind<PlayScene, &PlayScene::OnBubble>(scene.get());
@@ -124,13 +121,19 @@ TEST_F(QstItems, TheStartStateAndTheImplicitOff)
         std::vector<std::wstring> states;
     } cases[] = {
         {"no states", "<Item name=\"a\"/>", L"off", {L"off"}},
-        {"normal and broken", "<Item name=\"a\"><State name=\"broken\" image=\"main/key\"/><State name=\"normal\"/></Item>",
-         L"normal", {L"broken", L"normal", L"off"}},
-        {"only broken", "<Item name=\"a\"><State name=\"broken\" image=\"main/key\"/></Item>", L"off",
+        {"normal and broken",
+         "<Item name=\"a\"><State name=\"broken\" image=\"main/key\"/><State name=\"normal\"/></Item>",
+         L"normal",
+         {L"broken", L"normal", L"off"}},
+        {"only broken",
+         "<Item name=\"a\"><State name=\"broken\" image=\"main/key\"/></Item>",
+         L"off",
          {L"broken", L"off"}},
-        {"declared off", "<Item name=\"a\" start_state=\"broken\"><State name=\"off\" image=\"main/key\"/>"
-                         "<State name=\"broken\"/></Item>",
-         L"broken", {L"broken", L"off"}},
+        {"declared off",
+         "<Item name=\"a\" start_state=\"broken\"><State name=\"off\" image=\"main/key\"/>"
+         "<State name=\"broken\"/></Item>",
+         L"broken",
+         {L"broken", L"off"}},
     };
     for (const auto& c : cases)
     {
@@ -160,10 +163,11 @@ TEST_F(QstItems, TheStartStateAndTheImplicitOff)
 
 TEST_F(QstItems, ImageLayersOfAStateTheirOrderAndFlags)
 {
-    auto scene = Load("<Item name=\"door\"><State name=\"normal\" image=\"main/door\"/>"
-                      "<State name=\"open\" image=\"main/door\" no_draw=\"1\"/>"
-                      "<State name=\"top\" image=\"main/door_over01\"/><State name=\"flat\" image=\"main/door_over\"/>"
-                      "<State name=\"fx\" image=\"main/lamp_fx\" no_draw=\"1\"/></Item>");
+    auto scene =
+        Load("<Item name=\"door\"><State name=\"normal\" image=\"main/door\"/>"
+             "<State name=\"open\" image=\"main/door\" no_draw=\"1\"/>"
+             "<State name=\"top\" image=\"main/door_over01\"/><State name=\"flat\" image=\"main/door_over\"/>"
+             "<State name=\"fx\" image=\"main/lamp_fx\" no_draw=\"1\"/></Item>");
     ASSERT_TRUE(loaded) << scene->GetLoadError();
     // The picture layers of one name give one image layer each, with each record's order.
     QstItemState* normal = State(*scene, L"door", L"normal");
@@ -252,7 +256,8 @@ TEST_F(QstItems, LayerElementsOfAState)
     {
         SCOPED_TRACE(f.what);
         m_log.entries.clear();
-        auto bad = Load(std::string("<Item name=\"sea\"><State name=\"normal\">") + f.child + "</State></Item>");
+        auto bad =
+            Load(std::string("<Item name=\"sea\"><State name=\"normal\">") + f.child + "</State></Item>");
         EXPECT_FALSE(loaded);
         EXPECT_NE(bad->GetLoadError().find(f.cause), std::string::npos) << bad->GetLoadError();
         EXPECT_TRUE(bad->m_items.empty());
@@ -302,9 +307,10 @@ TEST_F(QstItems, SwitchingStates)
 
 TEST_F(QstItems, TheBoundingRectangleOfAState)
 {
-    auto scene = Load("<Item name=\"door\"><State name=\"normal\" image=\"main/door\"/>"
-                      "<State name=\"flat\" image=\"main/door\" is_ignore_brect=\"1\"/><State name=\"none\"/>"
-                      "<State name=\"bare\"><Image image=\"main/lamp_fx\"/><Image image=\"main/key\"/></State></Item>");
+    auto scene = Load(
+        "<Item name=\"door\"><State name=\"normal\" image=\"main/door\"/>"
+        "<State name=\"flat\" image=\"main/door\" is_ignore_brect=\"1\"/><State name=\"none\"/>"
+        "<State name=\"bare\"><Image image=\"main/lamp_fx\"/><Image image=\"main/key\"/></State></Item>");
     ASSERT_TRUE(loaded) << scene->GetLoadError();
     // Sizes come with the pictures, shown or not.
     for (QstFieldLayer* layer : scene->GetField(L"main")->m_layers)
@@ -332,11 +338,15 @@ TEST_F(QstItems, ClicksRunTheGroupOrShowTheDescription)
         std::vector<std::string> bubbles;
     } cases[] = {
         {"useful group", "<OnClick><Fake hit=\"3\"/></OnClick>", {L"door.normal_OnClick"}, {}},
-        {"useless group that counts for hints", "<OnClick><Fake hit=\"0\" flag=\"1\"/></OnClick>",
-         {L"door.normal_OnClick"}, {"hall.main/door|Hint|hall.main/door|-1"}},
+        {"useless group that counts for hints",
+         "<OnClick><Fake hit=\"0\" flag=\"1\"/></OnClick>",
+         {L"door.normal_OnClick"},
+         {"hall.main/door|Hint|hall.main/door|-1"}},
         {"useless group", "<OnClick><Fake hit=\"0\"/></OnClick>", {L"door.normal_OnClick"}, {}},
-        {"group asking for hint ids", "<OnClick><Fake hit=\"3\" want_hints=\"1\"/></OnClick>",
-         {L"door.normal_OnClick"}, {"hall.main/door|Hint|hall.main/door|-1"}},
+        {"group asking for hint ids",
+         "<OnClick><Fake hit=\"3\" want_hints=\"1\"/></OnClick>",
+         {L"door.normal_OnClick"},
+         {"hall.main/door|Hint|hall.main/door|-1"}},
         {"no group", "", {}, {"hall.main/door|Hint|hall.main/door|-1"}},
         {"no group, no hint", "", {}, {}},
     };
@@ -391,16 +401,17 @@ TEST_F(QstItems, TheHintTextComesFromTheLanguageAndSkipsUnclickableLayers)
 
 TEST_F(QstItems, AHintIdNeedsAUsefulGroupOrAUseTarget)
 {
-    auto scene = Load("<Item name=\"door\"><State name=\"normal\" image=\"main/door\">"
-                      "<OnClick><Fake hit=\"3\"/></OnClick></State>"
-                      "<State name=\"flagged\" image=\"main/door\"><OnClick><Fake flag=\"1\"/></OnClick></State>"
-                      "<State name=\"wanted\" image=\"main/door\"><OnClick><Fake want_hints=\"1\"/></OnClick></State>"
-                      "<State name=\"silent\" image=\"main/door\" no_hint=\"1\"/></Item>"
-                      "<Item name=\"key\"><State name=\"normal\" image=\"main/key\">"
-                      "<OnUse target_item=\"door\" target_item_state=\"normal\"><Fake hit=\"3\"/></OnUse>"
-                      "<OnUse target_item=\"cellar:box\" target_item_state=\"open\"><Fake hit=\"3\"/></OnUse>"
-                      "<OnUse target_item=\"hall:door\" target_item_state=\"nothing\"><Fake hit=\"3\"/></OnUse>"
-                      "</State></Item>");
+    auto scene =
+        Load("<Item name=\"door\"><State name=\"normal\" image=\"main/door\">"
+             "<OnClick><Fake hit=\"3\"/></OnClick></State>"
+             "<State name=\"flagged\" image=\"main/door\"><OnClick><Fake flag=\"1\"/></OnClick></State>"
+             "<State name=\"wanted\" image=\"main/door\"><OnClick><Fake want_hints=\"1\"/></OnClick></State>"
+             "<State name=\"silent\" image=\"main/door\" no_hint=\"1\"/></Item>"
+             "<Item name=\"key\"><State name=\"normal\" image=\"main/key\">"
+             "<OnUse target_item=\"door\" target_item_state=\"normal\"><Fake hit=\"3\"/></OnUse>"
+             "<OnUse target_item=\"cellar:box\" target_item_state=\"open\"><Fake hit=\"3\"/></OnUse>"
+             "<OnUse target_item=\"hall:door\" target_item_state=\"nothing\"><Fake hit=\"3\"/></OnUse>"
+             "</State></Item>");
     ASSERT_TRUE(loaded) << scene->GetLoadError();
     scene->GetItem(L"door")->GenerateHintIds();
     EXPECT_TRUE(State(*scene, L"door", L"normal")->m_hintId.empty()) << "no out flag, no use target";
@@ -423,11 +434,12 @@ TEST_F(QstItems, AHintIdNeedsAUsefulGroupOrAUseTarget)
 
 TEST_F(QstItems, HitTestsOfAState)
 {
-    auto scene = Load("<Item name=\"door\"><State name=\"normal\" image=\"main/door\">"
-                      "<OnClick><Fake hit=\"1\" scene=\"street\" force_hint=\"1\" third=\"1\"/></OnClick></State>"
-                      "<State name=\"idle\" image=\"main/door\"><OnClick><Fake hit=\"0\" flag=\"1\"/></OnClick></State>"
-                      "<State name=\"quiet\" image=\"main/door\" no_hint=\"1\"/>"
-                      "<State name=\"bare\" image=\"main/door\"/></Item>");
+    auto scene = Load(
+        "<Item name=\"door\"><State name=\"normal\" image=\"main/door\">"
+        "<OnClick><Fake hit=\"1\" scene=\"street\" force_hint=\"1\" third=\"1\"/></OnClick></State>"
+        "<State name=\"idle\" image=\"main/door\"><OnClick><Fake hit=\"0\" flag=\"1\"/></OnClick></State>"
+        "<State name=\"quiet\" image=\"main/door\" no_hint=\"1\"/>"
+        "<State name=\"bare\" image=\"main/door\"/></Item>");
     ASSERT_TRUE(loaded) << scene->GetLoadError();
     std::wstring text, name;
     bool force = false, third = false;
@@ -454,7 +466,8 @@ TEST_F(QstItems, UsingACarriedItemRunsTheFirstMatchingUsefulUse)
         "<State name=\"open\"/></Item>"
         "<Item name=\"key\"><State name=\"normal\" image=\"main/key\">"
         "<OnUse target_item=\"door\" target_item_state=\"closed\"><Fake hit=\"3\"/></OnUse>"
-        "<OnUse target_item=\"door\" target_item_state=\"open\"><Fake hit=\"5\" text=\"box\" force_hint=\"1\"/></OnUse>"
+        "<OnUse target_item=\"door\" target_item_state=\"open\"><Fake hit=\"5\" text=\"box\" "
+        "force_hint=\"1\"/></OnUse>"
         "</State><State name=\"bent\">"
         "<OnUse target_item=\"door\" target_item_state=\"closed\"><Fake hit=\"0\"/></OnUse>"
         "<OnUse target_item=\"hall:door\" target_item_state=\"open\"><Fake hit=\"4\"/></OnUse>"
@@ -497,8 +510,9 @@ TEST_F(QstItems, UsingACarriedItemRunsTheFirstMatchingUsefulUse)
 
 TEST_F(QstItems, ADraggedItemOpensTheFieldItBelongsTo)
 {
-    auto scene = Load("<Item name=\"box\"><State name=\"normal\" image=\"main/door\">"
-                      "<OnClick><Fake hit=\"5\"/></OnClick></State><State name=\"bare\" image=\"main/door\"/></Item>");
+    auto scene =
+        Load("<Item name=\"box\"><State name=\"normal\" image=\"main/door\">"
+             "<OnClick><Fake hit=\"5\"/></OnClick></State><State name=\"bare\" image=\"main/door\"/></Item>");
     ASSERT_TRUE(loaded) << scene->GetLoadError();
     QstItemState* normal = State(*scene, L"box", L"normal");
     EXPECT_FALSE(normal->AutoOpenFieldOnUse(L"hall:key", L"normal"));
@@ -520,9 +534,10 @@ TEST_F(QstItems, TheTotemArtefactOpensTheTotem)
     {
         SCOPED_TRACE(scene);
         quest_test::TheGame()->m_totem.m_isOpened = false;
-        auto s = Load("<Item name=\"artefact\" artefact=\"cabin:shell\" artefact_num=\"3\">"
-                      "<State name=\"normal\" image=\"main/key\"><OnClick><Fake hit=\"3\"/></OnClick></State></Item>",
-                      scene);
+        auto s = Load(
+            "<Item name=\"artefact\" artefact=\"cabin:shell\" artefact_num=\"3\">"
+            "<State name=\"normal\" image=\"main/key\"><OnClick><Fake hit=\"3\"/></OnClick></State></Item>",
+            scene);
         ASSERT_TRUE(loaded) << s->GetLoadError();
         QstItem* artefact = s->GetItem(L"artefact");
         EXPECT_TRUE(artefact->m_isArtefact);
@@ -595,8 +610,8 @@ protected:
         TiXmlDocument document;
         document.Parse(text.c_str());
         EXPECT_FALSE(document.Error()) << text;
-        return door->LoadFromProfile(
-            QstXmlElement(document.RootElement(), QstXmlErrorCallback::Bind<QstItemStates, &QstItemStates::OnError>(this)));
+        return door->LoadFromProfile(QstXmlElement(
+            document.RootElement(), QstXmlErrorCallback::Bind<QstItemStates, &QstItemStates::OnError>(this)));
     }
     bool OnError(const std::string& message, TiXmlElement*)
     {
@@ -617,7 +632,8 @@ TEST_F(QstItemStates, OnlyWhatDiffersFromTheStartIsSaved)
     door->SetState(L"open", true);
     EXPECT_EQ(Save(), "<Item state=\"open\" />");
     frames->frame = 3;
-    EXPECT_EQ(Save(), "<Item state=\"open\"><State name=\"open\"><Layer frame=\"3\" idx=\"1\" /></State></Item>");
+    EXPECT_EQ(Save(),
+              "<Item state=\"open\"><State name=\"open\"><Layer frame=\"3\" idx=\"1\" /></State></Item>");
     door->SetState(L"normal", true);
     EXPECT_EQ(Save(), "<Item><State name=\"open\"><Layer frame=\"3\" idx=\"1\" /></State></Item>");
 
@@ -628,7 +644,8 @@ TEST_F(QstItemStates, OnlyWhatDiffersFromTheStartIsSaved)
 
 TEST_F(QstItemStates, RestoringTheSavedStateAndLayers)
 {
-    EXPECT_TRUE(Restore("<Item state=\"open\"><State name=\"open\"><Layer idx=\"1\" frame=\"7\"/></State></Item>"));
+    EXPECT_TRUE(
+        Restore("<Item state=\"open\"><State name=\"open\"><Layer idx=\"1\" frame=\"7\"/></State></Item>"));
     EXPECT_EQ(door->GetStateName(), L"open");
     EXPECT_EQ(frames->frame, 7);
     EXPECT_EQ(LayerOf(door->GetState(L"normal"), 0)->m_alpha, 0.0f) << "switched at once";
@@ -647,7 +664,8 @@ TEST_F(QstItemStates, RestoringTheSavedStateAndLayers)
         const char* text;
         const char* report;
     } failures[] = {
-        {"<Item><State name=\"gone\"/></Item>", "Try to load from profile state that does not exists: \"gone\""},
+        {"<Item><State name=\"gone\"/></Item>",
+         "Try to load from profile state that does not exists: \"gone\""},
         {"<Item><State/></Item>", "Attribute \"name\" not found"},
         {"<Item><State name=\"open\"><Layer idx=\"2\"/></State></Item>",
          "Try to load from profile layer (item.state.layer) that does not exists: #2"},

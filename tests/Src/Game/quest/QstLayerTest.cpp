@@ -41,7 +41,8 @@ struct Element
     }
     QstXmlElement View()
     {
-        return QstXmlElement(document.RootElement(), QstXmlErrorCallback::Bind<Element, &Element::OnError>(this));
+        return QstXmlElement(document.RootElement(),
+                             QstXmlErrorCallback::Bind<Element, &Element::OnError>(this));
     }
     TiXmlDocument document;
     std::vector<std::string> reports;
@@ -133,7 +134,15 @@ TEST(QstLayerAttributes, CommonAttributesOfEveryLayerElement)
     } cases[] = {
         {"", {1, 1, 1, 1}, true, false, false, 2.0f, false, false, false},
         {"color=\"80FF0000\"", {1, 0, 0, 128 / 255.0f}, true, false, false, 2.0f, false, false, false},
-        {"mouse_visible=\"0\" disabled=\"1\" no_draw=\"1\"", {1, 1, 1, 1}, false, true, true, 2.0f, false, false, false},
+        {"mouse_visible=\"0\" disabled=\"1\" no_draw=\"1\"",
+         {1, 1, 1, 1},
+         false,
+         true,
+         true,
+         2.0f,
+         false,
+         false,
+         false},
         // Booleans hold only for "1".
         {"disabled=\"yes\" no_draw=\"true\"", {1, 1, 1, 1}, true, false, false, 2.0f, false, false, false},
         {"fade_time=\"0.25\"", {1, 1, 1, 1}, true, false, false, 4.0f, false, false, false},
@@ -141,7 +150,14 @@ TEST(QstLayerAttributes, CommonAttributesOfEveryLayerElement)
         {"fade_time=\"-1\"", {1, 1, 1, 1}, true, false, false, kInstant, false, false, false},
         {"fade_time=\"soon\"", {1, 1, 1, 1}, true, false, false, kInstant, false, false, false},
         // The three presence flags count whatever their value.
-        {"force_load=\"0\" draw_on_top=\"\" ignore_brect=\"no\"", {1, 1, 1, 1}, true, false, false, 2.0f, true, true,
+        {"force_load=\"0\" draw_on_top=\"\" ignore_brect=\"no\"",
+         {1, 1, 1, 1},
+         true,
+         false,
+         false,
+         2.0f,
+         true,
+         true,
          true},
     };
     for (const auto& c : cases)
@@ -369,7 +385,7 @@ TEST(QstLayerFade, TheBoxTestTakesNegativeExtents)
     {
         int x, y;
         bool inside;
-    } cases[] = {{-10, 0, true}, {0, 5, true}, {-5, 2, true}, {-11, 0, false},
+    } cases[] = {{-10, 0, true}, {0, 5, true},  {-5, 2, true}, {-11, 0, false},
                  {1, 0, false},  {0, 6, false}, {0, -1, false}};
     for (const auto& c : cases)
         EXPECT_EQ(layer.DoIsPointVisible(c.x, c.y), c.inside) << c.x << "," << c.y;
@@ -470,8 +486,11 @@ TEST_F(QstImageLayers, LoadingTakesThePictureItsHighlightAndTheSize)
         QstImageLayer* layer;
         int x, y;
         bool hit;
-    } hits[] = {{&lamp, 0, 0, true},   {&lamp, 39, 19, true}, {&lamp, 40, 0, false},
-                {&lamp, -1, 0, false}, {&glass, 5, 5, false}};
+    } hits[] = {{&lamp, 0, 0, true},
+                {&lamp, 39, 19, true},
+                {&lamp, 40, 0, false},
+                {&lamp, -1, 0, false},
+                {&glass, 5, 5, false}};
     for (const auto& h : hits)
         EXPECT_EQ(h.layer->DoIsPointVisible(h.x, h.y), h.hit) << h.x << "," << h.y;
 

@@ -1,12 +1,12 @@
 #include "QuestTest.h"
 
 #include "Corvane/Core/App/Application.h"
-#include "Support/FakeRender.h"
-#include "Support/RecordFrame.h"
 #include "Src/Game/Game.h"
 #include "Src/Game/quest/QstXmlElement.h"
 #include "Src/Game/quest/actions/QstAction.h"
 #include "Src/Game/quest/actions/QstActionsGroupData.h"
+#include "Support/FakeRender.h"
+#include "Support/RecordFrame.h"
 
 #include <memory>
 
