@@ -241,10 +241,10 @@ void QstItemState::Click()
                 found.data->DoHitTest(found.actor, text, nullptr, nullptr, nullptr, nullptr) == kHitNothing ||
                 found.data->DoIsWantGenerateHintIds(found.actor, m_item, this);
         }
-        m_item->DoStateRunAction(m_item, m_onClickGroup, true, true, false, true);
         // The totem's artefact lies in one scene; clicking it opens the totem.
         if (gGame && m_item->GetName() == L"artefact" && m_item->GetSceneName() == L"beach_right_side")
             gGame->m_totem.m_isOpened = true;
+        m_item->DoStateRunAction(m_item, m_onClickGroup, true, true, false, true);
         if (!regenerate)
             return;
     }

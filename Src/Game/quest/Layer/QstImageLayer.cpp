@@ -247,7 +247,9 @@ QstLayer* QstSeaLayer::Duplicate()
 
 void QstSeaLayer::DoUpdate(float dt)
 {
-    m_phase += dt;
+    // Both waves repeat after 40/3 s; wrapping there keeps the phase exact however long the
+    // scene stays.
+    m_phase = std::fmod(m_phase + dt, 40.0f / 3.0f);
     QstImageLayer::DoUpdate(dt);
 }
 

@@ -91,7 +91,7 @@ public:
     void DoUpdate(float dt) override;
     void DoDraw(render::Graphics* graphics, const math::Transform2D& transform, TModGraph* mesh) override;
 
-    // Seconds of updates so far.
+    // Seconds of updates so far, within the sway's period.
     float m_phase = 0.0f;
 
 protected:

@@ -634,6 +634,13 @@ TEST_F(QstImageLayers, TheSeaStandsLikeAnImageAtPhaseZeroAndSwaysLater)
     EXPECT_NEAR(moved[0].vertices[0].x, want.x, 1e-2);
     EXPECT_NEAR(moved[0].vertices[0].y, want.y, 1e-2);
     EXPECT_GT(moved[0].vertices[0].y - still[0].vertices[0].y, 5.0f);
+
+    // One whole period later it stands where it stood.
+    for (int i = 0; i < 800; ++i)
+        sea.DoUpdate(1 / 60.0f);
+    EXPECT_LT(sea.m_phase, 40.0f / 3.0f);
+    const auto again = Draw(sea, Centre(sea));
+    EXPECT_NEAR(again[0].vertices[0].y, moved[0].vertices[0].y, 1e-2);
 }
 
 TEST_F(QstImageLayers, APictureThatCannotBeHadIsAskedForOncePerRequest)
