@@ -1,19 +1,21 @@
 // Particle effects through the engine: one 60 Hz frame of 50 emitters with about 200 live particles
 // each (10,000 in all), every emitter updated and drawn through the drawing front end into the
-// renderer's caches and command stream. Target: under 1 ms per frame on one core for update and
-// drawing. The peer is BM_MagicFrame (MagicBench.cpp): the runtime alone, pulling the same quads into
-// a plain vertex array. The replay into OpenGL is reported apart (replay_ms): it is the device's work.
+// renderer's caches and command stream, all in ONE scene as a game scene draws them. Target: under
+// 0.5 ms per frame on one core for update and drawing (recording), with every live particle drawn:
+// "particles" counts what the draws report and "alive" what the runtime holds. The peer is
+// BM_MagicFrame (MagicBench.cpp): the runtime alone, pulling the same quads into a plain vertex
+// array. The replay into OpenGL is reported apart (replay_ms): it is the device's work.
 
 #include "Corvane/Core/App/OSX/WindowOSX.h"
 #include "Corvane/Core/Render/Graphics.h"
 #include "Corvane/Core/Render/OSX/RenderOSX.h"
 #include "Corvane/Core/Render/Particles.h"
 #include "ParticleLoad.h"
+#include "Platform/Magic/magic.h"
 #include "Platform/OpenGL/OpenGL.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -29,9 +31,15 @@ using particle_bench::kEmitters;
 using particle_bench::kParticles;
 using Clock = std::chrono::steady_clock;
 
-// The renderer's 16-bit index cache holds 10240 indices a scene (six a particle), so the 10,000
-// particles are recorded over scenes of 8 emitters (9,600 indices); the work per particle is the same.
-constexpr int kEmittersPerScene = 8;
+int LiveParticles(int handle)
+{
+    int n = 0;
+    MAGIC_RENDERING list{};
+    for (Magic_CreateFirstRenderedParticlesList(handle, &list); list.count > 0;
+         Magic_CreateNextRenderedParticlesList(&list))
+        n += list.count;
+    return n;
+}
 
 void BM_ParticleEmittersFrame(benchmark::State& state)
 {
@@ -70,42 +78,41 @@ void BM_ParticleEmittersFrame(benchmark::State& state)
     double replaySeconds = 0, updateSeconds = 0, drawSeconds = 0;
     int32_t drawn = 0;
     auto since = [](Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); };
+    int alive = 0;
     for (auto _ : state)
     {
-        double recordSeconds = 0;
         drawn = 0;
-        for (int first = 0; first < kEmitters; first += kEmittersPerScene)
+        const auto start = Clock::now();
+        renderer.BeginScene();
+        renderer.Clear(render::CLEAR_COLOR, black, 1, 0);
         {
-            const auto start = Clock::now();
-            renderer.BeginScene();
-            renderer.Clear(render::CLEAR_COLOR, black, 1, 0);
+            render::Graphics g(&renderer);
+            for (auto& emitter : emitters)
             {
-                render::Graphics g(&renderer);
-                for (int i = first; i < std::min(kEmitters, first + kEmittersPerScene); ++i)
-                {
-                    int32_t count = 0;
-                    const auto update = Clock::now();
-                    emitters[size_t(i)]->Update(1.0 / 60.0);
-                    const auto draw = Clock::now();
-                    g.DrawParticles(emitters[size_t(i)].get())->countOut = &count;
-                    drawSeconds += since(draw);
-                    updateSeconds += std::chrono::duration<double>(draw - update).count();
-                    drawn += count;
-                }
+                int32_t count = 0;
+                const auto update = Clock::now();
+                emitter->Update(1.0 / 60.0);
+                const auto draw = Clock::now();
+                g.DrawParticles(emitter.get())->countOut = &count;
+                drawSeconds += since(draw);
+                updateSeconds += std::chrono::duration<double>(draw - update).count();
+                drawn += count;
             }
-            renderer.EndScene();
-            recordSeconds += since(start);
-            const auto replay = Clock::now();
-            renderer.ExecuteCommandBuffer();
-            glFinish();
-            replaySeconds += since(replay);
         }
-        state.SetIterationTime(recordSeconds);
+        renderer.EndScene();
+        state.SetIterationTime(since(start));
+        const auto replay = Clock::now();
+        renderer.ExecuteCommandBuffer();
+        glFinish();
+        replaySeconds += since(replay);
     }
+    for (auto& emitter : emitters)
+        alive += LiveParticles(emitter->GetHandle());
     const double perFrame = 1e3 / double(state.iterations());
     state.counters["update_ms"] = updateSeconds * perFrame;
     state.counters["draw_ms"] = drawSeconds * perFrame;
     state.counters["particles"] = drawn;
+    state.counters["alive"] = alive;
     state.counters["target_particles"] = kEmitters * kParticles;
     state.counters["replay_ms"] = replaySeconds * perFrame;
 

@@ -607,6 +607,10 @@ def effects_and_image_files(out):
     short = pattern_record(3, 4, 4, [b"\1" * 16])
     out["Patt_short.bin"] = short[:-8]
     out["Patt_huge.bin"] = pattern_record(3, 65535, 65535, [b"\1"])
+    # 2^31 - 1 channel entries in a record that claims to reach far past its data.
+    endless = pattern_record(1, 1, 1, [])
+    body = endless[4:4 + int.from_bytes(endless[:4], "big")]
+    out["Patt_channels_past_end.bin"] = be32(0x7FFFFF00) + body[:-4] + be32(0x7FFFFFFF)
 
     # Composites.
     rgba = bytes([10] * 4 + [20] * 4 + [30] * 4 + [64] * 4)  # 2 x 2, four planes

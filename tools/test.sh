@@ -11,10 +11,10 @@ cmake --build "$build" -j "$jobs"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:detect_leaks=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
-# A bounded fuzz run of the layered image decoder (clang's libFuzzer), before the tests so that
-# CTest's summary is the last thing printed.
-"$root/tools/fuzz_psd.sh" "${PSD_FUZZ_SECONDS:-60}" > "$build/psd-fuzz.log" 2>&1 ||
-  { tail -50 "$build/psd-fuzz.log"; echo "psd fuzz run failed"; exit 1; }
-tail -3 "$build/psd-fuzz.log"
+# A bounded fuzz run of every reader (clang's libFuzzer), FUZZ_SECONDS per target, before the
+# tests so that CTest's summary is the last thing printed.
+"$root/tools/fuzz.sh" "${FUZZ_SECONDS:-30}" > "$build/fuzz.log" 2>&1 ||
+  { tail -80 "$build/fuzz.log"; echo "fuzz run failed"; exit 1; }
+grep '^fuzz ' "$build/fuzz.log" || true
 cd "$build"
 ctest --output-on-failure -j "$jobs" --timeout 300

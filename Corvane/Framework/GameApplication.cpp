@@ -12,6 +12,7 @@
 #include "Corvane/Framework/GameWindow.h"
 
 #include <cstdlib>
+#include <iterator>
 
 namespace framework
 {
@@ -29,6 +30,7 @@ GameApplication::GameApplication() : app::Application(true)
 
 GameApplication::~GameApplication()
 {
+    ReportDroppedFrames();
     Flush();
     m_input.reset();
     ReleaseRender();
@@ -91,24 +93,65 @@ CVResultEnum GameApplication::UpdateFrame(float dt)
     return DrawFrame();
 }
 
+namespace
+{
+
+const wchar_t* const kFrameStepNames[] = {L"BeginScene", L"Clear",   L"DrawGame",
+                                          L"EndScene",   L"Present", L"ExecuteCommandBuffer"};
+static_assert(std::size(kFrameStepNames) == FRAME_STEP_COUNT);
+
+} // namespace
+
 CVResultEnum GameApplication::DrawFrame()
 {
     // Everything is recorded first and reaches the device in the one replay at the end.
-    if (const CVResultEnum result = m_render->BeginScene())
-        return result;
+    EFrameStep step = FRAME_STEP_BEGIN_SCENE;
+    CVResultEnum result = m_render->BeginScene();
+    if (result == CV_OK)
     {
         render::Graphics graphics(m_render.get());
         const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-        if (const CVResultEnum result = graphics.Clear(render::CLEAR_COLOR, black, 1.0f, 0))
-            return result;
-        if (const CVResultEnum result = DrawGame(graphics))
-            return result;
+        step = FRAME_STEP_CLEAR;
+        result = graphics.Clear(render::CLEAR_COLOR, black, 1.0f, 0);
+        if (result == CV_OK)
+        {
+            step = FRAME_STEP_DRAW_GAME;
+            result = DrawGame(graphics);
+        }
     }
-    if (const CVResultEnum result = m_render->EndScene())
-        return result;
-    if (const CVResultEnum result = m_render->Present())
-        return result;
-    return m_render->ExecuteCommandBuffer();
+    if (result == CV_OK)
+    {
+        step = FRAME_STEP_END_SCENE;
+        result = m_render->EndScene();
+    }
+    if (result == CV_OK)
+    {
+        step = FRAME_STEP_PRESENT;
+        result = m_render->Present();
+    }
+    if (result == CV_OK)
+    {
+        step = FRAME_STEP_REPLAY;
+        result = m_render->ExecuteCommandBuffer();
+    }
+    if (result == CV_OK)
+        return CV_OK;
+    // A scene left open would fail every later BeginScene: the frame is dropped whole instead, and
+    // the next one starts clean.
+    m_render->DiscardFrame();
+    if (m_droppedFrames[step]++ == 0)
+        CV_LOG_ERROR(L"A frame was dropped: %s failed (code %d). Further drops of this kind are counted.\n",
+                     kFrameStepNames[step], int(result));
+    return CV_OK;
+}
+
+void GameApplication::ReportDroppedFrames()
+{
+    for (int step = 0; step < FRAME_STEP_COUNT; ++step)
+        if (m_droppedFrames[step] > 1)
+            CV_LOG_ERROR(L"%u more frames were dropped after %s failed.\n",
+                         unsigned(m_droppedFrames[step] - 1), kFrameStepNames[step]);
+    m_droppedFrames.fill(0);
 }
 
 render::tagRenderSettings GameApplication::MakeRenderSettings(const ScreenSetup& setup)

@@ -6,6 +6,8 @@
 #include "Corvane/Core/Input/InputOSX.h"
 #include "Corvane/Core/Render/Render.h"
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -30,6 +32,18 @@ struct ScreenSetup
     unsigned clientHeight = 0;
     bool windowed = true;
     bool doesNotFit = false;
+};
+
+// The parts of the frame step's drawing, for the count of frames dropped after each one failed.
+enum EFrameStep : int
+{
+    FRAME_STEP_BEGIN_SCENE,
+    FRAME_STEP_CLEAR,
+    FRAME_STEP_DRAW_GAME,
+    FRAME_STEP_END_SCENE,
+    FRAME_STEP_PRESENT,
+    FRAME_STEP_REPLAY,
+    FRAME_STEP_COUNT
 };
 
 // The engine's application: start-up, the per-frame step, input and the screen mode.
@@ -82,6 +96,11 @@ public:
     input::InputOSX* GetInput() const { return m_input.get(); }
     const std::wstring& GetWindowTitle() const { return m_windowTitle; }
     bool IsInputTraced() const { return m_traceInput; }
+    // Frames dropped because the given step of their drawing failed.
+    uint32_t GetDroppedFrames(EFrameStep step) const { return m_droppedFrames[step]; }
+    // Logs how many frames each failing step dropped beyond the first (which was logged when it
+    // happened), then starts counting again; the destructor does it too.
+    void ReportDroppedFrames();
 
 protected:
     // The renderer's settings for a window placement: the logical screen stretched over the client.
@@ -89,6 +108,9 @@ protected:
     // One "Screen layout: content WxH picture X,Y,W,H" line: where the logical screen lies in the
     // window's content, in pixels.
     void LogScreenLayout(const ScreenSetup& setup);
+    // Records and replays one frame. When a step fails the scene is closed and the frame dropped:
+    // the first failure of each step is logged, later ones are counted, and the next frame draws
+    // as usual, so the result is 0 either way.
     CVResultEnum DrawFrame();
 
     GameWindow* mWindow = nullptr;
@@ -104,6 +126,7 @@ protected:
     input::Point m_inputOffset{0.0f, 0.0f};
 
 private:
+    std::array<uint32_t, FRAME_STEP_COUNT> m_droppedFrames{};
     // CORVANE_TRACE_INPUT set: every dispatched event is also written to the main log.
     bool m_traceInput = false;
 };

@@ -4,6 +4,7 @@
 // every replayed draw of 2D vertices is kept with the state it was drawn with.
 
 #include "Corvane/Core/Base/BitArray.h"
+#include "Corvane/Core/Base/Saturate.h"
 #include "Corvane/Core/Render/Render.h"
 #include "Corvane/Core/Render/Shader.h"
 #include "Corvane/Core/Render/Texture.h"
@@ -277,6 +278,7 @@ public:
     bool maskTextures = false;
     // The replayed draws of 2D vertices, in order.
     std::vector<DrawRecord> draws;
+    CVResultEnum failPixelRect = CV_OK;
 
 protected:
     bool DoIsReady() override { return ready; }
@@ -340,14 +342,16 @@ protected:
         ++resets;
         return CV_OK;
     }
-    // Scale and offset of the requested target, no flip.
+    // Scale and offset of the requested target, no flip; failPixelRect fails it.
     CVResultEnum LogicalToPixelRect(const float r[4], int32_t out[4]) override
     {
+        if (failPixelRect != CV_OK)
+            return failPixelRect;
         const tagRenderTargetInfo& t = m_requested.targetInfo;
-        out[0] = int32_t((r[0] + t.xOffset) * t.xScale);
-        out[1] = int32_t((r[1] + t.yOffset) * t.yScale);
-        out[2] = int32_t(r[2] * t.xScale);
-        out[3] = int32_t(r[3] * t.yScale);
+        out[0] = base::SaturateToInt((r[0] + t.xOffset) * t.xScale);
+        out[1] = base::SaturateToInt((r[1] + t.yOffset) * t.yScale);
+        out[2] = base::SaturateToInt(r[2] * t.xScale);
+        out[3] = base::SaturateToInt(r[3] * t.yScale);
         return CV_OK;
     }
 

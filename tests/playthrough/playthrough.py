@@ -40,7 +40,9 @@ RUN_SECONDS = 60        # real time a run may take
 # wording is what shows a failure; sanitizer reports and refused script steps count too.
 ERROR_PATTERNS = [re.compile(p, re.IGNORECASE) for p in (
     r"\berror\b", r"\bfail(ed|s|ure)?\b", r"\bcannot\b", r"\bcould not\b", r"\brejected\b",
-    r"\bdamaged\b", r"\btruncated\b", r"Sanitizer", r"runtime error", r"^appkit: script step")]
+    r"\bdamaged\b", r"\btruncated\b", r"Sanitizer", r"runtime error", r"^appkit: script step",
+    # a scene running or naming an action it does not define
+    r"that doesn't exists$", r"which the scene does not define$")]
 # appkit reports are checked by their steps.
 REPORT = re.compile(r"^appkit: ")
 LAYOUT_LINE = re.compile(r"^Screen layout: content (\d+)x(\d+) picture (-?\d+),(-?\d+),(\d+),(\d+)$")
@@ -162,6 +164,8 @@ def play(game, xvfb, script, work):
     env = dict(os.environ)
     env.update({
         "CORVANE_APPKIT_SCRIPT": script,
+        # "action start|done <scene> <name>" for the story steps
+        "CORVANE_TRACE_ACTIONS": "1",
         "SDL_AUDIODRIVER": "dummy",
         "XDG_DATA_HOME": data_home,
         "XDG_CACHE_HOME": os.path.join(work, "cache"),

@@ -1,7 +1,5 @@
 #include "Corvane/Core/Base/ImageInfo.h"
-
-#include <cmath>
-#include <limits>
+#include "Corvane/Core/Base/Saturate.h"
 
 namespace base
 {
@@ -12,14 +10,7 @@ namespace
 // instead of reaching an undefined conversion.
 int Scaled(int value, float scale)
 {
-    const float scaled = static_cast<float>(value) * scale;
-    if (std::isnan(scaled))
-        return 0;
-    if (scaled >= 2147483648.0f)
-        return std::numeric_limits<int>::max();
-    if (scaled < -2147483648.0f)
-        return std::numeric_limits<int>::min();
-    return static_cast<int>(scaled);
+    return SaturateToInt(static_cast<float>(value) * scale);
 }
 
 } // namespace

@@ -44,7 +44,14 @@ SingletoneBase::SingletoneBase()
     GetRegistry().singletons.push_back(this);
 }
 
-SingletoneBase::~SingletoneBase() = default;
+// A singleton deleted before exit leaves the registry, so that exit does not delete it again.
+SingletoneBase::~SingletoneBase()
+{
+    Registry& reg = GetRegistry();
+    std::erase(reg.singletons, this);
+    std::erase(reg.destroyedLast, this);
+    std::erase_if(reg.dependencies, [this](const auto& pair) { return pair.first == this || pair.second == this; });
+}
 
 void SingletoneBase::AddDependency(SingletoneBase* dependent, SingletoneBase* dependency)
 {
@@ -120,10 +127,8 @@ void SingletoneBase::DestroyAll()
         auto it = std::find_if_not(reg.singletons.begin(), reg.singletons.end(), isLast);
         if (it == reg.singletons.end())
             it = reg.singletons.begin();
-        // Destructors only append, so the index stays valid.
-        const auto index = it - reg.singletons.begin();
+        // The destructor takes the singleton out of the list; others it makes are appended.
         delete *it;
-        reg.singletons.erase(reg.singletons.begin() + index);
     }
     reg.singletons = {};
     reg.dependencies = {};

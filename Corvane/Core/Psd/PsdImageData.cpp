@@ -289,7 +289,8 @@ int ReadPatternChannels(Context& ctx, PatternRecord& p, const BlockLimit& record
     const int32_t entries = ReadInt(ctx);
     bool first = true;
     Array<uint8_t> stored;
-    for (int32_t e = 0; e < entries && record.Remaining() > 12; ++e)
+    // The record may claim to reach past the end of the file, where reads no longer advance.
+    for (int32_t e = 0; e < entries && record.Remaining() > 12 && BytesLeftInFile(ctx) > 12; ++e)
     {
         const int32_t written = ReadInt(ctx);
         const int64_t length = uint32_t(ReadInt(ctx));

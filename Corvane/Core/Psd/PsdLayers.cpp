@@ -181,7 +181,8 @@ int ReadInfo(Context& ctx, LayerRecord& layer, uint32_t key, int64_t length, con
         layer.referenceY = DoubleToInt(ReadDouble(ctx));
         break;
     case FourCC("brst"):
-        for (int64_t n = length / 4; n > 0 && block.Remaining() >= 4; --n)
+        // A block may claim to reach past the end of the file, where reads no longer advance.
+        for (int64_t n = length / 4; n > 0 && block.Remaining() >= 4 && BytesLeftInFile(ctx) >= 4; --n)
         {
             const int32_t id = ReadInt(ctx);
             for (LayerChannel& channel : layer.channels)

@@ -446,15 +446,14 @@ void BMFont::BuildRuns(const std::wstring& text, const TextFormat& format, const
 namespace
 {
 
-// The quads of one glyph run, written into one vertex and one index piece and drawn with one draw.
+// The quads of one glyph run, written into one vertex piece and drawn with one draw over the
+// renderer's shared quad indices.
 struct RunPiece
 {
     Image* page = nullptr;
     float pageWidth = 1, pageHeight = 1;
     SVertex2D* vertices = nullptr;
-    uint16_t* indices = nullptr;
     BufferDrawInfo<VertexBuffer<SVertex2D>> vertexPiece;
-    BufferDrawInfo<IndexBuffer<unsigned short>> indexPiece;
     int32_t left = 0;    // glyphs of the run still to come
     int32_t written = 0; // quads written
 };
@@ -504,8 +503,8 @@ CVResultEnum BMFont::DrawText(Graphics* graphics, DrawTextParam* param, const st
     const uint32_t diffuse = PackColor(graphics->GetColor());
     const uint32_t specular = PackTint(graphics->tint);
     auto* vertexCache = m_render->GetVertexCache<SVertex2D>();
-    IndexCache16* indexCache = m_render->GetIndexCache16();
-    if (!vertexCache || !indexCache)
+    IndexBufferImpl* quadIndices = m_render->GetQuadIndexBuffer();
+    if (!vertexCache || !quadIndices)
         return CV_FAIL;
     const tagVertexTypeInfo& type = GetVertexTypeInfo<SVertex2D>();
 
@@ -522,11 +521,9 @@ CVResultEnum BMFont::DrawText(Graphics* graphics, DrawTextParam* param, const st
             (r = shader->SetTexture(piece.page)) != CV_OK)
             return r;
         SetVertexBuffer(piece.vertexPiece.holder->GetImpl());
-        SetIndexBuffer(piece.indexPiece.holder->GetImpl());
+        SetIndexBuffer(quadIndices);
         ApplyState();
-        return m_render->DrawIndexedPrimitive(PRIMITIVE_TRIANGLE_LIST, piece.indexPiece.first,
-                                              uint32_t(piece.written) * 2, piece.vertexPiece.first,
-                                              piece.vertexPiece.count);
+        return m_render->DrawQuads(piece.vertexPiece.first, uint32_t(piece.written));
     };
     const auto takeNextRun = [&]() -> CVResultEnum
     {
@@ -539,9 +536,7 @@ CVResultEnum BMFont::DrawText(Graphics* graphics, DrawTextParam* param, const st
             return CV_OK;
         CVResultEnum r;
         if ((r = vertexCache->GetNextPointerOnePiece(uint32_t(run.count) * 4, &piece.vertices,
-                                                     &piece.vertexPiece)) != CV_OK ||
-            (r = indexCache->GetNextPointerOnePiece(uint32_t(run.count) * 6, &piece.indices,
-                                                    &piece.indexPiece)) != CV_OK)
+                                                     &piece.vertexPiece, 4)) != CV_OK)
         {
             piece.page = nullptr;
             return r;
@@ -603,14 +598,6 @@ CVResultEnum BMFont::DrawText(Graphics* graphics, DrawTextParam* param, const st
                 v[1] = {right, top, 0, 1, diffuse, specular, u1, v0};
                 v[2] = {right, bottom, 0, 1, diffuse, specular, u1, v1};
                 v[3] = {left, bottom, 0, 1, diffuse, specular, u0, v1};
-                const uint16_t f = uint16_t(piece.vertexPiece.first + uint32_t(piece.written) * 4);
-                uint16_t* index = piece.indices + piece.written * 6;
-                index[0] = f;
-                index[1] = uint16_t(f + 1);
-                index[2] = uint16_t(f + 2);
-                index[3] = f;
-                index[4] = uint16_t(f + 2);
-                index[5] = uint16_t(f + 3);
                 ++piece.written;
             }
             x += glyph->xadvance + format.letterSpacing + letterGap;

@@ -3,6 +3,7 @@
 #include "Corvane/Core/Base/Result.h"
 #include "Corvane/Core/Render/VertexTypes.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -172,43 +173,30 @@ public:
         return result;
     }
 
-    // A contiguous piece of n elements from one buffer; never straddles two buffers.
-    CVResultEnum GetNextPointerOnePiece(uint32_t n, Element** out, BufferDrawInfo<B>* info)
+    // A contiguous piece of n elements from one buffer, starting at a multiple of align (the
+    // elements skipped to get there go unused); never straddles two buffers.
+    CVResultEnum GetNextPointerOnePiece(uint32_t n, Element** out, BufferDrawInfo<B>* info,
+                                        uint32_t align = 1)
     {
-        if (!m_locked)
+        if (!m_locked || align == 0)
             return CV_FAIL;
         B* taken = nullptr;
-        if (m_primary->GetImpl()->GetRoom() >= n)
-            taken = m_primary;
-        else
-            for (B* b : m_overflow)
-                if (b->GetImpl()->GetRoom() >= n)
-                {
-                    taken = b;
-                    break;
-                }
-        if (!taken)
-        {
-            if (m_addedSize < n)
-                return CV_FAIL;
-            typename B::Impl* impl = nullptr;
-            const CVResultEnum r = B::CreateImpl(m_render, m_addedSize, &impl);
-            if (r != CV_OK)
-                return r;
-            taken = new B(impl);
-            m_overflow.push_back(taken);
-        }
-        auto* buffer = taken->GetImpl();
-        if (!buffer->IsLocked())
-            buffer->Lock();
-        if (buffer->CanLock() != 0)
-            return CV_FAIL; // the device could not map it
-        info->first = buffer->GetFill();
-        info->count = n;
-        info->holder = taken;
-        *out = reinterpret_cast<Element*>(buffer->GetData() + size_t(buffer->GetFill()) * sizeof(Element));
-        buffer->AddFill(n);
-        return CV_OK;
+        if (const CVResultEnum r = FindRoom(n, align, &taken); r != CV_OK)
+            return r;
+        return Take(taken, n, align, out, info);
+    }
+
+    // For a caller that draws in pieces: up to n elements, a multiple of align and at least align,
+    // as many as the first buffer with room holds (a new one when none has).
+    CVResultEnum GetNextPointerUpTo(uint32_t n, uint32_t align, Element** out, BufferDrawInfo<B>* info)
+    {
+        if (!m_locked || align == 0 || n < align)
+            return CV_FAIL;
+        B* taken = nullptr;
+        if (const CVResultEnum r = FindRoom(align, align, &taken); r != CV_OK)
+            return r;
+        const uint32_t room = AlignedRoom(taken, align);
+        return Take(taken, std::min(n, room) / align * align, align, out, info);
     }
 
     bool IsLocked() const { return m_locked; }
@@ -217,6 +205,60 @@ public:
     uint32_t GetAddedSize() const { return m_addedSize; }
 
 private:
+    // Room left in a buffer behind the next multiple of align.
+    static uint32_t AlignedRoom(B* b, uint32_t align)
+    {
+        const auto* buffer = b->GetImpl();
+        const uint32_t pad = (align - buffer->GetFill() % align) % align;
+        return buffer->GetRoom() > pad ? buffer->GetRoom() - pad : 0;
+    }
+
+    // The first buffer with room for need elements behind the alignment; a new overflow buffer when
+    // none has and the added size is large enough.
+    CVResultEnum FindRoom(uint32_t need, uint32_t align, B** out)
+    {
+        if (AlignedRoom(m_primary, align) >= need)
+        {
+            *out = m_primary;
+            return CV_OK;
+        }
+        for (B* b : m_overflow)
+            if (AlignedRoom(b, align) >= need)
+            {
+                *out = b;
+                return CV_OK;
+            }
+        if (m_addedSize < need)
+            return CV_FAIL;
+        return AddOverflow(out);
+    }
+
+    CVResultEnum AddOverflow(B** out)
+    {
+        typename B::Impl* impl = nullptr;
+        if (const CVResultEnum r = B::CreateImpl(m_render, m_addedSize, &impl); r != CV_OK)
+            return r;
+        *out = new B(impl);
+        m_overflow.push_back(*out);
+        return CV_OK;
+    }
+
+    CVResultEnum Take(B* taken, uint32_t n, uint32_t align, Element** out, BufferDrawInfo<B>* info)
+    {
+        auto* buffer = taken->GetImpl();
+        if (!buffer->IsLocked())
+            buffer->Lock();
+        if (buffer->CanLock() != 0)
+            return CV_FAIL; // the device could not map it
+        buffer->AddFill((align - buffer->GetFill() % align) % align);
+        info->first = buffer->GetFill();
+        info->count = n;
+        info->holder = taken;
+        *out = reinterpret_cast<Element*>(buffer->GetData() + size_t(buffer->GetFill()) * sizeof(Element));
+        buffer->AddFill(n);
+        return CV_OK;
+    }
+
     Render* m_render;
     bool m_locked = false;
     B* m_primary;

@@ -1,5 +1,6 @@
 #include "Corvane/Core/Render/Graphics.h"
 
+#include "Corvane/Core/Base/Log.h"
 #include "Corvane/Core/Render/Font.h"
 
 #include "Corvane/Core/Render/Image.h"
@@ -26,14 +27,6 @@ uint32_t UnitToByte(float c)
 bool Beyond(float v)
 {
     return std::fabs(v) > kTolerance;
-}
-
-// The two triangles of a quad whose four vertices start at first.
-void WriteQuadIndices(uint16_t* out, uint32_t first)
-{
-    const uint16_t f = uint16_t(first);
-    const uint16_t quad[6] = {f, uint16_t(f + 1), uint16_t(f + 2), f, uint16_t(f + 2), uint16_t(f + 3)};
-    std::copy(quad, quad + 6, out);
 }
 
 } // namespace
@@ -150,17 +143,11 @@ CVResultEnum DrawImageParam::Draw(DrawParam* wrapper)
     if (!image || !m_graphics)
         return CV_OK;
     auto* vertexCache = m_render->GetVertexCache<SVertex2D>();
-    IndexCache16* indexCache = m_render->GetIndexCache16();
-    if (!vertexCache || !indexCache)
+    IndexBufferImpl* quadIndices = m_render->GetQuadIndexBuffer();
+    if (!vertexCache || !quadIndices)
         return CV_FAIL;
-    SVertex2D* v = nullptr;
-    BufferDrawInfo<VertexBuffer<SVertex2D>> vertexPiece;
-    uint16_t* index = nullptr;
-    BufferDrawInfo<IndexBuffer<unsigned short>> indexPiece;
-    if (const CVResultEnum r = vertexCache->GetNextPointerOnePiece(4, &v, &vertexPiece); r != CV_OK)
-        return r;
-    if (const CVResultEnum r = indexCache->GetNextPointerOnePiece(6, &index, &indexPiece); r != CV_OK)
-        return r;
+    // Built here and written to the mapped piece once, after the transforms.
+    SVertex2D v[4];
 
     const float ox = alignX == 1 ? -srcWidth : alignX == 2 ? -0.5f * srcWidth : 0.0f;
     const float oy = alignY == 1 ? -srcHeight : alignY == 2 ? -0.5f * srcHeight : 0.0f;
@@ -177,7 +164,6 @@ CVResultEnum DrawImageParam::Draw(DrawParam* wrapper)
     v[1] = {ox + srcWidth, oy, 0, 1, diffuse, specular, uRight, vTop};
     v[2] = {ox + srcWidth, oy + srcHeight, 0, 1, diffuse, specular, uRight, vBottom};
     v[3] = {ox, oy + srcHeight, 0, 1, diffuse, specular, uLeft, vBottom};
-    WriteQuadIndices(index, vertexPiece.first);
 
     const tagVertexTypeInfo& type = GetVertexTypeInfo<SVertex2D>();
     CVResultEnum r;
@@ -185,16 +171,20 @@ CVResultEnum DrawImageParam::Draw(DrawParam* wrapper)
         (r = wrapper->TransformVerts(v, type, 4)) != CV_OK || (r = TransformVerts(v, type, 4)) != CV_OK ||
         (r = OffsetVerts(v, type, 4)) != CV_OK)
         return r;
+    SVertex2D* mapped = nullptr;
+    BufferDrawInfo<VertexBuffer<SVertex2D>> vertexPiece;
+    if ((r = vertexCache->GetNextPointerOnePiece(4, &mapped, &vertexPiece, 4)) != CV_OK)
+        return r;
+    std::copy(v, v + 4, mapped);
 
     ShaderTextured* shader = m_graphics->GetTexturedShader();
     SetVertexBuffer(vertexPiece.holder->GetImpl());
-    SetIndexBuffer(indexPiece.holder->GetImpl());
+    SetIndexBuffer(quadIndices);
     SetShaderImpl(shader->GetImpl());
     if ((r = ApplyState()) != CV_OK || (r = shader->SetTexture(image)) != CV_OK ||
         (r = SetShaderProjection(shader)) != CV_OK)
         return r;
-    return m_render->DrawIndexedPrimitive(PRIMITIVE_TRIANGLE_LIST, indexPiece.first, 2, vertexPiece.first,
-                                          vertexPiece.count);
+    return m_render->DrawQuads(vertexPiece.first, 1);
 }
 
 uint32_t DrawCustomParam::PrimitiveCount(uint32_t type, uint32_t n)
@@ -420,8 +410,8 @@ CVResultEnum Graphics::OffsetVerts(void* vertices, const tagVertexTypeInfo& type
     for (uint32_t i = 0; i < count; ++i)
     {
         float* p = detail::Position(vertices, type, i);
-        p[0] -= 0.5f;
-        p[1] -= 0.5f;
+        p[0] -= kPixelCentreOffset;
+        p[1] -= kPixelCentreOffset;
         p[2] = 0.0f;
     }
     return CV_OK;
@@ -486,19 +476,19 @@ DrawUntransformedParam<DrawCustomParam> Graphics::BuildGeometry(uint32_t type, u
     SVertexGeom* v = nullptr;
     BufferDrawInfo<VertexBuffer<SVertexGeom>> piece;
     // A draw outside a frame, or larger than a cache buffer, draws nothing.
-    if (n == 0 || !cache || cache->GetNextPointerOnePiece(n, &v, &piece) != CV_OK)
-        return DrawUntransformedParam<DrawCustomParam>(p, false);
-    if (quadIndices)
+    IndexBufferImpl* quads = quadIndices ? m_render->GetQuadIndexBuffer() : nullptr;
+    if (n == 0 || !cache || (quadIndices && !quads) ||
+        cache->GetNextPointerOnePiece(n, &v, &piece, quadIndices ? 4 : 1) != CV_OK)
     {
-        uint16_t* index = nullptr;
-        BufferDrawInfo<IndexBuffer<unsigned short>> indexPiece;
-        IndexCache16* indexCache = m_render->GetIndexCache16();
-        if (!indexCache || indexCache->GetNextPointerOnePiece(6, &index, &indexPiece) != CV_OK)
-            return DrawUntransformedParam<DrawCustomParam>(p, false);
-        WriteQuadIndices(index, piece.first);
-        p.firstIndex = indexPiece.first;
-        p.indexCount = indexPiece.count;
-        p.indexBuffer = indexPiece.holder->GetImpl();
+        if (n != 0 && cache && cache->IsLocked())
+            CV_LOG_ERROR(L"A drawing of %u points does not fit a vertex buffer and was left out.\n", n);
+        return DrawUntransformedParam<DrawCustomParam>(p, false);
+    }
+    if (quads)
+    {
+        p.firstIndex = Render::QuadFirstIndex(piece.first);
+        p.indexCount = 6;
+        p.indexBuffer = quads;
     }
     write(v);
     const uint32_t diffuse = PackColor(m_colour);

@@ -27,6 +27,10 @@ enum EShaderMode : int32_t
     SHADER_MODE_TINT = 2,
 };
 
+// What OffsetVerts subtracts from x and y: it puts pixel centres on integer positions. A back end
+// whose pixel centres lie at half-integers adds it back in its projection.
+constexpr float kPixelCentreOffset = 0.5f;
+
 // The diffuse word of a colour: each channel clamped to 0..1, times 255, truncated; bytes r, g, b, a.
 uint32_t PackColor(const math::Color& color);
 // The specular word of a tint: byte 0 = 255 - k, byte 1 = k, k = tint (clamped to 0..1) times 255.
@@ -113,8 +117,8 @@ private:
 
     void SetDefaults(Render* render);
     void EndOwnScene();
-    // A geometry draw over n vertices of the vertex cache and, with quadIndices, the six indices of
-    // a quad; disarmed when a reservation fails. write(vertices) fills the vertices.
+    // A geometry draw over n vertices of the vertex cache and, with quadIndices, the renderer's
+    // shared quad indices for them; disarmed when a reservation fails. write(vertices) fills the vertices.
     template <class Write>
     DrawUntransformedParam<DrawCustomParam> BuildGeometry(uint32_t type, uint32_t n, bool quadIndices,
                                                           Write write);

@@ -78,7 +78,15 @@ const char* CheckDds(const Bytes& b)
     constexpr uint32_t kMipMapCount = 0x20000, kCubeMap = 0x200, kVolume = 0x200000, kFourCC = 0x4;
     if (b.Le32(112) & (kCubeMap | kVolume))
         return "a DDS cube map or volume, not a plain picture";
-    const uint32_t levels = (b.Le32(8) & kMipMapCount) && b.Le32(28) > 1 ? b.Le32(28) : 1;
+    // DevIL allocates a declared linear size before it reads the top level: it must lie in the file.
+    // A declared pitch makes it size the top level as width x bit count / 8 x height instead, also
+    // for compressed data (4 GB from a bit count of 0xFFFF0000), so compressed data needs the former.
+    constexpr uint32_t kPitch = 0x8, kLinearSize = 0x80000;
+    const uint32_t flags = b.Le32(8);
+    if ((flags & kLinearSize) && !b.Has(kHeader, b.Le32(20)))
+        return "the DDS linear size runs past the end of the file";
+    const bool sizedByPitch = (flags & (kPitch | kLinearSize)) == kPitch && b.Le32(20) != 0;
+    const uint32_t levels = (flags & kMipMapCount) && b.Le32(28) > 1 ? b.Le32(28) : 1;
     if (levels > 32)
         return "more than 32 DDS mipmap levels";
     uint64_t blockBytes = 0, bitsPerPixel = 0;
@@ -90,6 +98,8 @@ const char* CheckDds(const Bytes& b)
             blockBytes = 16;
         else
             return "a DDS compression other than DXT1 to DXT5";
+        if (sizedByPitch)
+            return "compressed DDS data sized by a pitch";
     }
     else
     {
@@ -201,10 +211,11 @@ const char* CheckBmp(const Bytes& b)
         return kBadSize;
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
         return "a BMP pixel size other than 1, 4, 8, 16, 24 or 32 bits";
-    if (bpp <= 8)
+    // DevIL allocates the declared palette whatever the depth: it must lie in the file.
+    if (bpp <= 8 || paletteCount)
     {
         const uint64_t entries = paletteCount ? paletteCount : 1u << bpp;
-        if (entries > 256 || !b.Has(14 + headerSize, entries * (headerSize == 12 ? 3 : 4)))
+        if ((bpp <= 8 && entries > 256) || !b.Has(14 + headerSize, entries * (headerSize == 12 ? 3 : 4)))
             return "the BMP palette is too large or runs past the end of the file";
     }
     if (dataOffset >= b.Size())
@@ -215,7 +226,10 @@ const char* CheckBmp(const Bytes& b)
         return b.Has(dataOffset, stride * uint64_t(height)) ? nullptr
                                                             : "the BMP rows run past the end of the file";
     }
-    return compression == 1 || compression == 2 ? nullptr : "an unknown BMP compression";
+    // Run-length data is defined for 8 bits (1) and 4 bits (2) a pixel only.
+    return (compression == 1 && bpp == 8) || (compression == 2 && bpp == 4)
+               ? nullptr
+               : "an unknown BMP compression, or run-length data at a depth it is not defined for";
 }
 
 // A size DevIL can allocate and, for plain pixels, the pixels inside the file.

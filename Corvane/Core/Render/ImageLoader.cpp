@@ -159,6 +159,24 @@ private:
     uint32_t m_used = 0;
 };
 
+
+// DevIL converts a colour-index image by looking each index up in its palette unchecked: a GIF
+// whose background index or pixels lie past its colour table would read past the palette.
+bool IndicesInsidePalette()
+{
+    if (ilGetInteger(IL_IMAGE_FORMAT) != IL_COLOUR_INDEX)
+        return true;
+    const ILint colours = ilGetInteger(IL_PALETTE_NUM_COLS);
+    const ILubyte* indices = ilGetData();
+    const ILint count = ilGetInteger(IL_IMAGE_SIZE_OF_DATA);
+    if (ilGetInteger(IL_IMAGE_BYTES_PER_PIXEL) != 1 || !indices || count < 0)
+        return false;
+    for (ILint i = 0; i < count; ++i)
+        if (indices[i] >= colours)
+            return false;
+    return true;
+}
+
 constexpr uint8_t kDevilVisibleAlpha = 50;
 
 // RGBA pixels to BGRA, and their alpha test into the mask. Eight pixels at a time where SSE2 is
@@ -246,8 +264,9 @@ CVResultEnum ImageDataDevil::Load(base::Stream* stream, const std::wstring& exte
         devilError = ilGetError();
         return devilError == IL_NO_ERROR;
     };
+    bool indicesInside = true;
     if (!unsound && LoadFromMemory(type ? type->devil : IL_TYPE_UNKNOWN, file.data(), got) && devilOk() &&
-        ilConvertImage(IL_RGBA, IL_UNSIGNED_BYTE) && devilOk())
+        (indicesInside = IndicesInsidePalette()) && ilConvertImage(IL_RGBA, IL_UNSIGNED_BYTE) && devilOk())
     {
         m_width = ilGetInteger(IL_IMAGE_WIDTH);
         m_height = ilGetInteger(IL_IMAGE_HEIGHT);
@@ -266,7 +285,10 @@ CVResultEnum ImageDataDevil::Load(base::Stream* stream, const std::wstring& exte
         }
         char devil[64];
         std::snprintf(devil, sizeof(devil), "DevIL cannot decode it (DevIL error 0x%04X)", unsigned(devilError));
-        m_fault = unsound ? unsound : result != CV_OK ? devil : "DevIL gives no RGBA pixels for it";
+        m_fault = unsound         ? unsound
+                  : !indicesInside ? "a colour index lies past the palette"
+                  : result != CV_OK ? devil
+                                    : "DevIL gives no RGBA pixels for it";
         FreeImage();
         m_width = m_height = m_bytesPerPixel = 0;
         return CV_FAIL;

@@ -190,11 +190,10 @@ CVResultEnum ParticleEmitter::DrawLists(Graphics* graphics, DrawParam* command, 
         return CV_OK;
 
     auto* vertexCache = m_render->GetVertexCache<SVertex2D>();
-    IndexCache16* indexCache = m_render->GetIndexCache16();
-    if (!vertexCache || !indexCache)
+    IndexBufferImpl* quadIndices = m_render->GetQuadIndexBuffer();
+    if (!vertexCache || !quadIndices)
         return CV_FAIL;
     const std::vector<Image*>& atlases = ParticleSystem::Instance()->GetAtlases();
-    const tagVertexTypeInfo& type = GetVertexTypeInfo<SVertex2D>();
     const math::Color& colour = graphics->GetColor();
     const bool white = colour.r == 1.0f && colour.g == 1.0f && colour.b == 1.0f && colour.a == 1.0f;
     for (; list.count > 0; Magic_CreateNextRenderedParticlesList(&list))
@@ -202,65 +201,65 @@ CVResultEnum ParticleEmitter::DrawLists(Graphics* graphics, DrawParam* command, 
         // A list over an atlas that failed to load, or one the atlas list does not have, is left out.
         if (list.atlas < 0 || size_t(list.atlas) >= atlases.size() || !atlases[size_t(list.atlas)])
             continue;
-        const uint32_t n = uint32_t(list.count);
         graphics->SetBlendMode(list.additive ? BLEND_ADDITIVE : BLEND_ALPHA);
         if ((r = shader->SetTexture(atlases[size_t(list.atlas)])) != CV_OK)
             return r;
-
-        SVertex2D* v = nullptr;
-        BufferDrawInfo<VertexBuffer<SVertex2D>> vertexPiece;
-        uint16_t* index = nullptr;
-        BufferDrawInfo<IndexBuffer<unsigned short>> indexPiece;
-        if ((r = vertexCache->GetNextPointerOnePiece(4 * n, &v, &vertexPiece)) != CV_OK ||
-            (r = indexCache->GetNextPointerOnePiece(6 * n, &index, &indexPiece)) != CV_OK)
-            return r;
-
-        // The quads are fetched a batch at a time and read back only after the runtime's stores have
-        // settled: reading each one straight after it was written stalls on store forwarding.
-        MAGIC_PARTICLE_VERTEXES quads[kQuadBatch];
-        for (uint32_t first = 0; first < n; first += kQuadBatch)
+        // In pieces as large as the caches' buffers have room for: no list is too long to draw.
+        for (uint32_t left = uint32_t(list.count); left > 0;)
         {
-            const uint32_t batch = std::min(kQuadBatch, n - first);
-            for (uint32_t k = 0; k < batch; ++k)
-                Magic_GetNextParticleVertexes(&quads[k]);
-            for (uint32_t k = 0; k < batch; ++k)
-            {
-                const MAGIC_PARTICLE_VERTEXES& q = quads[k];
-                const uint32_t i = first + k;
-                const uint32_t diffuse =
-                    white ? ParticleColourWhite(q.color) : ParticleColour(q.color, colour);
-                SVertex2D* out = v + 4 * i;
-                for (int c = 0; c < 4; ++c)
-                    out[c] = {q.vertex[c].x, q.vertex[c].y, 0, 1, diffuse, 0xFFFFFFFFu,
-                              q.vertex[c].u, q.vertex[c].v};
-                const uint16_t b = uint16_t(vertexPiece.first + 4 * i);
-                uint16_t* idx = index + 6 * i;
-                idx[0] = b;
-                idx[1] = uint16_t(b + 1);
-                idx[2] = uint16_t(b + 2);
-                idx[3] = b;
-                idx[4] = uint16_t(b + 2);
-                idx[5] = uint16_t(b + 3);
-            }
+            SVertex2D* v = nullptr;
+            BufferDrawInfo<VertexBuffer<SVertex2D>> piece;
+            const uint32_t wanted = std::min(left, m_render->GetQuadIndexQuads());
+            if ((r = vertexCache->GetNextPointerUpTo(4 * wanted, 4, &v, &piece)) != CV_OK)
+                return r;
+            const uint32_t quads = piece.count / 4;
+            if ((r = WriteQuads(command, info, white, colour, v, quads)) != CV_OK)
+                return r;
+            SetVertexBuffer(piece.holder->GetImpl());
+            SetIndexBuffer(quadIndices);
+            if ((r = ApplyState()) != CV_OK || (r = m_render->DrawQuads(piece.first, quads)) != CV_OK)
+                return r;
+            drawn += quads;
+            left -= quads;
         }
+    }
+    return CV_OK;
+}
 
+CVResultEnum ParticleEmitter::WriteQuads(DrawParam* command, RenderInfo* info, bool white,
+                                         const math::Color& colour, SVertex2D* out, uint32_t quads)
+{
+    // A batch at a time: built and transformed in local memory, then written to the mapped buffer
+    // once, which is never read back (it may be uncached device memory). Fetching the whole batch
+    // before reading it keeps the runtime's stores from stalling the loads that follow them.
+    const tagVertexTypeInfo& type = GetVertexTypeInfo<SVertex2D>();
+    MAGIC_PARTICLE_VERTEXES quadsIn[kQuadBatch];
+    SVertex2D batch[4 * kQuadBatch];
+    CVResultEnum r;
+    for (uint32_t first = 0; first < quads; first += kQuadBatch)
+    {
+        const uint32_t n = std::min(kQuadBatch, quads - first);
+        for (uint32_t k = 0; k < n; ++k)
+            Magic_GetNextParticleVertexes(&quadsIn[k]);
+        for (uint32_t k = 0; k < n; ++k)
+        {
+            const MAGIC_PARTICLE_VERTEXES& q = quadsIn[k];
+            const uint32_t diffuse = white ? ParticleColourWhite(q.color) : ParticleColour(q.color, colour);
+            for (int c = 0; c < 4; ++c)
+                batch[4 * k + uint32_t(c)] = {q.vertex[c].x, q.vertex[c].y, 0, 1, diffuse, 0xFFFFFFFFu,
+                                              q.vertex[c].u, q.vertex[c].v};
+        }
         const uint32_t count = 4 * n;
         if (info && info->localBox)
-            MergeInto(info->localBox, v, count);
-        if (command && (r = command->TransformVerts(v, type, count)) != CV_OK)
+            MergeInto(info->localBox, batch, count);
+        if (command && (r = command->TransformVerts(batch, type, count)) != CV_OK)
             return r;
         if (info && info->transformedBox)
-            MergeInto(info->transformedBox, v, count);
-        if ((r = TransformVerts(v, type, count)) != CV_OK || (r = OffsetVerts(v, type, count)) != CV_OK)
+            MergeInto(info->transformedBox, batch, count);
+        if ((r = TransformVerts(batch, type, count)) != CV_OK ||
+            (r = OffsetVerts(batch, type, count)) != CV_OK)
             return r;
-        SetVertexBuffer(vertexPiece.holder->GetImpl());
-        SetIndexBuffer(indexPiece.holder->GetImpl());
-        if ((r = ApplyState()) != CV_OK)
-            return r;
-        if ((r = m_render->DrawIndexedPrimitive(PRIMITIVE_TRIANGLE_LIST, indexPiece.first, n * 6 / 3,
-                                                vertexPiece.first, vertexPiece.count)) != CV_OK)
-            return r;
-        drawn += n;
+        std::copy(batch, batch + count, out + 4 * first);
     }
     return CV_OK;
 }

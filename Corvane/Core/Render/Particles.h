@@ -3,6 +3,7 @@
 #include "Corvane/Core/Base/Result.h"
 #include "Corvane/Core/Base/Singletone.h"
 #include "Corvane/Core/Math/AABB.h"
+#include "Corvane/Core/Math/Color.h"
 #include "Corvane/Core/Math/Point.h"
 #include "Corvane/Core/Render/DrawParam.h"
 
@@ -76,6 +77,9 @@ private:
     // Moves the runtime emitter to its visible interval unless a restart is due anyway.
     void EnterInterval(bool always);
     CVResultEnum DrawLists(Graphics* graphics, DrawParam* command, RenderInfo* info, uint32_t& drawn);
+    // The runtime's next quads, transformed, into a mapped vertex piece.
+    CVResultEnum WriteQuads(DrawParam* command, RenderInfo* info, bool white, const math::Color& colour,
+                            SVertex2D* out, uint32_t quads);
 
     int32_t m_handle = 0;
     std::string m_fileName;

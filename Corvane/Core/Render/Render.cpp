@@ -1,4 +1,5 @@
 #include "Corvane/Core/Render/Render.h"
+#include "Corvane/Core/Base/Log.h"
 
 #include "Corvane/Core/Render/Image.h"
 #include "Corvane/Core/Render/Shader.h"
@@ -7,6 +8,7 @@
 #include "Corvane/Core/Resource/ResourceManager.h"
 #include "Corvane/Core/Resource/ResourceTexture.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace render
@@ -88,6 +90,8 @@ CVResultEnum Render::Init(app::WindowOSX*, const tagRenderSettings& settings)
         return r;
     if (m_index32Allowed && (r = CreateBufferDoubleCache(this, 61440, 10240, &m_indexCache32)) != CV_OK)
         return r;
+    if ((r = CreateQuadIndices()) != CV_OK)
+        return r;
 
     if (settings.ownProjection)
         MakeOrthoProjection(float(settings.width), float(settings.height), false, m_projection);
@@ -102,8 +106,41 @@ CVResultEnum Render::Init(app::WindowOSX*, const tagRenderSettings& settings)
     return CV_OK;
 }
 
+CVResultEnum Render::CreateQuadIndices()
+{
+    // As many quads as the largest cache buffer has vertices for, within the reach of 16-bit indices.
+    uint32_t vertices = 0;
+    for (const tagVertexTypeInfo& info : GetVertexTypeInfoVec())
+        if (info.HasCache())
+            vertices = std::max({vertices, info.firstCacheSize, info.addedCacheSize});
+    const uint32_t quads = std::min<uint32_t>(vertices, 65536) / 4;
+    if (quads == 0)
+        return CV_OK;
+    IndexBufferImpl* impl = nullptr;
+    if (const CVResultEnum r = CreateIndexBufferImpl(2, 6 * quads, false, &impl); r != CV_OK)
+        return r;
+    m_quadIndices = new IndexBuffer<unsigned short>(impl);
+    if (const CVResultEnum r = impl->Lock(); r != CV_OK)
+        return r;
+    auto* index = reinterpret_cast<uint16_t*>(impl->GetData());
+    for (uint32_t q = 0; q < quads; ++q, index += 6)
+    {
+        const uint16_t f = uint16_t(4 * q);
+        const uint16_t quad[6] = {f, uint16_t(f + 1), uint16_t(f + 2), f, uint16_t(f + 2), uint16_t(f + 3)};
+        std::copy(quad, quad + 6, index);
+    }
+    impl->AddFill(6 * quads);
+    if (const CVResultEnum r = impl->UnLock(); r != CV_OK)
+        return r;
+    m_quadIndexQuads = quads;
+    return CV_OK;
+}
+
 void Render::ReleaseResources()
 {
+    delete m_quadIndices;
+    m_quadIndices = nullptr;
+    m_quadIndexQuads = 0;
     for (BufferDoubleCacheBase* cache : m_vertexCaches)
         delete cache;
     m_vertexCaches.clear();
@@ -277,14 +314,34 @@ CVResultEnum Render::BeginScene()
     {
         if (m_applied.shader)
             m_applied.shader->SetChanged(true);
-        ResetToScreen(m_applied);
-        ResetToScreen(m_requested);
-        m_lastStateBlock = nullptr;
-        m_recordedTarget = nullptr;
-        m_stateDirty = true;
+        ForgetRecordedState();
         return DoResetRenderState();
     }
     return CV_OK;
+}
+
+void Render::ForgetRecordedState()
+{
+    ResetToScreen(m_applied);
+    ResetToScreen(m_requested);
+    m_lastStateBlock = nullptr;
+    m_recordedTarget = nullptr;
+    m_stateDirty = true;
+}
+
+void Render::DiscardFrame()
+{
+    if (m_inScene)
+        EndScene(); // unlocks the caches; what it records is dropped below
+    m_commandBuffer.Seek(0, base::SEEK_FROM_BEGIN);
+    m_pendingType = PRIMITIVE_NONE;
+    m_pendingFirst = m_pendingCount = m_pendingMinIndex = m_pendingVertexCount = 0;
+    // Variables recorded into the dropped stream were never applied: each program sends all again.
+    for (ShaderImpl* program : m_shaderImpls)
+        program->SetAllVariablesChanged();
+    ForgetRecordedState();
+    // The device holds whatever the last replayed frame left bound, not the reset values.
+    m_rebindAllPending = true;
 }
 
 CVResultEnum Render::EndScene()
@@ -406,6 +463,14 @@ CVResultEnum Render::DrawIndexedPrimitive(uint32_t type, uint32_t firstIndex, ui
     return CV_OK;
 }
 
+CVResultEnum Render::DrawQuads(uint32_t firstVertex, uint32_t quads)
+{
+    if (firstVertex % 4 != 0 || firstVertex / 4 + quads > m_quadIndexQuads)
+        return CV_FAIL;
+    return DrawIndexedPrimitive(PRIMITIVE_TRIANGLE_LIST, QuadFirstIndex(firstVertex), 2 * quads, firstVertex,
+                                4 * quads);
+}
+
 CVResultEnum Render::FlushPendingDraw()
 {
     bool ok = true;
@@ -448,12 +513,29 @@ CVResultEnum Render::FlushState()
     const tagRenderState& q = m_requested;
     if (m_stateDirty)
     {
+        const bool targetChanged = a.targetInfo.target != q.targetInfo.target;
+        const bool rebindAll = (targetChanged && m_rebindAllOnTargetChange) || m_rebindAllPending;
+        const bool rebindScissor = (targetChanged && m_rebindScissorOnTargetChange) || m_rebindAllPending;
+        const bool buffersDue =
+            a.vertexBuffer != q.vertexBuffer || a.indexBuffer != q.indexBuffer || rebindAll;
+        // The scissor enable step leaves the applied flag equal to the requested one.
+        const bool scissorRectDue =
+            (q.scissorEnabled && RectDiffers(a.scissorRect, q.scissorRect)) || rebindAll || rebindScissor;
+        // Everything that can fail is settled before the first opcode, so that a failed draw leaves
+        // only whole commands in the stream and the applied state as it was.
+        if (buffersDue && !q.vertexBuffer)
+        {
+            CV_LOG_ERROR(L"A draw without a vertex buffer was left out.\n");
+            return CV_FAIL;
+        }
+        int32_t pixels[4] = {0, 0, 0, 0};
+        if (scissorRectDue)
+            if (const CVResultEnum r = LogicalToPixelRect(q.scissorRect, pixels); r != CV_OK)
+                return r;
+
         if (q.targetInfo.target != m_recordedTarget)
             if (const CVResultEnum r = RecordTarget(q.targetInfo.target); r != CV_OK)
                 return r;
-        const bool targetChanged = a.targetInfo.target != q.targetInfo.target;
-        const bool rebindAll = targetChanged && m_rebindAllOnTargetChange;
-        const bool rebindScissor = targetChanged && m_rebindScissorOnTargetChange;
         a.targetInfo = q.targetInfo;
         m_recordedTarget = q.targetInfo.target;
 
@@ -468,10 +550,8 @@ CVResultEnum Render::FlushState()
             a.shader = q.shader;
         }
 
-        if (a.vertexBuffer != q.vertexBuffer || a.indexBuffer != q.indexBuffer || rebindAll)
+        if (buffersDue)
         {
-            if (!q.vertexBuffer)
-                return CV_FAIL; // a draw needs vertices
             if (!a.vertexBuffer || a.vertexBuffer->GetVertexTypeId() != q.vertexBuffer->GetVertexTypeId())
                 if (!s.Put(uint32_t(CMD_SET_VERTEX_DECLARATION)) || !s.Put(q.vertexBuffer->GetVertexTypeId()))
                     return CV_FAIL;
@@ -497,14 +577,9 @@ CVResultEnum Render::FlushState()
             a.scissorEnabled = q.scissorEnabled;
         }
 
-        if ((a.scissorEnabled && RectDiffers(a.scissorRect, q.scissorRect)) || rebindAll || rebindScissor)
+        if (scissorRectDue)
         {
-            int32_t pixels[4] = {0, 0, 0, 0};
-            if (!s.Put(uint32_t(CMD_SET_SCISSOR_RECT)))
-                return CV_FAIL;
-            if (const CVResultEnum r = LogicalToPixelRect(q.scissorRect, pixels); r != CV_OK)
-                return r;
-            if (s.Write(pixels, sizeof(pixels)) != sizeof(pixels))
+            if (!s.Put(uint32_t(CMD_SET_SCISSOR_RECT)) || s.Write(pixels, sizeof(pixels)) != sizeof(pixels))
                 return CV_FAIL;
             std::copy(q.scissorRect, q.scissorRect + 4, a.scissorRect);
         }
@@ -519,6 +594,7 @@ CVResultEnum Render::FlushState()
             a.auxValue = q.auxValue;
         }
         m_stateDirty = false;
+        m_rebindAllPending = false;
     }
 
     if (q.shader && q.shader->IsChanged())
@@ -537,7 +613,14 @@ CVResultEnum Render::ExecuteCommandBuffer()
     if (!m_commandBuffer.Put(uint32_t(CMD_END)))
         return CV_FAIL;
     m_commandBuffer.Seek(0, base::SEEK_FROM_BEGIN);
+    m_deviceInScene = false;
     const CVResultEnum r = Replay();
+    // A replay that failed inside a scene still ends it: the device scene holds the context lock.
+    if (r != CV_OK && m_deviceInScene)
+    {
+        m_deviceInScene = false;
+        DoEndScene();
+    }
     // Also after an error: the next frame must not append to a half-read one.
     m_commandBuffer.Seek(0, base::SEEK_FROM_BEGIN);
     return r;
@@ -579,8 +662,10 @@ CVResultEnum Render::Replay()
         }
         case CMD_BEGIN_SCENE:
             r = DoBeginScene();
+            m_deviceInScene = r == CV_OK;
             break;
         case CMD_END_SCENE:
+            m_deviceInScene = false;
             r = DoEndScene();
             break;
         case CMD_PRESENT:

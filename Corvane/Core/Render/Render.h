@@ -134,6 +134,10 @@ public:
                                       uint32_t vertexCount);
     // Ends the frame's stream and replays it into the device.
     CVResultEnum ExecuteCommandBuffer();
+    // Drops everything recorded since the last replay after a failed frame, ending its scene when
+    // it is still open. The state records and every program's variables count as unsent, so the
+    // next frame records them all again: nothing of the dropped frame reached the device.
+    void DiscardFrame();
 
     CVResultEnum ApplyState(const tagRenderState* state, bool force);
     CVResultEnum SetTarget(const tagRenderTargetInfo& info);
@@ -168,6 +172,16 @@ public:
     }
     IndexCache16* GetIndexCache16() const { return m_indexCache16; }
     IndexCache32* GetIndexCache32() const { return m_indexCache32; }
+    // The indices of quads (four vertices each, two triangles 0 1 2 and 0 2 3), written once at Init
+    // and shared by every quad drawer instead of six indices a quad a frame. The quads of a vertex
+    // piece that starts at a multiple of 4 use the indices from QuadFirstIndex(piece first) on; the
+    // buffer covers every vertex of the largest cache buffer.
+    IndexBufferImpl* GetQuadIndexBuffer() const { return m_quadIndices ? m_quadIndices->GetImpl() : nullptr; }
+    uint32_t GetQuadIndexQuads() const { return m_quadIndexQuads; }
+    static uint32_t QuadFirstIndex(uint32_t firstVertex) { return firstVertex / 4 * 6; }
+    // Records an indexed draw of quads from a vertex piece taken at a multiple of 4, with the quad
+    // index buffer applied; 1 for a piece the buffer does not cover.
+    CVResultEnum DrawQuads(uint32_t firstVertex, uint32_t quads);
 
     const math::Matrix4& GetProjection() const { return m_projection; }
     // The screen's logical-to-pixel mapping.
@@ -222,6 +236,8 @@ protected:
     // Run by the back end's destructor, while its device still exists.
     void ReleaseResources();
     void ResetToScreen(tagRenderState& state) const;
+    // Both state records back to the screen; everything counts as unrecorded.
+    void ForgetRecordedState();
 
     bool m_index32Allowed = true;
     bool m_resetStateOnBeginScene = false;
@@ -230,10 +246,14 @@ protected:
     tagRenderState m_applied;
     tagRenderState m_requested;
     bool m_stateDirty = true;
+    // Set by DiscardFrame: the next state flush records every element.
+    bool m_rebindAllPending = false;
     const tagRenderState* m_lastStateBlock = nullptr;
     Texture* m_recordedTarget = nullptr;
     CommandBuffer m_commandBuffer;
     bool m_inScene = false;
+    // Between a replayed begin and end of scene.
+    bool m_deviceInScene = false;
     bool m_pendingIndexed = false;
     uint32_t m_pendingType = PRIMITIVE_NONE;
     uint32_t m_pendingFirst = 0;
@@ -249,6 +269,8 @@ protected:
     std::vector<BufferDoubleCacheBase*> m_vertexCaches;
     IndexCache16* m_indexCache16 = nullptr;
     IndexCache32* m_indexCache32 = nullptr;
+    IndexBuffer<unsigned short>* m_quadIndices = nullptr;
+    uint32_t m_quadIndexQuads = 0;
     std::vector<Buffer*> m_buffers;
     std::vector<Texture*> m_textures;
     std::vector<ShaderImpl*> m_shaderImpls;
@@ -274,6 +296,7 @@ private:
     // In vertex type id order, then the 16-bit and 32-bit index caches; stops at the first error.
     CVResultEnum ForEachCache(CVResultEnum (BufferDoubleCacheBase::*operation)());
     CVResultEnum Replay();
+    CVResultEnum CreateQuadIndices();
 };
 
 template <typename V>

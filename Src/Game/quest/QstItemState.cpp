@@ -301,7 +301,7 @@ int QstItemState::HitTest(std::wstring& outText, std::wstring* outName, bool* fo
         if (code != kHitNothing)
             return code;
     }
-    return !m_noHint && !m_hintText.empty() ? kHitMessageOnly : kHitNothing;
+    return !m_noHint && !m_hintText.empty() ? kHitCommentOnly : kHitNothing;
 }
 
 void QstItemState::GetTargetItems(std::vector<STargetItem>& targets)
@@ -312,7 +312,7 @@ void QstItemState::GetTargetItems(std::vector<STargetItem>& targets)
             continue;
         std::wstring text;
         const int code = m_item->DoStateHitTestAction(m_item, use.action, text, nullptr, nullptr, nullptr);
-        if (code != kHitNothing && code != kHitMessageOnly)
+        if (code != kHitNothing && code != kHitCommentOnly)
             targets.push_back({use.targetItem, use.targetItemState, text, use.noHint});
     }
 }

@@ -1,17 +1,31 @@
 #include "Support/OffscreenVideo.h"
 
 #include "Corvane/Core/App/Display.h"
+#include "Corvane/Core/Base/Log.h"
 #include "Corvane/Core/Base/Messenger.h"
+#include "Support/FakeRender.h"
+#include "Corvane/Core/Render/Graphics.h"
 #include "Corvane/Framework/GameApplication.h"
 #include "Corvane/Framework/GameWindow.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace
 {
+
+std::vector<std::wstring> g_log;
+
+class LogCapture : public base::LogOutput
+{
+public:
+    void Write(const std::wstring& text) override { g_log.push_back(text); }
+};
 
 class TestGame : public framework::GameApplication
 {
@@ -30,6 +44,19 @@ public:
         return settingsResult;
     }
     void OnApplicationActivate() override { ++activations; }
+    // A white square, then the failure when one is still due.
+    CVResultEnum DrawGame(render::Graphics& graphics) override
+    {
+        graphics.FillRect(10, 10, 20, 20);
+        if (drawFailures > 0)
+        {
+            --drawFailures;
+            return CV_FAIL;
+        }
+        return CV_OK;
+    }
+    CVResultEnum DrawOneFrame() { return DrawFrame(); }
+    void UseRender(render::Render* render) { m_render.reset(render); }
     CVResultEnum OnKeyDown(input::KeyboardButton key) override
     {
         keys.push_back(key);
@@ -53,6 +80,7 @@ public:
     std::vector<size_t> inputSeenByUpdate;
     std::vector<int> keys;
     int activations = 0;
+    int drawFailures = 0;
 };
 
 TestGame* Game()
@@ -125,6 +153,48 @@ TEST(GameApplication, FailedSettingsEndTheStartUpBeforeAnyWindow)
     EXPECT_EQ(game->PostInitApplication(), CV_FAIL);
     EXPECT_EQ(game->GetWindow(), nullptr);
     game->settingsResult = CV_OK;
+}
+
+size_t LinesContaining(const std::wstring& text)
+{
+    return size_t(std::count_if(g_log.begin(), g_log.end(),
+                                [&](const std::wstring& line)
+                                { return line.find(text) != std::wstring::npos; }));
+}
+
+TEST(GameApplication, AFailedDrawDropsItsFrameAndTheNextOneDraws)
+{
+    TestGame* game = Game();
+    base::MainLog::Instance()->AddPlainTextLog(new LogCapture);
+    auto* render = new render::test::FakeRender;
+    ASSERT_EQ(render->InitDefault(), CV_OK);
+    game->UseRender(render);
+    g_log.clear();
+
+    game->drawFailures = 1;
+    EXPECT_EQ(game->DrawOneFrame(), CV_OK) << "a dropped frame does not fail the update";
+    EXPECT_FALSE(render->IsInScene());
+    EXPECT_TRUE(render->log.calls.empty()) << "nothing of the failed frame reaches the device";
+    EXPECT_EQ(game->GetDroppedFrames(framework::FRAME_STEP_DRAW_GAME), 1u);
+    EXPECT_EQ(LinesContaining(L"DrawGame failed"), 1u);
+
+    // The next frame starts clean and binds everything again.
+    EXPECT_EQ(game->DrawOneFrame(), CV_OK);
+    EXPECT_EQ(render->log.Joined(),
+              "Begin Clear(1,0,0,0,255) Shader Decl(1) VB IB Blend(1) Scissor(off) Rect(0,0,0,0) Aux(0,0) "
+              "Uniform(Proj) DrawIndexed(3,2,0,2,0,4) End Present");
+    EXPECT_EQ(g_log.size(), 1u);
+
+    // Repeats are counted, not logged, until the count is reported.
+    game->drawFailures = 3;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(game->DrawOneFrame(), CV_OK);
+    EXPECT_EQ(game->GetDroppedFrames(framework::FRAME_STEP_DRAW_GAME), 4u);
+    EXPECT_EQ(LinesContaining(L"DrawGame failed"), 1u);
+    game->ReportDroppedFrames();
+    EXPECT_EQ(LinesContaining(L"3 more frames were dropped after DrawGame failed"), 1u);
+    EXPECT_EQ(game->GetDroppedFrames(framework::FRAME_STEP_DRAW_GAME), 0u);
+    game->ReleaseRender();
 }
 
 TEST(GameApplication, StartUpMakesTheWindowTaskAndFramesDispatchInputFirst)

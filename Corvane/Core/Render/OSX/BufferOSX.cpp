@@ -9,14 +9,23 @@ namespace render
 namespace
 {
 
-// Maps a whole buffer for writing. The previous contents are given up, so the driver hands out
-// fresh storage instead of waiting until the last frame's draws have read the old.
+// Maps a whole buffer for writing without giving its storage up: orphaning it would make the driver
+// fault in fresh pages every frame. The draws that read the storage last were replayed before this
+// frame was recorded, and the driver waits for any it has not finished.
 uint8_t* MapForWriting(GLenum target, uint32_t bytes)
 {
     if (!bytes)
         return nullptr;
     return static_cast<uint8_t*>(
-        glMapBufferRange(target, 0, GLsizeiptr(bytes), GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT));
+        glMapBufferRange(target, 0, GLsizeiptr(bytes), GL_MAP_WRITE_BIT | GL_MAP_FLUSH_EXPLICIT_BIT));
+}
+
+// Hands the device only the part a frame wrote, however large the buffer is.
+void UnmapWritten(GLenum target, uint32_t bytes)
+{
+    if (bytes)
+        glFlushMappedBufferRange(target, 0, GLsizeiptr(bytes));
+    glUnmapBuffer(target);
 }
 
 // The element-array binding belongs to the bound vertex array: bind none before touching it.
@@ -61,7 +70,7 @@ CVResultEnum IndexBufferImplOSX::UnLock()
     if (!m_locked)
         return CV_FAIL;
     BindElementBuffer(m_name);
-    glUnmapBuffer(GL_ELEMENT_ARRAY_BUFFER);
+    UnmapWritten(GL_ELEMENT_ARRAY_BUFFER, m_fill * m_elementSize);
     SetUnmapped();
     return CV_OK;
 }
@@ -146,7 +155,7 @@ CVResultEnum VertexBufferImplOSX::UnLock()
     if (!m_locked)
         return CV_FAIL;
     glBindBuffer(GL_ARRAY_BUFFER, m_name);
-    glUnmapBuffer(GL_ARRAY_BUFFER);
+    UnmapWritten(GL_ARRAY_BUFFER, m_fill * m_elementSize);
     SetUnmapped();
     return CV_OK;
 }

@@ -1,7 +1,9 @@
 #include "Corvane/Core/Render/OSX/RenderOSX.h"
 #include "Corvane/Core/App/OSX/WindowOSX.h"
 #include "Corvane/Core/Base/Log.h"
+#include "Corvane/Core/Base/Saturate.h"
 
+#include "Corvane/Core/Render/Graphics.h"
 #include "Corvane/Core/Render/OSX/BufferOSX.h"
 #include "Corvane/Core/Render/OSX/MacGLView.h"
 #include "Corvane/Core/Render/OSX/ShaderImplOSX.h"
@@ -67,6 +69,15 @@ CVResultEnum RenderOSX::SwitchScreenMode(const tagRenderSettings& settings)
     else
         m_projection = settings.projection;
     return CV_OK;
+}
+
+math::Matrix4 RenderOSX::DeviceProjection(const math::Matrix4& m)
+{
+    // The product of a translation by the offset and m: only the translation row changes.
+    math::Matrix4 out = m;
+    for (int c = 0; c < 4; ++c)
+        out.m[12 + c] = m.m[12 + c] + kPixelCentreOffset * (m.m[c] + m.m[4 + c]);
+    return out;
 }
 
 CVResultEnum RenderOSX::CreateTexture(Texture** out)
@@ -302,6 +313,11 @@ CVResultEnum RenderOSX::DoDrawIndexedPrimitive(uint32_t type, uint32_t indexSize
 
 CVResultEnum RenderOSX::DoResetRenderState()
 {
+    // The device takes the reset record's values, which the recorder now assumes: a frame whose
+    // blend mode or scissor flag equals them records no change, and must not draw with what the
+    // previous frame left enabled. The program and the buffers are recorded again in any case.
+    glDisable(GL_BLEND);
+    glDisable(GL_SCISSOR_TEST);
     // The whole screen binding, viewport included: a scene that ended in a render target (a graphics
     // drawing into one outside the frame) would otherwise leave the next frame in the target's viewport,
     // since the reset records no target change.
@@ -323,10 +339,16 @@ CVResultEnum RenderOSX::LogicalToPixelRect(const float rect[4], int32_t out[4])
         height = std::max(0.0f, height + bottom);
         bottom = 0;
     }
-    out[0] = int32_t(left);
-    out[1] = int32_t(bottom);
-    out[2] = int32_t(width);
-    out[3] = int32_t(height);
+    // NaN and values beyond the int range saturate instead of reaching an undefined conversion.
+    const int32_t pixels[4] = {base::SaturateToInt(left), base::SaturateToInt(bottom),
+                               base::SaturateToInt(width), base::SaturateToInt(height)};
+    if (pixels[2] < 0 || pixels[3] < 0)
+    {
+        CV_LOG_ERROR(L"A clip rectangle of negative size (%d x %d pixels) was refused.\n", pixels[2],
+                     pixels[3]);
+        return CV_FAIL;
+    }
+    std::copy(pixels, pixels + 4, out);
     return CV_OK;
 }
 

@@ -29,6 +29,13 @@ public:
                                        IndexBufferImpl** out) override;
     CVResultEnum LogicalToPixelRect(const float rect[4], int32_t out[4]) override;
 
+    // The projection as the device gets it. The front end moves every vertex half a unit up and
+    // left (kPixelCentreOffset) so that pixel centres fall on integer positions; OpenGL already has
+    // its pixel centres at half-integers, so this moves the vertices back first
+    // (p' = (p + (0.5, 0.5)) m). Together a texel centre lands on a pixel centre at 1:1, and the
+    // engine's own matrices stay as built.
+    static math::Matrix4 DeviceProjection(const math::Matrix4& m);
+
     MacGLView* GetView() const { return mView; }
     uint32_t GetViewWidth() const { return mViewWidth; }
     uint32_t GetViewHeight() const { return mViewHeight; }

@@ -97,13 +97,24 @@ CVResultEnum ShaderScalarVariableImplOSX::SetMatrix4(const math::Matrix4* value)
 {
     // Row-major with row vectors reads as column-major with column vectors: no transposition.
     static_assert(sizeof(math::Matrix4) == 16 * sizeof(float));
-    glUniformMatrix4fv(m_location, 1, GL_FALSE, reinterpret_cast<const float*>(value));
+    if (m_stage == SHADER_TYPE_VERTEX)
+    {
+        const math::Matrix4 device = RenderOSX::DeviceProjection(*value);
+        glUniformMatrix4fv(m_location, 1, GL_FALSE, device.m);
+        return CV_OK;
+    }
+    glUniformMatrix4fv(m_location, 1, GL_FALSE, value->m);
     return CV_OK;
 }
 
 CVResultEnum ShaderTextureVariableImplOSX::Apply(Texture* texture)
 {
-    glUniform1i(m_location, GLint(m_unit));
+    // The sampler's unit never changes and a uniform belongs to its program: sent once.
+    if (!m_unitSent)
+    {
+        glUniform1i(m_location, GLint(m_unit));
+        m_unitSent = true;
+    }
     glActiveTexture(GL_TEXTURE0 + m_unit);
     glBindTexture(GL_TEXTURE_2D, texture ? static_cast<TextureOSX*>(texture)->GetGLName() : 0);
     return CV_OK;

@@ -45,6 +45,7 @@ private:
     std::string m_name;
     uint32_t m_unit = 0;
     int32_t m_location;
+    bool m_unitSent = false;
 };
 
 // A GLSL program.

@@ -99,6 +99,24 @@ TEST(Singletone, InstanceIsMadeOnceOnFirstUse)
     EXPECT_NE(std::find(registered.begin(), registered.end(), first), registered.end());
 }
 
+class Early : public base::Singletone<Early>
+{
+};
+
+TEST(Singletone, DeletedBeforeExitLeavesTheRegistry)
+{
+    // Exit would otherwise delete it a second time.
+    Early* early = Early::Instance();
+    Node* dependency = new Node('d');
+    base::SingletoneBase::AddDependency(early, dependency);
+    delete early;
+    EXPECT_EQ(Early::InstancePtr(), nullptr);
+    const auto registered = base::SingletoneBase::GetRegistered();
+    EXPECT_EQ(std::find(registered.begin(), registered.end(), early), registered.end());
+    EXPECT_NE(std::find(registered.begin(), registered.end(), dependency), registered.end());
+    EXPECT_NE(Early::Instance(), nullptr);
+}
+
 std::string RunProbe()
 {
     std::string out;

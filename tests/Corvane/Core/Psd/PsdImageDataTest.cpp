@@ -220,6 +220,15 @@ TEST(PsdPatterns, DamagedRecordsFail)
     }
 }
 
+// A pattern block cut by the end of the file, whose record claims 2^31 - 1 channel entries: reads
+// past the end no longer advance, so the entries must stop at the end of the data.
+TEST(PsdPatterns, ChannelEntriesStopAtTheEndOfTheFile)
+{
+    MemoryContext m(psdtest::ReadFile(Generated("Patt_channels_past_end.bin")));
+    m.ctx.header.depth = 8;
+    EXPECT_NE(psd::ReadPatternBlock(m.ctx, int64_t(m.bytes.size()) + 0x7FFFFF00), psd::STATUS_OK);
+}
+
 } // namespace
 
 namespace

@@ -35,6 +35,46 @@ TEST_F(BufferCache, InitMakesTheDocumentedCaches)
     EXPECT_EQ(render.GetIndexCache32()->GetAddedSize(), 10240u);
 }
 
+// Quad pieces start at a multiple of 4, and a piece taken "up to" a size fills what a buffer has
+// left before a new one is begun. Each row takes one piece after a first piece of `before` vertices.
+TEST_F(BufferCache, AlignedAndUpToPieces)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t before;
+        bool upTo;
+        uint32_t n, align;
+        uint32_t first, count;
+        bool overflow;
+    };
+    const Case cases[] = {
+        {"aligned after 3", 3, false, 4, 4, 4, 4, false},
+        {"aligned after 8 stays", 8, false, 4, 4, 8, 4, false},
+        {"aligned piece that no longer fits the padded room", 40958, false, 2, 4, 0, 2, true},
+        {"up to: the rest of the primary", 40000, true, 4000, 4, 40000, 960, false},
+        {"up to: rounded down to the alignment", 40001, true, 4000, 4, 40004, 956, false},
+        {"up to: a full primary begins an overflow buffer", 40960, true, 40000, 4, 0, 10240, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Cache()->Lock(), CV_OK);
+        SVertex2D* p = nullptr;
+        BufferDrawInfo<VertexBuffer<SVertex2D>> info;
+        ASSERT_EQ(Cache()->GetNextPointerOnePiece(c.before, &p, &info), CV_OK);
+        ASSERT_EQ(c.upTo ? Cache()->GetNextPointerUpTo(c.n, c.align, &p, &info)
+                         : Cache()->GetNextPointerOnePiece(c.n, &p, &info, c.align),
+                  CV_OK);
+        EXPECT_EQ(info.first, c.first);
+        EXPECT_EQ(info.count, c.count);
+        EXPECT_EQ(info.holder != Cache()->GetPrimary(), c.overflow);
+        EXPECT_EQ(reinterpret_cast<uint8_t*>(p),
+                  info.holder->GetImpl()->GetData() + size_t(c.first) * sizeof(SVertex2D));
+        ASSERT_EQ(Cache()->UnLock(), CV_OK);
+    }
+}
+
 TEST_F(BufferCache, FullPrimaryOverflowsOnceAndIsReusedNextFrame)
 {
     SVertex2D* p = nullptr;
@@ -156,8 +196,8 @@ TEST(BufferCacheCreation, BuffersRegisterWithTheRenderer)
 {
     FakeRender render;
     ASSERT_EQ(render.InitDefault(), CV_OK);
-    // 2D, Geom, 16-bit and 32-bit primaries.
-    EXPECT_EQ(render.GetBuffers().size(), 4u);
+    // 2D, Geom, 16-bit and 32-bit primaries, and the shared quad indices.
+    EXPECT_EQ(render.GetBuffers().size(), 5u);
 }
 
 } // namespace

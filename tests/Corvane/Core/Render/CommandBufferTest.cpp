@@ -1,6 +1,7 @@
 #include "Support/FakeRender.h"
 
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace render::test
@@ -361,6 +362,48 @@ TEST_F(Recording, DrawWithoutAVertexBufferFails)
     ASSERT_EQ(render.ApplyState(&state, true), CV_OK);
     EXPECT_EQ(render.DrawPrimitive(PRIMITIVE_TRIANGLE_LIST, 3, 1), CV_FAIL);
     Finish();
+}
+
+// A draw whose state cannot be recorded leaves only whole commands behind: the draw after it
+// replays as itself, and the failed state is recorded by nobody.
+TEST_F(Recording, FailedStateLeavesTheStreamInStep)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(tagRenderState&)> spoil;
+    };
+    const Case cases[] = {
+        {"scissor rectangle that cannot be converted",
+         [&](tagRenderState& s)
+         {
+             s.scissorEnabled = true;
+             s.scissorRect[2] = 5;
+             render.failPixelRect = CV_FAIL;
+         }},
+        {"program change without a vertex buffer",
+         [&](tagRenderState& s)
+         {
+             s.shader = render.GetGeomShader()->GetImpl();
+             s.vertexBuffer = nullptr;
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Begin();
+        Draw(PRIMITIVE_TRIANGLE_LIST, 0, 2);
+        tagRenderState spoilt = state;
+        c.spoil(spoilt);
+        ASSERT_EQ(render.ApplyState(&spoilt, true), CV_OK);
+        EXPECT_EQ(render.DrawPrimitive(PRIMITIVE_TRIANGLE_LIST, 6, 2), CV_FAIL);
+        render.failPixelRect = CV_OK;
+        Draw(PRIMITIVE_TRIANGLE_LIST, 12, 2);
+        Finish();
+        EXPECT_EQ(render.log.Joined(),
+                  "Begin Clear(1,0,0,0,255) Shader Decl(0) VB IB(null) Uniform(Proj) Sampler "
+                  "Draw(3,0,2) Draw(3,12,2) End Present");
+    }
 }
 
 TEST_F(Recording, SceneBracketErrors)

@@ -1,5 +1,6 @@
 #include "Corvane/Core/Render/Graphics.h"
 
+#include "Corvane/Core/Base/Log.h"
 #include "Support/FakeRender.h"
 #include "Corvane/Core/Render/Image.h"
 
@@ -10,6 +11,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace render::test
 {
@@ -269,6 +271,37 @@ TEST_F(GraphicsFake, NullImagesAndDrawsOutsideAFrameDrawNothing)
         EXPECT_FALSE(outline.IsArmed());
     }
     EXPECT_EQ(Replay().find("Draw"), std::string::npos);
+}
+
+// The main log keeps its outputs to the end of the process.
+std::vector<std::wstring> g_lines;
+
+class LogLines : public base::LogOutput
+{
+public:
+    void Write(const std::wstring& text) override { g_lines.push_back(text); }
+};
+
+// A shape larger than any vertex buffer is left out with a log line, and the frame goes on.
+TEST_F(GraphicsFake, OversizedShapeIsLeftOutAndTheFrameGoesOn)
+{
+    base::MainLog::Instance()->AddPlainTextLog(new LogLines);
+    std::vector<std::wstring>& lines = g_lines;
+    std::vector<math::Point2<float>> points(100000, math::Point2<float>(1, 1));
+    ASSERT_EQ(render.BeginScene(), CV_OK);
+    {
+        Graphics g(&render);
+        lines.clear();
+        EXPECT_FALSE(g.FillPolygon(points.data(), uint32_t(points.size())).IsArmed());
+        g.FillRect(0, 0, 5, 5);
+    }
+    size_t logged = 0;
+    for (const std::wstring& line : lines)
+        logged += line.find(L"100000 points does not fit") != std::wstring::npos ? 1 : 0;
+    EXPECT_EQ(logged, 1u);
+    const std::string replay = Replay();
+    EXPECT_NE(replay.find("DrawIndexed(3,2,0,2,0,4)"), std::string::npos) << replay;
+    EXPECT_EQ(replay.find("Draw(5"), std::string::npos) << replay;
 }
 
 TEST_F(GraphicsFake, GeometryPrimitives)

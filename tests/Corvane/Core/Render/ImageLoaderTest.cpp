@@ -2,6 +2,7 @@
 
 #include "Corvane/Core/Base/BitArray.h"
 #include "Corvane/Core/Base/Stream.h"
+#include "Corvane/Core/Render/ImageCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -249,6 +250,101 @@ TEST(ImageLoaderDevil, DamagedFilesNeverHangOrCrash)
                 EXPECT_LE(d.data->GetHeight(), 16384);
             }
         }
+    }
+}
+
+// A GIF of a 4 x 2 frame whose LZW data (minimum code size 3) gives the indices 1 2 4 3 / 7 0 5 6,
+// on a screen of the given size with the given background index and colour table size. Colour i
+// of the table is (i, 2i, 3i).
+std::vector<uint8_t> IndexedGif(uint8_t screenW, uint8_t screenH, uint8_t background, uint8_t tableBits)
+{
+    std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', screenW, 0, screenH, 0,
+                                uint8_t(0x80 | (tableBits - 1)), background, 0};
+    for (int i = 0; i < 1 << tableBits; ++i)
+        gif.insert(gif.end(), {uint8_t(i), uint8_t(2 * i), uint8_t(3 * i)});
+    const uint8_t frame[] = {0x2C, 0, 0, 0, 0, 4, 0, 2, 0, 0, 3, 6, 0x18, 0x42, 0x73, 0x50, 0x26, 0x01, 0, 0x3B};
+    gif.insert(gif.end(), std::begin(frame), std::end(frame));
+    return gif;
+}
+
+// DevIL looks colour indices up in the palette without a bound, and fills a screen larger than the
+// frame with the background index: indices past the colour table are refused before that.
+TEST(ImageLoaderDevil, ColourIndicesPastTheTableAreRefused)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> gif;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"frame fills the screen", IndexedGif(4, 2, 0, 3), true},
+        {"background inside the table", IndexedGif(66, 6, 7, 3), true},
+        {"background past the table", IndexedGif(66, 6, 255, 3), false},
+        {"background past the table, frame fills the screen", IndexedGif(4, 2, 255, 3), true},
+        {"pixels past the table", IndexedGif(4, 2, 0, 2), false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Decoded d = Decode(c.gif, L".gif");
+        ASSERT_EQ(bool(d.data), c.loads);
+        if (!d.data)
+            continue;
+        const uint32_t w = uint32_t(d.data->GetWidth());
+        EXPECT_EQ(d.pixels[2], 1) << "red of colour 1, the top-left pixel";
+        EXPECT_EQ(d.pixels[(w + 1) * 4 + 2], 0) << "red of colour 0";
+        if (w > 4)
+            EXPECT_EQ(d.pixels[(w + 4) * 4 + 2], 7) << "the background beside the frame";
+    }
+}
+
+// DevIL allocates what some header fields declare before it reads the data: a DDS linear size or
+// row size, a BMP palette of any depth (small files asked for 4 GB each). What is declared must lie in the
+// file. Each case writes 32-bit words into a fixture.
+TEST(ImageCheck, DeclaredSizesLieInsideTheFile)
+{
+    using render::EImageFileType;
+    const std::vector<uint8_t> dxt5 = ReadFixture("red_dxt5.dds"); // 8 x 8, linear size flag set
+    const std::vector<uint8_t> bmp = ReadFixture("opaque.bmp");    // 8 x 4, 24 bits, 54-byte header
+    ASSERT_EQ(dxt5.size(), 184u);
+    ASSERT_EQ(bmp.size(), 150u);
+    const std::vector<uint8_t> dds = ReadFixture("alpha.dds");     // uncompressed, pitch flag set
+    constexpr uint32_t kDxtFlags = 0xA1007, kPitchFlag = 0x8, kLinearSizeFlag = 0x80000;
+    struct Case
+    {
+        const char* what;
+        const std::vector<uint8_t>* file;
+        EImageFileType type;
+        std::vector<std::pair<size_t, uint32_t>> words; // offset, value
+        bool sound;
+    };
+    const Case cases[] = {
+        {"DDS as written", &dxt5, EImageFileType::Dds, {{8, kDxtFlags}}, true},
+        {"DDS linear size: the rest of the file", &dxt5, EImageFileType::Dds, {{20, 184 - 128}}, true},
+        {"DDS linear size: one byte more", &dxt5, EImageFileType::Dds, {{20, 184 - 128 + 1}}, false},
+        {"DDS linear size: 4 GB", &dxt5, EImageFileType::Dds, {{20, 0xFFFFFFFF}}, false},
+        {"DDS 4 GB, not declared as given", &dxt5, EImageFileType::Dds,
+         {{8, kDxtFlags & ~kLinearSizeFlag}, {20, 0xFFFFFFFF}}, true},
+        {"DDS compressed, sized by a pitch", &dxt5, EImageFileType::Dds,
+         {{8, (kDxtFlags & ~kLinearSizeFlag) | kPitchFlag}, {20, 32}, {88, 0xFFFF0000}}, false},
+        {"DDS compressed, pitch flag without a pitch", &dxt5, EImageFileType::Dds,
+         {{8, (kDxtFlags & ~kLinearSizeFlag) | kPitchFlag}, {20, 0}}, true},
+        {"DDS uncompressed, sized by its pitch", &dds, EImageFileType::Dds, {}, true},
+        {"BMP as written", &bmp, EImageFileType::Bmp, {}, true},
+        {"BMP 24 bits, palette inside the file", &bmp, EImageFileType::Bmp, {{46, 2}}, true},
+        {"BMP 24 bits, palette past the end", &bmp, EImageFileType::Bmp, {{46, 0x100000}}, false},
+        {"BMP 24 bits, palette of 4 G entries", &bmp, EImageFileType::Bmp, {{46, 0xFFFFFFFF}}, false},
+        {"BMP 24 bits, run-length 8-bit data", &bmp, EImageFileType::Bmp, {{30, 1}}, false},
+        {"BMP 24 bits, run-length 4-bit data", &bmp, EImageFileType::Bmp, {{30, 2}}, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bytes = *c.file;
+        for (const auto& [offset, value] : c.words)
+            std::memcpy(&bytes[offset], &value, 4);
+        EXPECT_EQ(render::IsImageFileSound(c.type, bytes.data(), bytes.size()), c.sound);
     }
 }
 

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,16 +77,21 @@ ParticleSystem& Particles()
     return *ParticleSystem::Instance();
 }
 
-// Three particles that stay where they are born: 10 x 10 quads, one colour, for a long life.
+// Particles (three unless asked) that stay where they are born: 10 x 10 quads, one colour, for a
+// long life.
 std::string DotEffect(const std::string& name, const std::string& atlas = "fx_atlas.png",
-                      const std::string& emitterAttributes = "")
+                      const std::string& emitterAttributes = "", int particles = 3)
 {
+    const std::string count = std::to_string(particles), max = std::to_string(std::max(8, particles));
     return "<effects version=\"1\"><atlas file=\"" + atlas +
            "\" width=\"64\" height=\"64\"/>"
            "<emitter name=\"" +
            name + "\" duration=\"100000\" " + emitterAttributes +
-           "><particles atlas=\"0\" blend=\"normal\" max=\"8\" life=\"100000\">"
-           "<burst at=\"0\" count=\"3\"/><frame x=\"0\" y=\"0\" w=\"32\" h=\"32\"/>"
+           "><particles atlas=\"0\" blend=\"normal\" max=\"" + max +
+           "\" life=\"100000\">"
+           "<burst at=\"0\" count=\"" +
+           count +
+           "\"/><frame x=\"0\" y=\"0\" w=\"32\" h=\"32\"/>"
            "<size t=\"0\" v=\"10\"/><color t=\"0\" argb=\"FFFF00FF\"/></particles></emitter></effects>";
 }
 
@@ -465,8 +472,10 @@ TEST_F(ParticleDraw, OneIndexedDrawPerListWithItsBlendMode)
     EXPECT_EQ(count, int32_t(n0 + n1));
 
     const SVertex2D* v = Memory<SVertex2D>(SVertex2D::kTypeId, true);
-    const uint16_t* index = Memory<uint16_t>(0, false);
-    ASSERT_TRUE(v && index);
+    // The quads share the renderer's quad indices.
+    const auto* quadIndices = dynamic_cast<FakeIndexBuffer*>(render.GetQuadIndexBuffer());
+    ASSERT_TRUE(v && quadIndices);
+    const auto* index = reinterpret_cast<const uint16_t*>(quadIndices->memory.data());
     for (uint32_t i = 0; i < n0 + n1; ++i)
     {
         const MAGIC_PARTICLE_VERTEXES& q = i < n0 ? lists[0].quads[i] : lists[1].quads[i - n0];
@@ -496,6 +505,79 @@ TEST_F(ParticleDraw, OneIndexedDrawPerListWithItsBlendMode)
     ASSERT_NE(b, std::string::npos) << replay;
     ASSERT_NE(d, std::string::npos) << replay;
     EXPECT_TRUE(a < b && b < c && c < d) << replay;
+}
+
+// The quads of every indexed draw of a replay, and how many draws there were.
+struct DrawnQuads
+{
+    uint32_t quads = 0;
+    uint32_t draws = 0;
+};
+
+DrawnQuads Counted(const FakeLog& log)
+{
+    DrawnQuads n;
+    for (const std::string& call : log.calls)
+    {
+        unsigned type, size, first, count, minIndex, vertices;
+        if (std::sscanf(call.c_str(), "DrawIndexed(%u,%u,%u,%u,%u,%u)", &type, &size, &first, &count,
+                        &minIndex, &vertices) == 6)
+        {
+            n.quads += count / 2;
+            ++n.draws;
+        }
+    }
+    return n;
+}
+
+// Every live particle is drawn however many share the frame: the scenes of a game draw all their
+// emitters in one frame, and one list may be larger than any cache buffer.
+TEST_F(ParticleDraw, EveryLiveParticleIsDrawnInOneScene)
+{
+    struct Case
+    {
+        const char* name;
+        int emitters, particles;
+        uint32_t minDraws;
+    };
+    const Case cases[] = {
+        {"fifty emitters of 200", 50, 200, 1},
+        {"one list longer than the primary buffer and the quad indices", 1, 12000, 2},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string name = "crowd" + std::to_string(c.particles);
+        Particles().LoadFromMemory(DotEffect(name, "fx_atlas.png", "", c.particles).c_str(), g_render);
+        std::vector<std::unique_ptr<ParticleEmitter>> emitters;
+        uint32_t alive = 0;
+        for (int i = 0; i < c.emitters; ++i)
+        {
+            emitters.push_back(Make(name));
+            ASSERT_NE(emitters.back(), nullptr);
+            emitters.back()->SetPosition({20.0f * float(i), 300.0f}, 0);
+            emitters.back()->SetState(1);
+            emitters.back()->Update(1.0 / 60.0);
+            alive += uint32_t(LiveParticles(emitters.back()->GetHandle()));
+        }
+        ASSERT_EQ(alive, uint32_t(c.emitters * c.particles));
+        uint32_t reported = 0;
+        ASSERT_EQ(render.BeginScene(), CV_OK);
+        {
+            Graphics g(&render);
+            for (auto& e : emitters)
+            {
+                int32_t count = 0;
+                g.DrawParticles(e.get())->countOut = &count;
+                reported += uint32_t(count);
+            }
+        }
+        Replay();
+        const DrawnQuads drawn = Counted(render.log);
+        EXPECT_EQ(reported, alive);
+        EXPECT_EQ(drawn.quads, alive);
+        EXPECT_GE(drawn.draws, c.minDraws);
+    }
 }
 
 TEST_F(ParticleDraw, ColourIsTheParticleColourTimesTheGraphicsColour)

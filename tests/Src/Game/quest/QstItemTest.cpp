@@ -382,7 +382,7 @@ TEST_F(QstItems, TheHintTextComesFromTheLanguageAndSkipsUnclickableLayers)
     EXPECT_EQ(normal->m_hintText, L"A small key");
     EXPECT_EQ(scene->bubbles, (std::vector<std::string>{"A small key|Hint|hall.main/key|-1"}));
     std::wstring text;
-    EXPECT_EQ(normal->HitTest(text, nullptr, nullptr, nullptr), kHitMessageOnly);
+    EXPECT_EQ(normal->HitTest(text, nullptr, nullptr, nullptr), kHitCommentOnly);
 
     // Only a disabled layer: no description, no bubble, nothing to hint.
     QstItemState* plain = State(*scene, L"key", L"plain");
@@ -443,17 +443,17 @@ TEST_F(QstItems, HitTestsOfAState)
     ASSERT_TRUE(loaded) << scene->GetLoadError();
     std::wstring text, name;
     bool force = false, third = false;
-    EXPECT_EQ(State(*scene, L"door", L"normal")->HitTest(text, &name, &force, &third), kHitOtherScene);
+    EXPECT_EQ(State(*scene, L"door", L"normal")->HitTest(text, &name, &force, &third), kHitExit);
     EXPECT_EQ(name, L"street");
     EXPECT_TRUE(force && third);
 
     QstItemState* bare = State(*scene, L"door", L"bare");
     EXPECT_EQ(bare->HitTest(text, nullptr, nullptr, nullptr), kHitNothing) << "no description yet";
     bare->GenerateHintId();
-    EXPECT_EQ(bare->HitTest(text, nullptr, nullptr, nullptr), kHitMessageOnly);
+    EXPECT_EQ(bare->HitTest(text, nullptr, nullptr, nullptr), kHitCommentOnly);
     QstItemState* idle = State(*scene, L"door", L"idle");
     idle->Click();
-    EXPECT_EQ(idle->HitTest(text, nullptr, nullptr, nullptr), kHitMessageOnly) << "after a zero code";
+    EXPECT_EQ(idle->HitTest(text, nullptr, nullptr, nullptr), kHitCommentOnly) << "after a zero code";
     QstItemState* quiet = State(*scene, L"door", L"quiet");
     quiet->m_hintText = L"text";
     EXPECT_EQ(quiet->HitTest(text, nullptr, nullptr, nullptr), kHitNothing);

@@ -63,15 +63,15 @@ protected:
         return font.Load();
     }
 
-    // One frame with the text's pen origin at (x, y). The origin sits half a pixel right and down
-    // to cancel the half-pixel offset of every draw, so that each glyph texel covers one pixel.
+    // One frame with the text's pen origin at the integer position (x, y): each glyph texel covers
+    // one pixel.
     void DrawFrame(BMFont& font, const std::wstring& text, const TextFormat& format, float x, float y)
     {
         BeginFrame(kBlack);
         {
             Graphics g(render.get());
             math::Transform3D world;
-            world.Translate(x + 0.5f, y + 0.5f, 0);
+            world.Translate(x, y, 0);
             g.worldTransform = &world;
             float size[2];
             EXPECT_EQ(font.DrawText(&g, nullptr, text, format, size), CV_OK);

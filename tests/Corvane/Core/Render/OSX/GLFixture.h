@@ -3,6 +3,7 @@
 // A real OpenGL renderer on a hidden SDL window (SDL's offscreen driver when no display is set).
 
 #include "Corvane/Core/App/OSX/WindowOSX.h"
+#include "Corvane/Core/Render/Graphics.h"
 #include "Corvane/Core/Render/OSX/MacGLView.h"
 #include "Corvane/Core/Render/OSX/RenderOSX.h"
 #include "Corvane/Core/Render/OSX/TextureOSX.h"
@@ -74,12 +75,12 @@ protected:
     void SetUp() override
     {
         window = std::make_unique<app::WindowOSX>(nullptr, false, false, false);
-        ASSERT_EQ(window->Create(0, 0, kWidth, kHeight, false, L"test"), CV_OK);
+        ASSERT_EQ(window->Create(0, 0, width, height, false, L"test"), CV_OK);
         ASSERT_NE(window->GetMacWindow(), nullptr);
         render = std::make_unique<RenderOSX>();
         tagRenderSettings settings;
-        settings.width = kWidth;
-        settings.height = kHeight;
+        settings.width = uint32_t(width);
+        settings.height = uint32_t(height);
         ASSERT_EQ(render->Init(window.get(), settings), CV_OK);
         state.targetInfo.target = nullptr;
     }
@@ -103,7 +104,8 @@ protected:
         ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     }
 
-    // A quad of two triangles from the vertex cache of V; make(x, y, u, v) builds one vertex.
+    // A quad of two triangles from the vertex cache of V; make(x, y, u, v) builds one vertex. The
+    // vertices get the front end's pixel-centre offset, as every drawer's do.
     template <typename V, typename Make>
     void Quad(float x, float y, float w, float h, Shader* shader, Make make)
     {
@@ -114,6 +116,7 @@ protected:
         const float vs[6] = {0, 0, 1, 0, 1, 1};
         for (int i = 0; i < 6; ++i)
             v[i] = make(x + us[i] * w, y + vs[i] * h, us[i], vs[i]);
+        Graphics::OffsetVerts(v, GetVertexTypeInfo<V>(), 6);
         shader->SetProjection(ProjectionFor(state.targetInfo.target));
         state.shader = shader->GetImpl();
         state.vertexBuffer = info.holder->GetImpl();
@@ -152,8 +155,22 @@ protected:
     {
         uint8_t p[4] = {};
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glReadPixels(x, kHeight - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+        glReadPixels(x, height - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
         return {p[0], p[1], p[2], p[3]};
+    }
+
+    // The screen's pixels in rows from the top, as R, G, B, A bytes.
+    std::vector<uint8_t> ScreenPixels()
+    {
+        std::vector<uint8_t> rows(size_t(width) * size_t(height) * 4);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+        std::vector<uint8_t> flipped(rows.size());
+        const size_t pitch = size_t(width) * 4;
+        for (int y = 0; y < height; ++y)
+            std::memcpy(&flipped[size_t(y) * pitch], &rows[size_t(height - 1 - y) * pitch], pitch);
+        return flipped;
     }
 
     std::unique_ptr<TextureOSX> MakeTexture(int32_t w, int32_t h, std::vector<uint8_t> bgra,
@@ -165,6 +182,9 @@ protected:
         return texture;
     }
 
+    // The window's size; a fixture may choose another before SetUp.
+    int width = kWidth;
+    int height = kHeight;
     std::unique_ptr<app::WindowOSX> window;
     std::unique_ptr<RenderOSX> render;
     tagRenderState state;

@@ -212,6 +212,30 @@ TEST_F(GraphicsGL, BlendModes)
     EXPECT_TRUE(Near(Pixel(80, 20), {255, 255, 255, -1}, 3));
 }
 
+// Each frame starts from the reset state on the device too: what the previous frame left enabled
+// does not leak into a frame whose state equals the reset values.
+TEST_F(GraphicsGL, NextFrameDoesNotInheritBlendingOrClipping)
+{
+    Frame(
+        [&](Graphics& g)
+        {
+            g.SetClipRect(0, 0, 10, 10);
+            g.SetColor(1, 1, 1, 0.5f);
+            g.FillRect(0, 0, 40, 40);
+        });
+    const float red[4] = {1, 0, 0, 1};
+    Frame(
+        [&](Graphics& g)
+        {
+            ASSERT_EQ(g.SetBlendMode(BLEND_NONE), CV_OK);
+            g.SetColor(1, 1, 1, 0.5f);
+            g.FillRect(0, 0, 40, 40);
+        },
+        red);
+    EXPECT_TRUE(Near(Pixel(5, 5), {255, 255, 255, -1})) << "no blending";
+    EXPECT_TRUE(Near(Pixel(30, 30), {255, 255, 255, -1})) << "no clipping";
+}
+
 TEST_F(GraphicsGL, ClipRectangleLimitsDrawing)
 {
     Frame(

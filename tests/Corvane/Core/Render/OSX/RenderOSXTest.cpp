@@ -4,6 +4,9 @@
 #include "Corvane/Core/Render/Image.h"
 #include "Corvane/Core/Render/OSX/ShaderImplOSX.h"
 
+#include <climits>
+#include <limits>
+
 namespace render::test
 {
 namespace
@@ -225,21 +228,27 @@ TEST_F(GLRender, ScissorClipsDrawsIncludingAtTheBottomEdge)
 
 TEST_F(GLRender, LogicalToPixelRect)
 {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
     struct Case
     {
         bool target;
         float scale, offset;
         float rect[4];
         int32_t want[4];
+        CVResultEnum result = CV_OK;
     } cases[] = {
         {false, 1, 0, {0, 0, 100, 50}, {0, kHeight - 50, 100, 50}},
         {false, 2, 5, {0, 0, 10, 10}, {10, kHeight - 10 - 20, 20, 20}},
-        {false, 1, 0, {0, kHeight - 10, 20, 30}, {0, 0, 20, 10}}, // clipped at the bottom
-        {false, 1, 0, {0, kHeight + 40, 20, 30}, {0, 0, 20, 0}},  // wholly below
-        {true, 1, 0, {10, 20, 30, 40}, {10, 20, 30, 40}},         // targets are not turned
+        {false, 1, 0, {0, kHeight - 10, 20, 30}, {0, 0, 20, 10}},        // clipped at the bottom
+        {false, 1, 0, {0, kHeight + 40, 20, 30}, {0, 0, 20, 0}},         // wholly below
+        {true, 1, 0, {10, 20, 30, 40}, {10, 20, 30, 40}},                // targets are not turned
+        {true, 1, 0, {nan, 20, nan, 40}, {0, 20, 0, 40}},                // NaN counts as 0
+        {true, 1, 0, {1e20f, 0, 3e9f, 5}, {INT32_MAX, 0, INT32_MAX, 5}}, // saturates
+        {true, 1, 0, {10, 20, -30, 40}, {7, 7, 7, 7}, CV_FAIL}, // a negative size is refused, out kept
     };
     auto texture = std::make_unique<TextureOSX>(render.get());
     auto other = std::make_unique<TextureOSX>(render.get());
+    MainLogText().clear();
     for (const Case& c : cases)
     {
         // The target info is taken only with a change of target: pass through another first.
@@ -251,11 +260,13 @@ TEST_F(GLRender, LogicalToPixelRect)
         info.xScale = info.yScale = c.scale;
         info.xOffset = info.yOffset = c.offset;
         ASSERT_EQ(render->SetTarget(info), CV_OK);
-        int32_t out[4];
-        ASSERT_EQ(render->LogicalToPixelRect(c.rect, out), CV_OK);
+        int32_t out[4] = {7, 7, 7, 7};
+        ASSERT_EQ(render->LogicalToPixelRect(c.rect, out), c.result);
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(out[i], c.want[i]) << c.rect[0] << "," << c.rect[1] << " element " << i;
     }
+    EXPECT_NE(MainLogText().find(L"A clip rectangle of negative size (-30 x 40 pixels) was refused."),
+              std::wstring::npos);
 }
 
 TEST_F(GLRender, AlphaAndAdditiveBlending)

@@ -1,0 +1,165 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of every reader of outside data with clang and runs each for a
+# bounded time, seeded from its fixtures and its regression inputs (tests/data/fuzz/<target>/).
+# Each target's corpus is merged (-merge=1) after its run, so it keeps only inputs that add
+# coverage instead of growing without bound. See docs/fuzzing.md.
+# Usage: fuzz.sh [seconds per target, default 30] [target ...]   (default: every target)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${1:-30}
+shift || true
+if ! command -v clang++ >/dev/null 2>&1; then
+  echo "fuzz: clang++ is missing, fuzzing skipped" >&2
+  exit 0
+fi
+build="$root/build-fuzz"
+data="$root/tests/data/fuzz"
+shared="$root/../shared/fixtures"
+
+# One target a line: name | the build targets that make its seed fixtures | seed files (globs
+# below the build folder, b:..., the real files, s:..., or the source folder) | the longest input.
+# The executable is <name>_fuzz; its regression seeds are tests/data/fuzz/<name>/ and its dictionary,
+# when there is one, tests/data/fuzz/<name>.dict. A function seeds_<name>, when defined, adds seeds
+# that need making.
+table="
+psd          | psd_fixtures              | b:tests/Corvane/Core/Psd/generated/*.psd s:psd/*.psd        | 262144
+layer_folder |                           |                                                            | 16384
+pack         | cvpack                    |                                                            | 16384
+font         | corvane_font_fixtures     | b:tests/Corvane/Core/Render/fonts/*.fnt s:fnt/*.fnt          | 65536
+particles    | corvane_particle_fixtures | tests/data/fx/*.ptc                                        | 16384
+theora       | corvane_video_fixtures    | b:tests/Corvane/Core/Video/videos/*.ogv                    | 65536
+profiles     |                           | tests/Corvane/Core/File/fixtures/profiles-*.xml            | 16384
+config       |                           | tests/Corvane/Core/File/fixtures/game.xml                  | 16384
+lang         |                           | tests/Corvane/Core/Lang/fixtures/*.xml                     | 16384
+image        | corvane_image_fixtures    |                                                            | 65536
+"
+
+# The block readers' fixtures: the first byte picks the reader, in the target's order of keys.
+seeds_psd() {
+  local keys=(levl curv brit blnc hue2 selc thrs nvrt post mixr grdm phfl tySh SoCo GdFl PtFl lrFX lfx2 Patt)
+  local i f
+  for i in "${!keys[@]}"; do
+    for f in "$build"/tests/Corvane/Core/Psd/generated/"${keys[$i]}"*.bin; do
+      [ -e "$f" ] || continue
+      { printf "\\x$(printf %02x "$i")"; cat "$f"; } >"$1/block-$(basename "$f")"
+    done
+  done
+  # The same blocks as the real files hold them, cut out of those files.
+  python3 - "$1" "${keys[@]}" "$shared"/psd/*.psd <<'PY'
+import os, sys
+out, keys, files = sys.argv[1], sys.argv[2:21], sys.argv[21:]
+for path in files:
+    data = open(path, 'rb').read()
+    at, n = data.find(b'8BIM'), 0
+    while at >= 0 and n < 40:
+        key = data[at + 4:at + 8].decode('latin-1')
+        length = int.from_bytes(data[at + 8:at + 12], 'big')
+        if key in keys and 0 < length <= 65536 and at + 12 + length <= len(data):
+            name = '%s/real-%s-%s-%d' % (out, key, os.path.basename(path)[:-4], at)
+            open(name, 'wb').write(bytes([keys.index(key)]) + data[at + 12:at + 12 + length])
+            n += 1
+        at = data.find(b'8BIM', at + 4)
+PY
+}
+
+# Packs of a small tree written by the pack tool.
+seeds_pack() {
+  local tree
+  tree=$(mktemp -d)
+  mkdir -p "$tree/gui/sub" "$tree/res"
+  printf A >"$tree/gui/a.png"
+  printf BB >"$tree/gui/sub/b.png"
+  printf 'caf\xc3\xa9' >"$tree/res/caf$(printf '\xc3\xa9').xml"
+  cp "$root/tests/data/fx/fx.ptc" "$tree/res/"
+  "$build/tools/cvpack" "$tree" "$1/tree.dat" >/dev/null
+  "$build/tools/cvpack" "$tree/gui" "$1/gui.dat" >/dev/null
+  rm -rf "$tree"
+}
+
+# The image fixtures behind the byte that picks their extension (bmp dds gif jpg png tga).
+seeds_image() {
+  local exts=(bmp dds gif jpg png tga) i f
+  for i in "${!exts[@]}"; do
+    for f in "$build"/tests/Corvane/Core/Render/images/*."${exts[$i]}"; do
+      [ -e "$f" ] || continue
+      { printf "\\x$(printf %02x "$i")"; cat "$f"; } >"$1/$(basename "$f")"
+    done
+  done
+}
+
+field() { echo "$1" | cut -d'|' -f"$2" | xargs; }
+
+names=()
+while IFS= read -r line; do
+  [ -n "$line" ] && names+=("$(field "$line" 1)")
+done <<<"$table"
+selected=("$@")
+[ ${#selected[@]} -gt 0 ] || selected=("${names[@]}")
+
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCORVANE_SANITIZE=ON -DCORVANE_FUZZ=ON -DCORVANE_BENCH=OFF >/dev/null
+build_targets=()
+for name in "${selected[@]}"; do
+  line=$(echo "$table" | grep -E "^$name +\|") || { echo "fuzz: no target '$name'" >&2; exit 2; }
+  build_targets+=("${name}_fuzz" $(field "$line" 2))
+done
+cmake --build "$build" --target "${build_targets[@]}" -j "${FUZZ_JOBS:-6}"
+
+# Leaks count here, whatever the caller set for its own tests.
+export ASAN_OPTIONS=${FUZZ_ASAN_OPTIONS:-detect_leaks=1:halt_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
+work="$build/fuzz"
+failed=()
+summary=()
+for name in "${selected[@]}"; do
+  line=$(echo "$table" | grep -E "^$name +\|")
+  seeds="$work/seeds/$name" corpus="$work/corpus/$name" found="$work/new/$name"
+  log="$work/$name.log"
+  rm -rf "$seeds" "$found" "$corpus.merged"
+  mkdir -p "$seeds" "$corpus" "$found" "$work/artifacts"
+  for pattern in $(field "$line" 3); do
+    case "$pattern" in
+    b:*) pattern="$build/${pattern#b:}" ;;
+    s:*) pattern="$shared/${pattern#s:}" ;;
+    *) pattern="$root/$pattern" ;;
+    esac
+    for f in $pattern; do
+      [ -e "$f" ] && cp "$f" "$seeds/"
+    done
+  done
+  ! declare -F "seeds_$name" >/dev/null || "seeds_$name" "$seeds"
+  regressions=()
+  [ -d "$data/$name" ] && regressions=("$data/$name")
+  dict=()
+  [ -f "$data/$name.dict" ] && dict=("-dict=$data/$name.dict")
+  exe="$work/${name}_fuzz"
+  # -rss_limit_mb/-malloc_limit_mb: no input may make a reader ask for more than 2 GiB; -timeout:
+  # none may take 10 s. New inputs go to the first folder.
+  status=ok
+  (cd "$work" && "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 -malloc_limit_mb=2048 \
+    -max_len="$(field "$line" 4)" -print_final_stats=1 -artifact_prefix="$work/artifacts/$name-" \
+    "${dict[@]}" "$found" "$corpus" "$seeds" "${regressions[@]}") >"$log" 2>&1 || status=FAILED
+  runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | tail -1 | awk '{print $2}' || true)
+  cov=$(grep -oE 'cov: [0-9]+ ft: [0-9]+' "$log" | tail -1 || true)
+  if [ "$status" = ok ]; then
+    mkdir -p "$corpus.merged"
+    if (cd "$work" && "$exe" -merge=1 -timeout=10 -rss_limit_mb=2560 -malloc_limit_mb=2048 \
+      -max_len="$(field "$line" 4)" "$corpus.merged" "$corpus" "$found") >>"$log" 2>&1; then
+      rm -rf "$corpus" "$found"
+      mv "$corpus.merged" "$corpus"
+    else
+      status="FAILED (merge)"
+    fi
+  fi
+  summary+=("fuzz $name: ${seconds} s, ${runs:-?} runs, ${cov:-no coverage}, corpus $(ls "$corpus" | wc -l) inputs: $status")
+  if [ "$status" != ok ]; then
+    failed+=("$name")
+    grep -E -A40 'ERROR: |==[0-9]+==|SUMMARY|Test unit written' "$log" | head -80 >&2 || tail -40 "$log" >&2
+    echo "fuzz $name: see $log and $work/artifacts/" >&2
+  fi
+done
+printf '%s\n' "${summary[@]}"
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "fuzz: failed: ${failed[*]}"
+  exit 1
+fi
