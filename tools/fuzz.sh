@@ -32,7 +32,8 @@ profiles     |                           | tests/Corvane/Core/File/fixtures/prof
 config       |                           | tests/Corvane/Core/File/fixtures/game.xml                  | 16384
 lang         |                           | tests/Corvane/Core/Lang/fixtures/*.xml                     | 16384
 image        | corvane_image_fixtures    |                                                            | 65536
-scene        |                           |                                                            | 16384
+anim         | anim_fixtures             | b:tests/Corvane/Core/Animation/fixtures/*.scn b:tests/Corvane/Core/Animation/fixtures/*.lib | 16384
+quest_scene  |                           |                                                            | 16384
 "
 
 # The block readers' fixtures: the first byte picks the reader, in the target's order of keys.

@@ -1,19 +1,52 @@
 #pragma once
 
 #include "Corvane/Core/App/Application.h"
+#include "Corvane/Core/App/Display.h"
 #include "Corvane/Core/Base/DeferredDelete.h"
 #include "Corvane/Core/Base/Messages.h"
 #include "Corvane/Core/Input/InputOSX.h"
+#include "Corvane/Core/Math/Matrix4.h"
+#include "Corvane/Core/Render/BMFont.h"
 #include "Corvane/Core/Render/Render.h"
+#include "Corvane/Core/Resource/ResPtr.h"
 
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
+
+namespace base
+{
+class ImageInfo;
+}
+
+namespace file
+{
+class Container;
+}
+
+namespace layer
+{
+class ImageLayer;
+}
 
 namespace render
 {
 class Graphics;
+class Image;
+class RenderTarget;
+}
+
+namespace tinyxml2
+{
+class XMLDocument;
+}
+
+namespace widget
+{
+class Frame;
+class FrameManager;
 }
 
 namespace framework
@@ -21,7 +54,8 @@ namespace framework
 
 class GameWindow;
 
-// Where the window goes: the first five fields are the window's.
+// Where the window goes and how the logical screen reaches it. The first five fields are the
+// window's, the rest from the client size on the renderer's (MakeRenderSettings).
 struct ScreenSetup
 {
     int x = 0;
@@ -31,7 +65,25 @@ struct ScreenSetup
     unsigned clientWidth = 0;
     unsigned clientHeight = 0;
     bool windowed = true;
+    // The picture goes through the off-screen target; the renderer then projects window pixels.
+    bool useRenderTarget = true;
+    // Logical coordinates to clip space when no target is used.
+    math::Matrix4 transform;
+    // Pixels per logical unit and the logical offset applied with them (1 and 0 with a target).
+    float scaleX = 1.0f;
+    float scaleY = 1.0f;
+    float offsetX = 0.0f;
+    float offsetY = 0.0f;
     bool doesNotFit = false;
+    bool targetNeeded = false;
+    unsigned targetWidth = 0;
+    unsigned targetHeight = 0;
+    // Logical coordinates to the target's clip space.
+    math::Matrix4 targetTransform;
+    float targetScaleX = 1.0f;
+    float targetScaleY = 1.0f;
+    float targetOffsetX = 0.0f;
+    float targetOffsetY = 0.0f;
 };
 
 // The parts of the frame step's drawing, for the count of frames dropped after each one failed.
@@ -46,7 +98,34 @@ enum EFrameStep : int
     FRAME_STEP_COUNT
 };
 
-// The engine's application: start-up, the per-frame step, input and the screen mode.
+// A rectangle of the logical plane or of the window (x, y, width, height).
+struct ScreenRect
+{
+    float x = 0.0f;
+    float y = 0.0f;
+    float width = 0.0f;
+    float height = 0.0f;
+};
+
+// What the screen layout decides besides the setup: the part of the logical plane the window
+// shows, the bars beside it and how the off-screen picture is drawn.
+struct ScreenLayout
+{
+    ScreenRect picture;
+    bool drawSideBars = false;
+    // Pillar box (bars left and right) rather than letter box.
+    bool barsAtSides = false;
+    // In logical units when no target is used, else in window pixels.
+    ScreenRect bars[2];
+    input::Point targetDrawScale{1.0f, 1.0f};
+    // Where the centre of the off-screen picture goes in the window.
+    input::Point targetDrawPosition{0.0f, 0.0f};
+};
+
+// The engine's application: start-up, the per-frame step, input and the screen mode. Owns the
+// window, the renderer, the off-screen target, the input queue, the frame manager and the main
+// frame; its destructor frees them in the order target, input, frame manager (with the main
+// frame), renderer, window.
 class GameApplication : public app::Application,
                         public input::InputListener,
                         public input::CoordConverter,
@@ -57,16 +136,22 @@ public:
     ~GameApplication() override;
 
     CVResultEnum PostInitApplication() override;
+    virtual CVResultEnum DrawSideBars(render::Graphics& graphics);
     virtual CVResultEnum UpdateFrame(float dt);
     void OnApplicationActivate() override {}
     void OnApplicationDeactivate() override {}
     virtual void SwitchScreenMode(const SwitchScreenModeRequestMessage& message);
 
-    // Picks the main display and places the window: centred on its visible area when a window
-    // of the client size fits there, else full screen on the whole display.
+    // Fits the logical screen into a window of mWideWidth x mLogicalHeight centred on the main
+    // display's visible area, or, when that does not fit or full screen is asked for, into the
+    // whole display: letter or pillar boxes where the aspect lies outside the logical to the wide
+    // aspect, an off-screen target where the picture has more pixel rows than logical rows. Fills
+    // the setup and this application's input mapping and layout.
     CVResultEnum ComputeScreenLayout(bool windowed, ScreenSetup& setup);
 
     input::Point ConvertToScene(const input::Point& windowPoint) override;
+    // Orientation 1 and 3 turn a point a quarter either way within the window's client size.
+    input::Point ApplyOrientation(const input::Point& point, int orientation) override;
 
     CVResultEnum OnMouseDown(const input::Point& point, input::MouseButton button) override;
     CVResultEnum OnMouseUp(const input::Point& point, input::MouseButton button) override;
@@ -86,15 +171,45 @@ public:
     virtual CVResultEnum InitGame() = 0;
     virtual CVResultEnum UpdateGame(float dt) = 0;
     virtual CVResultEnum ApplySettings() { return CV_OK; }
-    // Draws the frame's content after the screen was cleared.
-    virtual CVResultEnum DrawGame(render::Graphics& /*graphics*/) { return CV_OK; }
+    // Draws the logical screen's content (the frames) after it was cleared, into the window or the
+    // off-screen target.
+    virtual CVResultEnum DrawGame(render::Graphics& graphics);
+
+    // A new image layer (the caller's) owning the named picture, looked up in the container when
+    // one is given, at the picture's own position when asked; the picture's record goes to info.
+    // On failure the loader's code, and layer is left as it was.
+    CVResultEnum LoadImageLayer(const std::wstring& name, file::Container* container, layer::ImageLayer** layer,
+                                bool placeAtImageOrigin, base::ImageInfo* info);
+    void ShowSystemCursor(bool show);
+    // Whether a window for the wide logical screen is larger than the display's visible area.
+    bool IsWindowLargerThanScreen();
+    // Shows the frame (handed over: the application deletes it when the next one comes or at
+    // exit) over the scene rectangle, after its Init; the old main frame is removed and deleted.
+    CVResultEnum SetMainFrame(widget::Frame* frame);
+    // A new image (the caller's), or null.
+    render::Image* CreateImage(const std::wstring& name, file::Container* container);
+    bool ImageExists(const std::wstring& name, file::Container* container);
+    // The named font, bound to the renderer and loaded, with value as its pen offset; 1 when the
+    // name gives no font.
+    CVResultEnum LoadFont(const std::wstring& name, float value, resource::ResPtr<render::BMFont>& out);
 
     GameWindow* GetWindow() const { return mWindow; }
     render::Render* GetRender() const { return m_render.get(); }
-    // Frees the renderer and its device resources while the window's GL view still exists.
-    void ReleaseRender() { m_render.reset(); }
+    // Frees what draws (target, frames, renderer) while the window's GL view still exists.
+    void ReleaseRender();
     input::InputOSX* GetInput() const { return m_input.get(); }
+    widget::FrameManager* GetFrameManager() const { return m_frameManager.get(); }
+    widget::Frame* GetMainFrame() const { return m_mainFrame; }
+    render::RenderTarget* GetRenderTarget() const { return m_renderTarget; }
+    const ScreenLayout& GetScreenLayout() const { return m_layout; }
+    const input::Point& GetInputScale() const { return m_inputScale; }
+    const input::Point& GetInputOffset() const { return m_inputOffset; }
+    const ScreenRect& GetSceneRect() const { return mSceneRect; }
+    const tinyxml2::XMLDocument* GetConfiguration() const { return m_configuration.get(); }
     const std::wstring& GetWindowTitle() const { return m_windowTitle; }
+    unsigned GetLogicalWidth() const { return mLogicalWidth; }
+    unsigned GetLogicalHeight() const { return mLogicalHeight; }
+    unsigned GetWideWidth() const { return mWideWidth; }
     bool IsInputTraced() const { return m_traceInput; }
     // Frames dropped because the given step of their drawing failed.
     uint32_t GetDroppedFrames(EFrameStep step) const { return m_droppedFrames[step]; }
@@ -103,32 +218,56 @@ public:
     void ReportDroppedFrames();
 
 protected:
-    // The renderer's settings for a window placement: the logical screen stretched over the client.
-    render::tagRenderSettings MakeRenderSettings(const ScreenSetup& setup);
+    // The system's displays in query order.
+    virtual std::vector<app::DisplayInfo> QueryDisplays();
+    // The outer size of a window around that client size.
+    virtual void GetFrameSizeForContentSize(int width, int height, int& frameWidth, int& frameHeight);
+    // The renderer's part of the setup.
+    static render::tagRenderSettings MakeRenderSettings(const ScreenSetup& setup);
     // One "Screen layout: content WxH picture X,Y,W,H" line: where the logical screen lies in the
     // window's content, in pixels.
     void LogScreenLayout(const ScreenSetup& setup);
+    // Makes the off-screen target the setup asks for.
+    CVResultEnum CreateRenderTarget(const ScreenSetup& setup);
     // Records and replays one frame. When a step fails the scene is closed and the frame dropped:
     // the first failure of each step is logged, later ones are counted, and the next frame draws
     // as usual, so the result is 0 either way.
     CVResultEnum DrawFrame();
+    // The content through the target when there is one, then the bars.
+    CVResultEnum DrawScreen(render::Graphics& graphics);
 
     GameWindow* mWindow = nullptr;
     std::unique_ptr<render::Render> m_render;
+    std::unique_ptr<widget::FrameManager> m_frameManager;
     std::unique_ptr<input::InputOSX> m_input;
     std::wstring m_userDataFolder1;
     std::wstring m_userDataFolder2;
     std::wstring m_windowTitle;
     unsigned mLogicalWidth = 0;
     unsigned mLogicalHeight = 0;
+    // Not set here: the game gives it.
+    unsigned mWideWidth = 0;
     bool mWindowedRequest = true;
     input::Point m_inputScale{1.0f, 1.0f};
     input::Point m_inputOffset{0.0f, 0.0f};
+    std::unique_ptr<tinyxml2::XMLDocument> m_configuration;
+    render::RenderTarget* m_renderTarget = nullptr;
+    ScreenLayout m_layout;
+    // The wide logical screen centred on the logical one.
+    ScreenRect mSceneRect;
+    widget::Frame* m_mainFrame = nullptr;
 
 private:
+    // The first display marked main, else the first; with none, a virtual display of the wide
+    // logical size (frame = visible frame).
+    app::DisplayInfo PickDisplay();
+    void DeleteRenderTarget();
+    void DeleteFrames();
+
     std::array<uint32_t, FRAME_STEP_COUNT> m_droppedFrames{};
     // CORVANE_TRACE_INPUT set: every dispatched event is also written to the main log.
     bool m_traceInput = false;
+    bool m_noDisplayLogged = false;
 };
 
 // The application, for engine and game code.

@@ -1,7 +1,10 @@
 #include "Src/Game/Game.h"
 
+#include "Corvane/Core/Base/Log.h"
+#include "Corvane/Core/File/FileManager.h"
 #include "Corvane/Core/Render/Image.h"
 #include "Corvane/Core/Resource/ResourceManager.h"
+#include "Src/Game/StartBoard.h"
 
 Game* gGame = nullptr;
 
@@ -12,6 +15,8 @@ Game::Game()
     m_userDataFolder2 = L"VM";
     mLogicalWidth = 1024;
     mLogicalHeight = 768;
+    mWideWidth = 1366;
+    mWindowedRequest = true;
 }
 
 Game::~Game()
@@ -25,30 +30,25 @@ CVResultEnum Game::ApplySettings()
 {
     // The built-in title; the language file's "game_title" takes its place once texts exist.
     m_windowTitle = L"Vellmoor";
+    // Everything below "data.dat/" comes from the pack beside the plain folders.
+    file::FileManager::Instance()->archives[L"data.dat/"] = L"data.dat.dat";
     return CV_OK;
 }
 
-CVResultEnum Game::LoadFont(const std::wstring& name, resource::ResPtr<render::BMFont>& font)
+void Game::ShowMainMenu()
 {
-    font = resource::ResourceManager::Instance()->Get<render::BMFont>(name);
-    if (!font.Get())
-        return CV_FAIL;
-    font->SetRender(GetRender());
-    return font->Load();
+    // The boards and the main menu come with the game shell; until then there is nothing to show.
+    CV_LOG("Main menu requested; the game has no main menu board yet");
+}
+
+CVResultEnum Game::InitGame()
+{
+    return SetMainFrame(new StartBoard);
 }
 
 render::Image* Game::LoadImage(const std::wstring& name, file::Container* container)
 {
-    render::Render* render = GetRender();
-    if (!render)
-        return nullptr;
-    render::Image* image = nullptr;
-    if (render->CreateImage(name, container, &image) != CV_OK)
-    {
-        delete image;
-        return nullptr;
-    }
-    return image;
+    return CreateImage(name, container);
 }
 
 float Game::RandomUnit()

@@ -30,17 +30,15 @@ public:
     ~Game() override;
 
     CVResultEnum ApplySettings() override;
-    CVResultEnum InitGame() override { return CV_OK; }
+    // Shows the start board.
+    CVResultEnum InitGame() override;
     CVResultEnum UpdateGame(float /*dt*/) override { return CV_OK; }
     void OnApplicationActivate() override { mInactive = false; }
     void OnApplicationDeactivate() override { mInactive = true; }
+    // Replaces the current board by the main menu and starts the menu music.
+    virtual void ShowMainMenu();
 
     bool IsInactive() const { return mInactive; }
-    unsigned GetLogicalWidth() const { return mLogicalWidth; }
-    unsigned GetLogicalHeight() const { return mLogicalHeight; }
-
-    // Gets the named font into the caller's handle and loads it with the application's renderer.
-    CVResultEnum LoadFont(const std::wstring& name, resource::ResPtr<render::BMFont>& font);
 
     // A new image (the caller's) over the shared texture resource of the name, looked up in the
     // container when one is given; null when there is no renderer or the picture cannot be loaded.

@@ -5,13 +5,16 @@
     playthrough.py proof --cvshot EXE --layout LAYOUT.json --resources DIR --work DIR
     playthrough.py scenes --cvscene EXE --layout LAYOUT.json --resources DIR
 
-"run" starts the game on a private virtual display with a script made from the table of steps below
+"run" plays each run of the table below (windowed on 1920 x 1080, full screen with bars on 1280 x 1024)
+on a private virtual display of its size, with a script made from the run's steps
 (positions only from the generator's layout) and checks, step by step: log lines, "appkit:" reports,
 the player store afterwards and each screenshot per named rectangle of the layout. "proof" shows that
 the screenshot comparison sees what it should: cvshot draws the demo's test card and its checks
-pass; with one quadrant recoloured they fail. "scenes" loads every scene of the layout from the demo's pack
-with the game's own scene loader (cvscene) and compares what it read with the layout: picture
-layers, items, their states with their layers, fields with their layers, and the event groups.
+pass; with one quadrant recoloured they fail. It also draws the demo's mesh corner from the pack at
+the layout's times: each shot meets its own screen, and the 1 s shot fails the 3 s screen on the
+cards' overlap alone. "scenes" loads every scene of the layout from the demo's pack with the game's
+own scene loader (cvscene) and compares what it read with the layout: picture layers, items, their
+states with their layers, fields with their layers, and the event groups.
 
 A failed screenshot check keeps the picture in the work folder and prints the rectangle and the
 colour found there. A crash or hang (a time-out per run) fails with the log and the last picture.
@@ -157,7 +160,7 @@ class Run:
         return None
 
 
-def play(game, xvfb, script, work):
+def play(game, xvfb, script, work, size):
     data_home = os.path.join(work, "data")
     shutil.rmtree(data_home, ignore_errors=True)
     os.makedirs(data_home)
@@ -171,7 +174,7 @@ def play(game, xvfb, script, work):
         "XDG_CACHE_HOME": os.path.join(work, "cache"),
         "LSAN_OPTIONS": "suppressions=" + os.path.join(ROOT, "tests", "Src", "Game", "lsan.supp"),
     })
-    process = subprocess.Popen(["sh", xvfb, game], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env,
+    process = subprocess.Popen(["sh", xvfb, size, game], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env,
                                start_new_session=True)
     timed_out = False
     try:
@@ -183,27 +186,85 @@ def play(game, xvfb, script, work):
     return Run(output.decode("utf-8", errors="replace"), process.returncode, timed_out, data_home)
 
 
-# The steps of today's playthrough: (name, time of its script command or None, command, check).
-# A command's "{shot}" becomes the path of the step's picture; screen names a screen of the layout.
+# The runs of today's playthrough, each on a screen of its own size. A run's steps are (name, time of
+# its script command or None, command, check). A command's "{shot}" becomes the path of the step's
+# picture, "{x:NAME}" and "{y:NAME}" the window pixel of the start board's named point: the script is
+# written for the picture rectangle the run expects, and the run first checks that the game logged it.
 
 def logged(pattern):
     rx = re.compile(pattern)
     return lambda run, step: [] if any(rx.search(l) for l in run.lines) else [f"no log line matches {pattern}"]
 
 
-def shot_of(screen):
+def logged_times(pattern, count):
+    rx = re.compile(pattern)
+
     def check(run, step):
-        path = step["shot"]
+        found = sum(1 for l in run.lines if rx.search(l))
+        return [] if found == count else [f"{found} log lines match {pattern}, {count} expected"]
+    return check
+
+
+def nothing_between(first, last, pattern):
+    """No line matching pattern between the first line matching first and the next matching last."""
+    def check(run, step):
+        start = next((i for i, l in enumerate(run.lines) if re.search(first, l)), None)
+        if start is None:
+            return [f"no log line matches {first}"]
+        end = next((i for i in range(start + 1, len(run.lines)) if re.search(last, run.lines[i])), None)
+        if end is None:
+            return [f"no log line matches {last} after {first}"]
+        inside = [l for l in run.lines[start + 1:end] if re.search(pattern, l)]
+        return [f"between {first} and {last}: {l}" for l in inside]
+    return check
+
+
+def in_order(*patterns):
+    def check(run, step):
+        at = 0
+        for p in patterns:
+            rx = re.compile(p)
+            found = next((i for i in range(at, len(run.lines)) if rx.search(run.lines[i])), None)
+            if found is None:
+                return [f"no log line matches {p} after line {at}"]
+            at = found + 1
+        return []
+    return check
+
+
+def view_of(screen, view):
+    """The named rectangles one moment of a screen shows."""
+    def pick(layout):
+        s = layout["screens"][screen]
+        return {"size": s["size"], "rects": {n: s["rects"][n] for n in s["views"][view]}}
+    return pick
+
+
+def window_rects(size, rects):
+    """Rectangles in window pixels: a screen the size of the window."""
+    return lambda layout: {"size": list(size), "rects": rects}
+
+
+def shot_of(pick, whole_window=None, earlier=False):
+    """The step's picture (or, earlier set, the one of the step before) against the rectangles pick
+    chooses from the layout; whole_window: the rectangles are in pixels of a window of that size."""
+    def check(run, step):
+        path = step["previous shot"] if earlier else step["shot"]
         index = next((i for i, l in enumerate(run.lines) if l.startswith(f"appkit: shot {path} ")), None)
         if index is None:
             return [f"no report of the shot {path}"]
         if not re.fullmatch(rf"appkit: shot {re.escape(path)} \d+x\d+", run.lines[index]):
             return [run.lines[index]]
-        picture = run.layout_before(index)
+        picture = [0, 0, *whole_window] if whole_window else run.layout_before(index)
         if picture is None:
             return ["no screen layout logged before the shot"]
-        return check_picture(path, step["layout"]["screens"][screen], picture)
+        return check_picture(path, pick(step["layout"]), picture)
     return check
+
+
+def layout_is(content, picture):
+    line = f"Screen layout: content {content[0]}x{content[1]} picture {','.join(str(v) for v in picture)}"
+    return lambda run, step: [] if run.lines and any(l == line for l in run.lines) else [f"no log line {line!r}"]
 
 
 def exits_with(code):
@@ -226,14 +287,108 @@ def store_is_whole(run, step):
     return problems
 
 
-STEPS = [
-    ("start", None, None, logged(r"^log initialized$")),
-    ("data path", None, None, logged(r"^Data path: /.*/Contents/Resources/$")),
-    ("screen layout", None, None, logged(LAYOUT_LINE.pattern)),
-    ("black screen at 1 s", 1.0, "shot {shot}", shot_of("start")),
-    ("Ctrl+Q ends the game", 1.5, "key ctrl+q", exits_with(0)),
-    ("player store afterwards", None, None, store_is_whole),
+def stored_values(run):
+    """The current player's sections in the saved profiles.xml: {section: {key: value}}, or None."""
+    path = os.path.join(run.data_home, "Hollin", "VM", "profiles.xml")
+    try:
+        root = ElementTree.parse(path).getroot()
+    except (OSError, ElementTree.ParseError):
+        return None
+    current = root.get("currentProfile")
+    for profile in root.findall("Profile"):
+        if profile.get("name") == current:
+            return {s.get("name"): {d.get("key"): d.get("value") for d in s.findall("ProfileData")}
+                    for s in profile.findall("Section")}
+    return None
+
+
+# The keys every save of a player's progress writes.
+PROGRESS_KEYS = [("Levels", "TimePlayed")] + [("Main", k) for k in (
+    "CurTutor", "IsExpertMode", "IsFirstVideoPlay", "IsGameComplete", "IsMedalonComplete", "IsShowTutorial",
+    "IsTutorialDialogComplete", "IsTutorialStarted", "IsWasMedalonCompleteAction", "Map", "MapCurCluster",
+    "Parts", "Progress", "SkipTutorialAsk", "TutorialAlbumPlay", "TutorialAlbumThumb")]
+
+
+def progress_saved(expected):
+    """The player's progress reached the disk whole, with the expected values ((section, key) -> value)."""
+    def check(run, step):
+        values = stored_values(run)
+        if values is None:
+            return ["no readable profiles.xml with the current player"]
+        problems = [f"{s}/{k} missing" for s, k in PROGRESS_KEYS if k not in values.get(s, {})]
+        for (section, key), value in expected.items():
+            found = values.get(section, {}).get(key)
+            if found != value:
+                problems.append(f"{section}/{key} is {found!r}, expected {value!r}")
+        return problems
+    return check
+
+
+# Story-walk rows whose player-store checks are ready; they join RUNS (a run that plays on and
+# quits, then a second run on the same data folder) once the game starts play.
+STORY_WALK = [
+    ("progress survives a restart", None, None,
+     progress_saved({("Main", "LastScene"): "scene:beach_right_side", ("Main", "IsGameComplete"): "0"})),
+    ("a completed game asks the question", None, None, progress_saved({("Main", "IsGameComplete"): "1"})),
 ]
+
+
+CLICK = r"^start board: click$"
+SWITCH_TEXTS = [r"^mRender->PrepareSwitchScreenMode\(\)$", r"^SwitchWindowMode\(false\)$",
+                r"^mRender->SwitchScreenMode\(\)$", r"^mRender->PrepareSwitchScreenMode\(\)$",
+                r"^mWindow->SetWindowedSize\(\)$", r"^mRender->SwitchScreenMode\(\)$",
+                r"^SwitchWindowMode\(true\)$"]
+
+RUNS = [
+    # A window of the wide logical screen (1366 x 768), the logical screen 171 pixels in.
+    ("1920x1080 windowed", "1920x1080", [171, 0, 1024, 768], [
+        ("start", None, None, logged(r"^log initialized$")),
+        ("data path", None, None, logged(r"^Data path: /.*/Contents/Resources/$")),
+        ("screen layout", None, None, layout_is((1366, 768), [171, 0, 1024, 768])),
+        ("the start board shows its normal pictures", 1.0, "shot {shot}", shot_of(view_of("start_board", "normal"))),
+        ("resting on the button lights it", 1.1, "move {x:button} {y:button}", None),
+        ("the over picture after 0.5 s", 1.6, "shot {shot}", shot_of(view_of("start_board", "over"))),
+        ("a press", 1.7, "down {x:button} {y:button}", None),
+        ("the pressed picture after 0.05 s", 1.75, "shot {shot}", shot_of(view_of("start_board", "pressed"))),
+        ("the release clicks", 1.8, "up {x:button} {y:button}", logged(CLICK)),
+        ("the second button opens the dialog", 2.0, "click {x:dialog_button} {y:dialog_button}",
+         logged(r"^start board: dialog opened$")),
+        ("the dialog shows", 2.5, "shot {shot}", shot_of(view_of("start_board", "dialog"))),
+        ("modal: the board's button below does not click", 2.6, "click {x:button} {y:button}",
+         nothing_between(r"^start board: dialog opened$", r"^start board: dialog closed$", CLICK)),
+        ("the close button removes the dialog", 3.0, "click {x:dialog_close} {y:dialog_close}",
+         logged(r"^start board: dialog closed$")),
+        ("the board clicks again", 3.5, "click {x:button} {y:button}", logged_times(CLICK, 2)),
+        ("Ctrl+F to full screen", 4.0, "key ctrl+f", layout_is((1920, 1080), [240, 0, 1440, 1080])),
+        ("Ctrl+F back, with the five log texts", 4.5, "key ctrl+f", in_order(*SWITCH_TEXTS)),
+        ("Ctrl+Q ends the game", 5.0, "key ctrl+q", exits_with(0)),
+        ("player store afterwards", None, None, store_is_whole),
+    ]),
+    # The window does not fit: full screen, letter-boxed, through the target scaled by 1.25.
+    ("1280x1024 full screen", "1280x1024", [0, 32, 1280, 960], [
+        ("screen layout", None, None, layout_is((1280, 1024), [0, 32, 1280, 960])),
+        ("black bars above and below", 1.0, "shot {shot}",
+         shot_of(window_rects((1280, 1024), {"bar_top": {"rect": [0, 0, 1280, 32], "colour": [0, 0, 0]},
+                                             "bar_bottom": {"rect": [0, 992, 1280, 32], "colour": [0, 0, 0]}}),
+                 whole_window=(1280, 1024))),
+        ("the board scaled by 1.25 in between", None, None,
+         shot_of(view_of("start_board", "normal"), earlier=True)),
+        ("a click at the button's window point", 1.5, "click {x:button} {y:button}", logged_times(CLICK, 1)),
+        ("Ctrl+Q ends the game", 2.0, "key ctrl+q", exits_with(0)),
+    ]),
+]
+
+
+def window_point(layout, picture, name, axis):
+    lw, lh = layout["screens"]["start_board"]["size"]
+    x, y = layout["screens"]["start_board"]["points"][name]
+    px, py, pw, ph = picture
+    return str(round(px + x * pw / lw)) if axis == "x" else str(round(py + y * ph / lh))
+
+
+def script_command(command, layout, picture, shot):
+    text = command.replace("{shot}", shot)
+    return re.sub(r"\{([xy]):(\w+)\}", lambda m: window_point(layout, picture, m.group(2), m.group(1)), text)
 
 
 def errors_in(run):
@@ -241,20 +396,18 @@ def errors_in(run):
            [l for l in run.lines if re.match(r"^appkit: script step", l)]
 
 
-def command_run(args):
-    with open(args.layout) as f:
-        layout = json.load(f)
-    work = os.path.abspath(args.work)
-    os.makedirs(work, exist_ok=True)
+def play_run(args, layout, work, name, size, picture, table):
     steps = []
-    for index, (name, at, command, check) in enumerate(STEPS):
-        shot = os.path.join(work, f"shot{index:02d}.png")
+    for index, (step_name, at, command, check) in enumerate(table):
+        shot = os.path.join(work, f"{size}_shot{index:02d}.png")
         if os.path.exists(shot):
             os.remove(shot)
-        steps.append({"name": name, "at": at, "command": command and command.format(shot=shot), "check": check,
-                      "shot": shot, "layout": layout})
+        steps.append({"name": step_name, "at": at, "check": check, "shot": shot, "layout": layout,
+                      "command": command and script_command(command, layout, picture, shot)})
+    for i, step in enumerate(steps):
+        step["previous shot"] = steps[i - 1]["shot"] if i else None
     script = "; ".join(f"{s['at']:g} {s['command']}" for s in steps if s["command"])
-    run = play(args.game, args.xvfb, script, work)
+    run = play(args.game, args.xvfb, script, work, size)
 
     failed = []
     if run.timed_out:
@@ -263,23 +416,34 @@ def command_run(args):
     if problems:
         failed.append(("no error entry", problems))
     for step in steps:
-        problems = step["check"](run, step)
+        problems = step["check"](run, step) if step["check"] else []
         if problems:
             failed.append((step["name"], problems))
-        print(f"playthrough: {'FAIL' if problems else 'ok  '} {step['name']}")
-    kept = [s["shot"] for s in steps if os.path.exists(s["shot"])]
+        print(f"playthrough: {name}: {'FAIL' if problems else 'ok  '} {step['name']}")
+    kept = sorted({s["shot"] for s in steps if os.path.exists(s["shot"])})
     if not failed:
         for path in kept:
             os.remove(path)
-        print("playthrough: all steps passed")
-        return 0
-    print("\nplaythrough: the game's output:\n" + run.output)
-    for name, problems in failed:
-        print(f"playthrough: FAILED {name}:")
+        return True
+    print(f"\nplaythrough: {name}: the game's output:\n" + run.output)
+    for step_name, problems in failed:
+        print(f"playthrough: {name}: FAILED {step_name}:")
         for p in problems:
             print(f"    {p}")
     if kept:
         print("playthrough: pictures kept: " + ", ".join(kept))
+    return False
+
+
+def command_run(args):
+    with open(args.layout) as f:
+        layout = json.load(f)
+    work = os.path.abspath(args.work)
+    os.makedirs(work, exist_ok=True)
+    results = [play_run(args, layout, work, name, size, picture, table) for name, size, picture, table in RUNS]
+    if all(results):
+        print("playthrough: all steps passed")
+        return 0
     return 1
 
 
@@ -290,17 +454,21 @@ def command_proof(args):
     sys.path.insert(0, os.path.join(ROOT, "tools", "demo"))
     import make_demo
     with open(args.layout) as f:
-        screen = json.load(f)["screens"]["test_card"]
+        screens = json.load(f)["screens"]
+    screen = screens["test_card"]
     work = os.path.abspath(args.work)
     os.makedirs(work, exist_ok=True)
 
-    def draw(psd, png):
+    def shoot(png, what, form, cwd=None):
         env = dict(os.environ, SDL_VIDEODRIVER="offscreen")
         env.setdefault("ASAN_OPTIONS", "detect_leaks=0")
-        done = subprocess.run([args.cvshot, png, "--layers", psd], env=env, stdout=subprocess.PIPE,
+        done = subprocess.run([args.cvshot, png, *form], cwd=cwd, env=env, stdout=subprocess.PIPE,
                               stderr=subprocess.STDOUT, timeout=RUN_SECONDS)
         if done.returncode != 0:
-            raise SystemExit(f"proof: cvshot failed on {psd}:\n{done.stdout.decode(errors='replace')}")
+            raise SystemExit(f"proof: cvshot failed on {what}:\n{done.stdout.decode(errors='replace')}")
+
+    def draw(psd, png):
+        shoot(png, psd, ["--layers", psd])
         return check_picture(png, screen, [0, 0, *screen["size"]])
 
     ok = True
@@ -323,9 +491,36 @@ def command_proof(args):
         ok = False
         print("proof: the recoloured test card should fail exactly on top_left, got:\n    "
               + "\n    ".join(failures or ["no failure"]))
+    corners = {name: s for name, s in screens.items() if name.startswith("mesh_corner_")}
+    shots = {}
+    for name, corner in sorted(corners.items()):
+        png = os.path.join(work, name + ".png")
+        shots[name] = png
+        # From the bundle's folder, so that the scene is read from the pack as the game reads it.
+        shoot(png, corner["scene"], ["--scene", corner["scene"], f"{corner['seconds']:g}",
+                                     *map(str, corner["size"]), *map(str, corner["origin"])], cwd=args.resources)
+        failures = check_picture(png, corner, [0, 0, *corner["size"]])
+        if failures:
+            ok = False
+            print(f"proof: the demo's {name} fails its own checks:\n    " + "\n    ".join(failures))
+        else:
+            print(f"proof: the demo's {name} passes ({corner['over']} on top)")
+    if set(corners) == {"mesh_corner_1s", "mesh_corner_3s"}:
+        failures = check_picture(shots["mesh_corner_1s"], corners["mesh_corner_3s"], [0, 0, *corners["mesh_corner_3s"]["size"]])
+        if len(failures) == 1 and failures[0].startswith("overlap:"):
+            print("proof: the 1 s shot fails the 3 s screen on the overlap: " + failures[0])
+        else:
+            ok = False
+            print("proof: the 1 s shot should fail the 3 s screen exactly on overlap, got:\n    "
+                  + "\n    ".join(failures or ["no failure"]))
+    else:
+        ok = False
+        print("proof: the layout has no mesh corner screens at 1 s and 3 s")
     if ok:
         for name in ("test_card.png", "test_card_recoloured.png", "test_card_recoloured.psd"):
             os.remove(os.path.join(work, name))
+        for png in shots.values():
+            os.remove(png)
     return 0 if ok else 1
 
 

@@ -30,6 +30,9 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(ROOT, "tools"))
 import psd_fixtures  # noqa: E402
 
+sys.path.insert(0, HERE)
+import lwscene  # noqa: E402
+
 LOGICAL_SIZE = (1024, 768)
 
 # The names the game's code looks for: (asset, names, tracker issue that fills the row). Paths are
@@ -39,6 +42,7 @@ NAMES = [
      "Franklin21", "18"),
     ("intro video", "video/01_Intro.ogv", "18 (subtitles \"video/sub.txt\": 44)"),
     ("dialog effects", "data/game.xml `Game/DialogEffects`, its \".scn\" files", "21, 24"),
+    ("start board", "gui/demo_widgets: board/back, button/{in,ac,pr}, dialog/back, dialog/close/{in,ac,pr}", "21"),
     ("ambient themes", "res/ambient.xml and its sounds", "23"),
     ("scenes", "scenes/<name>.xml and picture set scenes/<name>", "25-31, 32"),
     ("interface set", "gui/interface_final: closeup_frame/frame, closeup_frame/close/{in,ac}, int/...",
@@ -50,7 +54,8 @@ NAMES = [
      "the exit-arrow image", "35; 27; 41; 35; 28; 29"),
     ("particle effects", "fx/fx.ptc (our format) with hint, hint_active, totem, flash_book, arrow_over, bottle, "
      "h_pool, hog_map, startopen1, startopen2, eye", "28, 29, 30, 36, 39, 41"),
-    ("movies", "movie/<name>.scn with its \".lib\" and images/", "31"),
+    ("movies", "movie/<name>.scn with its \".lib\" and images/ (written by tools/demo/lwscene.py)", "31"),
+    ("mesh corner of the start board", "movie/demo_cards.scn, movie/cards.lib, movie/images/", "24"),
     ("music", "music/track_menu.ogg, cluster1_1, cluster1_2, cluster2_1, cluster3_1, cluster4_1 (.ogg)", "37"),
     ("sounds", "sound/ + res/sounds.ini: buttonEnter, buttonPress, hog_click, 01_Intro, insert_artefact, "
      "magic_totem1, magic_totem2, move_artefact, take_item", "35"),
@@ -97,6 +102,65 @@ LABEL_SCALE = 4
 COLOUR_BARS = "data.dat/gui/colour_bars"
 BARS = [("bars/cyan", (0, 0, 64, 96), (0, 200, 200)), ("bars/magenta", (64, 0, 64, 96), (200, 0, 200)),
         ("bars/white", (128, 0, 64, 96), (235, 235, 235))]
+
+# The start board's pictures, a layer folder: the board's back, a button in three pictures of
+# different sizes (the pressed one largest, so that its rim shows alone while pressed) and a dialog
+# with a back that swallows presses (hit mode 2) and a close button of its own three pictures.
+DEMO_WIDGETS = "data.dat/gui/demo_widgets"
+WIDGET_LAYERS = [
+    ("board/back", (0, 0, 1024, 768), (24, 56, 72)),
+    ("button/in", (408, 296, 208, 68), (60, 90, 160)),
+    ("button/ac", (412, 300, 200, 60), (90, 130, 210)),
+    ("button/pr", (404, 292, 216, 76), (200, 120, 40)),
+    ("dialog/back", (262, 520, 500, 220), (70, 40, 90)),
+    ("dialog/close/in", (458, 636, 108, 48), (160, 60, 60)),
+    ("dialog/close/ac", (462, 640, 100, 40), (210, 90, 90)),
+    ("dialog/close/pr", (454, 632, 116, 56), (240, 200, 60)),
+]
+# The second board button: the same pictures, moved down.
+DIALOG_BUTTON_OFFSET = 120
+
+
+def start_board_screen():
+    """The start board's checks: each picture's own part in the colour of its state."""
+    c = {name: colour for name, _, colour in WIDGET_LAYERS}
+    r = {name: rect for name, rect, _ in WIDGET_LAYERS}
+
+    def moved(rect, dy):
+        x, y, w, h = rect
+        return [x, y + dy, w, h]
+
+    def rim(rect):
+        """The strip of a pressed picture above the others."""
+        x, y, w, _ = rect
+        return [x, y, w, 4]
+
+    def centre(rect, dy=0):
+        x, y, w, h = rect
+        return [x + w // 2, y + h // 2 + dy]
+
+    dy = DIALOG_BUTTON_OFFSET
+    rects = {
+        "back": {"rect": [24, 24, 300, 200], "colour": list(c["board/back"])},
+        "button": {"rect": list(r["button/in"]), "colour": list(c["button/in"])},
+        "button_over": {"rect": list(r["button/ac"]), "colour": list(c["button/ac"])},
+        "button_pressed": {"rect": rim(r["button/pr"]), "colour": list(c["button/pr"])},
+        "dialog_button": {"rect": moved(r["button/in"], dy), "colour": list(c["button/in"])},
+        "dialog_back": {"rect": [272, 530, 160, 90], "colour": list(c["dialog/back"])},
+        "dialog_close": {"rect": list(r["dialog/close/in"]), "colour": list(c["dialog/close/in"])},
+    }
+    points = {"button": centre(r["button/in"]), "dialog_button": centre(r["button/in"], dy),
+              "dialog_close": centre(r["dialog/close/in"]), "empty": [100, 700]}
+    # Which rectangles each moment of the board shows.
+    views = {
+        "normal": ["back", "button", "dialog_button"],
+        "over": ["back", "button_over", "dialog_button"],
+        "pressed": ["back", "button_pressed", "dialog_button"],
+        "dialog": ["back", "button", "dialog_back", "dialog_close"],
+    }
+    return {"size": list(LOGICAL_SIZE), "picture_set": DEMO_WIDGETS, "rects": rects, "points": points,
+            "views": views, "hit_mode_2": ["dialog/back"]}
+
 
 # The start scene: its picture set as a layer folder inside the pack (a ".psd" beside the pack is not
 # found while the pack stands for "data.dat/"), and the scene file. Rows in list order, which is the
@@ -220,6 +284,17 @@ GLYPHS = {
 }
 
 
+# The start board's mesh corner: a scene of two cards of one library, each with a flat picture; card
+# A travels in z from -0.5 to -1.5 over 4 s through card B at -1, so A lies over B until 2 s and
+# under it after. Rectangles are in the scene's own space; the board puts the scene at MESH_ORIGIN.
+MESH_SCENE = "data.dat/movie/demo_cards"
+MESH_LIBRARY = "data.dat/movie/cards"
+MESH_ORIGIN = (804, 588)
+MESH_CARDS = [("A", "card_a.png", (0, 0, 120, 100), (230, 120, 40)),
+              ("B", "card_b.png", (80, 60, 120, 100), (40, 160, 200))]
+MESH_SECONDS = 4.0
+
+
 class Failure(Exception):
     pass
 
@@ -319,6 +394,46 @@ def write_text(path, text):
         f.write(text)
 
 
+def write_mesh_scene(stage):
+    """The mesh corner's scene, library and pictures; returns the layout screens of its shots at
+    1 s (A over B) and 3 s (B over A)."""
+    pictures = os.path.join(stage, os.path.dirname(MESH_LIBRARY), "images")
+    os.makedirs(pictures, exist_ok=True)
+    for _, picture, _, rgb in MESH_CARDS:
+        with open(os.path.join(pictures, picture), "wb") as f:
+            f.write(png(8, 8, flat(8, 8, rgb)))
+    with open(os.path.join(stage, MESH_LIBRARY + ".lib"), "wb") as f:
+        f.write(lwscene.quad_library([(name, picture, 0, 0, r[2], r[3]) for name, picture, r, _ in MESH_CARDS]))
+    (a, _, ra, _), (b, _, rb, _) = MESH_CARDS
+    objects = [
+        lwscene.SceneObject("card_a", "cards", a, channels={
+            lwscene.POS_X: lwscene.constant(ra[0]), lwscene.POS_Y: lwscene.constant(ra[1]),
+            lwscene.POS_Z: lwscene.linear((0.0, -0.5), (MESH_SECONDS, -1.5))}),
+        lwscene.SceneObject("card_b", "cards", b, channels={
+            lwscene.POS_X: lwscene.constant(rb[0]), lwscene.POS_Y: lwscene.constant(rb[1]),
+            lwscene.POS_Z: lwscene.constant(-1.0)}),
+    ]
+    with open(os.path.join(stage, MESH_SCENE + ".scn"), "wb") as f:
+        f.write(lwscene.scene_bytes("demo_cards", 0.0, MESH_SECONDS, objects))
+
+    ox, oy = MESH_ORIGIN
+    inset = lambda x, y, w, h: [ox + x + 4, oy + y + 4, w - 8, h - 8]  # noqa: E731
+    only_a = inset(ra[0], ra[1], rb[0] - ra[0], rb[1] - ra[1])
+    only_b = inset(ra[0] + ra[2], ra[1] + ra[3], rb[0] + rb[2] - ra[0] - ra[2], rb[1] + rb[3] - ra[1] - ra[3])
+    overlap = inset(rb[0], rb[1], ra[0] + ra[2] - rb[0], ra[1] + ra[3] - rb[1])
+    sw, sh = LOGICAL_SIZE
+    screens = {}
+    for seconds, top in (("1s", MESH_CARDS[0]), ("3s", MESH_CARDS[1])):
+        screens["mesh_corner_" + seconds] = {
+            "size": [sw, sh], "scene": MESH_SCENE + ".scn", "origin": list(MESH_ORIGIN),
+            "seconds": float(seconds[:-1]), "over": top[0],
+            "rects": {"only_a": {"rect": only_a, "colour": list(MESH_CARDS[0][3])},
+                      "only_b": {"rect": only_b, "colour": list(MESH_CARDS[1][3])},
+                      "overlap": {"rect": overlap, "colour": list(top[3])}},
+            "points": {}}
+    return screens
+
+
 GAME_XML = """<?xml version="1.0" encoding="UTF-8"?>
 <Ini>
   <Section name="Main">
@@ -384,6 +499,8 @@ def build(stage, tools):
     os.makedirs(os.path.join(stage, "data.dat", "gui"))
     card_rects, card_points = write_test_card(os.path.join(stage, TEST_CARD + ".psd"))
     write_layer_folder(os.path.join(stage, COLOUR_BARS), [(n, r, c) for n, r, c in BARS])
+    write_layer_folder(os.path.join(stage, DEMO_WIDGETS), WIDGET_LAYERS)
+    mesh_screens = write_mesh_scene(stage)
     write_layer_folder(os.path.join(stage, CABIN), [(n, r, c) for n, r, c, _, _ in CABIN_LAYERS])
     write_text(os.path.join(stage, CABIN + ".xml"), cabin_scene_xml())
 
@@ -394,17 +511,120 @@ def build(stage, tools):
     return {
         "logical_size": [sw, sh],
         "screens": {
-            # What the game shows today: a black screen.
-            "start": {"size": [sw, sh], "rects": {"picture": {"rect": [0, 0, sw, sh], "colour": [0, 0, 0]}},
-                      "points": {"centre": [sw // 2, sh // 2]}},
+            # What the game shows first: the start board.
+            "start_board": start_board_screen(),
             "test_card": {"size": [sw, sh], "picture_set": TEST_CARD + ".psd", "rects": card_rects,
                           "points": card_points},
             "colour_bars": {"size": [192, 96], "picture_set": COLOUR_BARS,
                             "rects": {n.split("/")[1]: {"rect": list(r), "colour": list(c)} for n, r, c in BARS},
                             "points": {}},
+            **mesh_screens,
         },
         "scenes": {"cabin_2048": cabin_layout()},
     }
+
+
+# ---- story tables and sample players
+
+# The map's clusters 1..4 (the map and the music take positions 0-3 from them), with a comment, a
+# CRLF line end and blanks that the reader drops. The hidden-object scene is in no cluster: its
+# cluster comes from the game's fixed table.
+SCENES_INI = ("# Map clusters: cluster_index=scene\n"
+              "1_1=cabin_2048\r\n"
+              "1_2 = beach_right_side\n"
+              "2_1=viewing_platform_final\n"
+              "3_1=pir_hotel_final\n"
+              "4_1=jungle_03_fin\n")
+SCENES_MAP = [(1, 1, "cabin_2048"), (1, 2, "beach_right_side"), (2, 1, "viewing_platform_final"),
+              (3, 1, "pir_hotel_final"), (4, 1, "jungle_03_fin")]
+PLACEHOLDER_PLAYER = "Player01234567890123456789"
+
+# The progress keys a save writes; a sample holds every one, so that loading and saving it again
+# gives the same bytes. IsTutorialStarted is written and never read, so a sample keeps it 0.
+FRESH_PROGRESS = {
+    "Levels": {"TimePlayed": "0"},
+    "Main": {"CurTutor": "", "IsExpertMode": "0", "IsFirstVideoPlay": "0", "IsGameComplete": "0",
+             "IsMedalonComplete": "0", "IsShowTutorial": "0", "IsTutorialDialogComplete": "0",
+             "IsTutorialStarted": "0", "IsWasMedalonCompleteAction": "0", "Parts": "", "Progress": "0",
+             "SkipTutorialAsk": "0", "TutorialAlbumPlay": "0", "TutorialAlbumThumb": "0",
+             "Map": ",".join(f"{c}_{i} 0" for c, i, _ in SCENES_MAP), "MapCurCluster": "0"},
+}
+
+
+def progress(opened=(), main=None, **sections):
+    """A player's sections: the fresh record with the map's opened scenes and other values."""
+    out = {name: dict(values) for name, values in FRESH_PROGRESS.items()}
+    out["Main"]["Map"] = ",".join(f"{c}_{i} {1 if n in opened else 0}" for c, i, n in SCENES_MAP)
+    out["Main"].update(main or {})
+    for name, values in sections.items():
+        out.setdefault(name, {}).update(values)
+    return out
+
+
+SAMPLE_PLAYERS = {
+    "fresh": ("Anna", {"Anna": progress()}),
+    "chapter3": ("Bruno", {"Bruno": progress(
+        opened=("cabin_2048", "beach_right_side", "viewing_platform_final", "pir_hotel_final"),
+        main={"Progress": "0.6", "Parts": "1,2", "CurTutor": ",beach_right_side,1,cabin_2048,4",
+              "IsShowTutorial": "1", "SkipTutorialAsk": "1", "MapCurCluster": "2",
+              "LastScene": "scene:pir_hotel_final", "LastSceneRomashka": ""},
+        Levels={"TimePlayed": "1834.5"},
+        Notebook={"1": "2,0,0,rec01_key,2,rec02_amulet,1", "2": "0,1,0,rec03_hotel,1"},
+        Heart={"1": "1,3,1,4,1", "2": "0,1,1,2,0"})}),
+    "complete": ("Clara", {"Clara": progress(
+        opened=tuple(n for _, _, n in SCENES_MAP),
+        main={"Progress": "1", "Parts": "1,2,3", "IsGameComplete": "1", "IsMedalonComplete": "1",
+              "IsWasMedalonCompleteAction": "1", "IsFirstVideoPlay": "1", "SkipTutorialAsk": "1",
+              "IsTutorialDialogComplete": "1", "MapCurCluster": "3", "LastScene": "scene:jungle_03_fin"},
+        Levels={"TimePlayed": "5400"},
+        Notebook={"1": "3,0,1,rec01_key,2,rec02_amulet,1", "2": "1,0,0,rec03_hotel,1",
+                  "3": "0,0,0,rec04_jungle,3"},
+        Heart={"1": "1,3,1,4,1", "2": "1,1,1,2,1", "3": "1"})}),
+    # Six players, the placeholder among them; the current one plays in expert mode.
+    "six_players": ("Dora", {
+        PLACEHOLDER_PLAYER: {},
+        "Anna": progress(),
+        "Bruno": progress(opened=("cabin_2048",), main={"LastScene": "scene:cabin_2048"}),
+        "Dora": progress(opened=("cabin_2048", "beach_right_side"),
+                         main={"Progress": "0.2", "Parts": "1", "IsExpertMode": "1", "SkipTutorialAsk": "1",
+                               "LastScene": "scene:beach_right_side,junk"},
+                         Notebook={"1": "0,1,0,rec01_key,2"}, Heart={"1": "0,3,0"}),
+        "J\u00fcrgen": progress(),
+        "Zo\u00eb": progress(main={"IsExpertMode": "1"}),
+    }),
+}
+
+
+def profiles_xml(current, players):
+    """profiles.xml as the player store writes it (TinyXML-2's printer, four-space indents)."""
+    def attr(text):
+        return (text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
+                .replace('"', "&quot;").replace("'", "&apos;"))
+    lines = [f'<Profiles currentProfile="{attr(current)}">']
+    for name, sections in players.items():
+        if not sections:
+            lines.append(f'    <Profile name="{attr(name)}"/>')
+            continue
+        lines.append(f'    <Profile name="{attr(name)}">')
+        for section in sorted(sections):
+            lines.append(f'        <Section name="{attr(section)}">')
+            for key in sorted(sections[section], key=lambda k: k.encode()):
+                lines.append(f'            <ProfileData key="{attr(key)}" value="{attr(sections[section][key])}"/>')
+            lines.append("        </Section>")
+        lines.append("    </Profile>")
+    lines.append("</Profiles>")
+    return "\n".join(lines) + "\n"
+
+
+def write_story_content(stage, demo):
+    """res/scenes.ini into the game's files, and the sample players (never installed) into
+    <demo>/profiles/<name>.xml, each a whole profiles.xml."""
+    with open(os.path.join(stage, "res", "scenes.ini"), "w", encoding="utf-8", newline="") as f:
+        f.write(SCENES_INI)
+    folder = os.path.join(demo, "profiles")
+    shutil.rmtree(folder, ignore_errors=True)
+    for name, (current, players) in sorted(SAMPLE_PLAYERS.items()):
+        write_text(os.path.join(folder, name + ".xml"), profiles_xml(current, players))
 
 
 def files_below(folder):
@@ -499,6 +719,12 @@ def docs_text():
         f"| layered picture | {TEST_CARD[len('data.dat/'):]}.psd: the test card, four colour quadrants "
         "and a labelled centre block | `psd_fixtures.write_layered_file` |",
         f"| layer folder | {COLOUR_BARS[len('data.dat/'):]}: layers.xml and three colour bars | the generator |",
+        f"| layer folder | {DEMO_WIDGETS[len('data.dat/'):]}: the start board: board/back; button/in, ac, pr "
+        "(normal, over, pressed; different sizes); dialog/back (swallows presses), dialog/close/in, ac, pr "
+        "| the generator |",
+        f"| mesh scene | {MESH_SCENE[len('data.dat/'):]}.scn with {MESH_LIBRARY[len('data.dat/'):]}.lib and "
+        "images/card_a.png, card_b.png: two flat cards, A moving in z through B over 4 s (A over B before "
+        "2 s, B over A after); the start board's corner (tracker 21) | `tools/demo/lwscene.py` |",
         f"| scene | {CABIN[len('data.dat/'):]}.xml, the start scene, over the layer folder "
         f"{CABIN[len('data.dat/'):]}: {', '.join(CABIN_ITEMS)} with their states, the close-up field box | "
         "the generator |",
@@ -545,6 +771,7 @@ def main(argv):
         stage = os.path.join(work, "stage")
         os.makedirs(stage)
         layout = build(stage, os.path.abspath(args.tools))
+        write_story_content(stage, args.demo)
         rows = manifest(stage)
         install(stage, args.resources, os.path.abspath(args.tools))
         write_json(os.path.join(args.demo, "manifest.json"), rows)

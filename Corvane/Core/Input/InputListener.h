@@ -99,6 +99,8 @@ class CoordConverter
 public:
     virtual ~CoordConverter() = default;
     virtual Point ConvertToScene(const Point& windowPoint) = 0;
+    // A window point of a turned device to the upright window; the default keeps it.
+    virtual Point ApplyOrientation(const Point& point, int /*orientation*/) { return point; }
 };
 
 } // namespace input

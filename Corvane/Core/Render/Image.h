@@ -88,6 +88,19 @@ public:
     float GetYOffset() const { return m_yOffset; }
     float GetXScale() const { return m_xScale; }
     float GetYScale() const { return m_yScale; }
+    // Whoever fits the target into the screen sets its projection, and the scale and offset that
+    // map its logical rectangles to its pixels.
+    void SetProjection(const math::Matrix4& projection) { m_projection = projection; }
+    void SetScale(float x, float y)
+    {
+        m_xScale = x;
+        m_yScale = y;
+    }
+    void SetOffset(float x, float y)
+    {
+        m_xOffset = x;
+        m_yOffset = y;
+    }
 
 private:
     math::Matrix4 m_projection;

@@ -28,6 +28,8 @@ public:
     CV_WIDGET_TYPE_ID(Widget)
     virtual CVResultEnum OnSetActive() { return CV_OK; }
     virtual CVResultEnum OnSetInactive() { return CV_OK; }
+    // Boards and dialogs build their content here, before they are shown.
+    virtual CVResultEnum Init() { return CV_OK; }
 
     // On the widget layer while it is a rectangle hit layer (a subclass may replace it).
     void SetHitRect(float x, float y, float width, float height);

@@ -150,6 +150,13 @@ bool QstScene::LoadFromProfile()
     return true;
 }
 
+void QstScene::LoadResources()
+{
+    // The fields load their layers' pictures as the layers first show; what is left is the flag
+    // that the destructor's release reads.
+    m_resourcesLoaded = true;
+}
+
 // ---- the action registry
 
 bool QstScene::DoItemRegActionData(QstActionData* data)

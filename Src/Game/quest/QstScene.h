@@ -144,6 +144,8 @@ public:
     // Writes an error line for every UseAction that names no registered action.
     void CheckActionReferences() const;
     const QstRunActionCallback& GetRunActionCallback() const { return m_runAction; }
+    // The resources of every field, loaded once per scene.
+    void LoadResources();
 
     QstItem* GetItem(const std::wstring& name) const;
     // An item of this scene by its name, or by scene name, colon and name; null for items of other

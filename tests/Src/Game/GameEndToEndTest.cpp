@@ -21,7 +21,7 @@ struct GameRun
     std::string text;
 };
 
-// A private 1280 x 1024 virtual display for the command.
+// A private 1920 x 1080 virtual display for the command.
 std::string Xvfb()
 {
     return std::string("sh ") + CORVANE_E2E_DIR + "/with_xvfb.sh";
@@ -99,20 +99,20 @@ TEST(GameEndToEnd, ScriptedSessionRunsUpdatesTakesInputSwitchesScreenModeAndQuit
     // Sixty updates in each simulated second.
     EXPECT_EQ(std::stoi(Field(reports[1], "updates")) - std::stoi(Field(reports[0], "updates")), 60);
     EXPECT_EQ(Field(reports[0], "windows"), "1");
-    EXPECT_EQ(Field(reports[0], "content"), "1024x768");
-    // Centred on the 1280 x 1024 screen.
-    EXPECT_EQ(Field(reports[0], "frame"), "128,128,1024,768");
+    // A window of the wide logical screen, centred on the 1920 x 1080 screen.
+    EXPECT_EQ(Field(reports[0], "content"), "1366x768");
+    EXPECT_EQ(Field(reports[0], "frame"), "277,156,1366,768");
     EXPECT_EQ(Field(reports[2], "fullscreen"), "0");
     EXPECT_EQ(Field(reports[3], "fullscreen"), "1");
-    EXPECT_EQ(Field(reports[3], "frame"), "0,0,1280,1024");
+    EXPECT_EQ(Field(reports[3], "frame"), "0,0,1920,1080");
     EXPECT_EQ(Field(reports[4], "fullscreen"), "0");
-    EXPECT_EQ(Field(reports[4], "frame"), "128,128,1024,768");
+    EXPECT_EQ(Field(reports[4], "frame"), "277,156,1366,768");
 
-    // The click in logical units from the top-left; typing gives down, character, up per key;
-    // the shortcut keys never reach the game.
-    const long down = Index(run, "MouseDown(100 : 10, left)");
+    // The click in logical units: the logical screen starts 171 pixels into the wide window.
+    // Typing gives down, character, up per key; the shortcut keys never reach the game.
+    const long down = Index(run, "MouseDown(-71 : 10, left)");
     EXPECT_GE(down, 0);
-    EXPECT_GT(Index(run, "MouseUp(100 : 10, left)"), down);
+    EXPECT_GT(Index(run, "MouseUp(-71 : 10, left)"), down);
     EXPECT_EQ(Matching(run, "Key").size(), 6u);
     const long h = Index(run, "KeyChar('h')");
     const long i = Index(run, "KeyChar('i')");
@@ -126,8 +126,9 @@ TEST(GameEndToEnd, ScriptedSessionRunsUpdatesTakesInputSwitchesScreenModeAndQuit
     EXPECT_EQ(Matching(run, "SwitchWindowMode(true)").size(), 1u);
     // Where the logical screen lies: at start-up and after each switch.
     EXPECT_EQ(Matching(run, "Screen layout: ").size(), 3u);
-    EXPECT_EQ(Matching(run, "Screen layout: content 1024x768 picture 0,0,1024,768").size(), 2u);
-    EXPECT_EQ(Matching(run, "Screen layout: content 1280x1024 picture 0,0,1280,1024").size(), 1u);
+    EXPECT_EQ(Matching(run, "Screen layout: content 1366x768 picture 171,0,1024,768").size(), 2u);
+    // Full screen the picture goes through the target, 1365 logical columns onto 1920 pixels.
+    EXPECT_EQ(Matching(run, "Screen layout: content 1920x1080 picture 240,0,1440,1080").size(), 1u);
 
     // At exit the game (with its window) goes before the main log, whose footer ends the output.
     const long destroyed = Index(run, "appkit: window destroyed");
@@ -149,7 +150,7 @@ TEST(GameEndToEnd, ShotsWriteTheNextFrameOrReportFailure)
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_GE(Index(run, "appkit: shot " + dir + "no/such/folder/a.png failed"), 0);
     EXPECT_GE(Index(run, "appkit: shot " + dir + "corvane_replaced.png failed"), 0);
-    EXPECT_GE(Index(run, "appkit: shot " + written + " 1024x768"), 0);
+    EXPECT_GE(Index(run, "appkit: shot " + written + " 1366x768"), 0);
     std::ifstream png(written, std::ios::binary);
     char signature[8] = {};
     png.read(signature, sizeof signature);
@@ -182,7 +183,7 @@ TEST(GameEndToEnd, RealXInputReachesTheGame)
     for (std::string line; std::getline(lines, line);)
         game.lines.push_back(line);
     SCOPED_TRACE(game.text);
-    EXPECT_GE(Index(game, "MouseDown(200 : 30, left)"), 0);
+    EXPECT_GE(Index(game, "MouseDown(29 : 30, left)"), 0);
     const long h = Index(game, "KeyChar('h')");
     EXPECT_GT(h, 0);
     EXPECT_GT(Index(game, "KeyChar('i')"), h);

@@ -9,18 +9,18 @@
 namespace
 {
 
-TEST(GameTest, LoadFontHandsOutTheManagedFontBoundToTheApplicationsRenderer)
+TEST(GameTest, AFontThatDoesNotLoadLeavesTheCallersHandleAsItWas)
 {
     auto* game = dynamic_cast<Game*>(app::Application::Instance());
     ASSERT_NE(game, nullptr);
-    resource::ResPtr<render::BMFont> font;
-    // No such description: the font is still the manager's, and the load result is handed back.
-    EXPECT_NE(game->LoadFont(L"no/such/font", font), CV_OK);
-    ASSERT_TRUE(font);
-    EXPECT_EQ(font->GetPageRender(), game->GetRender());
-    resource::ResPtr<render::BMFont> again;
-    EXPECT_NE(game->LoadFont(L"no/such/font", again), CV_OK);
-    EXPECT_EQ(again.Get(), font.Get());
+    resource::ResPtr<render::BMFont> held = resource::ResourceManager::Instance()->Get<render::BMFont>(L"held");
+    resource::ResPtr<render::BMFont> font = held;
+    // No such description: the load result is handed back and the handle keeps what it held.
+    EXPECT_NE(game->LoadFont(L"no/such/font", 3.0f, font), CV_OK);
+    EXPECT_EQ(font.Get(), held.Get());
+    // The managed font was still bound to the application's renderer.
+    resource::ResPtr<render::BMFont> managed = resource::ResourceManager::Instance()->Get<render::BMFont>(L"no/such/font");
+    EXPECT_EQ(managed->GetPageRender(), game->GetRender());
 }
 
 TEST(GameTest, OneSeededGeneratorServesEveryRandomDraw)

@@ -1,9 +1,14 @@
 #!/bin/sh
-# Runs a command on a private virtual X display. The server chooses a free display number itself
-# (-displayfd), so any number of these can start at the same time.
+# Runs a command on a private virtual X display: with_xvfb.sh [WIDTHxHEIGHT] command...
+# The screen is 1920 x 1080 unless a size comes first. The server chooses a free display number
+# itself (-displayfd), so any number of these can start at the same time.
 set -u
+size=1920x1080
+case "${1:-}" in
+  [0-9]*x[0-9]*) size=$1; shift ;;
+esac
 dir=$(mktemp -d)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
 server=$!
 i=0
 while [ ! -s "$dir/display" ]; do

@@ -4,6 +4,7 @@
 #include "Corvane/Core/Base/StringConv.h"
 #include "Platform/AppKit/CGWindowLevel.h"
 #include "Platform/AppKit/NSApplication.h"
+#include "Platform/AppKit/NSOpenGLView.h"
 
 namespace
 {
@@ -161,6 +162,18 @@ void WindowOSX::GetFrameSizeForContentSize(int width, int height, int& frameWidt
         NSWindow::frameRectForContentRect(NSMakeRect(0, 0, width, height), kWindowedStyleMask);
     frameWidth = static_cast<int>(frame.size.width);
     frameHeight = static_cast<int>(frame.size.height);
+}
+
+void WindowOSX::ShowCursor(bool show)
+{
+    // The system counts hides: each hide here is matched by one unhide.
+    if (show == m_cursorShown)
+        return;
+    m_cursorShown = show;
+    if (show)
+        NSCursor::unhide();
+    else
+        NSCursor::hide();
 }
 
 void WindowOSX::SetContentView(NSView* view)

@@ -61,6 +61,9 @@ public:
     void SetContentView(NSView* view);
     CVResultEnum SetSize(int width, int height);
     CVResultEnum SetFullscreen(int width, int height, bool windowed);
+    // The system cursor over the window; repeated calls with the same value change nothing.
+    void ShowCursor(bool show);
+    bool IsCursorShown() const { return m_cursorShown; }
     // The pointer from the top-left of the content area.
     input::Point GetMousePosition() const;
     void RequestClose() { m_closeRequested = true; }
@@ -90,6 +93,7 @@ private:
     bool m_closeRequested = false;
     bool m_released = false;
     bool m_windowed = false;
+    bool m_cursorShown = true;
     NSPoint m_savedOrigin;
     MacWindow* m_window = nullptr;
     NSView* m_contentView = nullptr;

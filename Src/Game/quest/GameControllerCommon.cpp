@@ -1,0 +1,68 @@
+#include "Src/Game/quest/GameControllerCommon.h"
+
+#include "Corvane/Core/File/Prof.h"
+#include "Src/Game/quest/ScenarioBase.h"
+#include "Src/Game/quest/ScenesInfo.h"
+
+namespace Sexy
+{
+
+void GameControllerBase::LoadFromProfile()
+{
+    mPlayerInfo->Load();
+    if (mScenario)
+        mScenario->Reset();
+    if (mScenesInfo)
+        mScenesInfo->LoadFromProfile();
+}
+
+void GameControllerBase::SaveToProfile()
+{
+    mPlayerInfo->Save();
+    if (mScenesInfo)
+        mScenesInfo->SaveToProfile();
+    Prof::Instance()->Save();
+}
+
+GameControllerCommon::GameControllerCommon() : mPlayer(new PlayerInfo)
+{
+    mPlayerInfo = mPlayer;
+}
+
+GameControllerCommon::~GameControllerCommon()
+{
+    mPlayerInfo = nullptr;
+    delete mPlayer;
+}
+
+void GameControllerCommon::DeletePictureSets()
+{
+    if (mDeletePictureSet)
+    {
+        mDeletePictureSet(mRamka);
+        mDeletePictureSet(mMap);
+    }
+    mRamka = nullptr;
+    mMap = nullptr;
+}
+
+void GameControllerCommon::ReleaseLevel()
+{
+    if (mReleaseLevel)
+    {
+        // Uninstalled before the call, so that a callback asking for a level anew installs afresh.
+        const std::function<void()> release = std::move(mReleaseLevel);
+        mReleaseLevel = nullptr;
+        release();
+    }
+    mLevel = nullptr;
+}
+
+void GameControllerCommon::ReleaseLevelAndNotify()
+{
+    ReleaseLevel();
+    for (const std::function<void()>& listener : mListeners)
+        listener();
+}
+
+} // namespace Sexy

@@ -1,0 +1,46 @@
+#include "Src/Game/quest/QstGameControllerScene.h"
+
+#include "Corvane/Core/Base/StringConv.h"
+#include "Corvane/Core/File/Prof.h"
+#include "Src/Game/quest/QstScene.h"
+
+namespace Sexy
+{
+
+QstGameControllerScene::QstGameControllerScene()
+{
+    GameControllerCommon::Instance()->mListeners.push_back([this] { ReleaseController(); });
+}
+
+std::vector<base::SingletoneBase*> QstGameControllerScene::GetDependedList()
+{
+    return {GameControllerCommon::Instance(), StoreAll::Instance(), Prof::Instance()};
+}
+
+void QstGameControllerScene::SetCurrentScene(const std::wstring& name, const std::wstring& romashka)
+{
+    mLevelName = name;
+    Prof* prof = Prof::Instance();
+    prof->SetValue("Main", "LastScene", "scene:" + base::WStringToString(name, base::STRING_MODE_UTF8));
+    prof->SetValue("Main", "LastSceneRomashka", base::WStringToString(romashka, base::STRING_MODE_UTF8));
+}
+
+void QstGameControllerScene::SaveToProfiles()
+{
+    for (auto& [name, scene] : StoreAll::Instance()->m_levels)
+        scene->SaveToProfile();
+}
+
+void QstGameControllerScene::ReleaseController()
+{
+    SaveToProfiles();
+    mLevel = nullptr;
+    StoreAll::Instance()->ReleaseAll();
+}
+
+void QstGameControllerScene::PrivateReleaseLevel()
+{
+    mLevel = nullptr;
+}
+
+} // namespace Sexy

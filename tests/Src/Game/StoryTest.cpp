@@ -1,0 +1,473 @@
+// The game state with its scene store and the story flow that starts or resumes play, over scene
+// files in a temp data folder and a private user-data folder.
+#include "Corvane/Core/File/IniXml.h"
+#include "Corvane/Core/File/Prof.h"
+#include "Corvane/Core/File/UserDataTree.h"
+#include "Corvane/Core/Lang/Lang.h"
+#include "Corvane/Core/Widget/FrameManager.h"
+#include "Src/Game/DialogYesNo.h"
+#include "Src/Game/Game.h"
+#include "Src/Game/Scenario.h"
+#include "Src/Game/quest/GameControllerCommon.h"
+#include "Src/Game/quest/GameControllerDer.h"
+#include "Src/Game/quest/QstGameControllerScene.h"
+#include "Src/Game/quest/QstScene.h"
+#include "Src/Game/quest/ScenesInfo.h"
+#include "Src/Game/quest/StoreAll.h"
+#include "quest/QuestTest.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+// The game with the one operation the story flow calls on it recorded.
+class StoryGame : public Game
+{
+public:
+    void ShowMainMenu() override { ++mainMenuShown; }
+    int mainMenuShown = 0;
+};
+
+} // namespace
+
+namespace app
+{
+
+Application* CreateApplication()
+{
+    return new StoryGame;
+}
+
+} // namespace app
+
+namespace
+{
+
+using Sexy::GameControllerCommon;
+using Sexy::QstScene;
+using Sexy::StoreAll;
+
+StoryGame* TheStoryGame()
+{
+    return static_cast<StoryGame*>(quest_test::TheGame());
+}
+
+// A level controller whose release can be counted, or broken.
+class CountingController : public Sexy::GameControllerDer<QstScene, GameControllerCommon, StoreAll>
+{
+public:
+    // Lives shorter than the game state: its callback must not outlive it.
+    ~CountingController() override
+    {
+        GameControllerCommon::Instance()->mReleaseLevel = nullptr;
+        GameControllerCommon::Instance()->mLevel = nullptr;
+    }
+
+    int releases = 0;
+    bool dropsOnRelease = true;
+
+protected:
+    void PrivateReleaseLevel() override
+    {
+        ++releases;
+        if (dropsOnRelease)
+            mLevel = nullptr;
+    }
+};
+
+// Every test starts with no stored scene, no current level or listener and an unloaded state.
+class StoryTest : public quest_test::QuestTest
+{
+protected:
+    StoryTest()
+    {
+        StoreAll::Instance()->ReleaseAll();
+        m_state->ReleaseLevel();
+        m_state->mListeners.clear();
+        m_state->mIsLoaded = false;
+        m_state->mScenesInfo = nullptr;
+        *m_state->mPlayer = Sexy::PlayerInfo();
+        m_prof.RenameProfile(L"");
+        m_prof.Clear();
+        g_gameIni.Load(L"res/no_configuration.xml");
+        TheStoryGame()->mainMenuShown = 0;
+    }
+    ~StoryTest() override
+    {
+        m_state->ReleaseLevel();
+        m_state->mListeners.clear();
+        m_state->mScenesInfo = nullptr;
+        StoreAll::Instance()->ReleaseAll();
+        m_prof.Clear();
+    }
+
+    // A scene that loads: its picture and a main field.
+    static void WriteStoryScene(const std::string& name)
+    {
+        WritePicture(name, {{"main/bg", 0, 0, 1024, 768, 0}});
+        WriteScene(name, "<Scene ambient_sounds=\"\">\n<Field name=\"main\" mask=\"main/\"/>\n</Scene>\n");
+    }
+    // The player store with the values, as the game loads it at start-up.
+    void Player(const std::vector<std::pair<std::string, std::string>>& main)
+    {
+        m_prof.Load();
+        for (const auto& [key, value] : main)
+            m_prof.SetValue("Main", key, value);
+        ASSERT_EQ(m_prof.Save(), CV_OK);
+    }
+    static std::vector<std::wstring> Stored()
+    {
+        std::vector<std::wstring> names;
+        for (const auto& [name, scene] : StoreAll::Instance()->m_levels)
+            names.push_back(name);
+        return names;
+    }
+    static QstScene* StoredScene(const std::wstring& name)
+    {
+        const auto& levels = StoreAll::Instance()->m_levels;
+        const auto it = levels.find(name);
+        return it == levels.end() ? nullptr : it->second;
+    }
+
+    UserDataTree m_data;
+    Prof& m_prof = *Prof::Instance();
+    GameControllerCommon* m_state = GameControllerCommon::Instance();
+};
+
+// ---- the level controller and the game state
+
+TEST_F(StoryTest, TheControllerHandsOutTheCurrentLevel)
+{
+    WriteStoryScene("hold");
+    WriteStoryScene("deck");
+    CountingController controller;
+    controller.SetLevelName(L"hold");
+    QstScene* hold = controller.GetLevel();
+    ASSERT_NE(hold, nullptr);
+    EXPECT_EQ(hold->GetName(), L"hold");
+    EXPECT_EQ(m_state->mLevel, hold);
+    EXPECT_EQ(controller.GetLevel(), hold);
+    EXPECT_EQ(controller.releases, 0);
+
+    controller.SetLevelName(L"deck");
+    QstScene* deck = controller.GetLevel();
+    ASSERT_NE(deck, nullptr);
+    EXPECT_EQ(deck->GetName(), L"deck");
+    EXPECT_EQ(controller.releases, 1);
+    EXPECT_EQ(m_state->mLevel, deck);
+
+    // Back to a scene handed out before: the store's own object, not loaded again.
+    TempTree::Write("data.dat/scenes/hold.xml", "not a scene any more");
+    controller.SetLevelName(L"hold");
+    EXPECT_EQ(controller.GetLevel(), hold);
+    EXPECT_EQ(controller.releases, 2);
+    EXPECT_EQ(hold->GetLoadError(), "");
+    EXPECT_EQ(hold->m_popupFields.size(), 1u);
+    EXPECT_EQ(Stored(), (std::vector<std::wstring>{L"deck", L"hold"}));
+    EXPECT_TRUE(m_log.entries.empty());
+}
+
+TEST_F(StoryTest, AControllerThatKeepsItsLevelDoesNotHangTheLoop)
+{
+    WriteStoryScene("hold");
+    WriteStoryScene("deck");
+    CountingController controller;
+    controller.dropsOnRelease = false;
+    controller.SetLevelName(L"hold");
+    QstScene* hold = controller.GetLevel();
+    controller.SetLevelName(L"deck");
+    QstScene* deck = controller.GetLevel();
+    ASSERT_NE(deck, nullptr);
+    EXPECT_NE(deck, hold);
+    EXPECT_EQ(controller.GetHeldLevel(), deck);
+    EXPECT_EQ(controller.releases, 1);
+    ASSERT_EQ(m_log.entries.size(), 1u);
+    EXPECT_NE(m_log.entries[0].find(L"'hold'"), std::wstring::npos) << m_log.entries[0];
+
+    // Another path dropped the callback: the loop still ends.
+    m_state->mReleaseLevel = nullptr;
+    controller.SetLevelName(L"hold");
+    EXPECT_EQ(controller.GetLevel(), hold);
+    EXPECT_EQ(m_log.entries.size(), 2u);
+}
+
+TEST_F(StoryTest, ReleasingTheLevelTellsEveryListener)
+{
+    std::vector<std::string> told;
+    m_state->mListeners.push_back([&] { told.push_back("first"); });
+    m_state->mListeners.push_back([&] { told.push_back("second"); });
+
+    // Without a level or callback the listeners still hear of it.
+    m_state->ReleaseLevelAndNotify();
+    EXPECT_EQ(told, (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(m_state->mLevel, nullptr);
+
+    WriteStoryScene("hold");
+    CountingController controller;
+    controller.SetLevelName(L"hold");
+    controller.GetLevel();
+    told.clear();
+    m_state->mListeners.push_back([&] { told.push_back(controller.GetHeldLevel() ? "held" : "dropped"); });
+    m_state->ReleaseLevelAndNotify();
+    EXPECT_EQ(controller.releases, 1);
+    EXPECT_EQ(told, (std::vector<std::string>{"first", "second", "dropped"}));
+    EXPECT_EQ(m_state->mLevel, nullptr);
+    EXPECT_FALSE(m_state->mReleaseLevel);
+    // The callback ran once and is gone.
+    m_state->ReleaseLevel();
+    EXPECT_EQ(controller.releases, 1);
+}
+
+TEST_F(StoryTest, TheSceneControllerReleasesEveryScene)
+{
+    WriteStoryScene("hold");
+    Player({});
+    Sexy::QstGameControllerScene* scenes = Sexy::QstGameControllerScene::Instance();
+    scenes->SetCurrentScene(L"hold", L"list");
+    EXPECT_EQ(m_prof.GetString("Main", "LastScene"), "scene:hold");
+    EXPECT_EQ(m_prof.GetString("Main", "LastSceneRomashka"), "list");
+    ASSERT_NE(scenes->GetLevel(), nullptr);
+    // The controller registered itself when it was first made, maybe before the fixture cleared
+    // the list; registered as it would be.
+    m_state->mListeners.clear();
+    m_state->mListeners.push_back([scenes] { scenes->ReleaseController(); });
+    m_state->ReleaseLevelAndNotify();
+    EXPECT_EQ(scenes->GetHeldLevel(), nullptr);
+    EXPECT_TRUE(Stored().empty());
+}
+
+TEST_F(StoryTest, ThePictureSetsOpenOnce)
+{
+    PsdItemSet* ramka = m_state->GetRamka();
+    PsdItemSet* map = m_state->GetMap();
+    ASSERT_NE(ramka, nullptr);
+    ASSERT_NE(map, nullptr);
+    EXPECT_NE(ramka, map);
+    EXPECT_EQ(m_state->GetRamka(), ramka);
+    EXPECT_EQ(m_state->GetMap(), map);
+    m_state->DeletePictureSets();
+    EXPECT_EQ(m_state->mRamka, nullptr);
+    EXPECT_EQ(m_state->mMap, nullptr);
+    m_state->DeletePictureSets();
+}
+
+// A record that tells when it loads and saves, and what the store held then.
+class RecordingRecord : public Sexy::PlayerInfoBase
+{
+public:
+    explicit RecordingRecord(std::vector<std::string>& journal) : m_journal(journal) {}
+    void Save() override
+    {
+        m_journal.push_back("record save");
+        Prof::Instance()->SetValue("Main", "Record", "saved");
+    }
+    void Load() override { m_journal.push_back("record load"); }
+
+private:
+    std::vector<std::string>& m_journal;
+};
+
+class RecordingScenario : public Sexy::ScenarioBase
+{
+public:
+    RecordingScenario(std::vector<std::string>& journal, ScenesInfo& map) : m_journal(journal), m_map(map) {}
+    void Reset() override
+    {
+        m_journal.push_back(m_map.IsSceneOpened(1, 1) ? "reset after the map" : "reset before the map");
+    }
+
+private:
+    std::vector<std::string>& m_journal;
+    ScenesInfo& m_map;
+};
+
+TEST_F(StoryTest, TheWholeProgressLoadsAndSavesInItsOrder)
+{
+    Player({{"Map", "1_1 1"}});
+    std::vector<std::string> journal;
+    RecordingRecord record(journal);
+    ScenesInfo map;
+    map.Parse("1_1=hold\n");
+    RecordingScenario scenario(journal, map);
+    Sexy::ScenarioBase* realScenario = m_state->mScenario;
+    m_state->mPlayerInfo = &record;
+    m_state->mScenario = &scenario;
+    m_state->mScenesInfo = &map;
+
+    m_state->LoadFromProfile();
+    EXPECT_EQ(journal, (std::vector<std::string>{"record load", "reset before the map"}));
+    EXPECT_TRUE(map.IsSceneOpened(1, 1));
+
+    map.mCurCluster = 3;
+    m_state->SaveToProfile();
+    EXPECT_EQ(journal.back(), "record save");
+    // Prof::Save came last: the disk holds both the record's value and the map.
+    m_prof.Clear();
+    m_prof.Load();
+    EXPECT_EQ(m_prof.GetString("Main", "Record"), "saved");
+    EXPECT_EQ(m_prof.GetString("Main", "MapCurCluster"), "3");
+
+    m_state->mPlayerInfo = m_state->mPlayer;
+    m_state->mScenario = realScenario;
+}
+
+// ---- the scenario
+
+class ScenarioTest : public StoryTest
+{
+protected:
+    ScenarioTest()
+    {
+        m_scenario->SetFrameManager(&m_frames);
+        WriteStoryScene("cabin_2048");
+        WriteStoryScene("xyz");
+    }
+    ~ScenarioTest() override
+    {
+        m_frames.RemoveAllFrames(true, false);
+        m_frames.Update(0);
+        m_scenario->SetFrameManager(nullptr);
+    }
+    // The one pending modal dialog, or null.
+    DialogYesNo* PendingQuestion() const
+    {
+        const auto& adds = m_frames.GetPendingAdds();
+        if (adds.size() != 1 || adds[0].type != widget::FRAME_MODAL)
+            return nullptr;
+        return dynamic_cast<DialogYesNo*>(adds[0].frame);
+    }
+
+    Sexy::Scenario* m_scenario = Sexy::Scenario::Instance();
+    widget::FrameManager m_frames;
+};
+
+TEST_F(ScenarioTest, TheScenarioIsTheGameStatesOwn)
+{
+    EXPECT_EQ(m_state->mScenario, m_scenario);
+    EXPECT_EQ(Sexy::Scenario::Instance(), m_scenario);
+}
+
+TEST_F(ScenarioTest, PlayResumesWhereThePlayerLeft)
+{
+    struct Case
+    {
+        const char* what;
+        const char* lastScene; // null: no key
+        std::vector<std::wstring> prepared;
+        size_t logged;
+    };
+    const Case cases[] = {
+        {"no saved position: the start scene", nullptr, {L"cabin_2048"}, 0},
+        {"the saved scene", "scene:xyz", {L"xyz"}, 0},
+        {"text after a comma is ignored", "scene:xyz,junk:more", {L"xyz"}, 0},
+        {"another kind prepares nothing", "video:intro", {}, 0},
+        {"no colon prepares nothing", "xyz", {}, 0},
+        {"an empty name prepares nothing", "scene:", {}, 0},
+        {"an empty value prepares nothing", "", {}, 0},
+        {"a scene without a file prepares nothing", "scene:gone", {}, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        StoreAll::Instance()->ReleaseAll();
+        m_state->mIsLoaded = false;
+        m_prof.Clear();
+        std::vector<std::pair<std::string, std::string>> main;
+        if (c.lastScene)
+            main.push_back({"LastScene", c.lastScene});
+        m_data.WriteProfiles("");
+        std::filesystem::remove(m_data.ProfilesPath());
+        Player(main);
+        const size_t logged = m_log.entries.size();
+        m_scenario->StartGame(L"cabin_2048");
+        EXPECT_EQ(Stored(), c.prepared);
+        for (const std::wstring& name : c.prepared)
+            EXPECT_TRUE(StoredScene(name)->m_resourcesLoaded);
+        EXPECT_EQ(m_log.entries.size() - logged, c.logged);
+        EXPECT_EQ(PendingQuestion(), nullptr);
+    }
+}
+
+TEST_F(ScenarioTest, TheProgressLoadsOncePerPlayer)
+{
+    Player({{"IsShowTutorial", "1"}, {"Progress", "0.5"}});
+    m_scenario->StartGame(L"cabin_2048");
+    EXPECT_TRUE(m_state->mIsLoaded);
+    EXPECT_TRUE(m_state->mPlayer->mIsShowTutorial);
+    EXPECT_FLOAT_EQ(m_state->mPlayer->mProgress, 0.5f);
+
+    // Changed in play; a second start must not read the store over it.
+    m_state->mPlayer->mProgress = 0.75f;
+    m_scenario->StartGame(L"cabin_2048");
+    EXPECT_FLOAT_EQ(m_state->mPlayer->mProgress, 0.75f);
+
+    // Another player: the game marks the state unloaded, and the next start loads.
+    m_state->mIsLoaded = false;
+    m_scenario->StartGame(L"cabin_2048");
+    EXPECT_FLOAT_EQ(m_state->mPlayer->mProgress, 0.5f);
+}
+
+TEST_F(ScenarioTest, TheResetRestoresAndPreparesTheConfiguredScenes)
+{
+    g_gameIni.SetValue("Clusters", "Scenes", "cabin_2048, xyz,,cabin_2048");
+    Player({});
+    m_scenario->StartGame(L"xyz");
+    EXPECT_EQ(Stored(), (std::vector<std::wstring>{L"cabin_2048", L"xyz"}));
+    EXPECT_FALSE(StoredScene(L"cabin_2048")->m_resourcesLoaded);
+    EXPECT_TRUE(StoredScene(L"xyz")->m_resourcesLoaded);
+}
+
+TEST_F(ScenarioTest, ACompletedGameAsksAndPreparesNothing)
+{
+    lang::Lang::Instance();
+    Player({{"IsGameComplete", "1"}, {"LastScene", "scene:xyz"}});
+    m_scenario->StartGame(L"cabin_2048");
+    EXPECT_TRUE(Stored().empty());
+    DialogYesNo* question = PendingQuestion();
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->GetCaption(), lang::Lang::Get(L"Interface", L"GameComplete"));
+    EXPECT_EQ(question->GetText(), L"");
+    EXPECT_FALSE(question->HasTextLine());
+    EXPECT_FALSE(question->IsSingleButton());
+    EXPECT_EQ(question->GetDialogListener(), m_scenario);
+
+    // No: nothing changes, and the dialog goes.
+    ASSERT_EQ(m_frames.Update(0), CV_OK);
+    question->Answer(false);
+    ASSERT_EQ(m_frames.Update(0), CV_OK);
+    EXPECT_TRUE(m_frames.GetFrames().empty());
+    EXPECT_EQ(TheStoryGame()->mainMenuShown, 0);
+    EXPECT_TRUE(Stored().empty());
+    EXPECT_TRUE(m_state->mPlayer->mIsGameComplete);
+
+    // Yes, by a click on the yes half of the dialog's button strip: the main menu.
+    m_scenario->StartGame(L"cabin_2048");
+    ASSERT_NE(PendingQuestion(), nullptr);
+    ASSERT_EQ(m_frames.Update(0), CV_OK);
+    const input::Point yes{DialogYesNo::kX + 50, DialogYesNo::kY + DialogYesNo::kHeight - 20};
+    const input::Point no{DialogYesNo::kX + DialogYesNo::kWidth - 50, yes.y};
+    const input::Point above{yes.x, DialogYesNo::kY + 20};
+    m_frames.OnMouseDown(above, input::MOUSE_LEFT);
+    m_frames.OnMouseUp(above, input::MOUSE_LEFT);
+    EXPECT_EQ(m_frames.GetFrames().size(), 1u);
+    m_frames.OnMouseDown(yes, input::MOUSE_LEFT);
+    m_frames.OnMouseUp(yes, input::MOUSE_LEFT);
+    EXPECT_EQ(TheStoryGame()->mainMenuShown, 1);
+    ASSERT_EQ(m_frames.Update(0), CV_OK);
+    EXPECT_TRUE(m_frames.GetFrames().empty());
+
+    m_scenario->StartGame(L"cabin_2048");
+    ASSERT_EQ(m_frames.Update(0), CV_OK);
+    m_frames.OnMouseDown(no, input::MOUSE_LEFT);
+    m_frames.OnMouseUp(no, input::MOUSE_LEFT);
+    ASSERT_EQ(m_frames.Update(0), CV_OK);
+    EXPECT_TRUE(m_frames.GetFrames().empty());
+    EXPECT_EQ(TheStoryGame()->mainMenuShown, 1);
+}
+
+} // namespace
