@@ -10,6 +10,11 @@ NSOpenGLPixelFormat* NSOpenGLPixelFormat::initWithAttributes(const NSOpenGLPixel
     return this;
 }
 
+std::string NSOpenGLContext::creationFailureReason()
+{
+    return SDL_GetError();
+}
+
 NSOpenGLContext* NSOpenGLContext::createForWindow(SDL_Window* window, const NSOpenGLPixelFormat* format)
 {
     // The renderer's programs use the fixed-function inputs: only a compatibility profile has them.

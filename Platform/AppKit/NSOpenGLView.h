@@ -9,6 +9,7 @@
 #include <SDL2/SDL.h>
 
 #include <cstdint>
+#include <string>
 
 using NSOpenGLPixelFormatAttribute = uint32_t;
 enum : NSOpenGLPixelFormatAttribute
@@ -42,8 +43,10 @@ private:
 class NSOpenGLContext
 {
 public:
-    // Null when the context cannot be made (the reason is in SDL_GetError).
+    // Null when the context cannot be made; creationFailureReason tells why.
     static NSOpenGLContext* createForWindow(SDL_Window* window, const NSOpenGLPixelFormat* format);
+    // The system's reason for the last context that could not be made on this thread.
+    static std::string creationFailureReason();
     ~NSOpenGLContext();
     NSOpenGLContext(const NSOpenGLContext&) = delete;
     NSOpenGLContext& operator=(const NSOpenGLContext&) = delete;

@@ -741,9 +741,9 @@ def docs_text():
         "## Layered pictures and the pack",
         "",
         "While the pack stands for \"data.dat/\", the pack alone answers whether a \"data.dat/\" path exists,",
-        "and a layered picture is decoded only from its plain path: a \".psd\" picture set beside the pack is",
-        "found only when the game runs without the pack (a disk folder \"data.dat/\" in its place). Sets the",
-        "game opens with the pack in place are layer folders.",
+        "with one exception for picture sets: a layered picture is decoded only from its plain path, so a",
+        "set that is no layer folder in the pack is looked for as a plain \".psd\" file at its \"data.dat/...\"",
+        "path beside the pack. A layer folder in the pack wins over a \".psd\" of the same name.",
         "",
         "Regenerate by hand (byte for byte the same):",
         "`python3 tools/demo/make_demo.py --tools build/tools --resources build/Corvane.app/Contents/Resources"

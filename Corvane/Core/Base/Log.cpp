@@ -2,47 +2,14 @@
 
 #include "Corvane/Core/Base/StringConv.h"
 
-#include <cerrno>
-#include <csignal>
-#include <fcntl.h>
+#include "Platform/Foundation/ProcessOutput.h"
+
 #include <iostream>
-#include <unistd.h>
 
 namespace base
 {
 namespace
 {
-
-// A closed reader must not kill the game through SIGPIPE; a handler someone installed is kept.
-void IgnoreSigPipe()
-{
-    struct sigaction current = {};
-    if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
-    {
-        struct sigaction ignore = {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        sigaction(SIGPIPE, &ignore, nullptr);
-    }
-}
-
-void WriteAll(int fd, const std::string& bytes)
-{
-    const char* p = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0)
-    {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            return; // EPIPE and the like: the text is lost, nothing else to do
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-}
 
 template <class Ch> std::basic_string<Ch> Ascii(const char* s)
 {
@@ -72,24 +39,24 @@ template <class A, class B> void EmitInOrder(std::vector<A>& html, std::vector<B
 
 LogNSLog::LogNSLog(bool useNSLog) : mUseNSLog(useNSLog)
 {
-    IgnoreSigPipe();
+    IgnoreBrokenPipes();
 }
 
 void LogNSLog::Write(const std::wstring& text)
 {
-    const bool haveStdout = !mUseNSLog && ::fcntl(STDOUT_FILENO, F_GETFD) != -1;
+    const bool haveStdout = !mUseNSLog && StandardOutputIsOpen();
     if (!haveStdout)
     {
         // The system log path: the text ends its own line.
         std::string bytes = WStringToString(text, STRING_MODE_UTF8);
         if (bytes.empty() || bytes.back() != '\n')
             bytes.push_back('\n');
-        WriteAll(STDERR_FILENO, bytes);
+        WriteToStandardError(bytes);
         return;
     }
     std::string bytes = WStringToString(text, STRING_MODE_UTF8);
     bytes.push_back('\n');
-    WriteAll(STDOUT_FILENO, bytes);
+    WriteToStandardOutput(bytes);
 }
 
 void LogCOut::Write(const std::wstring& text)

@@ -126,12 +126,18 @@ bool FileContainer::IsFolderExist(const std::wstring& path)
 
 ImageContainer* FileContainer::OpenImageContainer(const std::wstring& path)
 {
+    unsigned index = 0;
     std::wstring rest;
     if (FileContainer* pack = ResolvePack(path, rest))
+    {
+        // Layered files are decoded from their plain path, so they lie beside the pack at the
+        // path it stands for; a layer folder in the pack still comes first.
+        if (!pack->IsFolderExist(rest) && DoIsFileExist(path, kImageFileExtensions, 2, &index))
+            return g_fileMaker ? g_fileMaker(path + kImageFileExtensions[index], this) : nullptr;
         return pack->OpenImageContainer(rest);
+    }
     if (DoIsFolderExist(path))
         return g_folderMaker ? g_folderMaker(path, this) : nullptr;
-    unsigned index = 0;
     if (DoIsFileExist(path, kImageFileExtensions, 2, &index))
         return g_fileMaker ? g_fileMaker(path + kImageFileExtensions[index], this) : nullptr;
     return nullptr;

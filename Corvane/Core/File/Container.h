@@ -73,7 +73,9 @@ public:
     virtual bool IsFolderExist(const std::wstring& path);
 
     // A folder at the path gives a layer-folder container, else '<path>.psd' or '<path>' a
-    // layered-image container; null when neither exists or no maker is installed.
+    // layered-image container; null when neither exists or no maker is installed. Under a pack
+    // prefix: the pack's layer folder, else a plain layered file at the whole path, else whatever
+    // the pack holds.
     ImageContainer* OpenImageContainer(const std::wstring& path);
 
     bool IsContainerFile() const { return m_isContainerFile; }

@@ -10,7 +10,7 @@ namespace input
 {
 
 // The window's input, queued as it arrives and handed to the listener once per frame.
-// Key codes are the platform's physical key codes (SDL scancodes here).
+// Key codes are the platform's physical key codes (Platform/AppKit/KeyCodes.h).
 class InputOSX
 {
 public:

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "Platform/Foundation/MemoryPages.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <new>
 #include <type_traits>
-
-#include <sys/mman.h>
 
 namespace psd
 {
@@ -66,9 +66,7 @@ public:
                 void* block = std::aligned_alloc(HUGE_PAGE_BYTES, rounded);
                 if (!block)
                     return false;
-#if defined(MADV_HUGEPAGE)
-                madvise(block, rounded, MADV_HUGEPAGE);
-#endif
+                AdviseHugePages(block, rounded);
                 m_data = Storage(static_cast<T*>(block), Deleter{true});
                 m_size = count;
                 return true;

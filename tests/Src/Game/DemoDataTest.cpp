@@ -91,21 +91,6 @@ TEST_F(DemoData, EveryGeneratedFileIsFoundWhereTheGameLooks)
     }
 }
 
-// Layer folders come from the pack. A layered file is decoded from its plain path, and with the pack
-// standing for "data.dat/" the pack alone answers whether it exists, so it is opened as the game
-// opens it while no pack is registered.
-file::ImageContainer* OpenSet(const std::wstring& path)
-{
-    file::FileManager* files = file::FileManager::Instance();
-    if (!path.ends_with(L"test_card"))
-        return files->OpenImageContainer(path);
-    const auto archives = files->archives;
-    files->archives.clear();
-    file::ImageContainer* set = files->OpenImageContainer(path);
-    files->archives = archives;
-    return set;
-}
-
 TEST_F(DemoData, PictureSetsHaveTheirLayersAndGroups)
 {
     struct Expected
@@ -116,23 +101,28 @@ TEST_F(DemoData, PictureSetsHaveTheirLayersAndGroups)
     struct Case
     {
         const wchar_t* set;
+        const wchar_t* absolutPath;
         std::vector<Expected> layers;
     };
     const Case cases[] = {
         {L"data.dat/gui/test_card",
+         L"data.dat/gui/test_card.psd/",
          {{L"quadrants/top_left", 0, 0, 512, 384},
           {L"quadrants/top_right", 512, 0, 512, 384},
           {L"quadrants/bottom_left", 0, 384, 512, 384},
           {L"quadrants/bottom_right", 512, 384, 512, 384},
           {L"centre/block", 384, 320, 256, 128}}},
         {L"data.dat/gui/colour_bars",
+         L"data.dat/gui/colour_bars/",
          {{L"bars/cyan", 0, 0, 64, 96}, {L"bars/magenta", 64, 0, 64, 96}, {L"bars/white", 128, 0, 64, 96}}},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(base::WStringToString(c.set, 1));
-        std::unique_ptr<file::ImageContainer> set(OpenSet(c.set));
+        // With the pack registered: the layer folder from the pack, the layered file beside it.
+        std::unique_ptr<file::ImageContainer> set(Files()->OpenImageContainer(c.set));
         ASSERT_NE(set, nullptr);
+        EXPECT_EQ(set->GetAbsolutPath(), std::wstring(c.absolutPath));
         for (const Expected& e : c.layers)
         {
             SCOPED_TRACE(base::WStringToString(e.name, 1));
@@ -146,7 +136,7 @@ TEST_F(DemoData, PictureSetsHaveTheirLayersAndGroups)
         }
     }
     // The test card's bottom layer is its background, not an image of the set.
-    std::unique_ptr<file::ImageContainer> card(OpenSet(L"data.dat/gui/test_card"));
+    std::unique_ptr<file::ImageContainer> card(Files()->OpenImageContainer(L"data.dat/gui/test_card"));
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(card->GetImageInfo(L"background"), nullptr);
     EXPECT_NE(card->GetImageInfo(L"centre/label"), nullptr);

@@ -47,7 +47,7 @@ CVResultEnum RenderOSX::Init(app::WindowOSX* window, const tagRenderSettings& se
     window->SetContentView(mView); // the window owns its content view
     if (!mView->openGLContext())
     {
-        CV_LOG_ERROR("Cannot create the OpenGL context: %s\n", std::string_view(SDL_GetError()));
+        CV_LOG_ERROR("Cannot create the OpenGL context: %s\n", NSOpenGLContext::creationFailureReason());
         return CV_FAIL;
     }
     mView->openGLContext()->makeCurrentContext();

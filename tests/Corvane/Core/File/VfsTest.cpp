@@ -1,3 +1,4 @@
+#include "Corvane/Core/Base/StringConv.h"
 #include "Corvane/Core/File/Archiver.h"
 #include "Corvane/Core/File/FileTestSupport.h"
 
@@ -29,7 +30,7 @@ protected:
     void SetUp() override
     {
         for (const char* path : {"src/res/a.xml", "src/gui/x.png", "src/gui/sub/y.png", "src/gui/sub/z.png",
-                                 "src/pic/layers.xml", "src/caf\xC3\xA9.txt"})
+                                 "src/pic/layers.xml", "src/inpack.psd", "src/caf\xC3\xA9.txt"})
             TempTree::Write(path, std::string("pack:") + path);
         RunPackTool("src", "data.dat.dat");
         TempTree::Write("data.dat/res/a.xml", "disk a");
@@ -175,24 +176,60 @@ TEST_F(Vfs, ImageContainersPreferFoldersThenPsdFiles)
     TempTree::Write("two.psd", "");
     TempTree::Write("two", "");
     TempTree::Write("bare", "");
-    file::SetImageContainerMakers(MakeFolder, MakeFile);
-    g_calls.clear();
-    for (const wchar_t* path : {L"both", L"two", L"bare", L"none", L"data.dat/pic"})
-        disk.OpenImageContainer(path);
-    file::SetImageContainerMakers(nullptr, nullptr);
-    EXPECT_EQ(disk.OpenImageContainer(L"both"), nullptr);
-
-    ASSERT_EQ(g_calls.size(), 4u);
-    const std::pair<std::string, std::wstring> expected[] = {
-        {"folder", L"both"}, {"file", L"two.psd"}, {"file", L"bare"}, {"folder", L"pic"}};
-    for (size_t i = 0; i < 4; ++i)
+    // Beside the pack: layered files at the paths it stands for, one shadowed by a pack folder.
+    TempTree::Write("data.dat/x/set.psd", "");
+    TempTree::Write("data.dat/x/set", "");
+    TempTree::Write("data.dat/x/bare", "");
+    TempTree::Write("data.dat/pic.psd", "");
+    TempTree::Folder("data.dat/x/folder");
+    struct Case
     {
-        EXPECT_EQ(g_calls[i].kind, expected[i].first) << i;
-        EXPECT_EQ(g_calls[i].path, expected[i].second) << i;
+        const wchar_t* path;
+        const char* kind; // null: no container made
+        const wchar_t* made;
+        bool byPack;
+    };
+    const Case cases[] = {
+        {L"both", "folder", L"both", false},
+        {L"two", "file", L"two.psd", false},
+        {L"bare", "file", L"bare", false},
+        {L"none", nullptr, nullptr, false},
+        {L"data.dat/pic", "folder", L"pic", true},
+        {L"data.dat/x/set", "file", L"data.dat/x/set.psd", false},
+        {L"data.dat/x/bare", "file", L"data.dat/x/bare", false},
+        {L"data.dat/inpack", "file", L"inpack.psd", true},
+        // The pack alone answers for folders: a disk folder beside it is not seen.
+        {L"data.dat/x/folder", nullptr, nullptr, false},
+        {L"data.dat/x/none", nullptr, nullptr, false},
+    };
+    file::SetImageContainerMakers(MakeFolder, MakeFile);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(base::WStringToString(c.path, 1));
+        g_calls.clear();
+        EXPECT_EQ(disk.OpenImageContainer(c.path), nullptr);
+        if (!c.kind)
+        {
+            EXPECT_TRUE(g_calls.empty());
+            continue;
+        }
+        ASSERT_EQ(g_calls.size(), 1u);
+        EXPECT_EQ(g_calls[0].kind, c.kind);
+        EXPECT_EQ(g_calls[0].path, c.made);
+        if (c.byPack)
+            EXPECT_EQ(g_calls[0].owner->GetAbsolutPath(), L"data.dat/");
+        else
+            EXPECT_EQ(g_calls[0].owner, &disk);
     }
-    EXPECT_EQ(g_calls[0].owner, &disk);
-    ASSERT_NE(g_calls[3].owner, &disk); // the pack container serves the layer folder
-    EXPECT_EQ(g_calls[3].owner->GetAbsolutPath(), L"data.dat/");
+    file::SetImageContainerMakers(nullptr, nullptr);
+    g_calls.clear();
+    EXPECT_EQ(disk.OpenImageContainer(L"both"), nullptr);
+    EXPECT_EQ(disk.OpenImageContainer(L"data.dat/x/set"), nullptr);
+    EXPECT_TRUE(g_calls.empty());
+
+    // Other lookups still see only the pack.
+    EXPECT_FALSE(disk.IsFileExist(L"data.dat/x/set.psd"));
+    EXPECT_FALSE(disk.IsFolderExist(L"data.dat/x"));
 }
 
 TEST(PackTool, LeavesItsOwnOutputOut)
