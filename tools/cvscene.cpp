@@ -5,9 +5,10 @@
 // The data folder is the game's working folder (its "data.dat/" below it, as a folder or as the
 // pack "data.dat.dat"); given a pack file, its folder is the data folder and the pack serves
 // "data.dat/". The summary lists the picture layers with their drawing order, items with their
-// states, fields with their layers, hidden-object lists, dialogues and event groups, one line per
-// thing. A scene that does not load prints the load's error line on standard error and exits 1.
-// No window, renderer or sound is made: pictures are not loaded.
+// states and each state's layers (drawing order, place, flags, kind), fields with their layers,
+// hidden-object lists, dialogues and event groups, one line per thing. A scene that does not load
+// prints the load's error line on standard error and exits 1. No window, renderer or sound is
+// made: pictures are not loaded.
 #include "Corvane/Core/App/Application.h"
 #include "Corvane/Core/Base/StringConv.h"
 #include "Corvane/Core/File/FileManager.h"

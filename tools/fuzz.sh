@@ -33,6 +33,7 @@ config       |                           | tests/Corvane/Core/File/fixtures/game
 lang         |                           | tests/Corvane/Core/Lang/fixtures/*.xml                     | 16384
 image        | corvane_image_fixtures    |                                                            | 65536
 anim         | anim_fixtures             | b:tests/Corvane/Core/Animation/fixtures/*.scn b:tests/Corvane/Core/Animation/fixtures/*.lib | 16384
+quest_scene  |                           |                                                            | 16384
 "
 
 # The block readers' fixtures: the first byte picks the reader, in the target's order of keys.

@@ -3,6 +3,7 @@
 
     playthrough.py run --game EXE --layout LAYOUT.json --xvfb WITH_XVFB.sh --work DIR
     playthrough.py proof --cvshot EXE --layout LAYOUT.json --resources DIR --work DIR
+    playthrough.py scenes --cvscene EXE --layout LAYOUT.json --resources DIR
 
 "run" plays each run of the table below (windowed on 1920 x 1080, full screen with bars on 1280 x 1024,
 and windowed again with its sound recorded) on a private virtual display of its size, with a script
@@ -15,6 +16,9 @@ pass; with one quadrant recoloured they fail. It also draws the demo's mesh corn
 the layout's times: each shot meets its own screen, and the 1 s shot fails the 3 s screen on the
 cards' overlap alone, and draws the demo's layer pictures from the pack over a coloured background:
 blocks, the half block's blend and what the holes let through.
+"scenes" loads every scene of the layout from the demo's pack with the game's
+own scene loader (cvscene) and compares what it read with the layout: picture layers, items, their
+states with their layers, fields with their layers, and the event groups.
 
 A failed screenshot check keeps the picture in the work folder and prints the rectangle and the
 colour found there. A crash or hang (a time-out per run) fails with the log and the last picture.
@@ -722,6 +726,110 @@ def prove_demo_layers(screen, shoot, make_demo, resources, work):
     return ["layers_background.png", "demo_layers.png"] if ok else None
 
 
+# ---------------------------------------------------------------------------------------------
+# The scenes as the game's loader reads them.
+
+SUMMARY_LINES = [
+    ("layer", re.compile(r"layer (\S+) z=(-?\d+) rect=(-?\d+),(-?\d+),(\d+),(\d+)( used)?")),
+    ("item", re.compile(r"item (\S+) start=(\S*)")),
+    ("state", re.compile(r"  state (\S+) layers=\d+ click=(\S*) complete=\S* no_hint=[01]( exit)?")),
+    ("slayer", re.compile(r"    slayer (\S+) z=(-?\d+) at=(-?\d+),(-?\d+) flags=(\S+) kind=(\w+)")),
+    ("use", re.compile(r"    use (\S+)\.([^.\s]+) action=(\S+) no_hint=[01]")),
+    ("field", re.compile(r"field (\S+) mask=(\S*) border=[01] layers=\d+ groups=\d+")),
+    ("flayer", re.compile(r"  flayer (\S+) z=(-?\d+) at=(-?\d+),(-?\d+) flags=(\S+)( item)?")),
+    ("events", re.compile(r"events enter=(\S*) complete_load=\S* leave=\S* photo_done=\S*")),
+    ("action", re.compile(r"action (\S+)")),
+    ("popups", re.compile(r"popups (\d+)")),
+]
+
+
+def read_summary(text):
+    """cvscene's summary in the shape of the layout's scene entry."""
+    got = {"layers": {}, "items": {}, "fields": {}, "actions": [], "events": {}, "popups": None}
+    item = state = field = None
+    for line in text.splitlines():
+        kind, m = next(((k, rx.fullmatch(line)) for k, rx in SUMMARY_LINES if rx.fullmatch(line)), (None, None))
+        if kind == "layer":
+            got["layers"][m[1]] = {"z": int(m[2]), "rect": [int(v) for v in m.groups()[2:6]], "used": bool(m[7])}
+        elif kind == "item":
+            item = got["items"][m[1]] = {"start": m[2], "states": {}}
+        elif kind == "state":
+            state = item["states"][m[1]] = {"layers": [], "click": m[2], "exit": bool(m[3]), "uses": []}
+        elif kind == "slayer":
+            state["layers"].append([m[1], m[6], int(m[2]), m[5], [int(m[3]), int(m[4])]])
+        elif kind == "use":
+            state["uses"].append([m[1], m[2], m[3]])
+        elif kind == "field":
+            field = got["fields"][m[1]] = {"mask": m[2], "layers": []}
+        elif kind == "flayer":
+            field["layers"].append([m[1], int(m[2]), [int(m[3]), int(m[4])], m[5], bool(m[6])])
+        elif kind == "events":
+            got["events"] = {"enter": m[1]}
+        elif kind == "action":
+            got["actions"].append(m[1])
+        elif kind == "popups":
+            got["popups"] = int(m[1])
+    return got
+
+
+def expected_summary(scene):
+    """The layout's scene entry in the shape of read_summary."""
+    layers = {l["name"]: l for l in scene["layers"]}
+    at = lambda name: layers[name]["rect"][:2]  # noqa: E731
+    want = {"layers": {n: {"z": l["z"], "rect": l["rect"], "used": l["used"]} for n, l in layers.items()},
+            "items": {}, "fields": {}, "actions": sorted(scene["actions"]), "events": scene["events"],
+            "popups": scene["popups"]}
+    state_layers = []
+    for name, item in scene["items"].items():
+        states = {}
+        for s, state in item["states"].items():
+            states[s] = {"layers": [[*l, at(l[0])] for l in state["layers"]], "click": state["click"],
+                         "exit": state["exit"], "uses": state["uses"]}
+            state_layers += state["layers"]
+        want["items"][name] = {"start": item["start"], "states": states}
+    for f in scene["fields"]:
+        mine = [[n, l["z"], at(n), l["flags"], False] for n, l in layers.items()
+                if l["field"] == f["name"] and not l["used"]]
+        mine += [[l[0], l[2], at(l[0]), l[3], True] for l in state_layers if layers[l[0]]["field"] == f["name"]]
+        want["fields"][f["name"]] = {"mask": f["mask"], "layers": sorted(mine, key=lambda l: l[1])}
+    return want
+
+
+def differences(want, got, where=""):
+    if isinstance(want, dict) and isinstance(got, dict):
+        out = [f"{where}/{k}: missing" for k in want if k not in got]
+        out += [f"{where}/{k}: not in the layout" for k in got if k not in want]
+        for k in want:
+            if k in got:
+                out += differences(want[k], got[k], f"{where}/{k}")
+        return out
+    if isinstance(want, list) and isinstance(got, list) and len(want) == len(got) and want != got:
+        return [d for i, (w, g) in enumerate(zip(want, got)) for d in differences(w, g, f"{where}[{i}]")]
+    return [] if want == got else [f"{where}: layout {json.dumps(want)}, loaded {json.dumps(got)}"]
+
+
+def command_scenes(args):
+    with open(args.layout) as f:
+        scenes = json.load(f).get("scenes", {})
+    if not scenes:
+        print("scenes: the layout has no scenes")
+        return 1
+    env = dict(os.environ)
+    env.setdefault("ASAN_OPTIONS", "detect_leaks=0")
+    failed = 0
+    for name, scene in sorted(scenes.items()):
+        done = subprocess.run([args.cvscene, os.path.join(args.resources, "data.dat.dat"), name], env=env,
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=RUN_SECONDS)
+        text = done.stdout.decode(errors="replace")
+        problems = [f"cvscene exit {done.returncode}: {text.strip()}"] if done.returncode != 0 else \
+            differences(expected_summary(scene), read_summary(text))
+        print(f"scenes: {'FAIL' if problems else 'ok  '} {name}")
+        for p in problems:
+            print(f"    {p}")
+        failed += bool(problems)
+    return 1 if failed else 0
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     sub = parser.add_subparsers(dest="command", required=True)
@@ -735,8 +843,12 @@ def main():
     proof.add_argument("--layout", required=True)
     proof.add_argument("--resources", required=True)
     proof.add_argument("--work", required=True)
+    scenes = sub.add_parser("scenes")
+    scenes.add_argument("--cvscene", required=True)
+    scenes.add_argument("--layout", required=True)
+    scenes.add_argument("--resources", required=True)
     args = parser.parse_args()
-    return command_run(args) if args.command == "run" else command_proof(args)
+    return {"run": command_run, "proof": command_proof, "scenes": command_scenes}[args.command](args)
 
 
 if __name__ == "__main__":

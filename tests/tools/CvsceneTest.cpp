@@ -64,6 +64,7 @@ const char* const kHallSummary = "scene hall ambient=forest hog=1 exit_scene=str
                                  "layer main/bg z=0 rect=0,0,1024,768\n"
                                  "item door start=normal\n"
                                  "  state normal layers=1 click=door.normal_OnClick complete= no_hint=0\n"
+                                 "    slayer main/door z=100 at=100,200 flags=none kind=image\n"
                                  "    use hall:shelf.open action=door.normal_OnUse00 no_hint=0\n"
                                  "  state off layers=0 click= complete= no_hint=0\n"
                                  "field main mask=main/ border=1 layers=2 groups=0\n"

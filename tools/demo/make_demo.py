@@ -230,6 +230,115 @@ def write_demo_layers(stage):
             "rects": demo_layers_checks(layers, background), "points": points}
 
 
+# The start scene: its picture set as a layer folder inside the pack (a ".psd" beside the pack is not
+# found while the pack stands for "data.dat/"), and the scene file. Rows in list order, which is the
+# picture's layer index: (name, (x, y, w, h), colour, field, name flags as the engine reads them).
+CABIN = "data.dat/scenes/cabin_2048"
+CABIN_LAYERS = [
+    ("main/bg", (0, 0, 1024, 768), (72, 52, 36), "main", "none"),
+    ("main/window_fx", (60, 80, 200, 160), (150, 190, 220), "main", "fx"),
+    ("main/_shadow", (300, 560, 420, 60), (40, 28, 20), "main", "disabled"),
+    ("main/table", (380, 420, 260, 140), (120, 84, 50), "main", "none"),
+    ("main/door", (700, 180, 160, 380), (96, 60, 30), "main", "none"),
+    ("main/key", (420, 440, 40, 20), (230, 190, 60), "main", "none"),
+    ("main/box", (520, 430, 90, 70), (140, 100, 60), "main", "none"),
+    ("main/door_over01", (690, 170, 180, 400), (250, 230, 160), "main", "ontop"),
+    ("main/marker_hide", (0, 0, 16, 16), (255, 0, 255), "main", "hide"),
+    ("box/back", (262, 134, 500, 500), (60, 44, 30), "box", "brect"),
+    ("box/lid", (400, 300, 200, 120), (160, 120, 70), "box", "none"),
+    ("main/sea", (70, 150, 180, 80), (30, 90, 150), "main", "none"),
+    ("main/lamp", (900, 120, 60, 90), (200, 170, 90), "main", "none"),
+    ("main/lamp_light_light_light", (890, 110, 80, 110), (255, 240, 180), "main", "none"),
+    ("main/door_open", (700, 180, 160, 380), (30, 20, 10), "main", "none"),
+    ("box/lid_open", (400, 250, 200, 50), (170, 130, 80), "box", "none"),
+]
+
+# Items: name -> (start state, field, states). A state: (name, attributes, child elements, its layers
+# as (picture layer, kind, z, flags) in reading order, click group, uses as (target, state, group)).
+# z is the picture layer's index x 100, plus one for each state layer over the same picture before.
+CABIN_ITEMS = {
+    "door": ("closed", "main", [
+        ("closed", 'image="main/door" exit="main/door_over01"', '<OnClick><ToScene scene="street"/></OnClick>',
+         [("main/door", "image", 400, "none"), ("main/door_over01", "image", 700, "ontop,hidden,exit")],
+         "door.closed_OnClick", []),
+        ("open", "", '<Image image="main/door_open" fade_time="0.25"/>',
+         [("main/door_open", "image", 1400, "hidden")], "", []),
+        ("off", None, None, [], "", []),
+    ]),
+    "key": ("normal", "main", [
+        ("normal", 'image="main/key"', '<OnClick><ToPool item="key"/></OnClick>'
+         '<OnUse target_item="lid" target_item_state="normal"><SetState item="lid" state="open"/></OnUse>'
+         '<OnUse target_item="door" target_item_state="closed"><SetState item="door" state="open"/></OnUse>',
+         [("main/key", "image", 500, "none")], "key.normal_OnClick",
+         [("cabin_2048:lid", "normal", "key.normal_OnUse00"), ("cabin_2048:door", "closed", "key.normal_OnUse01")]),
+        ("off", None, None, [], "", []),
+    ]),
+    "box": ("normal", "main", [
+        ("normal", 'image="main/box"', '<OnClick><AddPopupField field="box"/></OnClick>',
+         [("main/box", "image", 600, "none")], "box.normal_OnClick", []),
+        ("off", None, None, [], "", []),
+    ]),
+    "window": ("normal", "main", [
+        ("normal", 'image="main/window_fx"', '<SeaBack image="main/sea"/>',
+         [("main/window_fx", "image", 100, "fx"), ("main/sea", "sea", 1100, "none")], "", []),
+        ("off", None, None, [], "", []),
+    ]),
+    # The lit state claims the lamp's highlight picture, which would otherwise stand in the field.
+    "lamp": ("normal", "main", [
+        ("normal", 'image="main/lamp"', "", [("main/lamp", "image", 1200, "none")], "", []),
+        ("lit", 'image="main/lamp_light_light_light"', "",
+         [("main/lamp_light_light_light", "image", 1300, "hidden")], "", []),
+        ("off", None, None, [], "", []),
+    ]),
+    "lid": ("normal", "box", [
+        ("normal", 'image="box/lid"', "", [("box/lid", "image", 1000, "none")], "", []),
+        ("open", 'image="box/lid_open"', "", [("box/lid_open", "image", 1500, "hidden")], "", []),
+        ("off", None, None, [], "", []),
+    ]),
+}
+CABIN_FIELDS = [("main", "main/", "scene"), ("box", "box/", "closeup")]
+
+
+def cabin_item_xml(name):
+    start, _, states = CABIN_ITEMS[name]
+    body = "".join(f'<State name="{state}"{" " + attrs if attrs else ""}>{children}</State>'
+                   for state, attrs, children, _, _, _ in states if attrs is not None)
+    start_attr = f' start_state="{start}"' if start != "normal" else ""
+    return f'<Item name="{name}"{start_attr}>{body}</Item>'
+
+
+def cabin_scene_xml():
+    lines = ['<?xml version="1.0" encoding="UTF-8"?>', '<Scene ambient_sounds="cabin">',
+             '  <OnEnter><ShowMessage text="cabin_hello"/></OnEnter>']
+    lines += [f"  {cabin_item_xml(n)}" for n, (_, field, _) in CABIN_ITEMS.items() if field == "main"]
+    for field, mask, kind in CABIN_FIELDS:
+        items = "".join(cabin_item_xml(n) for n, (_, f, _) in CABIN_ITEMS.items() if f == field and field != "main")
+        lines.append(f'  <Field name="{field}" mask="{mask}" type="{kind}">{items}</Field>'
+                     if items else f'  <Field name="{field}" mask="{mask}" type="{kind}"/>')
+    lines.append("</Scene>")
+    return "\n".join(lines) + "\n"
+
+
+def cabin_layout():
+    """What the scene loader must read from the start scene."""
+    used = {layer for _, _, states in CABIN_ITEMS.values() for s in states for layer, _, _, _ in s[3]}
+    actions = ["OnEnter"] + [g for _, _, states in CABIN_ITEMS.values() for s in states
+                             for g in ([s[4]] if s[4] else []) + [u[2] for u in s[5]]]
+    return {
+        "picture_set": CABIN,
+        "layers": [{"name": n, "rect": list(r), "z": i * 100, "field": f, "flags": flags, "used": n in used}
+                   for i, (n, r, _, f, flags) in enumerate(CABIN_LAYERS)],
+        "items": {name: {"start": start, "field": field, "states": {
+            s[0]: {"layers": [list(l) for l in s[3]], "click": s[4], "exit": any("exit" in l[3] for l in s[3]),
+                   "uses": [list(u) for u in s[5]]} for s in states}}
+            for name, (start, field, states) in CABIN_ITEMS.items()},
+        "fields": [{"name": n, "mask": m} for n, m, _ in CABIN_FIELDS],
+        "actions": sorted(actions),
+        "events": {"enter": "OnEnter"},
+        "popups": 1,
+    }
+
+
 # 5 x 7 block letters for the label, rows from the top.
 GLYPHS = {
     "T": ["#####", "..#..", "..#..", "..#..", "..#..", "..#..", "..#.."],
@@ -497,6 +606,8 @@ def build(stage, tools):
     write_layer_folder(os.path.join(stage, COLOUR_BARS), [(n, r, c) for n, r, c in BARS])
     write_layer_folder(os.path.join(stage, DEMO_WIDGETS), WIDGET_LAYERS)
     mesh_screens = write_mesh_scene(stage)
+    write_layer_folder(os.path.join(stage, CABIN), [(n, r, c) for n, r, c, _, _ in CABIN_LAYERS])
+    write_text(os.path.join(stage, CABIN + ".xml"), cabin_scene_xml())
 
     write_text(os.path.join(stage, "res", "game.xml"), GAME_XML)
     write_text(os.path.join(stage, "res", "en_lang.xml"), EN_LANG_XML)
@@ -516,6 +627,7 @@ def build(stage, tools):
             **mesh_screens,
             "demo_layers": write_demo_layers(stage),
         },
+        "scenes": {"cabin_2048": cabin_layout()},
     }
 
 
@@ -727,6 +839,9 @@ def docs_text():
         f"| mesh scene | {MESH_SCENE[len('data.dat/'):]}.scn with {MESH_LIBRARY[len('data.dat/'):]}.lib and "
         "images/card_a.png, card_b.png: two flat cards, A moving in z through B over 4 s (A over B before "
         "2 s, B over A after); the start board's corner (tracker 21) | `tools/demo/lwscene.py` |",
+        f"| scene | {CABIN[len('data.dat/'):]}.xml, the start scene, over the layer folder "
+        f"{CABIN[len('data.dat/'):]}: {', '.join(CABIN_ITEMS)} with their states, the close-up field box | "
+        "the generator |",
         "| configuration | res/game.xml: Main/StartScene | the generator |",
         "| texts | res/en_lang.xml: Interface/game_title | the generator |",
         "",

@@ -116,6 +116,97 @@ bool QstItem::Parce(const QstXmlElement& element, SLoadLayers& layers, const std
     return true;
 }
 
+bool QstItem::SetState(const std::wstring& name, bool immediately)
+{
+    auto it = m_states.find(name);
+    if (it == m_states.end())
+        return false;
+    if (it->second == m_curState)
+        return true;
+    if (m_curState)
+        m_curState->Hide(immediately);
+    m_curState = it->second;
+    m_curState->Show(immediately);
+    return true;
+}
+
+void QstItem::SetIsDrag(bool drag)
+{
+    if (m_curState)
+        m_curState->SetIsDrag(drag);
+}
+
+bool QstItem::SaveToProfile(QstXmlElement& writer)
+{
+    if (m_curState && m_curState->GetName() != m_startStateName)
+        writer.SetString("state", base::WStringToString(m_curState->GetName(), 1));
+    for (auto& [name, state] : m_states)
+    {
+        QstXmlElement child(&writer, "State");
+        state->SaveToProfile(child);
+        if (!child.IsNull())
+            child.SetString("name", base::WStringToString(name, 1));
+    }
+    return true;
+}
+
+bool QstItem::LoadFromProfile(const QstXmlElement& element)
+{
+    const std::wstring saved =
+        element.HasAttribute("state") ? element.GetWString("state", std::wstring()) : m_startStateName;
+    SetState(saved, true);
+    for (QstXmlElement child = element.FirstChild("State"); !child.IsNull();
+         child = child.NextSibling("State"))
+    {
+        std::wstring name;
+        if (!child.ReadWString("name", name))
+            return false;
+        auto it = m_states.find(name);
+        if (it == m_states.end())
+            return child.ReportError("Try to load from profile state that does not exists: \"" +
+                                     base::WStringToString(name, 1) + "\"");
+        if (!it->second->LoadFromProfile(child))
+            return false;
+    }
+    return true;
+}
+
+bool QstItem::CanUse(const std::wstring& usedItem, const std::wstring& usedState, const std::wstring& group)
+{
+    return m_listener && m_listener->DoItemCanUse(usedItem, usedState, group);
+}
+
+void QstItem::MarkUseTargets()
+{
+    for (auto& [name, state] : m_states)
+        state->MarkUseTargets();
+}
+
+void QstItem::RelocalizeHints()
+{
+    for (auto& [name, state] : m_states)
+        state->RegenerateHintId();
+}
+
+void QstItem::GenerateHintIds()
+{
+    for (auto& [name, state] : m_states)
+        state->GenerateHintId();
+}
+
+std::vector<STargetItem> QstItem::GetTargetItems()
+{
+    std::vector<STargetItem> targets;
+    for (auto& [name, state] : m_states)
+    {
+        targets.clear();
+        state->GetTargetItems(targets);
+        if (!targets.empty())
+            return targets;
+    }
+    return targets;
+}
+
 QstItemState* QstItem::GetState(const std::wstring& name)
 {
     if (name.empty())

@@ -15,6 +15,7 @@ class QstItemListener;
 class QstItemState;
 class QstScene;
 class QstXmlElement;
+struct STargetItem;
 
 // A named thing of a scene, always in exactly one of its named states. The scene owns it; the
 // item owns its states.
@@ -39,10 +40,28 @@ public:
     bool Parce(const QstXmlElement& element, SLoadLayers& layers, const std::wstring& owner);
     void SetName(const std::wstring& name);
 
+    // The item's state in the scene state: the current state when it is not the start state, and
+    // each state's saved layers. Always true.
+    bool SaveToProfile(QstXmlElement& writer);
+    // A saved state name the item does not have keeps the current state.
+    bool LoadFromProfile(const QstXmlElement& element);
+
+    // Hides the current state and shows the named one; false (nothing changes) when there is no
+    // such state. Asking for the current state changes nothing.
+    bool SetState(const std::wstring& name, bool immediately);
+    void SetIsDrag(bool drag);
     // An empty name gives the current state; null when there is no such state.
     QstItemState* GetState(const std::wstring& name);
     const std::wstring& GetStateName() const;
     void GetStateNames(std::vector<std::wstring>& names) const;
+
+    bool CanUse(const std::wstring& usedItem, const std::wstring& usedState, const std::wstring& group);
+    // The three passes of every state, in name order.
+    void MarkUseTargets();
+    void RelocalizeHints();
+    void GenerateHintIds();
+    // The first state's non-empty list of uses the hint search may offer.
+    std::vector<STargetItem> GetTargetItems();
 
     QstScene* GetScene() const;
     const std::wstring& GetSceneName() const;

@@ -1,12 +1,18 @@
 #include "Src/Game/quest/QstItemState.h"
 
 #include "Corvane/Core/Base/StringConv.h"
+#include "Corvane/Core/Lang/Lang.h"
+#include "Src/Game/Game.h"
 #include "Src/Game/quest/Layer/QstFieldLayer.h"
 #include "Src/Game/quest/Layer/QstImageLayer.h"
 #include "Src/Game/quest/PsdItemSet.h"
 #include "Src/Game/quest/QstItem.h"
 #include "Src/Game/quest/QstScene.h"
 #include "Src/Game/quest/QstXmlElement.h"
+#include "Src/Game/quest/actions/QstActionData.h"
+
+#include <algorithm>
+#include <memory>
 
 namespace Sexy
 {
@@ -52,7 +58,7 @@ bool IsOverName(const std::wstring& name)
 
 } // namespace
 
-bool QstItemState::Parce(const QstXmlElement& element, SLoadLayers& layers, const std::wstring& /*owner*/)
+bool QstItemState::Parce(const QstXmlElement& element, SLoadLayers& layers, const std::wstring& owner)
 {
     if (!element.ReadWString("name", m_name))
         return false;
@@ -101,7 +107,9 @@ bool QstItemState::Parce(const QstXmlElement& element, SLoadLayers& layers, cons
             element.ReportError("Image for \"exit\" not found: \"" + base::WStringToString(exit, 1) + "\"");
     }
 
-    // The layer elements of a state are read by their kinds' readers as those are built.
+    for (QstXmlElement child = element.FirstChild(); !child.IsNull(); child = child.NextSibling())
+        if (!ParceLayerElement(child, layers, owner))
+            return false;
 
     QstScene* scene = m_item->GetScene();
     const std::wstring prefix = m_item->GetName() + L"." + m_name;
@@ -115,15 +123,323 @@ bool QstItemState::Parce(const QstXmlElement& element, SLoadLayers& layers, cons
 void QstItemState::Show(bool immediately)
 {
     for (QstFieldItemLayer* layer : m_layers)
-        if (layer->m_layer)
-            layer->m_layer->SetVisible(true, immediately);
+        layer->SetVisible(true, immediately);
 }
 
 void QstItemState::Hide(bool immediately)
 {
     for (QstFieldItemLayer* layer : m_layers)
-        if (layer->m_layer)
-            layer->m_layer->SetVisible(false, immediately);
+        layer->SetVisible(false, immediately);
+}
+
+void QstItemState::ClearLayersAlpha()
+{
+    for (QstFieldItemLayer* layer : m_layers)
+        layer->ClearAlpha();
+}
+
+void QstItemState::SetIsDrag(bool drag)
+{
+    for (QstFieldItemLayer* layer : m_layers)
+        layer->SetIsDrag(drag);
+}
+
+SRect QstItemState::GetBRect() const
+{
+    bool any = false;
+    float left = 0, top = 0, right = 0, bottom = 0;
+    for (const QstFieldItemLayer* layer : m_layers)
+    {
+        if (layer->IsIgnoreBRect())
+            continue;
+        SRect r;
+        layer->GetRect(r.x, r.y, r.width, r.height);
+        if (!any)
+        {
+            left = r.x, top = r.y, right = r.x + r.width, bottom = r.y + r.height;
+            any = true;
+            continue;
+        }
+        left = std::min(left, r.x);
+        top = std::min(top, r.y);
+        right = std::max(right, r.x + r.width);
+        bottom = std::max(bottom, r.y + r.height);
+    }
+    return any ? SRect{left, top, right - left, bottom - top} : SRect{};
+}
+
+// ---- the scene state
+
+bool QstItemState::SaveToProfile(QstXmlElement& writer)
+{
+    int index = 0;
+    for (QstFieldItemLayer* fieldLayer : m_layers)
+    {
+        QstXmlElement child(&writer, "Layer");
+        QstLayer* layer = fieldLayer->GetLayer();
+        if (layer && !layer->DoSaveToProfile(child))
+            return false;
+        if (!child.IsNull())
+            child.SetInt("idx", index);
+        ++index;
+    }
+    return true;
+}
+
+bool QstItemState::LoadFromProfile(const QstXmlElement& element)
+{
+    const std::vector<QstFieldItemLayer*> layers(m_layers.begin(), m_layers.end());
+    for (QstXmlElement child = element.FirstChild("Layer"); !child.IsNull();
+         child = child.NextSibling("Layer"))
+    {
+        int index = 0;
+        if (!child.ReadInt("idx", index))
+            return false;
+        if (index < 0 || size_t(index) >= layers.size())
+            return child.ReportError(
+                "Try to load from profile layer (item.state.layer) that does not exists: #" +
+                std::to_string(index));
+        QstLayer* layer = layers[size_t(index)]->GetLayer();
+        if (layer && !layer->DoLoadFromProfile(child))
+            return false;
+    }
+    return true;
+}
+
+// ---- the player's clicks and uses
+
+namespace
+{
+
+// The scene's description of that name with the scene's actor, or nulls.
+struct FoundAction
+{
+    QstActionData* data = nullptr;
+    QstActor* actor = nullptr;
+};
+
+FoundAction FindAction(QstItem* item, const std::wstring& name)
+{
+    QstScene* scene = item->GetScene();
+    if (!scene)
+        return {};
+    return {scene->GetActionData(name), scene->m_actor};
+}
+
+} // namespace
+
+void QstItemState::Click()
+{
+    if (!m_onClickGroup.empty())
+    {
+        bool regenerate = false;
+        const FoundAction found = FindAction(m_item, m_onClickGroup);
+        if (found.data)
+        {
+            std::wstring text;
+            regenerate =
+                found.data->DoHitTest(found.actor, text, nullptr, nullptr, nullptr, nullptr) == kHitNothing ||
+                found.data->DoIsWantGenerateHintIds(found.actor, m_item, this);
+        }
+        // The totem's artefact lies in one scene; clicking it opens the totem.
+        if (gGame && m_item->GetName() == L"artefact" && m_item->GetSceneName() == L"beach_right_side")
+            gGame->m_totem.m_isOpened = true;
+        m_item->DoStateRunAction(m_item, m_onClickGroup, true, true, false, true);
+        if (!regenerate)
+            return;
+    }
+    if (!m_hintGenerated)
+        GenerateHintId();
+    if (!m_hintText.empty())
+        if (QstScene* scene = m_item->GetScene())
+            scene->ShowMsgBubble(m_hintText, L"Hint", m_hintId, -1.0f);
+}
+
+namespace
+{
+
+// The use applies to the target: an empty target item or state matches any.
+bool UseMatches(const SUseStruct& use, const std::wstring& targetItem, const std::wstring& targetState)
+{
+    return !use.action.empty() && (use.targetItem.empty() || use.targetItem == targetItem) &&
+           (use.targetItemState.empty() || use.targetItemState == targetState);
+}
+
+} // namespace
+
+bool QstItemState::UseItem(const std::wstring& targetItem, const std::wstring& targetState)
+{
+    for (const SUseStruct& use : m_uses)
+    {
+        if (!UseMatches(use, targetItem, targetState))
+            continue;
+        std::wstring text;
+        if (m_item->DoStateHitTestAction(m_item, use.action, text, nullptr, nullptr, nullptr) == kHitNothing)
+            continue;
+        m_item->DoStateRunAction(m_item, use.action, true, true, false, true);
+        return true;
+    }
+    return false;
+}
+
+bool QstItemState::AutoOpenFieldOnUse(const std::wstring& usedItem, const std::wstring& usedState)
+{
+    if (m_onClickGroup.empty() || !m_item->CanUse(usedItem, usedState, m_onClickGroup))
+        return false;
+    Click();
+    return true;
+}
+
+// ---- hints
+
+int QstItemState::HitTest(std::wstring& outText, std::wstring* outName, bool* forceHint, bool* outThird)
+{
+    if (!m_onClickGroup.empty())
+    {
+        const int code =
+            m_item->DoStateHitTestAction(m_item, m_onClickGroup, outText, outName, forceHint, outThird);
+        if (code != kHitNothing)
+            return code;
+    }
+    return !m_noHint && !m_hintText.empty() ? kHitCommentOnly : kHitNothing;
+}
+
+void QstItemState::GetTargetItems(std::vector<STargetItem>& targets)
+{
+    for (const SUseStruct& use : m_uses)
+    {
+        if (use.action.empty() || use.targetItem.empty())
+            continue;
+        std::wstring text;
+        const int code = m_item->DoStateHitTestAction(m_item, use.action, text, nullptr, nullptr, nullptr);
+        if (code != kHitNothing && code != kHitCommentOnly)
+            targets.push_back({use.targetItem, use.targetItemState, text, use.noHint});
+    }
+}
+
+bool QstItemState::IsHaveUseFor(const std::wstring& targetItem, const std::wstring& targetState)
+{
+    bool forced = false;
+    for (const SUseStruct& use : m_uses)
+    {
+        if (!UseMatches(use, targetItem, targetState))
+            continue;
+        std::wstring text;
+        m_item->DoStateHitTestAction(m_item, use.action, text, nullptr, &forced, nullptr);
+    }
+    return forced;
+}
+
+void QstItemState::MarkUseTargets()
+{
+    QstScene* scene = m_item->GetScene();
+    if (!scene)
+        return;
+    for (const SUseStruct& use : m_uses)
+    {
+        if (use.action.empty() || use.targetItem.empty())
+            continue;
+        if (QstItem* target = scene->FindItem(use.targetItem))
+            if (QstItemState* state = target->GetState(use.targetItemState))
+                state->m_isUseTarget = true;
+    }
+}
+
+void QstItemState::GenerateHintId()
+{
+    m_hintGenerated = true;
+    if (m_noHint)
+        return;
+    if (!m_onClickGroup.empty())
+    {
+        bool useful = false;
+        const FoundAction found = FindAction(m_item, m_onClickGroup);
+        if (found.data)
+        {
+            std::wstring text;
+            found.data->DoHitTest(found.actor, text, &useful, nullptr, nullptr, nullptr);
+            if (!useful)
+                useful = found.data->DoIsWantGenerateHintIds(found.actor, m_item, this);
+        }
+        if (!useful && !m_isUseTarget)
+            return;
+    }
+    const auto clickable = std::find_if(m_layers.begin(), m_layers.end(),
+                                        [](const QstFieldItemLayer* layer)
+                                        {
+                                            const QstLayer* runtime = layer->GetLayer();
+                                            return runtime && !runtime->m_data->m_isDisabled &&
+                                                   runtime->m_data->m_isMouseVisible;
+                                        });
+    if (clickable == m_layers.end())
+        return;
+    m_hintId = m_item->GetSceneName() + L"." + (*clickable)->GetStringDesc();
+    m_hintText = lang::Lang::Get(L"Hint", m_hintId);
+    if (m_hintText == L"???")
+        m_hintText = m_hintId;
+}
+
+void QstItemState::RegenerateHintId()
+{
+    m_hintGenerated = false;
+    GenerateHintId();
+}
+
+// ---- layer elements
+
+namespace
+{
+
+// The layer kinds a State element may hold, by element name.
+struct LayerKind
+{
+    const char* tag;
+    // A new runtime layer owning a new description; null for kinds read elsewhere, skipped here.
+    QstLayer* (*make)(QstItemState* state);
+};
+
+template <class Layer> QstLayer* MakeImageKind(QstItemState* state)
+{
+    return new Layer(state, new QstImageLayerData(state, 0));
+}
+
+const LayerKind kLayerKinds[] = {
+    {"Image", MakeImageKind<QstImageLayer>},
+    {"SeaBack", MakeImageKind<QstSeaLayer>},
+    {"Anim", nullptr},
+    {"MultiAnim", nullptr},
+    {"Particles", nullptr},
+    {"Text", nullptr},
+    {"Video", nullptr},
+    {"Movie", nullptr},
+    {"SoundRnd", nullptr},
+};
+
+} // namespace
+
+bool QstItemState::ParceLayerElement(const QstXmlElement& child, SLoadLayers& layers,
+                                     const std::wstring& owner)
+{
+    const std::string tag = child.GetTag();
+    const auto kind = std::find_if(std::begin(kLayerKinds), std::end(kLayerKinds),
+                                   [&tag](const LayerKind& k) { return tag == k.tag; });
+    if (kind == std::end(kLayerKinds) || !kind->make)
+        return true;
+    QstLayer* layer = kind->make(this);
+    auto fieldLayer = std::make_unique<QstFieldItemLayer>(layer, this);
+    math::Point2<float> position(0.0f, 0.0f);
+    if (!layer->m_data->DoParce(child, layers, owner, &position, fieldLayer.get()))
+    {
+        // A reader that failed after attaching the wrapper to a record leaves nothing behind.
+        for (SLoadLayerData& record : layers.records)
+            std::erase(record.fieldLayers, fieldLayer.get());
+        return false;
+    }
+    layer->m_x = position.x;
+    layer->m_y = position.y;
+    layer->DoDataInitialized();
+    m_layers.push_back(fieldLayer.release());
+    return true;
 }
 
 } // namespace Sexy

@@ -15,6 +15,28 @@ class QstFieldItemLayer;
 class QstItem;
 class QstXmlElement;
 
+// A rectangle in scene coordinates.
+struct SRect
+{
+    float x = 0.0f;
+    float y = 0.0f;
+    float width = 0.0f;
+    float height = 0.0f;
+
+    bool operator==(const SRect&) const = default;
+};
+
+// One use the hint search may offer: this state's item on the target item in the target state.
+struct STargetItem
+{
+    // Scene name, colon, item name.
+    std::wstring targetItem;
+    std::wstring targetItemState;
+    // What the use's hit test reported, such as the field it opens.
+    std::wstring hitText;
+    bool noHint = false;
+};
+
 // One use of the owning state's item, carried in the inventory, on another item.
 struct SUseStruct
 {
@@ -39,14 +61,49 @@ public:
     bool DoLayerRegActionData(QstActionData* data) override;
     render::Image* DoLayerTakeTexture(const std::wstring& name) override;
 
-    // One State element.
+    // One State element: its image and exit layers, its layer elements and its event groups.
     bool Parce(const QstXmlElement& element, SLoadLayers& layers, const std::wstring& owner);
     void Show(bool immediately);
     void Hide(bool immediately);
+    // Every layer fades in again from transparent.
+    void ClearLayersAlpha();
+    void SetIsDrag(bool drag);
+    // The union of the boxes of the layers that count; all zero when none does.
+    SRect GetBRect() const;
+
+    // The layers' running states as Layer elements with their index; nothing when none saves.
+    bool SaveToProfile(QstXmlElement& writer);
+    bool LoadFromProfile(const QstXmlElement& element);
+
+    // The player clicked one of the state's layers: the OnClick group runs, or the description
+    // shows when there is no group or it would do nothing useful.
+    void Click();
+    // This state's item, carried in the inventory, was dropped on the target: the first matching
+    // use whose hit test does something runs. False when none did.
+    bool UseItem(const std::wstring& targetItem, const std::wstring& targetState);
+    // Clicks the state when its OnClick group leads to a use of the dragged item.
+    bool AutoOpenFieldOnUse(const std::wstring& usedItem, const std::wstring& usedState);
+
+    // The OnClick group's hit code, or 4 for a state that only shows its description.
+    int HitTest(std::wstring& outText, std::wstring* outName, bool* forceHint, bool* outThird);
+    void GetTargetItems(std::vector<STargetItem>& targets);
+    // Some matching use of this state forces a hint.
+    bool IsHaveUseFor(const std::wstring& targetItem, const std::wstring& targetState);
+    // Marks the target states of this state's uses.
+    void MarkUseTargets();
+    // The hint id (scene name, full stop, first clickable layer's name) and its description text.
+    void GenerateHintId();
+    void RegenerateHintId();
 
     const std::wstring& GetName() const { return m_name; }
     QstItem* GetItem() const { return m_item; }
 
+private:
+    // A layer element: its description and runtime layer wrapped for the fields; false when the
+    // element cannot be read.
+    bool ParceLayerElement(const QstXmlElement& child, SLoadLayers& layers, const std::wstring& owner);
+
+public:
     QstItem* m_item;
     std::wstring m_name;
     // Not owned: the fields that show them own them.

@@ -429,6 +429,37 @@ QstItem* QstScene::GetItem(const std::wstring& name) const
     return it == m_items.end() ? nullptr : it->second;
 }
 
+QstItem* QstScene::FindItem(const std::wstring& name) const
+{
+    if (name.empty())
+        return nullptr;
+    const size_t colon = name.find(L':');
+    if (colon == std::wstring::npos)
+        return GetItem(name);
+    if (name.compare(0, colon, m_name) != 0 || colon != m_name.size())
+        return nullptr;
+    return GetItem(name.substr(colon + 1));
+}
+
+void QstScene::ShowMsgBubble(const std::wstring& text, const std::wstring& section, const std::wstring& key,
+                             float time)
+{
+    if (m_onMsgBubble.method)
+        m_onMsgBubble.method(m_onMsgBubble.object, text, section, key, time);
+}
+
+void QstScene::MarkUseTargets()
+{
+    for (auto& [name, item] : m_items)
+        item->MarkUseTargets();
+}
+
+void QstScene::RelocalizeHints()
+{
+    for (auto& [name, item] : m_items)
+        item->RelocalizeHints();
+}
+
 QstField* QstScene::GetField(const std::wstring& name) const
 {
     auto it = m_fields.find(name);

@@ -41,6 +41,27 @@ struct QstSceneCallback
     void (*method)(void* object) = nullptr;
 };
 
+// The board's message bubble: (text, language section, language key, seconds, -1 for the
+// board's default), bound to an object; unset when both are null.
+struct QstMsgBubbleCallback
+{
+    using Method = void (*)(void* object, const std::wstring& text, const std::wstring& section,
+                            const std::wstring& key, float time);
+
+    void* object = nullptr;
+    Method method = nullptr;
+
+    bool IsSet() const { return object || method; }
+
+    template <class T, void (T::*M)(const std::wstring&, const std::wstring&, const std::wstring&, float)>
+    static QstMsgBubbleCallback Bind(T* object)
+    {
+        return {object,
+                [](void* o, const std::wstring& text, const std::wstring& section, const std::wstring& key,
+                   float time) { (static_cast<T*>(o)->*M)(text, section, key, time); }};
+    }
+};
+
 // One scene of the game: the layers of its picture, its items, close-up fields, hidden-object
 // lists, dialogues, scripted event groups and saved state. It owns everything it reads; items and
 // fields hold plain pointers back to it.
@@ -55,8 +76,10 @@ public:
     bool Init() override;
     bool SaveToProfile() override;
     bool LoadFromProfile() override;
-    virtual void MarkUseTargets() {}
-    virtual void RelocalizeHints() {}
+    // Every state of every item marks the targets of its uses.
+    virtual void MarkUseTargets();
+    // Every state of every item builds its hint id and text again.
+    virtual void RelocalizeHints();
     virtual void DoExtraHook1() {}
     virtual void DoExtraHook2() {}
     virtual void DoReplaceFieldLayer(QstFieldLayer* /*oldLayer*/, QstFieldLayer* /*newLayer*/) {}
@@ -125,6 +148,12 @@ public:
     void LoadResources();
 
     QstItem* GetItem(const std::wstring& name) const;
+    // An item of this scene by its name, or by scene name, colon and name; null for items of other
+    // scenes until the scene controller resolves them.
+    QstItem* FindItem(const std::wstring& name) const;
+    // Hands the text to the board's message bubble when one is set.
+    void ShowMsgBubble(const std::wstring& text, const std::wstring& section, const std::wstring& key,
+                       float time);
     QstField* GetField(const std::wstring& name) const;
     // The cause of the last failed load ("" after a successful one).
     const std::string& GetLoadError() const { return m_loadError; }
@@ -155,7 +184,8 @@ public:
     SLoadLayers m_pictureLayers;
     std::wstring m_pictureSetName;
     std::wstring m_poolName;
-    QstSceneCallback m_onMsgBubble, m_onBookRecord, m_onTextEvent, m_onBloodCleared;
+    QstMsgBubbleCallback m_onMsgBubble;
+    QstSceneCallback m_onBookRecord, m_onTextEvent, m_onBloodCleared;
     float m_autoHintTime = 0.0f;
     TModGraph* m_distortion = nullptr;
     std::vector<SUseStruct> m_avatarUses;

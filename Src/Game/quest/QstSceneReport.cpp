@@ -3,6 +3,7 @@
 #include "Corvane/Core/Base/StringConv.h"
 #include "Src/Game/quest/Layer/QstField.h"
 #include "Src/Game/quest/Layer/QstFieldLayer.h"
+#include "Src/Game/quest/Layer/QstImageLayer.h"
 #include "Src/Game/quest/Layer/QstLayer.h"
 #include "Src/Game/quest/Layer/QstLayerData.h"
 #include "Src/Game/quest/QstDlg.h"
@@ -51,7 +52,29 @@ std::string LayerFlags(const QstFieldLayer& layer)
     add(data.m_isDrawOnTop, "ontop");
     add(!data.m_isIgnoreBRect, "brect");
     add(!runtime->IsVisible(), "hidden");
+    const auto* itemLayer = dynamic_cast<const QstFieldItemLayer*>(&layer);
+    add(itemLayer && itemLayer->m_isNeverDrawn, "exit");
     return flags.empty() ? "none" : flags;
+}
+
+const char* LayerKind(const QstLayer* layer)
+{
+    if (dynamic_cast<const QstSeaLayer*>(layer))
+        return "sea";
+    if (dynamic_cast<const QstImageLayer*>(layer))
+        return "image";
+    if (dynamic_cast<const QstBRectLayer*>(layer))
+        return "brect";
+    return "other";
+}
+
+// Where the layer stands and how it draws: descriptive name, z, position, flags.
+std::string Placement(const QstFieldLayer& layer)
+{
+    const QstLayer* runtime = layer.GetLayer();
+    return U(layer.GetStringDesc()) + " z=" + std::to_string(layer.GetZOrder()) +
+           " at=" + Num(runtime ? runtime->m_x : 0.0f) + "," + Num(runtime ? runtime->m_y : 0.0f) +
+           " flags=" + LayerFlags(layer);
 }
 
 } // namespace
@@ -75,6 +98,8 @@ std::string DescribeScene(QstScene& scene)
             out << "  state " << U(stateName) << " layers=" << state->m_layers.size()
                 << " click=" << U(state->m_onClickGroup) << " complete=" << U(state->m_onCompleteGroup)
                 << " no_hint=" << state->m_noHint << (state->m_exitZone ? " exit" : "") << "\n";
+            for (const QstFieldItemLayer* layer : state->m_layers)
+                out << "    slayer " << Placement(*layer) << " kind=" << LayerKind(layer->GetLayer()) << "\n";
             for (const SUseStruct& use : state->m_uses)
                 out << "    use " << U(use.targetItem) << "." << U(use.targetItemState)
                     << " action=" << U(use.action) << " no_hint=" << use.noHint << "\n";
@@ -85,13 +110,8 @@ std::string DescribeScene(QstScene& scene)
         out << "field " << U(name) << " mask=" << U(field->m_mask) << " border=" << field->m_isBordered
             << " layers=" << field->m_layers.size() << " groups=" << field->m_visibleGroups.size() << "\n";
         for (const QstFieldLayer* layer : field->m_layers)
-        {
-            const QstLayer* runtime = layer->GetLayer();
-            out << "  flayer " << U(layer->GetStringDesc()) << " z=" << layer->GetZOrder()
-                << " at=" << Num(runtime ? runtime->m_x : 0.0f) << "," << Num(runtime ? runtime->m_y : 0.0f)
-                << " flags=" << LayerFlags(*layer)
+            out << "  flayer " << Placement(*layer)
                 << (dynamic_cast<const QstFieldItemLayer*>(layer) ? " item" : "") << "\n";
-        }
     }
     out << "loose_layers " << scene.m_fieldLayers.size() << "\n";
     for (const auto& [name, list] : scene.m_romashkas)

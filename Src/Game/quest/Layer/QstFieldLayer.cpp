@@ -12,6 +12,44 @@ QstFieldLayer::~QstFieldLayer()
     delete m_layer;
 }
 
+void QstFieldLayer::LoadResources()
+{
+    if (!m_layer)
+        return;
+    QstLayerData* data = m_layer->m_data;
+    if (!m_layer->IsVisible() && m_layer->m_alpha == 0.0f && !data->m_isForceLoad)
+    {
+        data->m_isLoadRequested = true;
+        return;
+    }
+    if (!data->m_isLoaded)
+    {
+        data->m_isLoaded = true;
+        data->DoLoadResources();
+    }
+    data->m_isLoadRequested = true;
+}
+
+void QstFieldLayer::Update(float dt)
+{
+    if (m_layer)
+        m_layer->DoUpdate(dt);
+}
+
+void QstFieldLayer::GetRect(float& x, float& y, float& width, float& height) const
+{
+    x = m_layer ? m_layer->m_x : 0.0f;
+    y = m_layer ? m_layer->m_y : 0.0f;
+    width = m_layer ? m_layer->m_data->m_width : 0.0f;
+    height = m_layer ? m_layer->m_data->m_height : 0.0f;
+}
+
+void QstFieldLayer::SetUnderMouse(bool under)
+{
+    if (m_layer)
+        m_layer->SetUnderMouse(under);
+}
+
 void QstFieldLayer::ReleaseResources()
 {
     if (!m_layer || !m_layer->m_data->m_isLoaded)
@@ -50,7 +88,19 @@ QstFieldItemLayer::QstFieldItemLayer(QstLayer* layer, QstItemState* state)
 
 bool QstFieldItemLayer::IsIgnoreBRect() const
 {
-    return m_state->m_isIgnoreBRect;
+    return m_state && m_state->m_isIgnoreBRect;
+}
+
+void QstFieldItemLayer::SetVisible(bool visible, bool immediately)
+{
+    if (m_layer)
+        m_layer->SetVisible(visible, immediately);
+}
+
+void QstFieldItemLayer::ClearAlpha()
+{
+    if (m_layer)
+        m_layer->m_alpha = 0.0f;
 }
 
 } // namespace Sexy

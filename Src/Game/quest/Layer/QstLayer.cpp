@@ -1,7 +1,13 @@
 #include "Src/Game/quest/Layer/QstLayer.h"
 
-#include "Src/Game/quest/Layer/QstImageLayer.h"
+#include "Corvane/Core/Render/Graphics.h"
+#include "Src/Game/GameUtil.h"
 #include "Src/Game/quest/Layer/QstLayerData.h"
+#include "Src/Game/quest/QstXmlElement.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace Sexy
 {
@@ -14,6 +20,8 @@ bool EndsWith(const std::wstring& text, const std::wstring& end)
 }
 
 } // namespace
+
+// ---- the description
 
 void QstLayerData::ApplyNameFlags(const std::wstring& name)
 {
@@ -30,10 +38,69 @@ void QstLayerData::ApplyNameFlags(const std::wstring& name)
         m_isIgnoreBRect = true;
 }
 
+bool QstLayerData::IsFadeInstant() const
+{
+    return std::isinf(m_fadeSpeed);
+}
+
+bool QstLayerData::DoParce(const QstXmlElement& element, SLoadLayers& /*layers*/,
+                           const std::wstring& /*owner*/, math::Point2<float>* /*position*/,
+                           QstFieldLayer* /*fieldLayer*/)
+{
+    m_color = element.GetColor("color", m_color);
+    m_isMouseVisible = element.GetBool("mouse_visible", m_isMouseVisible);
+    m_isDisabled = element.GetBool("disabled", m_isDisabled);
+    m_isNoDraw = element.GetBool("no_draw", m_isNoDraw);
+    if (element.HasAttribute("fade_time"))
+    {
+        // A time of 0 or less (or no number) means at once: an infinite speed, which the fade step
+        // turns into a jump rather than multiplying it by the frame time.
+        const float time = element.GetFloat("fade_time", 0.0f);
+        m_fadeSpeed = time > 0.0f ? 1.0f / time : std::numeric_limits<float>::infinity();
+    }
+    if (element.HasAttribute("force_load"))
+        m_isForceLoad = true;
+    if (element.HasAttribute("draw_on_top"))
+        m_isDrawOnTop = true;
+    if (element.HasAttribute("ignore_brect"))
+        m_isIgnoreBRect = true;
+    return true;
+}
+
+SLoadLayerData* FindLoadLayerDataByMask(SLoadLayerData* first, SLoadLayerData* end, const std::wstring& mask)
+{
+    return std::find_if(first, end,
+                        [&mask](const SLoadLayerData& record)
+                        { return record.name.compare(0, mask.size(), mask) == 0; });
+}
+
+bool FadeStep(float& value, float target)
+{
+    return Approach(value, 0.03f, target);
+}
+
+math::Color FadeColor(float a)
+{
+    const float grey = std::clamp(0.6f * a + 0.4f, 0.0f, 1.0f);
+    return {grey, grey, grey, std::clamp(a, 0.0f, 1.0f)};
+}
+
+void SetFadeColor(render::Graphics* graphics, float a)
+{
+    graphics->SetColor(FadeColor(a));
+}
+
+// ---- the runtime layer
+
 QstLayer::QstLayer(QstLayerListener* listener, QstLayerData* data)
     : m_data(data), m_listener(listener), m_instantSeen(data->m_isInstant),
       m_alpha(data->m_isActive && data->m_isGroupVisible ? 1.0f : 0.0f)
 {
+}
+
+QstLayer::QstLayer(const QstLayer& other) : QstLayer(other.m_listener, other.m_data)
+{
+    m_isOwnData = false;
 }
 
 QstLayer::~QstLayer()
@@ -47,31 +114,41 @@ bool QstLayer::IsVisible() const
     return m_data->m_isActive && m_data->m_isGroupVisible && m_isVisible;
 }
 
+void QstLayer::DoUpdate(float dt)
+{
+    const float target = GetTargetAlpha();
+    if (m_data->m_isInstant != m_instantSeen)
+    {
+        // A data-level change made at once reaches every layer sharing the description.
+        m_instantSeen = m_data->m_isInstant;
+        if (m_instantSeen)
+            m_alpha = target;
+    }
+    if (m_data->IsFadeInstant())
+        m_alpha = target;
+    else
+        Approach(m_alpha, m_data->m_fadeSpeed * dt, target);
+}
+
 void QstLayer::DoShow()
 {
     m_instantSeen = m_data->m_isInstant;
     m_alpha = 1.0f;
 }
 
+bool QstLayer::DoIsContainsPoint(int x, int y)
+{
+    // A negative extent spans from that value to 0.
+    const auto inside = [](float v, float extent)
+    { return extent >= 0.0f ? v >= 0.0f && v <= extent : v >= extent && v <= 0.0f; };
+    return inside(float(x), m_data->m_width) && inside(float(y), m_data->m_height);
+}
+
 void QstLayer::SetVisible(bool visible, bool instant)
 {
     const bool wasShown = IsVisible();
     m_isVisible = visible;
-    if (m_data->m_isLoadRequested && !m_data->m_isLoaded && visible && m_data->m_isActive &&
-        m_data->m_isGroupVisible)
-    {
-        m_data->m_isLoaded = true;
-        m_data->DoLoadResources();
-    }
-    FinishVisibilityChange(wasShown, instant);
-}
-
-void QstLayer::FinishVisibilityChange(bool wasShown, bool instant)
-{
-    if (instant)
-        m_alpha = IsVisible() ? 1.0f : 0.0f;
-    if (!wasShown && IsVisible())
-        DoShow();
+    FinishVisibilityChange(wasShown, visible && m_data->m_isActive && m_data->m_isGroupVisible, instant);
 }
 
 void QstLayer::SetLayerVisible(bool visible, bool instant)
@@ -79,39 +156,30 @@ void QstLayer::SetLayerVisible(bool visible, bool instant)
     const bool wasShown = IsVisible();
     m_data->m_isActive = visible;
     m_data->m_isInstant = instant;
-    if (m_data->m_isLoadRequested && !m_data->m_isLoaded && visible && m_data->m_isGroupVisible &&
-        (m_isVisible || m_alpha > 0.0f))
+    FinishVisibilityChange(wasShown, visible && m_data->m_isGroupVisible && (m_isVisible || m_alpha > 0.0f),
+                           instant);
+}
+
+void QstLayer::SetGroupVisible(bool visible, bool instant)
+{
+    const bool wasShown = IsVisible();
+    m_data->m_isGroupVisible = visible;
+    m_data->m_isInstant = instant;
+    FinishVisibilityChange(wasShown, visible && m_data->m_isActive && (m_isVisible || m_alpha > 0.0f),
+                           instant);
+}
+
+void QstLayer::FinishVisibilityChange(bool wasShown, bool qualifies, bool instant)
+{
+    if (qualifies && m_data->m_isLoadRequested && !m_data->m_isLoaded)
     {
         m_data->m_isLoaded = true;
         m_data->DoLoadResources();
     }
-    FinishVisibilityChange(wasShown, instant);
-}
-
-bool QstImageLayerData::DoIsInVisibleGroup(const std::wstring& /*name*/, const std::wstring& mask)
-{
-    return m_layerName.compare(0, mask.size(), mask) == 0;
-}
-
-QstImageLayer* QstImageLayer::CreateForRecord(QstLayerDataListener* owner, QstLayerListener* listener,
-                                              const SLoadLayers& layers, const SLoadLayerData& record,
-                                              int zOrder)
-{
-    auto* data = new QstImageLayerData(owner, zOrder);
-    data->m_psdName = layers.pictureSetName;
-    data->m_layerName = record.name;
-    data->ApplyNameFlags(record.name);
-    auto* layer = new QstImageLayer(listener, data);
-    layer->m_x = record.x;
-    layer->m_y = record.y;
-    return layer;
-}
-
-QstLayer* QstImageLayer::Duplicate()
-{
-    auto* copy = new QstImageLayer(m_listener, m_data);
-    copy->m_isOwnData = false;
-    return copy;
+    if (instant)
+        m_alpha = GetTargetAlpha();
+    if (!wasShown && IsVisible())
+        DoShow();
 }
 
 } // namespace Sexy

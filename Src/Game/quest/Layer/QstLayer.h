@@ -2,10 +2,22 @@
 
 #include <string>
 
+namespace math
+{
+class Transform2D;
+}
+
+namespace render
+{
+class Graphics;
+}
+
 namespace Sexy
 {
 
 class QstLayerData;
+class QstXmlElement;
+struct TModGraph;
 
 // The owner of a runtime layer (an item state).
 class QstLayerListener
@@ -17,25 +29,43 @@ public:
 };
 
 // A quest layer in its current state (position, fade, visibility). It owns its description unless
-// it is a copy of another layer.
+// it is a copy of another layer (Duplicate), which shares the description with it.
 class QstLayer
 {
 public:
     QstLayer(QstLayerListener* listener, QstLayerData* data);
     virtual ~QstLayer();
-    QstLayer(const QstLayer&) = delete;
     QstLayer& operator=(const QstLayer&) = delete;
 
     virtual QstLayer* Duplicate() = 0;
-    virtual void DoUpdate(float /*dt*/) {}
+    virtual void SetUnderMouse(bool /*under*/) {}
+    virtual void SetIsDrag(bool /*drag*/) {}
+    virtual bool GetIsDrag() const { return true; }
+    virtual void CreateActionEnd() {}
+    // The fade step toward the target alpha.
+    virtual void DoUpdate(float dt);
+    virtual bool DoSaveToProfile(QstXmlElement& /*writer*/) { return true; }
+    virtual bool DoLoadFromProfile(QstXmlElement& /*reader*/) { return true; }
+    // Called once after the description was read.
     virtual void DoDataInitialized() {}
+    // The transform's origin is the centre of the layer's box; mesh is the scene's distortion
+    // record, or null.
+    virtual void DoDraw(render::Graphics* graphics, const math::Transform2D& transform, TModGraph* mesh) = 0;
     // The layer turned from hidden to shown: its alpha jumps to 1.
     virtual void DoShow();
+    // Points relative to the layer's top-left corner.
+    virtual bool DoIsContainsPoint(int x, int y);
+    virtual bool DoIsPointVisible(int x, int y) { return DoIsContainsPoint(x, y); }
 
     // Shown: the description active and group-visible and the layer's own flag set.
     bool IsVisible() const;
+    // 1 when shown, else 0.
+    float GetTargetAlpha() const { return IsVisible() ? 1.0f : 0.0f; }
+    bool IsFading() const { return m_alpha != GetTargetAlpha(); }
+    // The second argument asks for the change at once instead of a fade.
     void SetVisible(bool visible, bool instant);
     void SetLayerVisible(bool visible, bool instant);
+    void SetGroupVisible(bool visible, bool instant);
 
     QstLayerData* GetData() const { return m_data; }
 
@@ -48,9 +78,15 @@ public:
     float m_alpha = 0.0f;
     bool m_isVisible = true;
 
+protected:
+    // What Duplicate builds on: the other layer's description and listener, not owned, and
+    // otherwise a fresh layer.
+    QstLayer(const QstLayer& other);
+
 private:
-    // The alpha jump of an immediate change and the show of a layer that turned visible.
-    void FinishVisibilityChange(bool wasShown, bool instant);
+    // Loads a requested description whose layer now qualifies, snaps an immediate change and shows
+    // a layer that turned visible.
+    void FinishVisibilityChange(bool wasShown, bool qualifies, bool instant);
 };
 
 } // namespace Sexy

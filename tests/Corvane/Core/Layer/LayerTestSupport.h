@@ -5,6 +5,7 @@
 #include "Corvane/Core/Layer/Layer.h"
 #include "Corvane/Core/Render/Graphics.h"
 #include "Support/FakeRender.h"
+#include "Support/RecordFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -67,14 +68,7 @@ protected:
     }
     void Frame(const std::function<void(render::Graphics&)>& draw)
     {
-        render.draws.clear();
-        ASSERT_EQ(render.BeginScene(), CV_OK);
-        {
-            render::Graphics g(&render);
-            draw(g);
-        }
-        ASSERT_EQ(render.EndScene(), CV_OK);
-        ASSERT_EQ(render.ExecuteCommandBuffer(), CV_OK);
+        render::test::RecordFrame(render, draw);
     }
     // Where the device receives a point of a draw's own space: through the transform, then the
     // graphics' last step before every draw.

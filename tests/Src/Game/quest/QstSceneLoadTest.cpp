@@ -510,6 +510,8 @@ TEST_F(QstSceneLoad, DamagedSceneFilesNeverCrash)
     std::string xml;
     for (const char* kind : kKinds)
         xml += kind;
+    xml += "  <Item name=\"lamp\"><State name=\"normal\" exit=\"main/bg\"><Image image=\"main/key\" "
+           "fade_time=\"0\" color=\"80FFFFFF\"/><SeaBack image=\"main/bg\"/></State></Item>\n";
     xml = SceneXml("distortion=\"1\"", xml);
     WritePicture("hall", kPicture);
     // Every cut of the file, and the file with one byte spoilt in turn.

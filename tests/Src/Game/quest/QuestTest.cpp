@@ -1,11 +1,12 @@
 #include "QuestTest.h"
 
 #include "Corvane/Core/App/Application.h"
-#include "Support/FakeRender.h"
 #include "Src/Game/Game.h"
 #include "Src/Game/quest/QstXmlElement.h"
 #include "Src/Game/quest/actions/QstAction.h"
 #include "Src/Game/quest/actions/QstActionsGroupData.h"
+#include "Support/FakeRender.h"
+#include "Support/RecordFrame.h"
 
 #include <memory>
 
@@ -18,11 +19,22 @@ Game* TheGame()
     {
         auto* g = dynamic_cast<Game*>(app::Application::Instance());
         auto render = std::make_unique<render::test::FakeRender>();
+        render->maskTextures = true;
         render->InitDefault();
         g->SetRender(std::move(render));
         return g;
     }();
     return game;
+}
+
+render::test::FakeRender& TheRender()
+{
+    return *static_cast<render::test::FakeRender*>(TheGame()->GetRender());
+}
+
+void Frame(const std::function<void(render::Graphics&)>& draw)
+{
+    render::test::RecordFrame(TheRender(), draw);
 }
 
 QuestTest::QuestTest()
@@ -95,7 +107,12 @@ public:
         m_flag = e.GetBool("flag", false);
         m_forceHint = e.GetBool("force_hint", false);
         m_third = e.GetBool("third", false);
+        m_wantHints = e.GetBool("want_hints", false);
         return !e.HasAttribute("fail");
+    }
+    bool DoIsWantGenerateHintIds(Sexy::QstActor*, Sexy::QstItem*, Sexy::QstItemState*) override
+    {
+        return m_wantHints;
     }
     int DoHitTest(Sexy::QstActor*, std::wstring& outText, bool* outFlag, std::wstring* outName,
                   bool* forceHint, bool* outThird) override
@@ -120,7 +137,7 @@ private:
     std::wstring m_text;
     std::wstring m_scene;
     int m_updates = 0;
-    bool m_flag = false, m_forceHint = false, m_third = false;
+    bool m_flag = false, m_forceHint = false, m_third = false, m_wantHints = false;
 };
 
 Sexy::QstActionData* MakeFake(const std::wstring& name)

@@ -9,18 +9,31 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 class Game;
+
+namespace render
+{
+class Graphics;
+namespace test
+{
+class FakeRender;
+}
+} // namespace render
 
 namespace quest_test
 {
 
 using test::LayerRow;
 
-// The game object (made once) with a fake renderer of its own.
+// The game object (made once) with a fake renderer of its own, whose textures keep their hit masks.
 Game* TheGame();
+render::test::FakeRender& TheRender();
+// One frame on the game's renderer; its replayed draws are kept in TheRender().draws.
+void Frame(const std::function<void(render::Graphics&)>& draw);
 
 // A fresh data folder as the current directory, image containers registered, log captured.
 class QuestTest : public ::testing::Test
@@ -40,8 +53,8 @@ protected:
 
 // Registers the action kind "Fake" for as long as it lives. A Fake element's attributes: hit (the
 // hit code), text (the out text), scene (the out name), flag, force_hint and third (the out flags
-// it sets), updates (done after that many updates), name, fail (present: the read fails). Its
-// running action saves the common attributes and updates_left.
+// it sets), want_hints (it asks for hint ids), updates (done after that many updates), name, fail
+// (present: the read fails). Its running action saves the common attributes and updates_left.
 class FakeActionKind
 {
 public:
