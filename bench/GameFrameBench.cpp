@@ -1,0 +1,234 @@
+// One frame step of the game's start board, driven through the game itself: the real start-up
+// (screen layout, window, renderer, off-screen target, frame manager, the start board from the
+// demo's pictures) on a fake display, then UpdateFrame on Mesa.
+//   direct: a 1920 x 1080 display, windowed; the 1366 x 768 client shows the logical screen as is.
+//   target: a 1280 x 1024 display, where the window does not fit: full screen, the board drawn
+//           into the 1024 x 768 off-screen picture, scaled by 1.25 into the window, with bars.
+// GameFrameStep is the whole step with the replay and glFinish; GameFrameRecord is the step's own
+// CPU cost: input, game and frame manager update, recording of the whole frame, which is then
+// dropped instead of replayed. Counter time_vs_direct: each target case against its direct peer.
+// Targets: GameFrameRecord under 0.2 ms; the target path at most 1.3 x the direct one.
+//
+// SDL's offscreen display is 1024 x 768, too small for the full-screen case, which then skips; run
+// these on a virtual 1280 x 1024 screen (the windowed 1366 x 768 client may overhang it):
+//   SDL_VIDEODRIVER=x11 tests/Src/Game/with_xvfb.sh 1280x1024 corvane_bench --benchmark_filter=GameFrame
+
+#include "Corvane/Core/Render/Graphics.h"
+#include "Corvane/Core/Render/OSX/MacGLView.h"
+#include "Corvane/Core/Render/OSX/RenderOSX.h"
+#include "Corvane/Core/Widget/FrameManager.h"
+#include "Platform/OpenGL/OpenGL.h"
+#include "Src/Game/Game.h"
+#include "Src/Game/StartBoard.h"
+
+#include <SDL2/SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+
+namespace
+{
+
+constexpr float kFrameTime = 1.0f / 60;
+
+bool gOffscreen = []
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    return true;
+}();
+
+app::DisplayInfo Display(int width, int height)
+{
+    app::DisplayInfo d;
+    d.width = d.visibleWidth = width;
+    d.height = d.visibleHeight = height;
+    d.isMainScreen = true;
+    return d;
+}
+
+// The game on one fake display; windows have no frame around their client.
+class BenchGame : public Game
+{
+public:
+    explicit BenchGame(const app::DisplayInfo& display) : m_display(display) {}
+
+    // The frame step as UpdateFrame takes it, but the recorded frame is dropped, not replayed.
+    CVResultEnum RecordFrame(float dt)
+    {
+        if (m_input)
+            m_input->DispatchEvents();
+        if (const CVResultEnum r = UpdateGame(dt))
+            return r;
+        if (const CVResultEnum r = m_frameManager->Update(dt))
+            return r;
+        Flush();
+        CVResultEnum r = m_render->BeginScene();
+        if (r == CV_OK)
+        {
+            render::Graphics graphics(m_render.get());
+            const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+            r = graphics.Clear(render::CLEAR_COLOR, black, 1.0f, 0);
+            if (r == CV_OK)
+                r = DrawScreen(graphics);
+        }
+        if (r == CV_OK)
+            r = m_render->EndScene();
+        if (r == CV_OK)
+            r = m_render->Present();
+        m_render->DiscardFrame();
+        return r;
+    }
+
+protected:
+    std::vector<app::DisplayInfo> QueryDisplays() override { return {m_display}; }
+    void GetFrameSizeForContentSize(int width, int height, int& frameWidth, int& frameHeight) override
+    {
+        frameWidth = width;
+        frameHeight = height;
+    }
+
+private:
+    app::DisplayInfo m_display;
+};
+
+// Started in the demo's resources, so that the start board finds its pictures; the working
+// directory is given back at the end.
+class StartedGame
+{
+public:
+    StartedGame(benchmark::State& state, bool throughTarget)
+    {
+        std::error_code error;
+        m_directory = std::filesystem::current_path(error);
+        std::filesystem::current_path(CORVANE_DEMO_RESOURCES_DIR, error);
+        if (error)
+        {
+            state.SkipWithError("no demo resources (build corvane_demo)");
+            return;
+        }
+        game = std::make_unique<BenchGame>(throughTarget ? Display(1280, 1024) : Display(1920, 1080));
+        if (game->PostInitApplication() != CV_OK)
+        {
+            state.SkipWithError("the game did not start");
+            return;
+        }
+        auto* board = dynamic_cast<StartBoard*>(game->GetMainFrame());
+        if (!board || !board->GetClickButton() || !board->GetDialogButton())
+        {
+            state.SkipWithError("the start board has no buttons (demo pictures missing)");
+            return;
+        }
+        if ((game->GetRenderTarget() != nullptr) != throughTarget ||
+            game->GetScreenLayout().drawSideBars != throughTarget)
+        {
+            state.SkipWithError("the display gave another screen layout");
+            return;
+        }
+        // SDL's offscreen display is 1024 x 768: a full-screen window there is not 1280 x 1024.
+        const int clientWidth = throughTarget ? 1280 : 1366, clientHeight = throughTarget ? 1024 : 768;
+        int width = 0, height = 0;
+        SDL_GL_GetDrawableSize(SDL_GL_GetCurrentWindow(), &width, &height);
+        if (width != clientWidth || height != clientHeight)
+        {
+            const std::string message = "the window is not " + std::to_string(clientWidth) + " x " +
+                                        std::to_string(clientHeight) +
+                                        " (run under SDL_VIDEODRIVER=x11 tests/Src/Game/with_xvfb.sh 1280x1024)";
+            state.SkipWithError(message.c_str());
+            return;
+        }
+        // Presents do not wait for a display.
+        const int off = 0;
+        static_cast<render::RenderOSX*>(game->GetRender())->GetView()->openGLContext()->setValues(
+            &off, NSOpenGLCPSwapInterval);
+        // The buttons' fades settle and every texture is on the device before timing.
+        for (int i = 0; i < 60; ++i)
+            game->UpdateFrame(kFrameTime);
+        glFinish();
+        // The board's back at the logical point (100, 100) has reached the window: client pixel
+        // (271, 100) windowed, (125, 157) through the target (scale 1.25 below a 32-pixel bar).
+        // Mesa keeps the back buffer's content over the swap.
+        const int x = throughTarget ? 125 : 271, y = throughTarget ? 157 : 100;
+        uint8_t pixel[4] = {0, 0, 0, 0};
+        glReadPixels(x, clientHeight - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+        if (pixel[0] != 24 || pixel[1] != 56 || pixel[2] != 72)
+        {
+            state.SkipWithError("the board's back is not on the screen");
+            return;
+        }
+        ready = true;
+    }
+    ~StartedGame()
+    {
+        if (game)
+            game->ReleaseRender();
+        game.reset();
+        std::error_code error;
+        std::filesystem::current_path(m_directory, error);
+    }
+
+    std::unique_ptr<BenchGame> game;
+    bool ready = false;
+
+private:
+    std::filesystem::path m_directory;
+};
+
+// Wall time per frame of the direct cases, [record, full step], for the target cases' ratio.
+double gDirectSeconds[2] = {0, 0};
+
+template <class Step>
+void TimeFrames(benchmark::State& state, int slot, Step step)
+{
+    const bool throughTarget = state.range(0) != 0;
+    StartedGame started(state, throughTarget);
+    if (!started.ready)
+        return;
+    double seconds = 0;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        if (step(*started.game) != CV_OK)
+        {
+            state.SkipWithError("the frame step failed");
+            break;
+        }
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    for (int s = 0; s < framework::FRAME_STEP_COUNT; ++s)
+        if (started.game->GetDroppedFrames(framework::EFrameStep(s)) != 0)
+            state.SkipWithError("frames were dropped");
+    if (state.iterations() == 0)
+        return;
+    const double perFrame = seconds / double(state.iterations());
+    if (!throughTarget)
+        gDirectSeconds[slot] = perFrame;
+    else if (gDirectSeconds[slot] > 0)
+        state.counters["time_vs_direct"] = perFrame / gDirectSeconds[slot];
+}
+
+void GameFrameRecord(benchmark::State& state)
+{
+    TimeFrames(state, 0, [](BenchGame& game) { return game.RecordFrame(kFrameTime); });
+}
+
+void GameFrameStep(benchmark::State& state)
+{
+    TimeFrames(state, 1,
+               [](BenchGame& game)
+               {
+                   const CVResultEnum r = game.UpdateFrame(kFrameTime);
+                   glFinish();
+                   return r;
+               });
+}
+
+// The direct path first, so that the target path can report its ratio to it.
+BENCHMARK(GameFrameRecord)->ArgName("target")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(GameFrameStep)->ArgName("target")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
