@@ -35,14 +35,14 @@ class BenchActionData : public Sexy::QstActionData
 public:
     using QstActionData::QstActionData;
     int DoHitTest(Sexy::QstActor*, std::wstring&, bool*, std::wstring*, bool*, bool*) override { return 0; }
-    Sexy::QstAction* DoCreateAction(Sexy::QstActor*, Sexy::QstItem* caller, const Sexy::QstRunActionCallback&,
+    Sexy::QstAction* DoCreateAction(Sexy::QstActor*, Sexy::QstItem*, const Sexy::QstRunActionCallback&,
                                     bool) override
     {
-        return new Sexy::QstAction(this, caller);
+        return nullptr;
     }
 };
 
-Sexy::QstActionData* MakeBenchAction(const Sexy::QstXmlElement&, const std::wstring& name)
+Sexy::QstActionData* MakeBenchAction(const std::wstring& name)
 {
     return new BenchActionData(name);
 }

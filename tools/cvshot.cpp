@@ -4,6 +4,7 @@
 //     cvshot <output.png> --layers <file.psd>
 //     cvshot <output.png> --fx <effect.ptc> <emitter> <frames> [<width> <height>]
 //     cvshot <output.png> --text <font> <text> [<width> <height>]
+//     cvshot <output.png> --scene <file.scn> <seconds> [<width> <height> [<x> <y>]]
 //
 // Each image is loaded the way the game loads textures (by name, with the texture extensions
 // tried in order) and drawn with the game's drawing front end, so the file shows what the game
@@ -13,13 +14,18 @@
 // target (1024 x 768 unless given), runs it for that many 60 Hz frames and draws it; the atlases are
 // looked up beside the effect file. The fourth form draws the text in white with the bitmap font
 // (its name with or without ".fnt") at the top-left corner of an opaque black target (256 x 64
-// unless given). Runs without a display (SDL's offscreen driver unless SDL_VIDEODRIVER says
+// unless given). The fifth form loads an animated scene with its mesh libraries, poses it at that time
+// and draws it with its origin at (x, y) over opaque black (1024 x 768 unless given); "data.dat/" paths
+// are read from the pack "data.dat.dat" of the current folder when it exists, as the game reads them.
+// Runs without a display (SDL's offscreen driver unless SDL_VIDEODRIVER says
 // otherwise). Whatever the engine logs, such as why it refused a file, goes to the standard error.
 
+#include "Corvane/Core/Animation/SceneLWLayer.h"
 #include "Corvane/Core/App/Application.h"
 #include "Corvane/Core/App/OSX/WindowOSX.h"
 #include "Corvane/Core/Base/Log.h"
 #include "Corvane/Core/Base/StringConv.h"
+#include "Corvane/Core/File/FileManager.h"
 #include "Corvane/Core/Psd/Psd.h"
 #include "Corvane/Core/Render/BMFont.h"
 #include "Corvane/Core/Render/Graphics.h"
@@ -159,6 +165,55 @@ std::unique_ptr<render::ParticleEmitter> RunEffect(render::Render* render, const
     return emitter;
 }
 
+// The scene form's arguments after "--scene".
+struct Scene
+{
+    std::wstring file;
+    float seconds = 0;
+    int width = 1024, height = 768;
+    float x = 0, y = 0;
+};
+
+bool ParseScene(int argc, char** argv, Scene& out)
+{
+    if (argc != 5 && argc != 7 && argc != 9)
+        return false;
+    out.file = base::StringToWString(argv[3], base::STRING_MODE_UTF8);
+    char* end = nullptr;
+    out.seconds = std::strtof(argv[4], &end);
+    if (end == argv[4] || *end)
+        return false;
+    if (argc >= 7)
+    {
+        out.width = std::atoi(argv[5]);
+        out.height = std::atoi(argv[6]);
+    }
+    if (argc == 9)
+    {
+        out.x = float(std::atof(argv[7]));
+        out.y = float(std::atof(argv[8]));
+    }
+    return true;
+}
+
+// The scene loaded with its libraries; an empty handle (with a message) when it does not load.
+resource::ResPtr<animation::AnimData> LoadScene(render::Render* render, const Scene& scene)
+{
+    file::FileManager* files = file::FileManager::Instance();
+    if (files->IsFileExist(L"data.dat.dat"))
+        files->archives[L"data.dat/"] = L"data.dat.dat";
+    resource::ResPtr<animation::AnimData> data = resource::ResourceManager::Instance()->Get<animation::AnimData>(scene.file);
+    if (data.Get())
+        data->SetRender(render);
+    if (!data.Get() || data->Load() != CV_OK)
+    {
+        std::fprintf(stderr, "cvshot: cannot load the scene '%s'\n",
+                     base::WStringToString(scene.file, base::STRING_MODE_UTF8).c_str());
+        return {};
+    }
+    return data;
+}
+
 // The text form's arguments after "--text".
 struct Text
 {
@@ -190,7 +245,8 @@ int main(int argc, char** argv)
     if (argc < 4)
         return Fail("usage: cvshot <output.png> <width> <height> <image>[@x,y] ... | <output.png> --layers "
                     "<file.psd> | <output.png> --fx <effect.ptc> <emitter> <frames> [<width> <height>] | "
-                    "<output.png> --text <font> <text> [<width> <height>]");
+                    "<output.png> --text <font> <text> [<width> <height>] | <output.png> --scene <file.scn> "
+                    "<seconds> [<width> <height> [<x> <y>]]");
     base::MainLog::Instance()->AddPlainTextLog(new ErrorOutput);
     psd::Context* layered = nullptr;
     const bool layersMode = std::strcmp(argv[2], "--layers") == 0;
@@ -215,18 +271,25 @@ int main(int argc, char** argv)
     Text text;
     if (textMode && !ParseText(argc, argv, text))
         return Fail("the text form is --text <font> <text> [<width> <height>]");
+    const bool sceneMode = std::strcmp(argv[2], "--scene") == 0;
+    Scene scene;
+    if (sceneMode && !ParseScene(argc, argv, scene))
+        return Fail("the scene form is --scene <file.scn> <seconds> [<width> <height> [<x> <y>]]");
+    const bool opaque = layersMode || fxMode || textMode || sceneMode;
     const int width = layersMode ? layered->header.width
                       : fxMode   ? effect.width
                       : textMode ? text.width
+                      : sceneMode ? scene.width
                                  : std::atoi(argv[2]);
     const int height = layersMode ? layered->header.height
                        : fxMode   ? effect.height
                        : textMode ? text.height
+                       : sceneMode ? scene.height
                                   : std::atoi(argv[3]);
     if (width <= 0 || height <= 0 || width > 8192 || height > 8192)
         return Fail("width and height must be 1 to 8192");
     std::vector<Placed> placed;
-    for (int i = layersMode || fxMode || textMode ? argc : 4; i < argc; ++i)
+    for (int i = opaque ? argc : 4; i < argc; ++i)
     {
         Placed p;
         if (!ParsePlaced(argv[i], p))
@@ -268,6 +331,18 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    resource::ResPtr<animation::AnimData> sceneData;
+    std::unique_ptr<layer::SceneLWLayer> sceneLayer;
+    if (sceneMode)
+    {
+        sceneData = LoadScene(render.get(), scene);
+        if (!sceneData.Get())
+            return 1;
+        sceneLayer = std::make_unique<layer::SceneLWLayer>();
+        sceneLayer->SetPosition(scene.x, scene.y);
+        sceneLayer->SetAnimData(sceneData);
+        sceneLayer->SetTime(scene.seconds);
+    }
     int status = 0;
     {
         // The graphics began the scene outside a frame: its end replays the drawing.
@@ -285,7 +360,7 @@ int main(int argc, char** argv)
         }
         std::vector<std::unique_ptr<render::Image>> layers; // alive until the scene is replayed
         render::Graphics g(target);
-        const float clear[4] = {0, 0, 0, layersMode || fxMode || textMode ? 1.0f : 0.0f};
+        const float clear[4] = {0, 0, 0, opaque ? 1.0f : 0.0f};
         g.Clear(render::CLEAR_COLOR, clear, 1, 0);
         if (font.Get())
         {
@@ -296,6 +371,11 @@ int main(int argc, char** argv)
             g.DrawImage(image.get()).Translate2D(p->x, p->y);
         if (emitter)
             g.DrawParticles(emitter.get());
+        if (sceneLayer && sceneLayer->DrawTree(&g) != CV_OK)
+        {
+            std::fprintf(stderr, "cvshot: the scene does not draw\n");
+            status = 1;
+        }
         for (size_t i = 0; layersMode && i < layered->layers.Size(); ++i)
         {
             const psd::LayerRecord& layer = layered->layers[i];
@@ -307,8 +387,10 @@ int main(int argc, char** argv)
             layers.push_back(std::move(image));
         }
     }
-    // The scene has been replayed: the particles' atlases and the font can go.
+    // The scene has been replayed: the particles' atlases, the font and the mesh scene can go.
     emitter.reset();
+    sceneLayer.reset();
+    sceneData = resource::ResPtr<animation::AnimData>();
     font = resource::ResPtr<render::BMFont>();
     render::ParticleSystem::Instance()->ReleaseAtlases();
 

@@ -32,6 +32,7 @@ profiles     |                           | tests/Corvane/Core/File/fixtures/prof
 config       |                           | tests/Corvane/Core/File/fixtures/game.xml                  | 16384
 lang         |                           | tests/Corvane/Core/Lang/fixtures/*.xml                     | 16384
 image        | corvane_image_fixtures    |                                                            | 65536
+anim         | anim_fixtures             | b:tests/Corvane/Core/Animation/fixtures/*.scn b:tests/Corvane/Core/Animation/fixtures/*.lib | 16384
 "
 
 # The block readers' fixtures: the first byte picks the reader, in the target's order of keys.

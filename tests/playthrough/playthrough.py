@@ -9,7 +9,9 @@ on a private virtual display of its size, with a script made from the run's step
 (positions only from the generator's layout) and checks, step by step: log lines, "appkit:" reports,
 the player store afterwards and each screenshot per named rectangle of the layout. "proof" shows that
 the screenshot comparison sees what it should: cvshot draws the demo's test card and its checks
-pass; with one quadrant recoloured they fail.
+pass; with one quadrant recoloured they fail. It also draws the demo's mesh corner from the pack at
+the layout's times: each shot meets its own screen, and the 1 s shot fails the 3 s screen on the
+cards' overlap alone.
 
 A failed screenshot check keeps the picture in the work folder and prints the rectangle and the
 colour found there. A crash or hang (a time-out per run) fails with the log and the last picture.
@@ -38,7 +40,9 @@ RUN_SECONDS = 60        # real time a run may take
 # wording is what shows a failure; sanitizer reports and refused script steps count too.
 ERROR_PATTERNS = [re.compile(p, re.IGNORECASE) for p in (
     r"\berror\b", r"\bfail(ed|s|ure)?\b", r"\bcannot\b", r"\bcould not\b", r"\brejected\b",
-    r"\bdamaged\b", r"\btruncated\b", r"Sanitizer", r"runtime error", r"^appkit: script step")]
+    r"\bdamaged\b", r"\btruncated\b", r"Sanitizer", r"runtime error", r"^appkit: script step",
+    # a scene running or naming an action it does not define
+    r"that doesn't exists$", r"which the scene does not define$")]
 # appkit reports are checked by their steps.
 REPORT = re.compile(r"^appkit: ")
 LAYOUT_LINE = re.compile(r"^Screen layout: content (\d+)x(\d+) picture (-?\d+),(-?\d+),(\d+),(\d+)$")
@@ -160,6 +164,8 @@ def play(game, xvfb, script, work, size):
     env = dict(os.environ)
     env.update({
         "CORVANE_APPKIT_SCRIPT": script,
+        # "action start|done <scene> <name>" for the story steps
+        "CORVANE_TRACE_ACTIONS": "1",
         "SDL_AUDIODRIVER": "dummy",
         "XDG_DATA_HOME": data_home,
         "XDG_CACHE_HOME": os.path.join(work, "cache"),
@@ -399,17 +405,21 @@ def command_proof(args):
     sys.path.insert(0, os.path.join(ROOT, "tools", "demo"))
     import make_demo
     with open(args.layout) as f:
-        screen = json.load(f)["screens"]["test_card"]
+        screens = json.load(f)["screens"]
+    screen = screens["test_card"]
     work = os.path.abspath(args.work)
     os.makedirs(work, exist_ok=True)
 
-    def draw(psd, png):
+    def shoot(png, what, form, cwd=None):
         env = dict(os.environ, SDL_VIDEODRIVER="offscreen")
         env.setdefault("ASAN_OPTIONS", "detect_leaks=0")
-        done = subprocess.run([args.cvshot, png, "--layers", psd], env=env, stdout=subprocess.PIPE,
+        done = subprocess.run([args.cvshot, png, *form], cwd=cwd, env=env, stdout=subprocess.PIPE,
                               stderr=subprocess.STDOUT, timeout=RUN_SECONDS)
         if done.returncode != 0:
-            raise SystemExit(f"proof: cvshot failed on {psd}:\n{done.stdout.decode(errors='replace')}")
+            raise SystemExit(f"proof: cvshot failed on {what}:\n{done.stdout.decode(errors='replace')}")
+
+    def draw(psd, png):
+        shoot(png, psd, ["--layers", psd])
         return check_picture(png, screen, [0, 0, *screen["size"]])
 
     ok = True
@@ -432,9 +442,36 @@ def command_proof(args):
         ok = False
         print("proof: the recoloured test card should fail exactly on top_left, got:\n    "
               + "\n    ".join(failures or ["no failure"]))
+    corners = {name: s for name, s in screens.items() if name.startswith("mesh_corner_")}
+    shots = {}
+    for name, corner in sorted(corners.items()):
+        png = os.path.join(work, name + ".png")
+        shots[name] = png
+        # From the bundle's folder, so that the scene is read from the pack as the game reads it.
+        shoot(png, corner["scene"], ["--scene", corner["scene"], f"{corner['seconds']:g}",
+                                     *map(str, corner["size"]), *map(str, corner["origin"])], cwd=args.resources)
+        failures = check_picture(png, corner, [0, 0, *corner["size"]])
+        if failures:
+            ok = False
+            print(f"proof: the demo's {name} fails its own checks:\n    " + "\n    ".join(failures))
+        else:
+            print(f"proof: the demo's {name} passes ({corner['over']} on top)")
+    if set(corners) == {"mesh_corner_1s", "mesh_corner_3s"}:
+        failures = check_picture(shots["mesh_corner_1s"], corners["mesh_corner_3s"], [0, 0, *corners["mesh_corner_3s"]["size"]])
+        if len(failures) == 1 and failures[0].startswith("overlap:"):
+            print("proof: the 1 s shot fails the 3 s screen on the overlap: " + failures[0])
+        else:
+            ok = False
+            print("proof: the 1 s shot should fail the 3 s screen exactly on overlap, got:\n    "
+                  + "\n    ".join(failures or ["no failure"]))
+    else:
+        ok = False
+        print("proof: the layout has no mesh corner screens at 1 s and 3 s")
     if ok:
         for name in ("test_card.png", "test_card_recoloured.png", "test_card_recoloured.psd"):
             os.remove(os.path.join(work, name))
+        for png in shots.values():
+            os.remove(png)
     return 0 if ok else 1
 
 

@@ -233,6 +233,32 @@ TEST_F(Cvshot, TextFormDrawsWithTheFont)
     EXPECT_EQ(p.At(63, 31)[1], 0) << "the background stays black";
 }
 
+TEST_F(Cvshot, SceneFormPosesTheSceneAtItsTimeAndOrigin)
+{
+    // Red card A crosses blue card B in depth: over it at 1 s, under it at 3 s; the cards overlap on
+    // (30, 30)-(50, 50) of the scene, here moved by (100, 50).
+    const std::string scene = std::string(CORVANE_ANIM_FIXTURES_DIR) + "/cross.scn";
+    struct Shot
+    {
+        const char* seconds;
+        uint8_t red, blue;
+    };
+    for (const Shot& shot : {Shot{"1", 255, 0}, Shot{"3", 0, 255}})
+    {
+        SCOPED_TRACE(shot.seconds);
+        const fs::path out = dir / "scene.png";
+        ASSERT_EQ(RunTool(out.string() + " --scene " + scene + " " + shot.seconds + " 200 120 100 50"), 0);
+        const Picture p = Load(out);
+        ASSERT_EQ(p.width, 200);
+        ASSERT_EQ(p.height, 120);
+        EXPECT_EQ(p.At(140, 90)[2], shot.red);
+        EXPECT_EQ(p.At(140, 90)[0], shot.blue);
+        EXPECT_EQ(p.At(120, 70)[2], 255) << "A alone";
+        EXPECT_EQ(p.At(160, 110)[0], 255) << "B alone";
+        EXPECT_EQ(p.At(5, 5)[1], 0) << "the background stays black";
+    }
+}
+
 // Each file the tool cannot use is named with the reason in one line of its error output.
 TEST_F(Cvshot, RefusalsNameTheFileAndTheReason)
 {
@@ -264,6 +290,9 @@ TEST_F(Cvshot, RefusalsNameTheFileAndTheReason)
          "no such file"},
         {"font size not a number", out + " --text " + (dir / "badsize").string() + " ab",
          (dir / "badsize.fnt").string(), "<info> size=\"abc\" is not a valid value"},
+        {"scene with a piece outside its library",
+         out + " --scene " + std::string(CORVANE_ANIM_FIXTURES_DIR) + "/bad_library.scn 0",
+         std::string(CORVANE_ANIM_FIXTURES_DIR) + "/index_range.lib", "piece 0 'tri'"},
     };
     for (const Case& c : cases)
     {

@@ -30,6 +30,9 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(ROOT, "tools"))
 import psd_fixtures  # noqa: E402
 
+sys.path.insert(0, HERE)
+import lwscene  # noqa: E402
+
 LOGICAL_SIZE = (1024, 768)
 
 # The names the game's code looks for: (asset, names, tracker issue that fills the row). Paths are
@@ -51,7 +54,8 @@ NAMES = [
      "the exit-arrow image", "35; 27; 41; 35; 28; 29"),
     ("particle effects", "fx/fx.ptc (our format) with hint, hint_active, totem, flash_book, arrow_over, bottle, "
      "h_pool, hog_map, startopen1, startopen2, eye", "28, 29, 30, 36, 39, 41"),
-    ("movies", "movie/<name>.scn with its \".lib\" and images/", "31"),
+    ("movies", "movie/<name>.scn with its \".lib\" and images/ (written by tools/demo/lwscene.py)", "31"),
+    ("mesh corner of the start board", "movie/demo_cards.scn, movie/cards.lib, movie/images/", "24"),
     ("music", "music/track_menu.ogg, cluster1_1, cluster1_2, cluster2_1, cluster3_1, cluster4_1 (.ogg)", "37"),
     ("sounds", "sound/ + res/sounds.ini: buttonEnter, buttonPress, hog_click, 01_Intro, insert_artefact, "
      "magic_totem1, magic_totem2, move_artefact, take_item", "35"),
@@ -171,6 +175,17 @@ GLYPHS = {
 }
 
 
+# The start board's mesh corner: a scene of two cards of one library, each with a flat picture; card
+# A travels in z from -0.5 to -1.5 over 4 s through card B at -1, so A lies over B until 2 s and
+# under it after. Rectangles are in the scene's own space; the board puts the scene at MESH_ORIGIN.
+MESH_SCENE = "data.dat/movie/demo_cards"
+MESH_LIBRARY = "data.dat/movie/cards"
+MESH_ORIGIN = (804, 588)
+MESH_CARDS = [("A", "card_a.png", (0, 0, 120, 100), (230, 120, 40)),
+              ("B", "card_b.png", (80, 60, 120, 100), (40, 160, 200))]
+MESH_SECONDS = 4.0
+
+
 class Failure(Exception):
     pass
 
@@ -270,6 +285,46 @@ def write_text(path, text):
         f.write(text)
 
 
+def write_mesh_scene(stage):
+    """The mesh corner's scene, library and pictures; returns the layout screens of its shots at
+    1 s (A over B) and 3 s (B over A)."""
+    pictures = os.path.join(stage, os.path.dirname(MESH_LIBRARY), "images")
+    os.makedirs(pictures, exist_ok=True)
+    for _, picture, _, rgb in MESH_CARDS:
+        with open(os.path.join(pictures, picture), "wb") as f:
+            f.write(png(8, 8, flat(8, 8, rgb)))
+    with open(os.path.join(stage, MESH_LIBRARY + ".lib"), "wb") as f:
+        f.write(lwscene.quad_library([(name, picture, 0, 0, r[2], r[3]) for name, picture, r, _ in MESH_CARDS]))
+    (a, _, ra, _), (b, _, rb, _) = MESH_CARDS
+    objects = [
+        lwscene.SceneObject("card_a", "cards", a, channels={
+            lwscene.POS_X: lwscene.constant(ra[0]), lwscene.POS_Y: lwscene.constant(ra[1]),
+            lwscene.POS_Z: lwscene.linear((0.0, -0.5), (MESH_SECONDS, -1.5))}),
+        lwscene.SceneObject("card_b", "cards", b, channels={
+            lwscene.POS_X: lwscene.constant(rb[0]), lwscene.POS_Y: lwscene.constant(rb[1]),
+            lwscene.POS_Z: lwscene.constant(-1.0)}),
+    ]
+    with open(os.path.join(stage, MESH_SCENE + ".scn"), "wb") as f:
+        f.write(lwscene.scene_bytes("demo_cards", 0.0, MESH_SECONDS, objects))
+
+    ox, oy = MESH_ORIGIN
+    inset = lambda x, y, w, h: [ox + x + 4, oy + y + 4, w - 8, h - 8]  # noqa: E731
+    only_a = inset(ra[0], ra[1], rb[0] - ra[0], rb[1] - ra[1])
+    only_b = inset(ra[0] + ra[2], ra[1] + ra[3], rb[0] + rb[2] - ra[0] - ra[2], rb[1] + rb[3] - ra[1] - ra[3])
+    overlap = inset(rb[0], rb[1], ra[0] + ra[2] - rb[0], ra[1] + ra[3] - rb[1])
+    sw, sh = LOGICAL_SIZE
+    screens = {}
+    for seconds, top in (("1s", MESH_CARDS[0]), ("3s", MESH_CARDS[1])):
+        screens["mesh_corner_" + seconds] = {
+            "size": [sw, sh], "scene": MESH_SCENE + ".scn", "origin": list(MESH_ORIGIN),
+            "seconds": float(seconds[:-1]), "over": top[0],
+            "rects": {"only_a": {"rect": only_a, "colour": list(MESH_CARDS[0][3])},
+                      "only_b": {"rect": only_b, "colour": list(MESH_CARDS[1][3])},
+                      "overlap": {"rect": overlap, "colour": list(top[3])}},
+            "points": {}}
+    return screens
+
+
 GAME_XML = """<?xml version="1.0" encoding="UTF-8"?>
 <Ini>
   <Section name="Main">
@@ -336,6 +391,7 @@ def build(stage, tools):
     card_rects, card_points = write_test_card(os.path.join(stage, TEST_CARD + ".psd"))
     write_layer_folder(os.path.join(stage, COLOUR_BARS), [(n, r, c) for n, r, c in BARS])
     write_layer_folder(os.path.join(stage, DEMO_WIDGETS), WIDGET_LAYERS)
+    mesh_screens = write_mesh_scene(stage)
 
     write_text(os.path.join(stage, "res", "game.xml"), GAME_XML)
     write_text(os.path.join(stage, "res", "en_lang.xml"), EN_LANG_XML)
@@ -351,6 +407,7 @@ def build(stage, tools):
             "colour_bars": {"size": [192, 96], "picture_set": COLOUR_BARS,
                             "rects": {n.split("/")[1]: {"rect": list(r), "colour": list(c)} for n, r, c in BARS},
                             "points": {}},
+            **mesh_screens,
         },
     }
 
@@ -450,6 +507,9 @@ def docs_text():
         f"| layer folder | {DEMO_WIDGETS[len('data.dat/'):]}: the start board: board/back; button/in, ac, pr "
         "(normal, over, pressed; different sizes); dialog/back (swallows presses), dialog/close/in, ac, pr "
         "| the generator |",
+        f"| mesh scene | {MESH_SCENE[len('data.dat/'):]}.scn with {MESH_LIBRARY[len('data.dat/'):]}.lib and "
+        "images/card_a.png, card_b.png: two flat cards, A moving in z through B over 4 s (A over B before "
+        "2 s, B over A after); the start board's corner (tracker 21) | `tools/demo/lwscene.py` |",
         "| configuration | res/game.xml: Main/StartScene | the generator |",
         "| texts | res/en_lang.xml: Interface/game_title | the generator |",
         "",

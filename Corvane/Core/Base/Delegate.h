@@ -102,6 +102,30 @@ private:
     Function m_function;
 };
 
+// Any number of arguments, for callbacks that take more than two.
+template <class R, class... A> class DelegateN
+{
+public:
+    virtual const void* GetArg1() const = 0;
+    virtual std::size_t GetArg2() const = 0;
+    virtual ~DelegateN() = default;
+    virtual R Call(A... a) = 0;
+};
+
+template <class T, class R, class... A> class MemberDelegateN : public DelegateN<R, A...>
+{
+public:
+    using Method = R (T::*)(A...);
+    MemberDelegateN(T* object, Method method) : m_object(object), m_method(method) {}
+    const void* GetArg1() const override { return m_object; }
+    std::size_t GetArg2() const override { return detail::MemberIdentity(m_method); }
+    R Call(A... a) override { return (m_object->*m_method)(a...); }
+
+private:
+    T* m_object;
+    Method m_method;
+};
+
 // Shared holders of a delegate; copies share it, the last release deletes it. An empty holder
 // does nothing when called.
 template <class R, class A1> class Callback1
@@ -140,6 +164,25 @@ public:
 
 private:
     std::shared_ptr<Delegate2<R, A1, A2>> m_delegate;
+};
+
+template <class R, class... A> class CallbackN
+{
+public:
+    CallbackN() = default;
+    explicit CallbackN(DelegateN<R, A...>* delegate) : m_delegate(delegate) {}
+
+    R operator()(A... a) const
+    {
+        if (!m_delegate)
+            return R();
+        return m_delegate->Call(a...);
+    }
+    bool IsEmpty() const { return !m_delegate; }
+    const DelegateN<R, A...>* GetDelegate() const { return m_delegate.get(); }
+
+private:
+    std::shared_ptr<DelegateN<R, A...>> m_delegate;
 };
 
 } // namespace base

@@ -11,6 +11,11 @@ QstItem* QstActor::GetItem(const std::wstring& name) const
     return m_scene ? m_scene->GetItem(name) : nullptr;
 }
 
+QstActionData* QstActor::GetActionData(const std::wstring& name) const
+{
+    return m_scene ? m_scene->GetActionData(name) : nullptr;
+}
+
 void QstActor::ToScene(const std::wstring& scene, const std::wstring& list)
 {
     // Saving and switching boards come with the game board; the request is kept and logged.

@@ -6,6 +6,7 @@
 namespace Sexy
 {
 
+class QstActionData;
 class QstItem;
 class QstPoolData;
 class QstScene;
@@ -18,6 +19,8 @@ public:
 
     // The item of that name in the actor's scene, or null.
     QstItem* GetItem(const std::wstring& name) const;
+    // The description registered in the actor's scene under exactly that name, or null.
+    QstActionData* GetActionData(const std::wstring& name) const;
     // Asks for another scene (and hidden-object list).
     void ToScene(const std::wstring& scene, const std::wstring& list);
 

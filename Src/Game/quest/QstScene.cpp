@@ -16,14 +16,18 @@
 #include "Src/Game/quest/QstRekey.h"
 #include "Src/Game/quest/QstRomashka.h"
 #include "Src/Game/quest/QstXmlDocument.h"
+#include "Src/Game/quest/StoreAll.h"
 #include "Src/Game/quest/TutorialManager.h"
 #include "Src/Game/quest/actions/QstAction.h"
 #include "Src/Game/quest/actions/QstActionsGroupData.h"
 
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <memory>
+#include <unordered_set>
 
 namespace Sexy
 {
@@ -93,6 +97,7 @@ QstScene::QstScene(const std::wstring& name)
     : LevelBase(name), m_filePath(kScenesFolder + name + L".xml"), m_actor(new QstActor(this))
 {
     m_autoHintTime = gGame ? gGame->RandomInRange({15.0f, 20.0f}) : 15.0f;
+    BindActionCallbacks();
 }
 
 QstScene::~QstScene()
@@ -151,8 +156,13 @@ bool QstScene::DoItemRegActionData(QstActionData* data)
 {
     if (!data)
         return false;
-    // A taken name keeps its first description.
-    return m_actionData.emplace(data->GetName(), data).second;
+    if (m_actionData.emplace(data->GetName(), data).second)
+        return true;
+    // A taken name keeps its first description; the second is still listed by its group.
+    CV_LOG(L"Scene \"%s\": action \"%s\" already exists; the first one keeps the name", m_name,
+           data->GetName());
+    m_refusedActionData.push_back(data);
+    return false;
 }
 
 QstActionData* QstScene::GetActionData(const std::wstring& name) const
@@ -163,11 +173,8 @@ QstActionData* QstScene::GetActionData(const std::wstring& name) const
 
 void QstScene::RegisterGroup(QstActionsGroupData* group)
 {
-    if (!group)
-        return;
-    // The registry owns what it accepted; a group it refused would otherwise be lost.
-    if (!group->DoRecursiveRegActionData([this](QstActionData* data) { return DoItemRegActionData(data); }))
-        delete group;
+    if (group)
+        group->DoRecursiveRegActionData(m_regAction);
 }
 
 bool QstScene::DoItemRename(QstItem* item, const std::wstring& oldName, const std::wstring& newName)
@@ -183,18 +190,207 @@ bool QstScene::DoItemIsNameFree(QstItem* /*item*/, const std::wstring& name)
     return m_items.count(name) == 0;
 }
 
-// Running and hit-testing actions are filled in with the scene's action runtime.
-QstAction* QstScene::DoItemRunAction(QstItem* /*caller*/, const std::wstring& /*name*/, bool /*keep*/,
-                                     bool /*start*/, bool /*delay*/, bool /*createChildren*/)
+QstAction* QstScene::DoItemRunAction(QstItem* caller, const std::wstring& name, bool keep, bool start,
+                                     bool delay, bool createChildren)
 {
-    return nullptr;
+    return RunAction(caller, name, keep, start, delay, createChildren);
 }
 
-int QstScene::DoItemHitTestAction(QstItem* /*caller*/, const std::wstring& /*name*/,
-                                  std::wstring& /*outText*/, std::wstring* /*outName*/, bool* /*forceHint*/,
-                                  bool* /*outThird*/)
+int QstScene::DoItemHitTestAction(QstItem* /*caller*/, const std::wstring& name, std::wstring& outText,
+                                  std::wstring* outName, bool* forceHint, bool* outThird)
 {
-    return 0;
+    QstActionData* data = GetActionData(name);
+    if (!data)
+    {
+        CV_LOG_ERROR(L"Try to create action with type \"%s\" that doesn't exists", name);
+        return kHitNothing;
+    }
+    return data->DoHitTest(m_actor, outText, nullptr, outName, forceHint, outThird);
+}
+
+// ---- running actions
+
+void QstScene::BindActionCallbacks()
+{
+    m_regAction = QstRegActionCallback(
+        new base::MemberDelegate1<QstScene, bool, QstActionData*>(this, &QstScene::DoItemRegActionData));
+    m_runAction = QstRunActionCallback(
+        new base::MemberDelegateN<QstScene, QstAction*, QstItem*, const std::wstring&, bool, bool, bool,
+                                  bool>(this, &QstScene::DoItemRunAction));
+    m_loadAction =
+        QstLoadActionCallback(new base::MemberDelegate1<QstScene, QstAction*, const QstXmlElement&>(
+            this, &QstScene::RestoreAction));
+    m_traceActions = std::getenv("CORVANE_TRACE_ACTIONS") != nullptr;
+}
+
+void QstScene::TraceAction(const wchar_t* what, const QstAction* action) const
+{
+    if (m_traceActions)
+        CV_LOG(L"action %s %s %s", what, m_name,
+               action->GetData() ? action->GetData()->GetName() : std::wstring());
+}
+
+QstAction* QstScene::RunAction(QstItem* caller, const std::wstring& name, bool keep, bool start, bool delay,
+                               bool createChildren)
+{
+    QstActionData* data = GetActionData(name);
+    if (!data)
+    {
+        CV_LOG_ERROR(L"Try to create action with type \"%s\" that doesn't exists", name);
+        return nullptr;
+    }
+    QstAction* action = data->DoCreateAction(m_actor, caller, m_runAction, createChildren);
+    if (!action)
+        return nullptr;
+    if (keep)
+        m_runningActions.push_back(action);
+    if (!start)
+        return action;
+    if (delay)
+    {
+        m_delayedActions.push_back(action);
+        if (!keep)
+            m_unkeptDelayed.push_back(action);
+        return action;
+    }
+    action->DoStart();
+    TraceAction(L"start", action);
+    // A kept action is reported when the scene deletes it.
+    if (!keep && action->IsDone())
+        TraceAction(L"done", action);
+    return action;
+}
+
+void QstScene::UpdateActions(float dt)
+{
+    if (!m_delayedActions.empty())
+    {
+        // Starts may schedule more actions; the list grows at its end and they start in this pass.
+        for (auto it = m_delayedActions.begin(); it != m_delayedActions.end(); ++it)
+        {
+            QstAction* action = *it;
+            // One restored as finished is not started again.
+            if (!action->IsDone())
+            {
+                action->DoStart();
+                TraceAction(L"start", action);
+            }
+            auto unkept = std::find(m_unkeptDelayed.begin(), m_unkeptDelayed.end(), action);
+            if (unkept == m_unkeptDelayed.end())
+                continue;
+            // Nobody else would update or free it: the scene keeps it from now on, or frees it.
+            m_unkeptDelayed.erase(unkept);
+            if (action->IsDone())
+            {
+                TraceAction(L"done", action);
+                delete action;
+            }
+            else
+                m_runningActions.push_back(action);
+        }
+        m_delayedActions.clear();
+    }
+    // Updates may append kept actions; a list position survives that and visits them too.
+    for (auto it = m_runningActions.begin(); it != m_runningActions.end();)
+    {
+        QstAction* action = *it;
+        if (action->IsDone())
+        {
+            TraceAction(L"done", action);
+            delete action;
+            it = m_runningActions.erase(it);
+        }
+        else
+        {
+            action->DoUpdate(dt);
+            ++it;
+        }
+    }
+}
+
+void QstScene::SaveActions(QstXmlElement& state)
+{
+    for (QstAction* action : m_delayedActions)
+    {
+        QstXmlElement writer(&state, "Action");
+        action->DoSaveToProfile(writer);
+        if (!writer.IsNull())
+            writer.SetString("delay_action", "1");
+    }
+    // A kept action still waiting for its start is in both lists and is written once, above.
+    const std::unordered_set<QstAction*> delayed(m_delayedActions.begin(), m_delayedActions.end());
+    for (QstAction* action : m_runningActions)
+        if (!delayed.count(action))
+        {
+            QstXmlElement writer(&state, "Action");
+            action->DoSaveToProfile(writer);
+        }
+}
+
+void QstScene::LoadActions(const QstXmlElement& state)
+{
+    for (QstXmlElement child = state.FirstChild("Action"); !child.IsNull();
+         child = child.NextSibling("Action"))
+    {
+        QstAction* action = RestoreAction(child);
+        if (!action)
+            continue;
+        m_runningActions.push_back(action);
+        if (child.GetString("delay_action", "0") == "1")
+            m_delayedActions.push_back(action);
+    }
+}
+
+QstAction* QstScene::RestoreAction(const QstXmlElement& element)
+{
+    const std::wstring name = element.GetWString("action_data", std::wstring());
+    QstActionData* data = GetActionData(name);
+    if (!data)
+    {
+        CV_LOG_ERROR(L"Try to create and load action with type \"%s\" that doesn't exists", name);
+        return nullptr;
+    }
+    const std::wstring callerName = element.GetWString("caller", std::wstring());
+    QstItem* caller = nullptr;
+    if (!callerName.empty())
+    {
+        caller = FindCallerItem(callerName);
+        if (!caller)
+            CV_LOG(L"Scene \"%s\": saved action \"%s\" names the caller \"%s\", which no longer exists; it "
+                   L"goes on without caller",
+                   m_name, name, callerName);
+    }
+    QstAction* action = data->DoCreateAction(m_actor, caller, m_runAction, false);
+    if (action)
+        action->DoLoadFromProfile(element, m_loadAction);
+    return action;
+}
+
+QstItem* QstScene::FindCallerItem(const std::wstring& reference) const
+{
+    const size_t colon = reference.find(L':');
+    if (colon == std::wstring::npos)
+        return GetItem(reference);
+    const std::wstring scene = reference.substr(0, colon);
+    const std::wstring item = reference.substr(colon + 1);
+    if (scene == m_name)
+        return GetItem(item);
+    // Only scenes already loaded: a restore must not load another scene.
+    const StoreAll* store = StoreAll::InstancePtr();
+    if (!store)
+        return nullptr;
+    auto it = store->m_levels.find(scene);
+    return it == store->m_levels.end() || !it->second ? nullptr : it->second->GetItem(item);
+}
+
+void QstScene::CheckActionReferences() const
+{
+    for (const auto& [name, data] : m_actionData)
+        if (const auto* group = dynamic_cast<const QstActionsGroupData*>(data))
+            for (const QstActionsGroupData::SChild& child : group->GetChildren())
+                if (!child.data && !GetActionData(child.name))
+                    CV_LOG_ERROR(L"Scene \"%s\": action \"%s\" uses \"%s\", which the scene does not define",
+                                 m_name, name, child.name);
 }
 
 bool QstScene::DoItemCanUse(const std::wstring& /*usedItem*/, const std::wstring& /*usedState*/,
@@ -261,7 +457,10 @@ bool QstScene::Load()
             ok = LoadDocument(document.FirstChildElement("Scene"), cause);
     }
     if (ok)
+    {
+        CheckActionReferences();
         return true;
+    }
     // Layers of items read before the failure were never handed to a field; the scene keeps them
     // so they are freed with it.
     for (SLoadLayerData& record : m_pictureLayers.records)
@@ -438,8 +637,8 @@ bool QstScene::ParseOnUse(QstScene* scene, const QstXmlElement& element, const s
     for (QstXmlElement child = element.FirstChild("OnUse"); !child.IsNull();
          child = child.NextSibling("OnUse"), ++n)
     {
-        std::unique_ptr<QstActionsGroupData> group(
-            QstActionsGroupData::Create(child, prefix + L"_OnUse" + TwoDigitNumber(n), 0));
+        std::unique_ptr<QstActionsGroupData, QstActionTreeDeleter> group(
+            QstActionsGroupData::Create(child, prefix + L"_OnUse" + TwoDigitNumber(n), false));
         SUseStruct use;
         if (!child.ReadWString("target_item", use.targetItem))
             return false;
@@ -469,12 +668,12 @@ void QstScene::ParseEventGroup(QstScene* scene, const QstXmlElement& element, co
     const QstXmlElement child = element.FirstChild(tag);
     if (child.IsNull())
         return;
-    QstActionsGroupData* group = QstActionsGroupData::Create(child, name, 0);
+    QstActionsGroupData* group = QstActionsGroupData::Create(child, name, false);
     outName = group->GetName();
     if (scene)
         scene->RegisterGroup(group);
     else
-        delete group;
+        DeleteActionTree(group);
 }
 
 bool QstScene::ParseOnClick(QstScene* scene, const QstXmlElement& element, const std::wstring& prefix,
@@ -496,12 +695,18 @@ void QstScene::Clear()
     m_popupFields.clear();
     DeleteValues(m_fields);
     DeleteValues(m_items);
-    DeleteValues(m_actionData);
     // A kept and delayed action sits in both lists; it goes once, through the running list.
     for (QstAction* action : m_runningActions)
         delete action;
     m_runningActions.clear();
+    for (QstAction* action : m_unkeptDelayed)
+        delete action;
+    m_unkeptDelayed.clear();
     m_delayedActions.clear();
+    DeleteValues(m_actionData);
+    for (QstActionData* data : m_refusedActionData)
+        delete data;
+    m_refusedActionData.clear();
     for (QstFieldLayer* layer : m_fieldLayers)
         delete layer;
     m_fieldLayers.clear();

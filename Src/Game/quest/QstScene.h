@@ -6,6 +6,8 @@
 #include "Src/Game/quest/QstXmlElement.h"
 #include "Src/Game/quest/SLoadLayerData.h"
 #include "Src/Game/quest/SceneTransform.h"
+#include "Src/Game/quest/actions/QstAction.h"
+#include "Src/Game/quest/actions/QstActionData.h"
 
 #include <list>
 #include <map>
@@ -94,8 +96,31 @@ public:
     QstField* AddPopupField(const std::wstring& name, bool temporary, bool closable);
     // The registered description of exactly that name, or null.
     QstActionData* GetActionData(const std::wstring& name) const;
-    // Registers a group and every action inside it; a group the registry refuses is deleted.
+    // Registers a group and every action inside it.
     void RegisterGroup(QstActionsGroupData* group);
+
+    // Makes the running action of the registered name (null, with an error line, for a name
+    // not registered). keep: the scene owns it from now on, updates it every frame, saves it
+    // and deletes it when it is done; without keep the caller owns it. start: start it now, or
+    // with delay at the scene's next UpdateActions. createChildren: groups make their children
+    // now (false when they are restored instead).
+    QstAction* RunAction(QstItem* caller, const std::wstring& name, bool keep, bool start, bool delay,
+                         bool createChildren);
+    // Starts the delayed actions, then deletes the kept actions that are done and updates the
+    // others; actions added meanwhile are visited in the same call.
+    void UpdateActions(float dt);
+    // Writes one "Action" child of the scene's state per delayed action (with delay_action),
+    // then per other kept action.
+    void SaveActions(QstXmlElement& state);
+    // Rebuilds every "Action" child of the scene's state into the kept actions, and those
+    // saved as delayed into the delayed list as well; nothing is started.
+    void LoadActions(const QstXmlElement& state);
+    // One saved action rebuilt, with its nested actions, without starting it; null (with an
+    // error line) when its description is not registered.
+    QstAction* RestoreAction(const QstXmlElement& element);
+    // Writes an error line for every UseAction that names no registered action.
+    void CheckActionReferences() const;
+    const QstRunActionCallback& GetRunActionCallback() const { return m_runAction; }
 
     QstItem* GetItem(const std::wstring& name) const;
     QstField* GetField(const std::wstring& name) const;
@@ -109,8 +134,19 @@ public:
     std::vector<QstField*> m_popupFields;
     std::map<std::wstring, QstItem*> m_items;
     std::map<std::wstring, QstActionData*> m_actionData;
+    // Descriptions handed to the registry under a name already taken: their groups still list
+    // them, so they live as long as the scene.
+    std::vector<QstActionData*> m_refusedActionData;
     std::list<QstAction*> m_runningActions;
+    // Not owning, except for the actions also in m_unkeptDelayed.
     std::list<QstAction*> m_delayedActions;
+    // Delayed actions nobody keeps: the scene holds them until they are done.
+    std::vector<QstAction*> m_unkeptDelayed;
+    QstRegActionCallback m_regAction;
+    QstRunActionCallback m_runAction;
+    QstLoadActionCallback m_loadAction;
+    // CORVANE_TRACE_ACTIONS set: the scene logs every action it starts and every one it finds done.
+    bool m_traceActions = false;
     QstActor* m_actor;
     QstPoolData* m_pool = nullptr;
     std::vector<QstFieldLayer*> m_fieldLayers;
@@ -156,6 +192,10 @@ private:
     // Steps 2 to 8 of the load, on the parsed root (null when the document has none).
     bool LoadDocument(TiXmlElement* root, std::string& cause);
     bool FillPictureLayers(std::string& cause);
+    void BindActionCallbacks();
+    // A saved caller: an item of this scene, or scene:item of this or another loaded scene.
+    QstItem* FindCallerItem(const std::wstring& reference) const;
+    void TraceAction(const wchar_t* what, const QstAction* action) const;
 
     std::string m_lastReport;
     std::string m_loadError;

@@ -1,11 +1,18 @@
 // The demo game as the engine sees it: with "data.dat/" on the pack, every generated file is found
 // where the game looks, and the picture sets, the video and the texts read as they should.
+#include "Corvane/Core/Animation/MeshLibrary.h"
+#include "Corvane/Core/Animation/SceneLWLayer.h"
 #include "Corvane/Core/Base/ImageInfo.h"
 #include "Corvane/Core/Base/StringConv.h"
 #include "Corvane/Core/File/FileManager.h"
 #include "Corvane/Core/Lang/Lang.h"
 #include "Corvane/Core/Psd/ImageContainer.h"
+#include "Corvane/Core/Render/Graphics.h"
+#include "Corvane/Core/Render/Image.h"
+#include "Corvane/Core/Resource/ResourceManager.h"
 #include "Corvane/Core/Video/TheoraVideoStream.h"
+
+#include "Support/FakeRender.h"
 
 #include <gtest/gtest.h>
 
@@ -166,6 +173,40 @@ TEST_F(DemoData, TheLanguageFileHasTheTitle)
     lang::Lang::Instance()->Load(L"res/en_lang.xml");
     EXPECT_TRUE(lang::Lang::Exists(L"Interface", L"game_title"));
     EXPECT_EQ(lang::Lang::Get(L"Interface", L"game_title"), L"Vellmoor");
+}
+
+// The mesh corner's scene from the pack: card A lies over card B at 1 s and under it at 3 s (the
+// generator's MESH_CARDS), so the last quad drawn at each time is that card's.
+TEST_F(DemoData, TheMeshCornersCardsCrossInDepth)
+{
+    render::test::FakeRender render;
+    ASSERT_EQ(render.InitDefault(), CV_OK);
+    {
+        resource::ResPtr<animation::AnimData> data =
+            resource::ResourceManager::Instance()->Get<animation::AnimData>(L"data.dat/movie/demo_cards.scn");
+        data->SetRender(&render);
+        ASSERT_EQ(data->Load(), CV_OK);
+        EXPECT_EQ(data->GetEndTime(), 4.0f);
+        lightwave::MeshLibrary* cards = data->GetLibraries().at("cards").Get();
+        layer::SceneLWLayer scene;
+        ASSERT_EQ(scene.SetAnimData(data), CV_OK);
+        for (const auto& [seconds, top] : {std::pair{1.0f, "A"}, std::pair{3.0f, "B"}})
+        {
+            SCOPED_TRACE(seconds);
+            ASSERT_EQ(scene.SetTime(seconds), CV_OK);
+            render.draws.clear();
+            ASSERT_EQ(render.BeginScene(), CV_OK);
+            {
+                render::Graphics g(&render);
+                EXPECT_EQ(scene.DrawTree(&g), CV_OK);
+            }
+            ASSERT_EQ(render.EndScene(), CV_OK);
+            ASSERT_EQ(render.ExecuteCommandBuffer(), CV_OK);
+            ASSERT_EQ(render.draws.size(), 2u);
+            EXPECT_EQ(render.draws.back().texture, cards->FindMesh(top)->texture->GetTexture());
+        }
+    }
+    EXPECT_TRUE(render.GetTextures().empty());
 }
 
 } // namespace

@@ -1,30 +1,15 @@
 #include "Src/Game/quest/actions/QstActionsGroupData.h"
 
+#include "Corvane/Core/Base/Log.h"
+#include "Corvane/Core/Base/StringConv.h"
+#include "Src/Game/quest/QstActor.h"
+#include "Src/Game/quest/QstScene.h"
 #include "Src/Game/quest/QstXmlElement.h"
-#include "Src/Game/quest/actions/QstAction.h"
-
-#include <map>
+#include "Src/Game/quest/actions/QstActionWalk.h"
+#include "Src/Game/quest/actions/QstActionsGroup.h"
 
 namespace Sexy
 {
-namespace
-{
-
-std::map<std::string, QstActionDataMaker>& Kinds()
-{
-    static std::map<std::string, QstActionDataMaker> kinds;
-    return kinds;
-}
-
-// The running group: its children are made and run with the group's action runtime.
-class QstActionsGroup : public QstAction
-{
-public:
-    using QstAction::QstAction;
-    void DoStart() override { m_isDone = true; }
-};
-
-} // namespace
 
 std::wstring TwoDigitNumber(int n)
 {
@@ -34,93 +19,173 @@ std::wstring TwoDigitNumber(int n)
     return text;
 }
 
-void RegisterActionKind(const std::string& tag, QstActionDataMaker maker)
+const std::string& QstActionsGroupData::GetTagName()
 {
-    Kinds()[tag] = maker;
-}
-
-void UnregisterActionKind(const std::string& tag)
-{
-    Kinds().erase(tag);
-}
-
-QstActionData* CreateActionData(const QstXmlElement& element, const std::wstring& name)
-{
-    auto it = Kinds().find(element.GetTag());
-    return it == Kinds().end() ? nullptr : it->second(element, name);
-}
-
-QstActionsGroupData::~QstActionsGroupData()
-{
-    for (size_t i = 0; i < m_children.size(); ++i)
-        if (m_ownsChild[i])
-            delete m_children[i];
+    static const std::string tag = "Action";
+    return tag;
 }
 
 QstActionsGroupData* QstActionsGroupData::Create(const QstXmlElement& element, const std::wstring& name,
-                                                 int /*flag*/)
+                                                 bool forceName)
 {
-    auto* group = new QstActionsGroupData(element.GetWString("name", name));
-    int index = 0;
-    for (QstXmlElement child = element.FirstChild(); !child.IsNull(); child = child.NextSibling(), ++index)
-    {
-        const std::wstring childName = child.GetWString("name", group->m_name + L"_" + TwoDigitNumber(index));
-        if (QstActionData* data = CreateActionData(child, childName))
-        {
-            group->m_children.push_back(data);
-            group->m_ownsChild.push_back(true);
-        }
-    }
+    auto* group = new QstActionsGroupData(name);
+    group->DoParce(element);
+    if (forceName)
+        group->SetName(name);
     return group;
 }
 
-bool QstActionsGroupData::DoRecursiveRegActionData(const QstRegActionCallback& reg)
+bool QstActionsGroupData::DoDerivedParceChildElement(const std::string& /*tag*/,
+                                                     const QstXmlElement& /*child*/, bool& taken)
 {
-    const bool accepted = reg(this);
-    for (size_t i = 0; i < m_children.size(); ++i)
-        if (m_ownsChild[i] && m_children[i]->DoRecursiveRegActionData(reg))
-            m_ownsChild[i] = false;
-    return accepted;
+    taken = false;
+    return true;
 }
 
-int QstActionsGroupData::DoHitTest(QstActor* actor, std::wstring& outText, bool* outFlag,
-                                   std::wstring* outName, bool* forceHint, bool* outThird)
+bool QstActionsGroupData::DoParce(const QstXmlElement& element)
 {
-    bool seen[8] = {};
-    for (QstActionData* child : m_children)
+    if (!QstActionData::DoParce(element))
+        return false;
+    int number = 0;
+    for (QstXmlElement child = element.FirstChild(); !child.IsNull(); child = child.NextSibling())
     {
-        bool childThird = false;
-        const int code = child->DoHitTest(actor, outText, outFlag, outName, forceHint, &childThird);
-        if (childThird && outThird)
-            *outThird = true;
-        if (code == kHitOtherScene || code == kHitEnterHog || code == kHitOtherSceneList)
-            return code;
-        if (code >= 0 && code < 8)
-            seen[code] = true;
+        const std::string tag = child.GetTag();
+        bool taken = false;
+        if (!DoDerivedParceChildElement(tag, child, taken))
+            return false;
+        if (taken)
+            continue;
+        if (tag == "UseAction")
+        {
+            std::wstring name;
+            if (!child.ReadWString("name", name))
+            {
+                CV_LOG_ERROR(L"UseAction without a name in action \"%s\"; the rest of the group is not read",
+                             m_name);
+                return false;
+            }
+            m_children.push_back({name, nullptr});
+            continue;
+        }
+        const std::wstring generated = m_name + L"_" + TwoDigitNumber(number);
+        QstActionData* data = CreateActionData(tag, generated);
+        if (!data)
+            continue;
+        if (!data->DoParce(child))
+        {
+            CV_LOG_ERROR(L"Action <%s> \"%s\" cannot be read; the rest of its group is not read",
+                         base::StringToWString(tag, 1), generated);
+            DeleteActionTree(data);
+            return false;
+        }
+        if (data->GetName() == generated)
+            ++number;
+        m_children.push_back({data->GetName(), data});
     }
-    for (int code : {kHitOpensField, kHitChangesScene, kHitMessageOnly})
-        if (seen[code])
-            return code;
-    return kHitNothing;
+    return true;
 }
 
-void QstActionsGroupData::DoEnumHogs(std::vector<QstActionData*>& hogs)
+QstActionData* QstActionsGroupData::Resolve(const SChild& child, QstActor* actor) const
 {
-    for (QstActionData* child : m_children)
-        child->DoEnumHogs(hogs);
+    if (child.data)
+        return child.data;
+    if (!child.found && actor)
+        child.found = actor->GetActionData(child.name);
+    return child.found;
 }
 
-QstAction* QstActionsGroupData::DoCreateAction(QstActor* /*actor*/, QstItem* caller,
-                                               const QstRunActionCallback& /*run*/, bool /*createChildren*/)
+void QstActionsGroupData::ReportCut(const QstActionWalkDepth& depth, QstActor* actor)
 {
-    return new QstActionsGroup(this, caller);
+    const unsigned bit = 1u << unsigned(depth.GetKind());
+    if (!depth.IsCutHere() || (m_reportedCuts & bit))
+        return;
+    m_reportedCuts |= bit;
+    const QstScene* scene = actor ? actor->GetScene() : nullptr;
+    CV_LOG_ERROR(L"Scene \"%s\": the %s of action \"%s\" goes deeper than %d levels; UseAction references "
+                 L"form a cycle, and the branch is cut there",
+                 scene ? scene->GetName() : std::wstring(), depth.GetWhat(), m_name,
+                 QstActionWalkDepth::kMaxDepth);
+}
+
+int QstActionsGroupData::DoHitTest(QstActor* actor, std::wstring& fieldOut, bool* conditionalOut,
+                                   std::wstring* targetOut, bool* forceHintOut, bool* videoOut)
+{
+    const QstActionWalkDepth depth(EQstActionWalk::kHitTest);
+    if (depth.IsCut())
+    {
+        ReportCut(depth, actor);
+        return kHitNothing;
+    }
+    bool conditional = false;
+    bool answered[8] = {};
+    int code = kHitNothing;
+    bool ended = false;
+    for (const SChild& child : m_children)
+    {
+        QstActionData* data = Resolve(child, actor);
+        if (!data)
+            continue;
+        // Each child gets a flag of its own: kinds write false into it, which must not undo an
+        // earlier child's true.
+        bool childConditional = false;
+        const int childCode =
+            data->DoHitTest(actor, fieldOut, &childConditional, targetOut, forceHintOut, videoOut);
+        conditional = conditional || childConditional;
+        if (childCode == kHitExit || childCode == kHitEnterHog || childCode == kHitSceneAtList)
+        {
+            code = childCode;
+            ended = true;
+            break;
+        }
+        if (childCode >= 0 && childCode < 8)
+            answered[childCode] = true;
+    }
+    if (!ended)
+        for (int preferred : {kHitOpensField, kHitUseful, kHitCommentOnly})
+            if (answered[preferred])
+            {
+                code = preferred;
+                break;
+            }
+    if (conditionalOut && conditional)
+        *conditionalOut = true;
+    return code;
+}
+
+void QstActionsGroupData::DoRecursiveRegActionData(const QstRegActionCallback& reg)
+{
+    reg(this);
+    for (const SChild& child : m_children)
+        if (child.data)
+            child.data->DoRecursiveRegActionData(reg);
+}
+
+void QstActionsGroupData::DoGetSceneLinks(std::set<std::wstring>& links)
+{
+    // References are skipped: what they name is in the scene's table and asked there.
+    for (const SChild& child : m_children)
+        if (child.data)
+            child.data->DoGetSceneLinks(links);
+}
+
+QstAction* QstActionsGroupData::DoCreateAction(QstActor* actor, QstItem* caller,
+                                               const QstRunActionCallback& run, bool createChildren)
+{
+    return new QstActionsGroup(actor, caller, this, run, createChildren);
 }
 
 bool QstActionsGroupData::DoIsWantGenerateHintIds(QstActor* actor, QstItem* item, QstItemState* state)
 {
-    for (QstActionData* child : m_children)
-        if (child->DoIsWantGenerateHintIds(actor, item, state))
-            return true;
+    const QstActionWalkDepth depth(EQstActionWalk::kHintIds);
+    if (depth.IsCut())
+    {
+        ReportCut(depth, actor);
+        return false;
+    }
+    for (const SChild& child : m_children)
+        if (QstActionData* data = Resolve(child, actor))
+            if (data->DoIsWantGenerateHintIds(actor, item, state))
+                return true;
     return false;
 }
 

@@ -219,6 +219,35 @@ TEST(Delegates, MemberDelegatesDispatchVirtualsAndCompare)
     EXPECT_EQ(copy.GetDelegate(), held.GetDelegate());
 }
 
+TEST(Delegates, ManyArgumentsPassThroughInOrder)
+{
+    struct Target
+    {
+        virtual ~Target() = default;
+        virtual std::string Join(int a, const std::string& b, bool c, char d)
+        {
+            return std::to_string(a) + b + (c ? "y" : "n") + d;
+        }
+    };
+    struct Loud : Target
+    {
+        std::string Join(int a, const std::string& b, bool c, char d) override
+        {
+            return "!" + Target::Join(a, b, c, d);
+        }
+    };
+    Loud loud;
+    using Held = base::CallbackN<std::string, int, const std::string&, bool, char>;
+    Held held(new base::MemberDelegateN<Target, std::string, int, const std::string&, bool, char>(
+        &loud, &Target::Join));
+    EXPECT_EQ(held(4, "x", true, 'z'), "!4xyz");
+    Held copy = held;
+    EXPECT_EQ(copy.GetDelegate(), held.GetDelegate());
+    EXPECT_EQ(copy.GetDelegate()->GetArg1(), static_cast<const void*>(static_cast<Target*>(&loud)));
+    EXPECT_TRUE(Held().IsEmpty());
+    EXPECT_EQ(Held()(1, "", false, 'a'), "");
+}
+
 TEST(ReduceFraction, ScreenSizes)
 {
     struct Case

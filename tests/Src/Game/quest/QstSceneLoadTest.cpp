@@ -458,7 +458,7 @@ TEST_F(QstSceneLoad, RegistryKeepsTheFirstOfOneName)
     std::wstring text;
     ASSERT_NE(scene->GetActionData(L"x"), nullptr);
     EXPECT_EQ(scene->GetActionData(L"x")->DoHitTest(nullptr, text, nullptr, nullptr, nullptr, nullptr), 1);
-    // The refused OnLeave group (its name taken) is freed; its child joined the registry.
+    // The refused OnLeave group (its name taken) stays with the scene; its child joined the registry.
     EXPECT_EQ(scene->m_onLeaveGroup, L"OnEnter");
     EXPECT_NE(scene->GetActionData(L"OnEnter_00"), nullptr);
     EXPECT_EQ(scene->GetActionData(L"OnEnter")->DoHitTest(nullptr, text, nullptr, nullptr, nullptr, nullptr),

@@ -26,13 +26,23 @@ std::string Print(TiXmlElement* element)
     return printer.CStr();
 }
 
-// A group read from the text of its element.
-std::unique_ptr<Sexy::QstActionsGroupData> Group(const std::string& xml, const std::wstring& name = L"G")
+using GroupPtr = std::unique_ptr<Sexy::QstActionsGroupData, Sexy::QstActionTreeDeleter>;
+
+// A group read from the text of its element; it frees its whole tree.
+GroupPtr Group(const std::string& xml, const std::wstring& name = L"G")
 {
     TiXmlDocument document;
     document.Parse(xml.c_str());
-    return std::unique_ptr<Sexy::QstActionsGroupData>(
-        Sexy::QstActionsGroupData::Create(QstXmlElement(document.RootElement(), {}), name, 0));
+    return GroupPtr(
+        Sexy::QstActionsGroupData::Create(QstXmlElement(document.RootElement(), {}), name, false));
+}
+
+std::vector<std::wstring> ChildNames(const Sexy::QstActionsGroupData& group)
+{
+    std::vector<std::wstring> names;
+    for (const auto& child : group.GetChildren())
+        names.push_back(child.name);
+    return names;
 }
 
 TEST(QstActionsGroupData, NamesItsChildrenAfterItself)
@@ -40,11 +50,10 @@ TEST(QstActionsGroupData, NamesItsChildrenAfterItself)
     quest_test::FakeActionKind fake;
     auto group = Group("<OnClick><Fake/><Unknown/><Fake name=\"own\"/><Fake/></OnClick>", L"door.a_OnClick");
     EXPECT_EQ(group->GetName(), L"door.a_OnClick");
-    ASSERT_EQ(group->GetChildren().size(), 3u);
-    // The place counts every child element, kinds the factory does not know included.
-    EXPECT_EQ(group->GetChildren()[0]->GetName(), L"door.a_OnClick_00");
-    EXPECT_EQ(group->GetChildren()[1]->GetName(), L"own");
-    EXPECT_EQ(group->GetChildren()[2]->GetName(), L"door.a_OnClick_03");
+    // Only children that keep the generated name use up a number; unknown kinds are skipped.
+    EXPECT_EQ(ChildNames(*group),
+              (std::vector<std::wstring>{L"door.a_OnClick_00", L"own", L"door.a_OnClick_01"}));
+    EXPECT_EQ(group->GetChildren()[1].data->GetName(), L"own");
     EXPECT_EQ(Group("<OnEnter name=\"start\"/>", L"OnEnter")->GetName(), L"start");
     EXPECT_EQ(Sexy::TwoDigitNumber(7), L"07");
     EXPECT_EQ(Sexy::TwoDigitNumber(123), L"123");
@@ -73,57 +82,54 @@ TEST(QstActionsGroupData, HitTestTakesTheStrongestChild)
         std::wstring text;
         EXPECT_EQ(group->DoHitTest(nullptr, text, nullptr, nullptr, nullptr, nullptr), c.code) << c.children;
     }
-    // Out values pass through; a child's third flag raises the group's.
-    auto group = Group("<G><Fake hit=\"4\" text=\"box\" third=\"1\" force_hint=\"1\"/><Fake hit=\"1\" "
-                       "scene=\"street\"/></G>");
+    // Out values pass through; a child's conditional flag raises the group's.
+    auto group =
+        Group("<G><Fake hit=\"4\" text=\"box\" flag=\"1\" force_hint=\"1\" third=\"1\"/><Fake hit=\"1\" "
+              "scene=\"street\"/></G>");
     std::wstring text, scene;
-    bool force = false, third = false;
-    EXPECT_EQ(group->DoHitTest(nullptr, text, nullptr, &scene, &force, &third), 1);
+    bool conditional = false, force = false, video = false;
+    EXPECT_EQ(group->DoHitTest(nullptr, text, &conditional, &scene, &force, &video), 1);
     EXPECT_EQ(text, L"box");
     EXPECT_EQ(scene, L"street");
+    EXPECT_TRUE(conditional);
     EXPECT_TRUE(force);
-    EXPECT_TRUE(third);
+    EXPECT_TRUE(video);
 }
 
-TEST(QstActionsGroupData, ChildrenTheRegistryRefusedStayTheGroups)
+TEST(QstActionsGroupData, AnUnregisteredTreeIsFreedWhole)
 {
     quest_test::FakeActionKind fake;
-    std::vector<Sexy::QstActionData*> taken;
-    auto group = Group("<G><Fake name=\"a\"/><Fake name=\"b\"/></G>");
-    // Only "a" is taken: the group frees "b" with itself, the registry owns "a".
-    EXPECT_FALSE(group->DoRecursiveRegActionData(
-        [&taken](Sexy::QstActionData* data)
-        {
-            if (data->GetName() != L"a")
-                return false;
-            taken.push_back(data);
-            return true;
-        }));
-    ASSERT_EQ(taken.size(), 1u);
-    group.reset();
-    delete taken[0];
+    // Nested groups and their children belong to nobody until registered; the leak checker
+    // sees what the deleter misses.
+    auto group = Group("<G><Action><Fake/><Action><Fake name=\"deep\"/></Action></Action><Fake/></G>");
+    EXPECT_EQ(ChildNames(*group), (std::vector<std::wstring>{L"G_00", L"G_01"}));
+    const auto* nested = dynamic_cast<const Sexy::QstActionsGroupData*>(group->GetChildren()[0].data);
+    ASSERT_NE(nested, nullptr);
+    EXPECT_EQ(ChildNames(*nested), (std::vector<std::wstring>{L"G_00_00", L"G_00_01"}));
 }
 
 TEST(QstAction, SavesItsDescriptionDoneFlagAndCaller)
 {
     quest_test::FakeActionKind fake;
     auto group = Group("<G><Fake updates=\"2\"/></G>");
-    Sexy::QstItem caller(nullptr, L"door");
+    Sexy::QstItem caller(nullptr, L"");
+    caller.m_fullName = L"hall:door";
+    Sexy::QstActionData* data = group->GetChildren()[0].data;
     std::unique_ptr<Sexy::QstAction> action(
-        group->GetChildren()[0]->DoCreateAction(nullptr, &caller, Sexy::QstRunActionCallback(), true));
+        data->DoCreateAction(nullptr, &caller, Sexy::QstRunActionCallback(), true));
     action->DoStart();
     action->DoUpdate(0.1f);
     EXPECT_FALSE(action->IsDone());
     QstXmlElement writer("Action", {});
     action->DoSaveToProfile(writer);
     EXPECT_EQ(Print(writer.GetElement()),
-              "<Action action_data=\"G_00\" is_done=\"0\" caller=\"door\" updates_left=\"1\" />");
+              "<Action action_data=\"G_00\" is_done=\"0\" caller=\"hall:door\" updates_left=\"1\" />");
     delete writer.GetElement();
     action->DoUpdate(0.1f);
     EXPECT_TRUE(action->IsDone());
 
     std::unique_ptr<Sexy::QstAction> noCaller(
-        group->GetChildren()[0]->DoCreateAction(nullptr, nullptr, Sexy::QstRunActionCallback(), true));
+        data->DoCreateAction(nullptr, nullptr, Sexy::QstRunActionCallback(), true));
     QstXmlElement second("Action", {});
     noCaller->DoSaveToProfile(second);
     EXPECT_EQ(Print(second.GetElement()), "<Action action_data=\"G_00\" is_done=\"0\" updates_left=\"2\" />");

@@ -56,8 +56,8 @@ namespace
 class FakeAction : public Sexy::QstAction
 {
 public:
-    FakeAction(Sexy::QstActionData* data, Sexy::QstItem* caller, int updates)
-        : QstAction(data, caller), m_updatesLeft(updates)
+    FakeAction(Sexy::QstActionData* data, Sexy::QstActor* actor, Sexy::QstItem* caller, int updates)
+        : QstAction(data, actor, caller), m_updatesLeft(updates)
     {
     }
     void DoStart() override
@@ -84,12 +84,18 @@ private:
 class FakeActionData : public Sexy::QstActionData
 {
 public:
-    FakeActionData(const Sexy::QstXmlElement& e, const std::wstring& name)
-        : QstActionData(name), m_hit(e.GetInt("hit", 0)), m_text(e.GetWString("text", L"")),
-          m_scene(e.GetWString("scene", L"")), m_updates(e.GetInt("updates", 0)),
-          m_flag(e.GetBool("flag", false)), m_forceHint(e.GetBool("force_hint", false)),
-          m_third(e.GetBool("third", false))
+    using QstActionData::QstActionData;
+    bool DoParce(const Sexy::QstXmlElement& e) override
     {
+        QstActionData::DoParce(e);
+        m_hit = e.GetInt("hit", 0);
+        m_text = e.GetWString("text", L"");
+        m_scene = e.GetWString("scene", L"");
+        m_updates = e.GetInt("updates", 0);
+        m_flag = e.GetBool("flag", false);
+        m_forceHint = e.GetBool("force_hint", false);
+        m_third = e.GetBool("third", false);
+        return !e.HasAttribute("fail");
     }
     int DoHitTest(Sexy::QstActor*, std::wstring& outText, bool* outFlag, std::wstring* outName,
                   bool* forceHint, bool* outThird) override
@@ -103,23 +109,23 @@ public:
                 *out = true;
         return m_hit;
     }
-    Sexy::QstAction* DoCreateAction(Sexy::QstActor*, Sexy::QstItem* caller, const Sexy::QstRunActionCallback&,
-                                    bool) override
+    Sexy::QstAction* DoCreateAction(Sexy::QstActor* actor, Sexy::QstItem* caller,
+                                    const Sexy::QstRunActionCallback&, bool) override
     {
-        return new FakeAction(this, caller, m_updates);
+        return new FakeAction(this, actor, caller, m_updates);
     }
 
 private:
-    int m_hit;
+    int m_hit = 0;
     std::wstring m_text;
     std::wstring m_scene;
-    int m_updates;
-    bool m_flag, m_forceHint, m_third;
+    int m_updates = 0;
+    bool m_flag = false, m_forceHint = false, m_third = false;
 };
 
-Sexy::QstActionData* MakeFake(const Sexy::QstXmlElement& e, const std::wstring& name)
+Sexy::QstActionData* MakeFake(const std::wstring& name)
 {
-    return new FakeActionData(e, name);
+    return new FakeActionData(name);
 }
 
 } // namespace

@@ -40,8 +40,8 @@ protected:
 
 // Registers the action kind "Fake" for as long as it lives. A Fake element's attributes: hit (the
 // hit code), text (the out text), scene (the out name), flag, force_hint and third (the out flags
-// it sets), updates (done after that many updates), name. Its running action saves the common
-// attributes and updates_left.
+// it sets), updates (done after that many updates), name, fail (present: the read fails). Its
+// running action saves the common attributes and updates_left.
 class FakeActionKind
 {
 public:
