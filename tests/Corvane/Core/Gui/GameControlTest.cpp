@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -48,7 +50,8 @@ protected:
         render->maskTextures = true;
         ASSERT_EQ(render->InitDefault(), CV_OK);
         app->UseRender(render);
-        folder = testing::TempDir() + "corvane_gui_set";
+        // One folder per process: CTest runs the cases of this suite side by side.
+        folder = testing::TempDir() + "corvane_gui_set_" + std::to_string(getpid());
         std::filesystem::remove_all(folder);
         // Pictures of different sizes: the pressed one largest.
         ASSERT_TRUE(test::WriteLayerFolder(folder, {{"b/pr", 10, 10, 40, 20, 0, 0xFFC07820u},

@@ -2,6 +2,7 @@
 #include "Corvane/Core/Widget/Dialog.h"
 #include "Corvane/Core/Widget/DialogEffects.h"
 #include "Corvane/Core/Widget/FrameManager.h"
+#include "Corvane/Core/Widget/WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,28 +13,28 @@
 namespace
 {
 
-std::vector<std::string> g_journal;
+widget::test::Journal g_journal;
 
 class FakeEffects : public widget::DialogEffects
 {
 public:
-    ~FakeEffects() override { g_journal.push_back("effects deleted"); }
+    ~FakeEffects() override { g_journal.Add("effects deleted"); }
     CVResultEnum StartShow() override
     {
-        g_journal.push_back("show");
+        g_journal.Add("show");
         return CV_OK;
     }
     // The hide ends at once in the dialog's DoClose.
     CVResultEnum StartHide() override
     {
-        g_journal.push_back("hide");
+        g_journal.Add("hide");
         return m_dialog ? m_dialog->DoClose() : CV_OK;
     }
 
 protected:
     CVResultEnum DoUpdate(float) override
     {
-        g_journal.push_back(m_dialog ? "update" : "update without dialog");
+        g_journal.Add(m_dialog ? "update" : "update without dialog");
         return CV_OK;
     }
 };
@@ -47,7 +48,7 @@ public:
         auto* effects = new FakeEffects;
         effects->InitEffects(dialog);
         *out = effects;
-        g_journal.push_back("made");
+        g_journal.Add("made");
         return CV_OK;
     }
 };
@@ -56,10 +57,10 @@ class TestDialog : public widget::Dialog
 {
 public:
     explicit TestDialog(const std::string& name) { SetName(name); }
-    ~TestDialog() override { g_journal.push_back("dialog deleted"); }
+    ~TestDialog() override { g_journal.Add("dialog deleted"); }
     CVResultEnum OnShowFinished() override
     {
-        g_journal.push_back("finished");
+        g_journal.Add("finished");
         return CV_OK;
     }
 };
@@ -86,17 +87,10 @@ protected:
     }
     void SetUp() override
     {
-        g_journal.clear();
+        g_journal.lines.clear();
         g_log.clear();
     }
-    std::string Journal()
-    {
-        std::string out;
-        for (const std::string& line : g_journal)
-            out += (out.empty() ? "" : " | ") + line;
-        g_journal.clear();
-        return out;
-    }
+    std::string Journal() { return g_journal.Take(); }
     widget::FrameManager manager;
 };
 
@@ -119,7 +113,7 @@ TEST_F(Dialogs, JoiningTheFrameManagerShowsWithOrWithoutEffects)
     {
         SCOPED_TRACE(c.name);
         g_log.clear();
-        g_journal.clear();
+        g_journal.lines.clear();
         TestDialog dialog(c.name);
         EXPECT_EQ(manager.AddModalFrame(&dialog, false), CV_OK);
         EXPECT_EQ(Journal(), c.journal);
@@ -130,7 +124,7 @@ TEST_F(Dialogs, JoiningTheFrameManagerShowsWithOrWithoutEffects)
         manager.RemoveFrame(&dialog, false, false);
     }
     manager.Update(0.0f);
-    g_journal.clear();
+    g_journal.lines.clear();
 }
 
 TEST_F(Dialogs, CloseKeepsOrDeletesTheDialogAtTheNextUpdate)
@@ -148,7 +142,7 @@ TEST_F(Dialogs, CloseKeepsOrDeletesTheDialogAtTheNextUpdate)
     EXPECT_EQ(manager.GetFrames().size(), 1u);
     ASSERT_EQ(manager.Update(0.0f), CV_OK);
     EXPECT_TRUE(manager.GetFrames().empty());
-    g_journal.clear();
+    g_journal.lines.clear();
     // Shown again, the effects are looked up afresh.
     ASSERT_EQ(manager.AddModalFrame(&kept, false), CV_OK);
     EXPECT_EQ(Journal(), "made | show");
@@ -173,7 +167,7 @@ TEST_F(Dialogs, ADialogDeletedWhileItsEffectsRunIsNotCalledAgain)
     manager.RemoveFrame(dialog, false, false);
     delete dialog;
     EXPECT_EQ(effects->GetDialog(), nullptr);
-    g_journal.clear();
+    g_journal.lines.clear();
     // The ended task leaves the tree and is deleted without touching the dialog.
     ASSERT_EQ(manager.Update(0.0f), CV_OK);
     ASSERT_EQ(manager.Update(0.0f), CV_OK);
