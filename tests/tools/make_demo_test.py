@@ -61,7 +61,8 @@ class Generator(unittest.TestCase):
             self.assertIn(f"data.dat/fonts/{name}.fnt", paths)
             self.assertIn(f"data.dat/fonts/{name}_0.png", paths)
         for path in ("data.dat/video/01_Intro.ogv", "data.dat/fx/fx.ptc", "data.dat/gui/test_card.psd",
-                     "data.dat/gui/colour_bars/layers.xml", "res/game.xml", "res/en_lang.xml"):
+                     "data.dat/gui/colour_bars/layers.xml", "res/game.xml", "res/en_lang.xml",
+                     "data/game.xml", make_demo.DIALOG_SHOW + ".scn", make_demo.DIALOG_HIDE + ".scn"):
             self.assertIn(path, paths)
 
     def test_a_fresh_run_gives_the_same_bytes(self):
