@@ -43,6 +43,20 @@ function(corvane_convert_fixtures target)
   add_custom_target(${target} DEPENDS ${outputs})
 endfunction()
 
+# corvane_scene_fixtures(<target> DIR <dir> SCRIPT <script>): the files a Python script writes with
+# the demo's scene writer (tools/demo/lwscene.py) into <dir> at build time; <target> builds them.
+function(corvane_scene_fixtures target)
+  cmake_parse_arguments(F "" "DIR;SCRIPT" "" ${ARGN})
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  add_custom_command(
+    OUTPUT ${F_DIR}/.stamp
+    COMMAND ${Python3_EXECUTABLE} ${F_SCRIPT} ${F_DIR}
+    COMMAND ${CMAKE_COMMAND} -E touch ${F_DIR}/.stamp
+    DEPENDS ${F_SCRIPT} ${CMAKE_SOURCE_DIR}/tools/demo/lwscene.py
+    COMMENT "Generating ${target}")
+  add_custom_target(${target} DEPENDS ${F_DIR}/.stamp)
+endfunction()
+
 # corvane_module_dirs(<out var> <table>): the module folders of the layer table, bottom to top.
 function(corvane_module_dirs out table)
   file(STRINGS ${table} rows REGEX "^[0-9]+[ \t]+[^ \t#]+")

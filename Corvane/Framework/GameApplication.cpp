@@ -126,10 +126,14 @@ CVResultEnum GameApplication::PostInitApplication()
     m_configuration = std::make_unique<tinyxml2::XMLDocument>(true, tinyxml2::COLLAPSE_WHITESPACE);
     if (configuration.empty() || m_configuration->Parse(configuration.c_str(), configuration.size()) != tinyxml2::XML_SUCCESS)
         m_configuration->Clear();
+    widget::DialogEffectsManager* dialogEffects = widget::DialogEffectsManager::Instance();
+    dialogEffects->SetRender(m_render.get());
+    // One bad entry costs only the entries after it (the reader logs which): the game still starts.
     if (const tinyxml2::XMLElement* game = m_configuration->FirstChildElement("Game"))
         if (const tinyxml2::XMLElement* effects = game->FirstChildElement("DialogEffects"))
-            if (const CVResultEnum result = widget::DialogEffectsManager::Instance()->LoadFromXml(effects))
-                return result;
+            if (const CVResultEnum result = dialogEffects->LoadFromXml(effects))
+                CV_LOG_ERROR(L"data/game.xml: the dialog effects are read only up to the bad entry (code %d)",
+                             int(result));
 
     return InitGame();
 }

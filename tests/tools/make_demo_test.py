@@ -63,7 +63,8 @@ class Generator(unittest.TestCase):
         for path in ("data.dat/video/01_Intro.ogv", "data.dat/fx/fx.ptc", "data.dat/gui/test_card.psd",
                      "data.dat/gui/colour_bars/layers.xml", "data.dat/gui/demo_layers/layers.xml",
                      "data.dat/gui/demo_layers/wide.png", "res/game.xml", "res/en_lang.xml",
-                     "data.dat/scenes/cabin_2048.xml", "data.dat/scenes/cabin_2048/layers.xml"):
+                     "data.dat/scenes/cabin_2048.xml", "data.dat/scenes/cabin_2048/layers.xml",
+                     "data/game.xml", make_demo.DIALOG_SHOW + ".scn", make_demo.DIALOG_HIDE + ".scn"):
             self.assertIn(path, paths)
 
     def test_the_sound_demo_is_where_its_theme_file_and_the_layout_say(self):

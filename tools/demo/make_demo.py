@@ -503,6 +503,42 @@ def write_mesh_scene(stage):
     return screens
 
 
+# The start dialog's effects (data/game.xml Game/DialogEffects): the show slides the dialog down
+# from y -300 to its place while it appears, the hide fades it out. Linear keys, so every pose is
+# known; the scale channels keep their key of 1.
+DIALOG_SHOW = "data.dat/gui/effects/start_dialog_show"
+DIALOG_HIDE = "data.dat/gui/effects/start_dialog_hide"
+DIALOG_SHOW_SECONDS = 0.5
+DIALOG_HIDE_SECONDS = 0.4
+DIALOG_SHOW_FROM_Y = -300.0
+
+
+def write_dialog_effects(stage):
+    """The show and hide animations of StartDialog and data/game.xml naming them."""
+    show = lwscene.SceneObject("dialog", channels={
+        lwscene.POS_Y: lwscene.linear((0.0, DIALOG_SHOW_FROM_Y), (DIALOG_SHOW_SECONDS, 0.0)),
+        lwscene.DISSOLVE: lwscene.linear((0.0, 1.0), (DIALOG_SHOW_SECONDS, 0.0))})
+    hide = lwscene.SceneObject("dialog", channels={
+        lwscene.DISSOLVE: lwscene.linear((0.0, 0.0), (DIALOG_HIDE_SECONDS, 1.0))})
+    for path, seconds, obj in ((DIALOG_SHOW, DIALOG_SHOW_SECONDS, show), (DIALOG_HIDE, DIALOG_HIDE_SECONDS, hide)):
+        target = os.path.join(stage, path + ".scn")
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        with open(target, "wb") as f:
+            f.write(lwscene.scene_bytes(os.path.basename(path), 0.0, seconds, [obj]))
+    write_text(os.path.join(stage, "data", "game.xml"), f"""<?xml version="1.0" encoding="UTF-8"?>
+<Game>
+  <DialogEffects>
+    <Data>
+      <Anim name="StartDialogSlide" show_anim_data="{DIALOG_SHOW}.scn" hide_anim_data="{DIALOG_HIDE}.scn" preload="1"/>
+    </Data>
+    <Dialogs>
+      <StartDialog effects="StartDialogSlide"/>
+    </Dialogs>
+  </DialogEffects>
+</Game>
+""")
+
+
 GAME_XML = """<?xml version="1.0" encoding="UTF-8"?>
 <Ini>
   <Section name="Main">
@@ -608,6 +644,7 @@ def build(stage, tools):
     mesh_screens = write_mesh_scene(stage)
     write_layer_folder(os.path.join(stage, CABIN), [(n, r, c) for n, r, c, _, _ in CABIN_LAYERS])
     write_text(os.path.join(stage, CABIN + ".xml"), cabin_scene_xml())
+    write_dialog_effects(stage)
 
     write_text(os.path.join(stage, "res", "game.xml"), GAME_XML)
     write_text(os.path.join(stage, "res", "en_lang.xml"), EN_LANG_XML)
@@ -842,6 +879,10 @@ def docs_text():
         f"| scene | {CABIN[len('data.dat/'):]}.xml, the start scene, over the layer folder "
         f"{CABIN[len('data.dat/'):]}: {', '.join(CABIN_ITEMS)} with their states, the close-up field box | "
         "the generator |",
+        f"| dialog effects | data/game.xml: Game/DialogEffects with the Anim effect StartDialogSlide for "
+        f"StartDialog (preloaded); {DIALOG_SHOW[len('data.dat/'):]}.scn: y {DIALOG_SHOW_FROM_Y:g} to 0 and "
+        f"dissolve 1 to 0 over {DIALOG_SHOW_SECONDS:g} s; {DIALOG_HIDE[len('data.dat/'):]}.scn: dissolve 0 to "
+        f"1 over {DIALOG_HIDE_SECONDS:g} s | `tools/demo/lwscene.py` |",
         "| configuration | res/game.xml: Main/StartScene | the generator |",
         "| texts | res/en_lang.xml: Interface/game_title | the generator |",
         "",

@@ -5,17 +5,22 @@
 #include "Corvane/Core/Base/ImageInfo.h"
 #include "Corvane/Core/Base/StringConv.h"
 #include "Corvane/Core/File/FileManager.h"
+#include "Corvane/Core/File/FileUtils.h"
 #include "Corvane/Core/Lang/Lang.h"
 #include "Corvane/Core/Psd/ImageContainer.h"
 #include "Corvane/Core/Render/Graphics.h"
 #include "Corvane/Core/Render/Image.h"
 #include "Corvane/Core/Resource/ResourceManager.h"
 #include "Corvane/Core/Video/TheoraVideoStream.h"
+#include "Corvane/Core/Widget/Dialog.h"
+#include "Corvane/Core/Widget/DialogEffects.h"
+#include "Corvane/Core/Widget/FrameManager.h"
 #include "Src/Game/quest/ScenesInfo.h"
 
 #include "Support/FakeRender.h"
 
 #include <gtest/gtest.h>
+#include <tinyxml2.h>
 
 #include <fstream>
 #include <map>
@@ -226,3 +231,42 @@ TEST_F(DemoData, TheScenesTableHoldsTheStorysClusters)
 }
 
 } // namespace
+
+TEST_F(DemoData, TheStartDialogSlidesInAndFadesOut)
+{
+    const std::string text = file::ReadTextFile(L"data/game.xml");
+    tinyxml2::XMLDocument doc;
+    ASSERT_EQ(doc.Parse(text.c_str(), text.size()), tinyxml2::XML_SUCCESS);
+    const tinyxml2::XMLElement* game = doc.FirstChildElement("Game");
+    ASSERT_NE(game, nullptr);
+    ASSERT_EQ(widget::DialogEffectsManager::Instance()->LoadFromXml(game->FirstChildElement("DialogEffects")), CV_OK);
+
+    widget::FrameManager manager;
+    widget::Dialog dialog;
+    dialog.SetName("StartDialog");
+    ASSERT_EQ(manager.AddModalFrame(&dialog, false), CV_OK);
+    ASSERT_NE(dialog.GetEffects(), nullptr);
+    ASSERT_EQ(manager.Update(0.0f), CV_OK);
+    const layer::Layer* layer = dialog.GetLayer();
+    struct Pose
+    {
+        float dt;
+        float y;
+        float alpha;
+    };
+    // Half-way and half transparent after 0.25 s, in place and opaque after the show; after a close
+    // half faded at 0.2 s, gone at 0.4 s.
+    for (const Pose& p : {Pose{0.25f, -150.0f, 0.5f}, Pose{0.35f, 0.0f, 1.0f}})
+    {
+        ASSERT_EQ(manager.Update(p.dt), CV_OK);
+        EXPECT_NEAR(layer->GetPosition().y, p.y, 1e-3f);
+        EXPECT_NEAR(layer->GetAlpha(), p.alpha, 1e-3f);
+    }
+    ASSERT_EQ(dialog.Close(false), CV_OK);
+    for (const Pose& p : {Pose{0.2f, 0.0f, 0.5f}, Pose{0.2f, 0.0f, 0.0f}})
+    {
+        ASSERT_EQ(manager.Update(p.dt), CV_OK);
+        EXPECT_NEAR(layer->GetAlpha(), p.alpha, 1e-3f);
+    }
+    EXPECT_TRUE(manager.GetFrames().empty());
+}
