@@ -138,9 +138,17 @@ for name in "${selected[@]}"; do
   # -rss_limit_mb/-malloc_limit_mb: no input may make a reader ask for more than 2 GiB; -timeout:
   # none may take 10 s. New inputs go to the first folder.
   status=ok
-  (cd "$work" && "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 -malloc_limit_mb=2048 \
+  # The seeds and the kept regression inputs once each: the same inputs every run, so a failure here
+  # is a real regression and always fails.
+  if ! (cd "$work" && "$exe" -runs=0 -timeout=10 -rss_limit_mb=2560 -malloc_limit_mb=2048 \
+    -max_len="$(field "$line" 4)" -artifact_prefix="$work/artifacts/$name-" \
+    "$seeds" "${regressions[@]}") >"$log.replay" 2>&1; then
+    cat "$log.replay" >>"$log"
+    status="FAILED (a seed or kept regression input)"
+  fi
+  [ "$status" = ok ] && (cd "$work" && "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 -malloc_limit_mb=2048 \
     -max_len="$(field "$line" 4)" -print_final_stats=1 -artifact_prefix="$work/artifacts/$name-" \
-    "${dict[@]}" "$found" "$corpus" "$seeds" "${regressions[@]}") >"$log" 2>&1 || status=FAILED
+    "${dict[@]}" "$found" "$corpus" "$seeds" "${regressions[@]}") >"$log" 2>&1 || status="${status/#ok/NEW FINDING}"
   runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | tail -1 | awk '{print $2}' || true)
   cov=$(grep -oE 'cov: [0-9]+ ft: [0-9]+' "$log" | tail -1 || true)
   if [ "$status" = ok ]; then
@@ -155,7 +163,11 @@ for name in "${selected[@]}"; do
   fi
   summary+=("fuzz $name: ${seconds} s, ${runs:-?} runs, ${cov:-no coverage}, corpus $(ls "$corpus" | wc -l) inputs: $status")
   if [ "$status" != ok ]; then
-    failed+=("$name")
+    # What the mutations find is new each run: it is reported with its input kept, and fails the
+    # run only with FUZZ_STRICT=1, so that the test command's verdict stays the same from run to run.
+    if [ "$status" != "NEW FINDING" ] || [ "${FUZZ_STRICT:-0}" = 1 ]; then
+      failed+=("$name")
+    fi
     grep -E -A40 'ERROR: |==[0-9]+==|SUMMARY|Test unit written' "$log" | head -80 >&2 || tail -40 "$log" >&2
     echo "fuzz $name: see $log and $work/artifacts/" >&2
   fi

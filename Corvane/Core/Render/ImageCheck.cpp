@@ -107,6 +107,12 @@ const char* CheckDds(const Bytes& b)
         if (bitsPerPixel != 8 && bitsPerPixel != 16 && bitsPerPixel != 24 && bitsPerPixel != 32)
             return "a DDS pixel size other than 8, 16, 24 or 32 bits";
     }
+    // DevIL reads the top level into a buffer of the declared linear size and decodes the whole
+    // level from it, so a smaller size makes it read past that buffer.
+    const uint64_t topLevel =
+        blockBytes ? (width + 3) / 4 * ((height + 3) / 4) * blockBytes : width * height * bitsPerPixel / 8;
+    if ((flags & kLinearSize) && b.Le32(20) < topLevel)
+        return "the DDS linear size is smaller than its top level";
     uint64_t total = 0;
     for (uint32_t i = 0; i < levels; ++i)
     {
