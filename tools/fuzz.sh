@@ -34,6 +34,8 @@ lang         |                           | tests/Corvane/Core/Lang/fixtures/*.xm
 image        | corvane_image_fixtures    |                                                            | 65536
 anim         | anim_fixtures             | b:tests/Corvane/Core/Animation/fixtures/*.scn b:tests/Corvane/Core/Animation/fixtures/*.lib | 16384
 quest_scene  |                           |                                                            | 16384
+audio        | bass_fixtures             | b:fixtures/sound/*.ogg                                     | 65536
+ambient      |                           |                                                            | 16384
 "
 
 # The block readers' fixtures: the first byte picks the reader, in the target's order of keys.
