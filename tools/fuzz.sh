@@ -36,6 +36,7 @@ anim         | anim_fixtures             | b:tests/Corvane/Core/Animation/fixtur
 quest_scene  |                           |                                                            | 16384
 audio        | bass_fixtures             | b:fixtures/sound/*.ogg                                     | 65536
 ambient      |                           |                                                            | 16384
+scenes_table |                           |                                                            | 16384
 "
 
 # The block readers' fixtures: the first byte picks the reader, in the target's order of keys.
