@@ -129,6 +129,8 @@ public:
     // Opens the named field and puts it on the popup stack (again, when it is already open); null
     // when there is no such field.
     QstField* AddPopupField(const std::wstring& name, bool temporary, bool closable);
+    // No scene locks its minigame buttons.
+    bool IsMinigameButtonsLocked() const { return false; }
     // Leaves the scene one second from now, toward its exit_scene (a hidden-object scene whose
     // reward went to the inventory). A second call restarts the second.
     void ScheduleExit();

@@ -153,7 +153,7 @@ TEST_F(ExitZonesTest, APressClicksTheHoveredLiveZoneUnlessAMoviePlays)
     zones.Synchronize({{door, L""}});
     EXPECT_FALSE(zones.Press(false)) << "nothing hovered";
     zones.HitTest(125, 240);
-    EXPECT_FALSE(zones.Press(true));
+    EXPECT_TRUE(zones.Press(true)) << "the press is the zone's, but a playing movie keeps it from clicking";
     EXPECT_TRUE(scene->runs.empty());
     // An empty target still clicks its state.
     EXPECT_TRUE(zones.Press(false));
