@@ -153,7 +153,7 @@ void QstField::ApplyButtonFlags()
     std::vector<FieldButton*>& buttons = m_buttons[ActiveButtonSet()];
     // A minigame offers its skip button only in minigame mode.
     const bool skip = m_isSkipWanted && (!DoIsMinigame() || IsMinigameMode());
-    const bool wanted[2] = {m_isCloseWanted, skip};
+    const bool wanted[2] = {m_isCloseWanted && !m_isCloseHidden, skip};
     for (size_t i = 0; i < buttons.size() && i < 2; ++i)
     {
         buttons[i]->m_isVisible = wanted[i];
