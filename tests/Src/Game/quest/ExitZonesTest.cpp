@@ -19,18 +19,7 @@ using namespace Sexy;
 using quest_test::Frame;
 using quest_test::TheRender;
 
-// A scene whose click runs are recorded.
-class ClickScene : public QstScene
-{
-public:
-    using QstScene::QstScene;
-    QstAction* DoItemRunAction(QstItem*, const std::wstring& name, bool, bool, bool, bool) override
-    {
-        runs.push_back(name);
-        return nullptr;
-    }
-    std::vector<std::wstring> runs;
-};
+using ClickScene = quest_test::RunRecordingScene;
 
 class ExitZonesTest : public quest_test::QuestTest
 {

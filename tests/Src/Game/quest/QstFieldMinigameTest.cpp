@@ -16,18 +16,7 @@ namespace
 
 using namespace Sexy;
 
-// A scene whose action runs are recorded.
-class RunScene : public QstScene
-{
-public:
-    using QstScene::QstScene;
-    QstAction* DoItemRunAction(QstItem*, const std::wstring& name, bool, bool, bool, bool) override
-    {
-        runs.push_back(name);
-        return nullptr;
-    }
-    std::vector<std::wstring> runs;
-};
+using RunScene = quest_test::RunRecordingScene;
 
 class CloseUps : public quest_test::QuestTest
 {
