@@ -33,7 +33,7 @@ bool IsDoorWithoutClose(const std::wstring& name)
 }
 
 // The pick forgives a miss of two pixels around the pointer.
-constexpr int kPickOffsets[9][2] = {{0, 0},  {0, -2}, {0, 2},  {-2, 0}, {2, 0},
+constexpr int kPickOffsets[9][2] = {{0, 0},   {0, -2}, {0, 2},  {-2, 0}, {2, 0},
                                     {-2, -2}, {-2, 2}, {2, -2}, {2, 2}};
 
 int CursorForHitCode(int code, bool hog)
@@ -323,8 +323,8 @@ void QstField::DrawOnTop(render::Graphics* graphics)
     SetFadeColor(graphics, m_fade);
     const math::Color colour = graphics->GetColor();
     if (m_isFrameShown && m_isBordered && m_frameImage)
-        render::DrawTranslate2DParam<render::DrawImageParam> frame(render::DrawImageParam(graphics, m_frameImage),
-                                                                   m_rect.x - 30.0f, m_rect.y - 37.0f);
+        render::DrawTranslate2DParam<render::DrawImageParam> frame(
+            render::DrawImageParam(graphics, m_frameImage), m_rect.x - 30.0f, m_rect.y - 37.0f);
     for (QstFieldLayer* layer : m_layers)
     {
         graphics->SetColor(colour);
@@ -501,14 +501,15 @@ bool QstField::MouseDown(int x, int y, int /*button*/, int clickCount)
         {
             const size_t open = m_scene->m_popupFields.size();
             bool used = false, byLayer = false;
-            if (state &&
-                TutorialManager::Instance()->OnItemUse(targetItem, targetState, drag->GetName(), state->GetName()))
+            if (state && TutorialManager::Instance()->OnItemUse(targetItem, targetState, drag->GetName(),
+                                                                state->GetName()))
                 used = state->UseItem(targetItem, targetState);
             if (!used)
                 used = byLayer =
                     m_hoverLayer && m_hoverLayer->DoAutoOpenFieldOnUse(x, y, drag->GetFullName(), stateName);
-            const bool keeps = pool->HasItem(drag) &&
-                               (byLayer || (used && m_scene->m_popupFields.size() == open && IsUseTargetVisible(drag)));
+            const bool keeps =
+                pool->HasItem(drag) &&
+                (byLayer || (used && m_scene->m_popupFields.size() == open && IsUseTargetVisible(drag)));
             if (!keeps)
                 pool->EndDrag(used);
             if (!used)
@@ -670,7 +671,8 @@ bool QstField::LoadFromProfile(const QstXmlElement& element)
             QstLayer* runtime = layer->GetLayer();
             if (!runtime)
                 continue;
-            const bool on = visible != (inverted.count(base::WStringToString(layer->GetStringDesc(), 1)) != 0);
+            const bool on =
+                visible != (inverted.count(base::WStringToString(layer->GetStringDesc(), 1)) != 0);
             runtime->SetGroupVisible(on, true);
             runtime->DoUpdate(0.001f);
         }
