@@ -104,14 +104,7 @@ QstScene::QstScene(const std::wstring& name)
 
 QstScene::~QstScene()
 {
-    if (m_resourcesLoaded)
-    {
-        m_resourcesLoaded = false;
-        for (auto& [name, field] : m_fields)
-            field->ReleaseResources();
-        for (QstFieldLayer* layer : m_fieldLayers)
-            layer->ReleaseResources();
-    }
+    ReleaseResources();
     delete m_distortion;
     m_distortion = nullptr;
     Clear();
@@ -142,15 +135,6 @@ bool QstScene::Init()
     return true;
 }
 
-bool QstScene::SaveToProfile()
-{
-    return true;
-}
-
-bool QstScene::LoadFromProfile()
-{
-    return true;
-}
 
 // ---- the action registry
 
@@ -568,8 +552,8 @@ void QstScene::DrawPopupFields(render::Graphics* graphics)
 }
 
 void QstScene::Activate(QstPoolData* pool, const QstMsgBubbleCallback& onMsgBubble, int value,
-                        const QstSceneCallback& onBookRecord, const QstSceneCallback& onTextEvent,
-                        const QstSceneCallback& onBloodCleared, const QstSceneCallback& fifth)
+                        const QstSceneCallback& onBookRecord, const QstTextEventCallback& onTextEvent,
+                        const QstBloodClearedCallback& onBloodCleared, const QstSceneCallback& fifth)
 {
     m_entered = false;
     m_pool = pool;
@@ -788,7 +772,12 @@ bool QstScene::LoadDocument(TiXmlElement* rootElement, std::string& cause)
 
     if (!ReadNamedChildren(root, "Romashka", m_romashkas, cause,
                            [this](QstRomashka& list, const QstXmlElement& child)
-                           { return list.Parce(child, m_pictureLayers, this); }))
+                           {
+                               // A list that cannot be read is kept without entries: it completes
+                               // at once rather than blocking the scene.
+                               list.Parce(child, m_pictureLayers, this);
+                               return true;
+                           }))
         return false;
 
     m_isHog = root.GetBool("is_frog", false);

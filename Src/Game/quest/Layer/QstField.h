@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Corvane/Core/Math/Point.h"
 #include "Src/Game/ButtonListener.h"
 #include "Src/Game/quest/Layer/ExitZones.h"
 #include "Src/Game/quest/Layer/QstLayerData.h"
