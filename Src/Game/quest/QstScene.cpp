@@ -102,14 +102,7 @@ QstScene::QstScene(const std::wstring& name)
 
 QstScene::~QstScene()
 {
-    if (m_resourcesLoaded)
-    {
-        m_resourcesLoaded = false;
-        for (auto& [name, field] : m_fields)
-            field->ReleaseResources();
-        for (QstFieldLayer* layer : m_fieldLayers)
-            layer->ReleaseResources();
-    }
+    ReleaseResources();
     delete m_distortion;
     m_distortion = nullptr;
     Clear();
@@ -140,21 +133,22 @@ bool QstScene::Init()
     return true;
 }
 
-bool QstScene::SaveToProfile()
-{
-    return true;
-}
-
-bool QstScene::LoadFromProfile()
-{
-    return true;
-}
-
 void QstScene::LoadResources()
 {
     // The fields load their layers' pictures as the layers first show; what is left is the flag
-    // that the destructor's release reads.
+    // that the release reads.
     m_resourcesLoaded = true;
+}
+
+void QstScene::ReleaseResources()
+{
+    if (!m_resourcesLoaded)
+        return;
+    m_resourcesLoaded = false;
+    for (auto& [name, field] : m_fields)
+        field->ReleaseResources();
+    for (QstFieldLayer* layer : m_fieldLayers)
+        layer->ReleaseResources();
 }
 
 // ---- the action registry
@@ -411,7 +405,37 @@ void QstScene::DoShowPopupField(QstField* field)
     field->Show();
 }
 
-void QstScene::DoClosePopupField(QstField* /*field*/) {}
+void QstScene::DoClosePopupField(QstField* field)
+{
+    // "main" stays; the field leaves the stack in the update that sees its fade ended.
+    if (m_popupFields.size() >= 2)
+        field->Hide();
+}
+
+void QstScene::RemovePopupField(const std::wstring& name)
+{
+    if (m_popupFields.size() < 2)
+        return;
+    QstField* field = nullptr;
+    if (name.empty())
+        field = m_popupFields.back();
+    else
+        for (QstField* open : m_popupFields)
+            if (open->GetName() == name)
+            {
+                field = open;
+                break;
+            }
+    if (field)
+        field->Hide();
+}
+
+const std::wstring& QstScene::GetPoolName()
+{
+    if (m_poolName.empty())
+        m_poolName = L"1";
+    return m_poolName;
+}
 
 QstField* QstScene::AddPopupField(const std::wstring& name, bool temporary, bool /*closable*/)
 {
@@ -575,7 +599,12 @@ bool QstScene::LoadDocument(TiXmlElement* rootElement, std::string& cause)
 
     if (!ReadNamedChildren(root, "Romashka", m_romashkas, cause,
                            [this](QstRomashka& list, const QstXmlElement& child)
-                           { return list.Parce(child, m_pictureLayers, this); }))
+                           {
+                               // A list that cannot be read is kept without entries: it completes
+                               // at once rather than blocking the scene.
+                               list.Parce(child, m_pictureLayers, this);
+                               return true;
+                           }))
         return false;
 
     m_isHog = root.GetBool("is_frog", false);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Corvane/Core/Math/Point.h"
 #include "Src/Game/quest/LevelBase.h"
 #include "Src/Game/quest/QstItemListener.h"
 #include "Src/Game/quest/QstItemState.h"
@@ -16,12 +17,14 @@
 
 class PsdItemSet;
 class QstDlg;
+class TiXmlDocument;
 class TiXmlElement;
 
 namespace render
 {
+class Graphics;
 class ParticleEmitter;
-}
+} // namespace render
 
 namespace Sexy
 {
@@ -34,12 +37,33 @@ class QstFieldLayer;
 class QstPoolData;
 class QstRomashka;
 
-// A bound callback of the scene's activation: an object and a method; unset when both are null.
-struct QstSceneCallback
+// A bound callback of the scene's activation: an object and a method taking the arguments; unset
+// when both are null, and then calling it does nothing.
+template <class... Args> struct QstBoundCallback
 {
+    using Method = void (*)(void* object, Args... args);
+
     void* object = nullptr;
-    void (*method)(void* object) = nullptr;
+    Method method = nullptr;
+
+    bool IsSet() const { return object || method; }
+    void operator()(Args... args) const
+    {
+        if (method)
+            method(object, args...);
+    }
+
+    template <class T, void (T::*M)(Args...)> static QstBoundCallback Bind(T* object)
+    {
+        return {object, [](void* o, Args... args) { (static_cast<T*>(o)->*M)(args...); }};
+    }
 };
+
+using QstSceneCallback = QstBoundCallback<>;
+// (mode, enable, flag): mode 0 photo, 1 note, 2 album.
+using QstTextEventCallback = QstBoundCallback<int, int, int>;
+// (spot number, show the medal).
+using QstBloodClearedCallback = QstBoundCallback<int, bool>;
 
 // The board's message bubble: (text, language section, language key, seconds, -1 for the
 // board's default), bound to an object; unset when both are null.
@@ -115,6 +139,13 @@ public:
     // Empties the popup stack and deletes every field, item, action, field layer, list and dialogue.
     void Clear();
 
+    // Starts the fade-out of the top field (empty name) or the lowest open field of the name; the
+    // bottom field stays.
+    void RemovePopupField(const std::wstring& name);
+    // The scene's inventory pool, "1" unless set.
+    const std::wstring& GetPoolName();
+    // Closes every popup field above the bottom one and takes them off the stack, top first.
+    void RemoveAllPopups();
     // Puts the named field on the popup stack; null when there is no such field.
     QstField* AddPopupField(const std::wstring& name, bool temporary, bool closable);
     // The registered description of exactly that name, or null.
@@ -146,6 +177,82 @@ public:
     const QstRunActionCallback& GetRunActionCallback() const { return m_runAction; }
     // The resources of every field, loaded once per scene.
     void LoadResources();
+
+    // ---- the shown scene, frame by frame
+
+    // The frame step: exit timer, transform, hidden-object list, panel fly-in, tutorial, dialogue,
+    // popup fields, the actions of every stored scene, distortion, cinema fade, hint sparks,
+    // cinema time, particles, journal flash.
+    void Update(float dt);
+    // The popup fields bottom to top, then the hint sparks.
+    void Draw(render::Graphics* graphics);
+    // Above the board's own interface: the list panel and spotlight, the journal flash and
+    // totem, the dialogue, the exit zones of every popup field.
+    void DrawOverlay(render::Graphics* graphics);
+    // Only the top popup field sees the mouse; the list and the dialogue are told of presses and
+    // moves whatever the field answered.
+    bool MouseDown(int x, int y, int a, int b);
+    void MouseDrag(int x, int y);
+    void MouseUp(int x, int y, int a, int b);
+    void MouseMove(int x, int y);
+    // An inventory item pressed: the top field may refuse its drag.
+    bool OnPoolClick(QstItem* item, QstItemState* state);
+    // The OnEnter group, started at the next action update.
+    void RunOnEnter();
+    // Marks the scene entered and schedules the OnCompleteLoad group; the tutorial follows the scene.
+    void RunOnCompleteLoad();
+
+    // ---- hidden-object scenes
+
+    void SetCurrentRomashka(const std::wstring& name);
+    QstRomashka* GetCurrentRomashka() const;
+    void StartHogMode(float x, float y);
+    bool IsItemInCurrentRomashka(const QstItem* item) const;
+    // A list item on the panel goes to the inventory.
+    bool FindHogItem(QstItem* item);
+    void ItemToPool(QstItem* item, bool flyIn);
+    // False when a list other than the current one has the item.
+    bool IsNotHogItem(const QstItem* item) const;
+    void MarkHogItemFound(const QstItem* item);
+    void SkipHog();
+    void ExitHog(const std::wstring& scene, const std::wstring& romashka);
+    // A new board for the exit scene, with the direction and point of res/game.xml.
+    void LeaveHogScene();
+
+    // ---- story operations
+
+    void SetCinemaMode(bool on);
+    void SetCurrentDialog(const std::wstring& name);
+    void EnableDialogTheme(const std::wstring& dialog, int theme, bool enabled);
+    void SetDialogStartText(const std::wstring& dialog, const std::wstring& text);
+    void RemoveDialog();
+    void RestartMinigame();
+    void WinMinigame();
+    bool IsMinigameButtonsLocked() const { return false; }
+    // Exact names: "enable_note", "enable_photo", "disable_album", "end", "anvil", "the_end".
+    void OnTextEvent(const std::string& event);
+    void ClearBlood() { m_isBlood = false; }
+    void MarkBloodCleared(int spot, bool showMedal);
+    void NotifyBloodCleared(int spot, bool showMedal);
+    // The board is told, and the journal button flashes at the next update.
+    void NotifyBookRecord();
+    // One of the three "Hint"/"WrongUse%d" texts in the message bubble.
+    void ShowWrongUseMessage();
+    // The centre of the first exit zone leading to the scene, over the fields in name order.
+    math::Point2<float> GetExitZonePoint(const std::wstring& scene) const;
+    void UpdateBookFlash(float dt);
+    // The anvil's scripted zoom.
+    void StartAnvilTransform();
+    // Hooks kept for their callers; nothing happens in this game.
+    void OnMissClick() {}
+    void OnFieldUse() {}
+    void OnItemUse() {}
+    void OnMovie() {}
+    void OnEnableTutorial() {}
+    void OnBloodCleared() {}
+    void AddCoin(const std::wstring& /*item*/, int /*number*/) {}
+    // The images of every field and field layer, loaded again by LoadResources.
+    void ReleaseResources();
 
     QstItem* GetItem(const std::wstring& name) const;
     // An item of this scene by its name, or by scene name, colon and name; null for items of other
@@ -185,7 +292,9 @@ public:
     std::wstring m_pictureSetName;
     std::wstring m_poolName;
     QstMsgBubbleCallback m_onMsgBubble;
-    QstSceneCallback m_onBookRecord, m_onTextEvent, m_onBloodCleared;
+    QstSceneCallback m_onBookRecord;
+    QstTextEventCallback m_onTextEvent;
+    QstBloodClearedCallback m_onBloodCleared;
     float m_autoHintTime = 0.0f;
     TModGraph* m_distortion = nullptr;
     std::vector<SUseStruct> m_avatarUses;
@@ -216,8 +325,17 @@ public:
     render::ParticleEmitter* m_overlayParticles = nullptr;
     render::ParticleEmitter* m_totemParticles = nullptr;
     float m_flashBookTime = 0.0f;
+    // Refilled every frame by the update of the actions of every scene.
+    std::vector<QstScene*> m_loadedScenes;
+    // How often the hint countdown has run out.
+    int m_hintSparks = 0;
 
 private:
+    void ChooseHintSpark();
+    // Writes the saved state into error1.xml / error2.xml of the user-data folder.
+    static void DumpState(const TiXmlDocument& document, const char* fileName);
+    // Restores the children of a parsed state; false on the first refusal.
+    void LoadStateChildren(const QstXmlElement& root, const TiXmlDocument& document);
     // The scene's report receiver: silent, it answers false and keeps the last message.
     bool OnXmlError(const std::string& message, TiXmlElement* element);
     QstXmlErrorCallback ErrorCallback();

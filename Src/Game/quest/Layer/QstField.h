@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Corvane/Core/Math/Point.h"
 #include "Src/Game/ButtonListener.h"
 #include "Src/Game/quest/Layer/QstLayerData.h"
 #include "Src/Game/quest/SLoadLayerData.h"
@@ -10,10 +11,17 @@
 
 class PsdItemSet;
 
+namespace render
+{
+class Graphics;
+}
+
 namespace Sexy
 {
 
 class QstFieldLayer;
+class QstItem;
+class QstItemState;
 class QstScene;
 class QstXmlElement;
 
@@ -45,6 +53,25 @@ public:
     virtual void ReleaseResources();
     virtual void Show();
     virtual void Restart() {}
+    // ---- what the scene asks of an open field; plain until the close-ups run
+    // The field's part of the scene state; nothing to save until the close-ups keep state.
+    virtual bool SaveToProfile(QstXmlElement& /*writer*/) { return true; }
+    virtual bool LoadFromProfile(const QstXmlElement& /*reader*/) { return true; }
+    virtual void Update(float /*dt*/) {}
+    virtual void Draw(render::Graphics* /*graphics*/) {}
+    virtual void DrawOnTop(render::Graphics* /*graphics*/) {}
+    virtual void DrawExitZones(render::Graphics* /*graphics*/) {}
+    virtual void MouseMove(int /*x*/, int /*y*/) {}
+    virtual void MouseDrag(int /*x*/, int /*y*/) {}
+    virtual bool MouseDown(int /*x*/, int /*y*/, int /*a*/, int /*b*/) { return false; }
+    virtual void MouseUp(int /*x*/, int /*y*/, int /*a*/, int /*b*/) {}
+    virtual bool OnPoolClick(QstItem* /*item*/, QstItemState* /*state*/) { return true; }
+    virtual void OnWinMinigame() {}
+    // Starts the fade-out; m_isClosed is set once it has ended.
+    virtual void Hide() { m_isClosed = true; }
+    // The centre of the first exit zone leading to the scene; (0, 0) without one.
+    virtual math::Point2<float> GetExitZonePoint(const std::wstring& /*scene*/) const { return {0.0f, 0.0f}; }
+    // ---- end
     virtual bool DoIsMinigame() { return false; }
 
     std::wstring DoGetLayerOwnerDesc() override { return m_name + L"_"; }
