@@ -110,6 +110,8 @@ public:
     bool m_isCloseHidden = false;
     int m_lastClickX = 0;
     int m_lastClickY = 0;
+    int m_fieldX = 0;
+    int m_fieldY = 0;
     bool m_isCovered = false;
 };
 

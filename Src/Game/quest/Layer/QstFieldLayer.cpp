@@ -1,5 +1,6 @@
 #include "Src/Game/quest/Layer/QstFieldLayer.h"
 
+#include "Src/Game/quest/Layer/QstField.h"
 #include "Src/Game/quest/Layer/QstLayer.h"
 #include "Src/Game/quest/Layer/QstLayerData.h"
 #include "Src/Game/quest/QstItemState.h"
@@ -89,6 +90,13 @@ QstFieldItemLayer::QstFieldItemLayer(QstLayer* layer, QstItemState* state)
 bool QstFieldItemLayer::IsIgnoreBRect() const
 {
     return m_state && m_state->m_isIgnoreBRect;
+}
+
+math::Point2<float> QstFieldItemLayer::GetFieldOffset() const
+{
+    if (!m_field)
+        return {0.0f, 0.0f};
+    return {float(m_field->m_fieldX), float(m_field->m_fieldY)};
 }
 
 void QstFieldItemLayer::SetVisible(bool visible, bool immediately)

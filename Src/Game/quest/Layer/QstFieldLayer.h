@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Corvane/Core/Math/Point.h"
+
 #include <string>
 
 namespace Sexy
@@ -54,6 +56,8 @@ public:
 
     bool IsIgnoreBRect() const override;
     QstItemState* GetState() const { return m_state; }
+    // The owning field's corner; (0, 0) without a field.
+    math::Point2<float> GetFieldOffset() const;
     void SetVisible(bool visible, bool immediately);
     // The layer fades in again from transparent.
     void ClearAlpha();
