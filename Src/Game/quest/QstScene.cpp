@@ -460,9 +460,12 @@ QstItem* QstScene::FindItem(const std::wstring& name) const
     const size_t colon = name.find(L':');
     if (colon == std::wstring::npos)
         return GetItem(name);
-    if (name.compare(0, colon, m_name) != 0 || colon != m_name.size())
-        return nullptr;
-    return GetItem(name.substr(colon + 1));
+    const std::wstring scene = name.substr(0, colon);
+    const std::wstring item = name.substr(colon + 1);
+    if (scene == m_name)
+        return GetItem(item);
+    QstScene* other = StoreAll::Instance()->GetLevel(scene);
+    return other ? other->GetItem(item) : nullptr;
 }
 
 void QstScene::ShowMsgBubble(const std::wstring& text, const std::wstring& section, const std::wstring& key,
@@ -482,6 +485,12 @@ void QstScene::RelocalizeHints()
 {
     for (auto& [name, item] : m_items)
         item->RelocalizeHints();
+}
+
+void QstScene::GenerateHintIds()
+{
+    for (auto& [name, item] : m_items)
+        item->GenerateHintIds();
 }
 
 QstField* QstScene::GetField(const std::wstring& name) const

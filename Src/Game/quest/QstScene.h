@@ -104,6 +104,8 @@ public:
     virtual void MarkUseTargets();
     // Every state of every item builds its hint id and text again.
     virtual void RelocalizeHints();
+    // Every state of every item, in name order, builds its hint id and text.
+    void GenerateHintIds();
     virtual void DoExtraHook1() {}
     virtual void DoExtraHook2() {}
     virtual void DoReplaceFieldLayer(QstFieldLayer* /*oldLayer*/, QstFieldLayer* /*newLayer*/) {}
@@ -255,8 +257,8 @@ public:
     void ReleaseResources();
 
     QstItem* GetItem(const std::wstring& name) const;
-    // An item of this scene by its name, or by scene name, colon and name; null for items of other
-    // scenes until the scene controller resolves them.
+    // An item of this scene by its name, or by scene name, colon and name; an item of another
+    // scene comes from the level store, which loads that scene first when needed.
     QstItem* FindItem(const std::wstring& name) const;
     // Hands the text to the board's message bubble when one is set.
     void ShowMsgBubble(const std::wstring& text, const std::wstring& section, const std::wstring& key,
