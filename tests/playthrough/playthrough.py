@@ -822,8 +822,12 @@ def command_scenes(args):
         done = subprocess.run([args.cvscene, os.path.join(args.resources, "data.dat.dat"), name], env=env,
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=RUN_SECONDS)
         text = done.stdout.decode(errors="replace")
+        got = read_summary(text)
+        if scene.get("actions_at_least"):
+            # Only the named groups are compared; the action types add names of their own.
+            got["actions"] = [a for a in got["actions"] if a in scene["actions"]]
         problems = [f"cvscene exit {done.returncode}: {text.strip()}"] if done.returncode != 0 else \
-            differences(expected_summary(scene), read_summary(text))
+            differences(expected_summary(scene), got)
         print(f"scenes: {'FAIL' if problems else 'ok  '} {name}")
         for p in problems:
             print(f"    {p}")

@@ -32,6 +32,7 @@ import psd_fixtures  # noqa: E402
 
 sys.path.insert(0, HERE)
 import lwscene  # noqa: E402
+import story  # noqa: E402
 
 LOGICAL_SIZE = (1024, 768)
 
@@ -240,7 +241,7 @@ CABIN_LAYERS = [
     ("main/_shadow", (300, 560, 420, 60), (40, 28, 20), "main", "disabled"),
     ("main/table", (380, 420, 260, 140), (120, 84, 50), "main", "none"),
     ("main/door", (700, 180, 160, 380), (96, 60, 30), "main", "none"),
-    ("main/key", (420, 440, 40, 20), (230, 190, 60), "main", "none"),
+    ("chest_closeup/key", (480, 360, 60, 30), (230, 190, 60), "chest_closeup", "none"),
     ("main/box", (520, 430, 90, 70), (140, 100, 60), "main", "none"),
     ("main/door_over01", (690, 170, 180, 400), (250, 230, 160), "main", "ontop"),
     ("main/marker_hide", (0, 0, 16, 16), (255, 0, 255), "main", "hide"),
@@ -251,6 +252,27 @@ CABIN_LAYERS = [
     ("main/lamp_light_light_light", (890, 110, 80, 110), (255, 240, 180), "main", "none"),
     ("main/door_open", (700, 180, 160, 380), (30, 20, 10), "main", "none"),
     ("box/lid_open", (400, 250, 200, 50), (170, 130, 80), "box", "none"),
+    # The story's: the chest and its close-up, the shelf of the actions the story does not need, the
+    # sparkle that leads into the hidden-object scene, the creaking floor board, the tutorial's arrow.
+    ("main/chest", (120, 470, 160, 110), (130, 80, 40), "main", "none"),
+    ("chest_closeup/back", (262, 134, 500, 500), (80, 50, 30), "chest_closeup", "brect"),
+    ("main/shelf", (300, 120, 200, 40), (110, 90, 70), "main", "none"),
+    ("main/sparkle", (560, 300, 40, 40), (250, 250, 200), "main", "none"),
+    ("main/floor", (200, 660, 300, 50), (90, 66, 44), "main", "none"),
+    ("main/tutor_arrow_hide", (180, 420, 24, 24), (255, 0, 255), "main", "hide"),
+]
+
+SHELF_ACTIONS = [
+    '<ToHOG name="shelf_to_hog" scene_name="cabin_hog_03_final" item1="shell" hog_item="lamp"/>',
+    '<ToMovie name="shelf_to_movie" movie_name="demo_cards" next_scene="cabin_2048"><OnDone/></ToMovie>',
+    '<Movie name="shelf_movie" movie_name="demo_cards"/>',
+    '<AddQuest name="shelf_add_quest" id="shelf" text="quest_shelf" caption="quest_shelf_caption"/>',
+    '<CompleteQuest name="shelf_complete_quest" id="shelf" text="quest_shelf" caption="quest_shelf_caption"/>',
+    '<EnableTutorial name="shelf_enable_tutorial" enable="1"/>',
+    '<AddParticles name="shelf_particles" particles_name="hint" pos="400,140"/>',
+    '<AddCoin name="shelf_add_coin" item="shelf" num="1"/>',
+    '<ClearBlood name="shelf_clear_blood" num="1"/>',
+    '<MsgBubble name="shelf_dust" text="shelf_dust"/>',
 ]
 
 # Items: name -> (start state, field, states). A state: (name, attributes, child elements, its layers
@@ -258,19 +280,44 @@ CABIN_LAYERS = [
 # z is the picture layer's index x 100, plus one for each state layer over the same picture before.
 CABIN_ITEMS = {
     "door": ("closed", "main", [
-        ("closed", 'image="main/door" exit="main/door_over01"', '<OnClick><ToScene scene="street"/></OnClick>',
+        ("closed", 'image="main/door" exit="main/door_over01"', '<OnClick><MsgBubble text="door_locked"/></OnClick>',
          [("main/door", "image", 400, "none"), ("main/door_over01", "image", 700, "ontop,hidden,exit")],
          "door.closed_OnClick", []),
-        ("open", "", '<Image image="main/door_open" fade_time="0.25"/>',
-         [("main/door_open", "image", 1400, "hidden")], "", []),
+        ("open", "", '<Image image="main/door_open" fade_time="0.25"/>'
+         '<OnClick><ToScene scene_name="beach_right_side"/></OnClick>',
+         [("main/door_open", "image", 1400, "hidden")], "door.open_OnClick", []),
         ("off", None, None, [], "", []),
     ]),
-    "key": ("normal", "main", [
-        ("normal", 'image="main/key"', '<OnClick><ToPool item="key"/></OnClick>'
-         '<OnUse target_item="lid" target_item_state="normal"><SetState item="lid" state="open"/></OnUse>'
-         '<OnUse target_item="door" target_item_state="closed"><SetState item="door" state="open"/></OnUse>',
-         [("main/key", "image", 500, "none")], "key.normal_OnClick",
-         [("cabin_2048:lid", "normal", "key.normal_OnUse00"), ("cabin_2048:door", "closed", "key.normal_OnUse01")]),
+    # The key lies in the chest; taken, it waits in the pool for the door (or the box's lid).
+    "key": ("normal", "chest_closeup", [
+        ("normal", 'image="chest_closeup/key"', '<OnClick><ToPool new_state="pool"><MsgBook record="1"/>'
+         '<Sound sound_name="take_item"/></ToPool></OnClick>',
+         [("chest_closeup/key", "image", 500, "none")], "key.normal_OnClick", []),
+        ("pool", "", '<OnUse target_item="lid" target_item_state="normal"><SetState item="lid" new_state="open"/>'
+         '</OnUse><OnUse target_item="door" target_item_state="closed"><SetState item="door" new_state="open"/>'
+         '<Sound sound_name="door_open"/><RemoveFromPool/><AddProgress/></OnUse>', [], "",
+         [("cabin_2048:lid", "normal", "key.pool_OnUse00"), ("cabin_2048:door", "closed", "key.pool_OnUse01")]),
+        ("off", None, None, [], "", []),
+    ]),
+    "chest": ("normal", "main", [
+        ("normal", 'image="main/chest"', '<OnClick><AddPopupField field_name="chest_closeup"/></OnClick>',
+         [("main/chest", "image", 1600, "none")], "chest.normal_OnClick", []),
+        ("off", None, None, [], "", []),
+    ]),
+    "sparkle": ("normal", "main", [
+        ("normal", 'image="main/sparkle"', '<OnClick><ToScene scene_name="cabin_hog_03_final" '
+         'romashka_name="list1"/></OnClick>', [("main/sparkle", "image", 1900, "none")], "sparkle.normal_OnClick", []),
+        ("off", None, None, [], "", []),
+    ]),
+    "floor": ("normal", "main", [
+        ("normal", 'image="main/floor"', '<OnClick><UseAction name="common_creak"/></OnClick>',
+         [("main/floor", "image", 2000, "none")], "floor.normal_OnClick", []),
+        ("off", None, None, [], "", []),
+    ]),
+    # The shelf holds, each under its own name, the actions the story has no use for.
+    "shelf": ("normal", "main", [
+        ("normal", 'image="main/shelf"', "<OnClick>" + "".join(SHELF_ACTIONS) + "</OnClick>",
+         [("main/shelf", "image", 1800, "none")], "shelf.normal_OnClick", []),
         ("off", None, None, [], "", []),
     ]),
     "box": ("normal", "main", [
@@ -296,7 +343,23 @@ CABIN_ITEMS = {
         ("off", None, None, [], "", []),
     ]),
 }
-CABIN_FIELDS = [("main", "main/", "scene"), ("box", "box/", "closeup")]
+CABIN_FIELDS = [("main", "main/", "scene"), ("box", "box/", "closeup"), ("chest_closeup", "chest_closeup/", "closeup")]
+
+
+# The welcome, and a floor board that creaks a while after the player comes in (the same group runs
+# when the board is clicked); the tutorial's three steps: the chest, the key, the key on the door.
+CABIN_CHILDREN = [
+    '<OnEnter><MsgBubble text="cabin_welcome"/><Action name="common_creak"><Wait time_min="1" time_max="3">'
+    '<SoundRnd><Sound sound_name="creak_1"/><Sound sound_name="creak_2"/></SoundRnd></Wait></Action></OnEnter>',
+    '<Tutorial>'
+    '<Click item_name="chest" item_state="normal" lang_id="cabin_chest" arrow="main/tutor_arrow_hide" '
+    'dialog_center="main/tutor_arrow_hide"/>'
+    '<Click item_name="key" item_state="normal" lang_id="cabin_key" arrow="main/tutor_arrow_hide" '
+    'dialog_center="main/tutor_arrow_hide"/>'
+    '<Use drag_name="key" drag_state="pool" item_name="door" item_state="closed" lang_id="cabin_door" '
+    'arrow="main/tutor_arrow_hide" dialog_center="main/tutor_arrow_hide"/>'
+    '</Tutorial>',
+]
 
 
 def cabin_item_xml(name):
@@ -308,8 +371,8 @@ def cabin_item_xml(name):
 
 
 def cabin_scene_xml():
-    lines = ['<?xml version="1.0" encoding="UTF-8"?>', '<Scene ambient_sounds="cabin">',
-             '  <OnEnter><ShowMessage text="cabin_hello"/></OnEnter>']
+    lines = ['<?xml version="1.0" encoding="UTF-8"?>', '<Scene ambient_sounds="cabin">'] + \
+        [f"  {c}" for c in CABIN_CHILDREN]
     lines += [f"  {cabin_item_xml(n)}" for n, (_, field, _) in CABIN_ITEMS.items() if field == "main"]
     for field, mask, kind in CABIN_FIELDS:
         items = "".join(cabin_item_xml(n) for n, (_, f, _) in CABIN_ITEMS.items() if f == field and field != "main")
@@ -322,7 +385,7 @@ def cabin_scene_xml():
 def cabin_layout():
     """What the scene loader must read from the start scene."""
     used = {layer for _, _, states in CABIN_ITEMS.values() for s in states for layer, _, _, _ in s[3]}
-    actions = ["OnEnter"] + [g for _, _, states in CABIN_ITEMS.values() for s in states
+    actions = ["OnEnter", "common_creak"] + [g for _, _, states in CABIN_ITEMS.values() for s in states
                              for g in ([s[4]] if s[4] else []) + [u[2] for u in s[5]]]
     return {
         "picture_set": CABIN,
@@ -334,6 +397,8 @@ def cabin_layout():
             for name, (start, field, states) in CABIN_ITEMS.items()},
         "fields": [{"name": n, "mask": m} for n, m, _ in CABIN_FIELDS],
         "actions": sorted(actions),
+        # The action types' own names join the list as their readers come.
+        "actions_at_least": True,
         "events": {"enter": "OnEnter"},
         "popups": 1,
     }
@@ -539,22 +604,6 @@ def write_dialog_effects(stage):
 """)
 
 
-GAME_XML = """<?xml version="1.0" encoding="UTF-8"?>
-<Ini>
-  <Section name="Main">
-    <IniData key="StartScene" value="cabin_2048"/>
-  </Section>
-</Ini>
-"""
-
-EN_LANG_XML = """<?xml version="1.0" encoding="UTF-8"?>
-<Lang>
-  <Interface>
-    <T id="game_title">Vellmoor</T>
-  </Interface>
-</Lang>
-"""
-
 # One looping glow: a soft halo, as a hint marks a spot.
 FX_PTC = """<?xml version="1.0" encoding="UTF-8"?>
 <effects version="1" name="fx">
@@ -646,8 +695,7 @@ def build(stage, tools):
     write_text(os.path.join(stage, CABIN + ".xml"), cabin_scene_xml())
     write_dialog_effects(stage)
 
-    write_text(os.path.join(stage, "res", "game.xml"), GAME_XML)
-    write_text(os.path.join(stage, "res", "en_lang.xml"), EN_LANG_XML)
+    story_layout, story_scenes = story.write_story(stage, run, tools, write_layer_folder, write_text)
 
     sw, sh = LOGICAL_SIZE
     return {
@@ -664,23 +712,14 @@ def build(stage, tools):
             **mesh_screens,
             "demo_layers": write_demo_layers(stage),
         },
-        "scenes": {"cabin_2048": cabin_layout()},
+        "story": story_layout,
+        "scenes": {"cabin_2048": cabin_layout(), **story_scenes},
     }
 
 
 # ---- story tables and sample players
 
-# The map's clusters 1..4 (the map and the music take positions 0-3 from them), with a comment, a
-# CRLF line end and blanks that the reader drops. The hidden-object scene is in no cluster: its
-# cluster comes from the game's fixed table.
-SCENES_INI = ("# Map clusters: cluster_index=scene\n"
-              "1_1=cabin_2048\r\n"
-              "1_2 = beach_right_side\n"
-              "2_1=viewing_platform_final\n"
-              "3_1=pir_hotel_final\n"
-              "4_1=jungle_03_fin\n")
-SCENES_MAP = [(1, 1, "cabin_2048"), (1, 2, "beach_right_side"), (2, 1, "viewing_platform_final"),
-              (3, 1, "pir_hotel_final"), (4, 1, "jungle_03_fin")]
+SCENES_MAP = story.SCENES_MAP
 PLACEHOLDER_PLAYER = "Player01234567890123456789"
 
 # The progress keys a save writes; a sample holds every one, so that loading and saving it again
@@ -761,10 +800,8 @@ def profiles_xml(current, players):
 
 
 def write_story_content(stage, demo):
-    """res/scenes.ini into the game's files, and the sample players (never installed) into
-    <demo>/profiles/<name>.xml, each a whole profiles.xml."""
-    with open(os.path.join(stage, "res", "scenes.ini"), "w", encoding="utf-8", newline="") as f:
-        f.write(SCENES_INI)
+    """The sample players (never installed) into <demo>/profiles/<name>.xml, each a whole
+    profiles.xml."""
     folder = os.path.join(demo, "profiles")
     shutil.rmtree(folder, ignore_errors=True)
     for name, (current, players) in sorted(SAMPLE_PLAYERS.items()):
@@ -883,9 +920,9 @@ def docs_text():
         f"StartDialog (preloaded); {DIALOG_SHOW[len('data.dat/'):]}.scn: y {DIALOG_SHOW_FROM_Y:g} to 0 and "
         f"dissolve 1 to 0 over {DIALOG_SHOW_SECONDS:g} s; {DIALOG_HIDE[len('data.dat/'):]}.scn: dissolve 0 to "
         f"1 over {DIALOG_HIDE_SECONDS:g} s | `tools/demo/lwscene.py` |",
-        "| configuration | res/game.xml: Main/StartScene | the generator |",
-        "| texts | res/en_lang.xml: Interface/game_title | the generator |",
+        *story.docs_now_rows(),
         "",
+        *story.docs_sections(),
         "## Standing rules",
         "",
         "- Whatever an issue builds that the game shows or plays joins the demo (generator and layout) and",
