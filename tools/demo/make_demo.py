@@ -1,15 +1,18 @@
 #!/usr/bin/env python3
 """Makes the demo game: the data the game runs on when no real game data exists.
 
-Usage: make_demo.py --tools DIR --resources DIR --demo DIR
+Usage: make_demo.py --tools DIR --resources DIR --demo DIR [--tree DIR]
        make_demo.py --docs FILE
+       make_demo.py --bad-input DIR --from TREE
 
 The first form builds every asset with the project's own tools (found in --tools), packs everything
 under "data.dat/" into <resources>/data.dat.dat, puts the plain folders ("res/", "data/", "logo/")
 and the layered pictures (".psd", read by their plain path) beside it, and writes into --demo (a
 folder of the build, never of the bundle) layout.json, the positions and colours the playthrough
-checks, and manifest.json, every file with where the engine finds it. The second form writes the
-content authors' page from the table of names below.
+checks, and manifest.json, every file with where the engine finds it; --tree keeps the whole tree
+unpacked (with the sample players in profiles/) for the content check. The second form writes the
+content authors' page from the table of names below; the third copies a tree and damages it in the
+ways the loaders' tests read (story.BAD_INPUT, listed in DIR/bad_input.json).
 
 Art is flat colour and text, so what a screen must show follows from the layout. Output is the same
 byte for byte on every run: fixed seeds, no time stamps, files in name order.
@@ -951,9 +954,18 @@ def main(argv):
     parser.add_argument("--resources")
     parser.add_argument("--demo")
     parser.add_argument("--docs")
+    parser.add_argument("--tree")
+    parser.add_argument("--bad-input")
+    parser.add_argument("--from", dest="source")
     args = parser.parse_args(argv)
     if args.docs:
         write_text(args.docs, docs_text())
+        return 0
+    if args.bad_input:
+        if not args.source or not os.path.isdir(args.source):
+            parser.error("--bad-input needs --from, a tree made with --tree")
+        rows = story.write_bad_input(args.source, args.bad_input)
+        print(f"make_demo: {len(rows)} faults into {args.bad_input}")
         return 0
     if not (args.tools and args.resources and args.demo):
         parser.error("--tools, --resources and --demo go together")
@@ -965,6 +977,10 @@ def main(argv):
         layout = build(stage, os.path.abspath(args.tools))
         write_story_content(stage, args.demo)
         rows = manifest(stage)
+        if args.tree:
+            shutil.rmtree(args.tree, ignore_errors=True)
+            shutil.copytree(stage, args.tree)
+            shutil.copytree(os.path.join(args.demo, "profiles"), os.path.join(args.tree, "profiles"))
         install(stage, args.resources, os.path.abspath(args.tools))
         write_json(os.path.join(args.demo, "manifest.json"), rows)
         write_json(os.path.join(args.demo, "layout.json"), layout)

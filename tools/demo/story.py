@@ -610,3 +610,436 @@ def docs_sections():
     for screen, path, layers, by in PICTURE_SETS:
         lines.append(f"| {screen} | {path} | {', '.join(layers) if layers else 'named by the drawing issue'} | {by} |")
     return lines + [""]
+
+
+# ---- the content check over a generated tree (unpacked: data.dat/, res/, data/ ...)
+
+# Elements whose children are actions, and the elements inside actions that are no actions.
+GROUP_TAGS = {"OnEnter", "OnCompleteLoad", "OnLeave", "OnPhotoDone", "OnClick", "OnUse", "OnComplete", "Complete",
+              "OnWin", "Theme", "Action", "Else", "OnDone", "OnDrop"}
+# Actions whose child elements are a continuation group of actions.
+CONTINUED = {"ToPool", "Wait", "Shake", "ToHOG", "Movie", "CheckState"}
+WRAPPERS = GROUP_TAGS - {"Action"}
+NOT_ACTIONS = {"UseAction"}
+# Texts the game's code asks for: (section, id).
+CODE_TEXTS = [("Interface", i) for i in ("game_title", "GameComplete", "FieldSkip", "NoMoreHints", "Tarnwick",
+                                         "unload_data", "gear_legend", "hog_legend")] + \
+    [("Tutorial", "start"), ("book_new", "head")] + [("Hint", f"WrongUse{n}") for n in (1, 2, 3)]
+# Sound names the game's code plays.
+CODE_SOUNDS = ["buttonEnter", "buttonPress", "hog_click", "01_Intro", "insert_artefact", "magic_totem1",
+               "magic_totem2", "move_artefact", "take_item"]
+
+
+class Tree:
+    """What the checks read of a tree: scenes, picture sets, texts, the sound table."""
+
+    def __init__(self, root):
+        self.root = root
+        self.problems = []
+        self.sound_problems = []
+        self.scenes = {}
+        folder = os.path.join(root, "data.dat", "scenes")
+        for name in sorted(os.listdir(folder)) if os.path.isdir(folder) else []:
+            if not name.endswith(".xml"):
+                continue
+            try:
+                element = ElementTree.parse(os.path.join(folder, name)).getroot()
+            except ElementTree.ParseError as e:
+                self.problems.append(f"data.dat/scenes/{name}: does not parse: {e}")
+                continue
+            if element.tag != "Scene":
+                self.problems.append(f"data.dat/scenes/{name}: root {element.tag}, Scene expected")
+                continue
+            self.scenes[name[:-4]] = element
+        self.layers = {name: self.set_layers(f"data.dat/scenes/{name}") for name in self.scenes}
+        self.texts = {code: self.lang(f"res/{code}_lang.xml") for code, _ in LANGUAGES}
+        self.sounds = self.sound_table()
+
+    def path(self, relative):
+        return os.path.join(self.root, *relative.split("/"))
+
+    def set_layers(self, relative):
+        """The layer names of a layer folder whose every picture file exists, or None without one."""
+        try:
+            element = ElementTree.parse(self.path(relative + "/layers.xml")).getroot()
+        except (OSError, ElementTree.ParseError) as e:
+            self.problems.append(f"{relative}: no readable layers.xml: {e}")
+            return None
+        names = set()
+        for layer in element.findall("Layer"):
+            name = layer.get("name", "")
+            if not os.path.isfile(self.path(f"{relative}/{name}.png")):
+                self.problems.append(f"{relative}: layer {name} has no picture file")
+                continue
+            names.add(name)
+        return names
+
+    def lang(self, relative):
+        try:
+            element = ElementTree.parse(self.path(relative)).getroot()
+        except (OSError, ElementTree.ParseError) as e:
+            self.problems.append(f"{relative}: not readable: {e}")
+            return {}
+        return {(section.tag, t.get("id")): t.text or "" for section in element for t in section.findall("T")}
+
+    def sound_table(self):
+        """res/sounds.ini as the game reads it: name -> file; a line without "=" is a problem."""
+        table = {}
+        try:
+            with open(self.path("res/sounds.ini"), encoding="utf-8-sig") as f:
+                lines = f.read().split("\n")
+        except OSError as e:
+            self.problems.append(f"res/sounds.ini: not readable: {e}")
+            return table
+        for number, line in enumerate(lines, 1):
+            line = line.strip(" \t").replace(" ", "").replace("\r", "")
+            if not line or line.startswith("#"):
+                continue
+            if "=" not in line:
+                self.sound_problems.append(f"res/sounds.ini:{number}: line without \"=\": {line}")
+                continue
+            name, file = line.split("=")[:2]
+            table[name] = file
+        return table
+
+
+def action_elements(scene):
+    """The scene's action elements: the children of event groups, of nested groups and of the
+    continuations (the wrappers Else, OnDone, OnDrop and SoundRnd's Sound elements are no actions)."""
+    out = []
+
+    def walk(element, in_group):
+        for child in element:
+            if in_group and child.tag not in WRAPPERS and not (child.tag == "Sound" and element.tag == "SoundRnd"):
+                out.append(child)
+            if child.tag in GROUP_TAGS:
+                walk(child, True)
+            else:
+                walk(child, in_group and child.tag in CONTINUED)
+    walk(scene, False)
+    return out
+
+
+def check_tags(tree, tags):
+    problems = []
+    for name, scene in tree.scenes.items():
+        for element in action_elements(scene):
+            if element.tag not in tags and element.tag not in NOT_ACTIONS:
+                problems.append(f"data.dat/scenes/{name}.xml: unknown action {element.tag}")
+    used = {e.tag for scene in tree.scenes.values() for e in action_elements(scene)}
+    problems += [f"action {tag} occurs in no scene" for tag in tags if tag not in used]
+    return problems
+
+
+def check_layers(tree, tags):
+    problems = []
+    for name, scene in tree.scenes.items():
+        layers = tree.layers.get(name)
+        if layers is None:
+            continue
+        where = f"data.dat/scenes/{name}.xml"
+        named = [(s.get(a), f"state {s.get('name')}") for s in scene.iter("State") for a in ("image", "exit") if s.get(a)]
+        named += [(e.get("image"), e.tag) for tag in ("Image", "SeaBack") for e in scene.iter(tag)]
+        named += [(e.get(a), f"tutorial {e.tag}") for t in scene.findall("Tutorial") for e in t
+                  for a in ("arrow", "dialog_center")]
+        problems += [f"{where}: {what} names the missing picture layer {layer}" for layer, what in named
+                     if layer not in layers]
+        masks = [(e.get("mask"), f"{e.tag} {e.get('name')}") for e in scene.iter() if e.tag in ("Field", "VisibleGroup")]
+        problems += [f"{where}: {what} has no picture layer under {mask}" for mask, what in masks
+                     if not any(layer.startswith(mask) for layer in layers)]
+    return problems
+
+
+def sound_names(tree):
+    """(scene, sound name) of every sound a scene plays."""
+    out = []
+    for name, scene in tree.scenes.items():
+        out += [(name, e.get("sound_name")) for e in scene.iter() if e.get("sound_name")]
+    return out
+
+
+def check_sounds(tree, tags):
+    problems = list(tree.sound_problems)
+    for scene, sound in sound_names(tree):
+        if sound not in tree.sounds:
+            problems.append(f"data.dat/scenes/{scene}.xml: sound {sound} is not in res/sounds.ini")
+    problems += [f"res/sounds.ini: the game's sound {n} is missing" for n in CODE_SOUNDS if n not in tree.sounds]
+    for name, file in sorted(tree.sounds.items()):
+        if not os.path.isfile(tree.path(f"data.dat/sound/{file}")):
+            problems.append(f"res/sounds.ini: {name}: data.dat/sound/{file} does not exist")
+    return problems
+
+
+def text_ids(tree):
+    """(section, id, where) of every text a scene or the code asks for."""
+    out = [(s, i, "the game") for s, i in CODE_TEXTS]
+    for name, scene in tree.scenes.items():
+        where = f"data.dat/scenes/{name}.xml"
+        for e in scene.iter():
+            if e.tag == "MsgBubble":
+                out.append(("MsgBubble", e.get("text"), where))
+            elif e.tag in ("AddQuest", "CompleteQuest"):
+                out += [("QuestLog", e.get("text"), where), ("QuestLog", e.get("caption"), where)]
+            elif e.tag == "MsgBook":
+                out.append(("book_new", f"rec{int(e.get('record') or 0):02d}_1", where))
+            elif e.tag == "Dialog":
+                out.append(("Dialog", e.get("start_text"), where))
+                for theme in e.findall("Theme"):
+                    out += [("Dialog", theme.get("caption"), where), ("Dialog", theme.get("text"), where)]
+            elif e.tag == "SetStartDialogText":
+                out.append(("Dialog", e.get("text"), where))
+            elif e.tag == "Romashka":
+                out.append(("Hog", f"{name}_{e.get('name')}", where))
+                out += [("Hog", f"{name}_{e.get('name')}_{i.get('tag')}", where) for i in e.findall("RomashkaItem")]
+        for tutorial in scene.findall("Tutorial"):
+            out += [("Tutorial", step.get("lang_id"), where) for step in tutorial]
+    return out
+
+
+def check_texts(tree, tags):
+    problems = []
+    for code, prefix in LANGUAGES:
+        texts = tree.texts[code]
+        for section, key, where in text_ids(tree):
+            if (section, key) not in texts:
+                problems.append(f"res/{code}_lang.xml: {section}/{key} (asked by {where}) is missing")
+            elif not texts[(section, key)].startswith(prefix):
+                problems.append(f"res/{code}_lang.xml: {section}/{key} does not begin with {prefix!r}")
+    return problems
+
+
+def named_actions(scene):
+    names = {e.get("name") for e in action_elements(scene) if e.get("name") and e.tag != "UseAction"}
+    return names | {t for t in ("OnEnter", "OnCompleteLoad", "OnLeave", "OnPhotoDone") if scene.find(t) is not None}
+
+
+def items_of(scene):
+    return {i.get("name"): {s.get("name") for s in i.findall("State")} | {"off"} for i in scene.iter("Item")}
+
+
+def check_references(tree, tags):
+    problems = []
+    items = {name: items_of(scene) for name, scene in tree.scenes.items()}
+
+    def item_ref(scene, ref, state, where):
+        if not ref or ref == "???":
+            return
+        other, _, item = ref.rpartition(":")
+        other = other or scene
+        if other not in items:
+            problems.append(f"{where}: {ref}: no scene {other}")
+        elif item not in items[other]:
+            problems.append(f"{where}: {ref}: no item {item} in {other}")
+        elif state and state not in items[other][item]:
+            problems.append(f"{where}: {ref}: no state {state}")
+
+    for name, scene in tree.scenes.items():
+        where = f"data.dat/scenes/{name}.xml"
+        defined = named_actions(scene)
+        fields = {f.get("name") for f in scene.iter("Field")}
+        groups = {g.get("name") for g in scene.iter("VisibleGroup")}
+        dialogs = {d.get("id"): {t.get("id") for t in d.findall("Theme")} for d in scene.iter("Dialog")}
+        for e in scene.iter():
+            if e.tag == "UseAction" and e.get("name") not in defined:
+                problems.append(f"{where}: UseAction {e.get('name')} names no action of the scene")
+            for attribute in ("scene_name", "next_scene"):
+                target = e.get(attribute)
+                if target and e.tag in tags and target not in tree.scenes:
+                    problems.append(f"{where}: {e.tag} {attribute}={target}: no such scene")
+            if e.tag == "ToScene" and e.get("romashka_name") and e.get("scene_name") in tree.scenes:
+                lists = {r.get("name") for r in tree.scenes[e.get("scene_name")].iter("Romashka")}
+                if e.get("romashka_name") not in lists:
+                    problems.append(f"{where}: ToScene romashka_name={e.get('romashka_name')}: no such list")
+            if e.tag in ("SetState", "ToPool", "Drag", "RemoveFromPool", "Shake"):
+                target = e.get("item")
+                item_ref(name, target, e.get("new_state") if e.tag == "SetState" else None, where)
+            if e.tag == "CheckState":
+                n = 1
+                while e.get(f"item{n}"):
+                    item_ref(name, e.get(f"item{n}"), e.get(f"state{n}"), where)
+                    n += 1
+            if e.tag == "OnUse":
+                item_ref(name, e.get("target_item"), e.get("target_item_state"), where)
+            if e.tag == "Item" and e.get("artefact"):
+                item_ref(name, e.get("artefact"), None, where)
+            if e.tag in ("AddPopupField", "RemovePopupField", "DisablePopupClose", "SetMinigameMode") and \
+                    e.get("field_name") and e.get("field_name") not in fields:
+                problems.append(f"{where}: {e.tag} field_name={e.get('field_name')}: no such field")
+            if e.tag in ("ShowVisibleGroup", "HideVisibleGroup") and e.get("group_name") not in groups:
+                problems.append(f"{where}: {e.tag} group_name={e.get('group_name')}: no such visible group")
+            if e.tag in ("AddDialog", "EnableTheme", "SetStartDialogText") and e.get("dialog") not in dialogs:
+                problems.append(f"{where}: {e.tag} dialog={e.get('dialog')}: no such dialogue")
+            if e.tag == "EnableTheme" and e.get("dialog") in dialogs and e.get("theme") not in dialogs[e.get("dialog")]:
+                problems.append(f"{where}: EnableTheme theme={e.get('theme')}: no such theme")
+            if e.tag == "ToVideo" and not os.path.isfile(tree.path(f"data.dat/video/{e.get('video_name')}.ogv")):
+                problems.append(f"{where}: ToVideo video_name={e.get('video_name')}: no video file")
+            if e.tag in ("ToMovie", "Movie") and not os.path.isfile(tree.path(f"data.dat/movie/{e.get('movie_name')}.scn")):
+                problems.append(f"{where}: {e.tag} movie_name={e.get('movie_name')}: no movie file")
+        for tutorial in scene.findall("Tutorial"):
+            for step in tutorial:
+                for attribute in ("item_name", "drag_name"):
+                    if step.get(attribute):
+                        item_ref(name, step.get(attribute), None, where)
+    try:
+        with open(tree.path("res/scenes.ini"), encoding="utf-8") as f:
+            listed = [line.replace(" ", "").replace("\r", "").split("=", 1)[1] for line in f.read().split("\n")
+                      if "=" in line and not line.startswith("#")]
+    except OSError as e:
+        problems.append(f"res/scenes.ini: not readable: {e}")
+        listed = []
+    try:
+        ini = ElementTree.parse(tree.path("res/game.xml")).getroot()
+        config = {(s.get("name"), d.get("key")): d.get("value") for s in ini.findall("Section")
+                  for d in s.findall("IniData")}
+    except (OSError, ElementTree.ParseError) as e:
+        problems.append(f"res/game.xml: not readable: {e}")
+        config = {}
+    listed += [config.get(("Main", "StartScene"), "")] + config.get(("Clusters", "Scenes"), "").split(",")
+    problems += [f"res/scenes.ini or res/game.xml: scene {n} does not exist" for n in listed if n not in tree.scenes]
+    return problems
+
+
+def ogg_problem(path):
+    """Why an Ogg file is damaged (a page cut short, a stream without its end), or None."""
+    with open(path, "rb") as f:
+        data = f.read()
+    at, open_streams, pages = 0, set(), 0
+    while at < len(data):
+        if data[at:at + 4] != b"OggS" or at + 27 > len(data):
+            return f"no page at byte {at}"
+        kind, serial, segments = data[at + 5], int.from_bytes(data[at + 14:at + 18], "little"), data[at + 26]
+        body = sum(data[at + 27:at + 27 + segments])
+        end = at + 27 + segments + body
+        if at + 27 + segments > len(data) or end > len(data):
+            return f"page at byte {at} cut short ({len(data)} bytes)"
+        if kind & 2:
+            open_streams.add(serial)
+        if kind & 4:
+            open_streams.discard(serial)
+        at, pages = end, pages + 1
+    if not pages:
+        return "empty"
+    return f"streams {sorted(open_streams)} have no last page" if open_streams else None
+
+
+def check_media(tree, tags):
+    problems = []
+    for base, _, names in sorted(os.walk(tree.root)):
+        for name in sorted(names):
+            if name.endswith((".ogg", ".ogv")):
+                path = os.path.join(base, name)
+                problem = ogg_problem(path)
+                if problem:
+                    problems.append(f"{os.path.relpath(path, tree.root)}: {problem}")
+    return problems
+
+
+def check_profiles(tree, tags):
+    problems = []
+    folder = tree.path("profiles")
+    for name in sorted(os.listdir(folder)) if os.path.isdir(folder) else []:
+        try:
+            root = ElementTree.parse(os.path.join(folder, name)).getroot()
+        except ElementTree.ParseError as e:
+            problems.append(f"profiles/{name}: does not parse: {e}")
+            continue
+        if root.tag != "Profiles" or not root.get("currentProfile"):
+            problems.append(f"profiles/{name}: no Profiles element with currentProfile")
+    return problems
+
+
+CHECKS = [("action tags", check_tags), ("picture layers", check_layers), ("sounds", check_sounds),
+          ("texts", check_texts), ("references", check_references), ("media", check_media),
+          ("profiles", check_profiles)]
+
+
+def check_tree(root, tags):
+    """{check name: [problems]} over a generated tree; tags: the action factory's element names."""
+    tree = Tree(root)
+    out = {"reading": tree.problems}
+    for name, check in CHECKS:
+        out[name] = check(tree, tags)
+    return out
+
+
+# ---- the bad-input variant: each fault a loader must meet with a log line and a safe default.
+
+def _append_to_group(path, text):
+    with open(path, encoding="utf-8") as f:
+        content = f.read()
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(content.replace("<OnCompleteLoad>", "<OnCompleteLoad>" + text, 1))
+
+
+def _drop_layer(folder, layer):
+    path = os.path.join(folder, "layers.xml")
+    with open(path, encoding="utf-8") as f:
+        lines = f.read().split("\n")
+    with open(path, "w", encoding="utf-8") as f:
+        f.write("\n".join(l for l in lines if f'name="{layer}"' not in l))
+    os.remove(os.path.join(folder, *layer.split("/")) + ".png")
+
+
+def _truncate(path):
+    size = os.path.getsize(path)
+    with open(path, "r+b") as f:
+        f.truncate(size // 2)
+
+
+def _drop_texts(path, ids):
+    with open(path, encoding="utf-8") as f:
+        lines = f.read().split("\n")
+    with open(path, "w", encoding="utf-8") as f:
+        f.write("\n".join(l for l in lines if not any(f'id="{i}"' in l for i in ids)))
+
+
+def _write(path, text):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+
+
+def _add_line(path, line):
+    with open(path, "a", encoding="utf-8") as f:
+        f.write(line + "\n")
+
+
+def _replace(path, old, new):
+    with open(path, encoding="utf-8") as f:
+        content = f.read()
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(content.replace(old, new, 1))
+
+
+# (fault, file it damages, how, the check that finds it, what that check's line names)
+BAD_INPUT = [
+    ("a scene with an unknown tag", "data.dat/scenes/beach_right_side.xml",
+     lambda p: _append_to_group(p, '<Teleport scene_name="nowhere"/>'), "action tags", "Teleport"),
+    ("a missing picture layer", "data.dat/scenes/jungle_03_fin/layers.xml",
+     lambda p: _drop_layer(os.path.dirname(p), "main/idol"), "picture layers", "main/idol"),
+    ("a missing sound file", "data.dat/sound/crab_click.ogg", os.remove, "sounds", "crab_click.ogg"),
+    ("a truncated .ogg", "data.dat/sound/take_item.ogg", _truncate, "media", "take_item.ogg"),
+    ("a truncated .ogv", f"data.dat/video/{STORY_VIDEO}.ogv", _truncate, "media", f"{STORY_VIDEO}.ogv"),
+    ("a sounds.ini line without \"=\"", "res/sounds.ini", lambda p: _add_line(p, "creak_3 creak_3.ogg"), "sounds",
+     "creak_3creak_3.ogg"),
+    ("a language file missing ids", "res/de_lang.xml", lambda p: _drop_texts(p, ["too_dark", "game_title"]),
+     "texts", "de_lang.xml"),
+    ("a profiles.xml that does not parse", "profiles/profiles.xml",
+     lambda p: _write(p, '<Profiles currentProfile="Anna">\n    <Profile name="Anna">\n'), "profiles",
+     "profiles.xml"),
+    ("an item reference that does not resolve", "data.dat/scenes/pir_hotel_final.xml",
+     lambda p: _replace(p, 'target_item="keeper"', 'target_item="porter"'), "references", "porter"),
+]
+
+
+def write_bad_input(good, out):
+    """A copy of the good tree with every fault of BAD_INPUT, and out/bad_input.json naming them."""
+    shutil.rmtree(out, ignore_errors=True)
+    shutil.copytree(good, out)
+    rows = []
+    for fault, path, damage, check, named in BAD_INPUT:
+        damage(os.path.join(out, *path.split("/")))
+        rows.append({"fault": fault, "path": path, "check": check, "named": named})
+    with open(os.path.join(out, "bad_input.json"), "w", encoding="utf-8") as f:
+        f.write(json.dumps(rows, indent=2) + "\n")
+    return rows
