@@ -390,7 +390,11 @@ def cabin_layout():
     used = {layer for _, _, states in CABIN_ITEMS.values() for s in states for layer, _, _, _ in s[3]}
     actions = ["OnEnter", "common_creak"] + [g for _, _, states in CABIN_ITEMS.values() for s in states
                              for g in ([s[4]] if s[4] else []) + [u[2] for u in s[5]]]
+    points, rects = story.item_marks({n: (r, c) for n, r, c, _, _ in CABIN_LAYERS}, {
+        name: sorted([(s[0], [l[0] for l in s[3] if "exit" not in l[3]]) for s in states],
+                     key=lambda sl: sl[0] != start) for name, (start, _, states) in CABIN_ITEMS.items()})
     return {
+        "points": points, "rects": rects,
         "picture_set": CABIN,
         "layers": [{"name": n, "rect": list(r), "z": i * 100, "field": f, "flags": flags, "used": n in used}
                    for i, (n, r, _, f, flags) in enumerate(CABIN_LAYERS)],

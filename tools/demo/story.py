@@ -431,6 +431,21 @@ def state_layers(state):
     return out, element
 
 
+def item_marks(layers, items):
+    """Each item's click point (the centre of its start state's first picture, else of its first
+    state that has one) and the rectangle, 4 pixels in, where that picture shows its colour.
+    layers: name -> (rect, colour); items: name -> [(state, [layer names])], start state first."""
+    points, rects = {}, {}
+    for item, states in items.items():
+        layer = next((ls[0] for _, ls in states if ls), None)
+        if layer is None:
+            continue
+        (x, y, w, h), colour = layers[layer]
+        points[item] = [x + w // 2, y + h // 2]
+        rects[item] = {"rect": [x + 4, y + 4, w - 8, h - 8], "colour": list(colour)}
+    return points, rects
+
+
 def scene_layout(scene):
     """What the scene loader must read from a story scene, in the layout's scene form. The action list
     holds the event groups every reader registers; the action types' own names come on top."""
@@ -469,7 +484,11 @@ def scene_layout(scene):
     for romashka in root.findall("Romashka"):
         if romashka.find("Complete") is not None:
             actions.append(f"{name}_{romashka.get('name')}_OnCompleteRomashka")
+    points, rects = item_marks({n: (r, c) for n, r, c in scene["layers"]}, {
+        i: sorted([(s, [l[0] for l in items[i]["states"][s]["layers"] if "exit" not in l[3]])
+                   for s in items[i]["states"]], key=lambda sl: sl[0] != items[i]["start"]) for i in items})
     return {
+        "points": points, "rects": rects,
         "picture_set": "data.dat/scenes/" + name,
         "layers": [{"name": n, "rect": list(r), "z": i * 100, "field": field_of[n],
                     "flags": ",".join(name_flags(n)) or "none", "used": n in used}
