@@ -529,6 +529,12 @@ def write_layer_folder(folder, layers):
     write_text(os.path.join(folder, "layers.xml"), "\n".join(lines) + "\n")
 
 
+def write_png(path, w, h, rgb):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(png(w, h, flat(w, h, rgb)))
+
+
 def write_text(path, text):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "w", encoding="utf-8", newline="\n") as f:
@@ -611,24 +617,30 @@ def write_dialog_effects(stage):
 """)
 
 
-# One looping glow: a soft halo, as a hint marks a spot.
-FX_PTC = """<?xml version="1.0" encoding="UTF-8"?>
-<effects version="1" name="fx">
-  <atlas file="fx_atlas.png" width="64" height="64"/>
-  <emitter name="hint" duration="2000" interval1="1000" loop="1" seed="5">
-    <particles name="halo" atlas="0" blend="add" max="16" rate="6" life="2000" life_var="200"
-               speed="6" spread="360" size_var="0.1">
-      <frame x="0" y="32" w="64" h="32"/>
-      <size t="0" v="32"/>
-      <size t="0.5" v="56"/>
-      <size t="1" v="40"/>
-      <color t="0" argb="00FFE890"/>
-      <color t="0.5" argb="C0FFE890"/>
-      <color t="1" argb="00FFE890"/>
-    </particles>
-  </emitter>
-</effects>
-"""
+# The effects the game asks for by name: a looping glow each, told apart by colour and size. The hint
+# is the halo that marks a spot.
+FX_EFFECTS = [("hint", "FFE890", 32, 56, 40), ("hint_active", "FFB040", 40, 64, 48),
+              ("totem", "F0D060", 48, 80, 56), ("flash_book", "FFFFFF", 24, 72, 24),
+              ("arrow_over", "90E0FF", 16, 32, 24), ("bottle", "60C0A0", 24, 40, 32),
+              ("h_pool", "E0A0FF", 24, 48, 32), ("hog_map", "FF9090", 24, 40, 32),
+              ("startopen1", "A0FFA0", 32, 64, 40), ("startopen2", "A0A0FF", 32, 64, 40),
+              ("eye", "FFFFA0", 16, 40, 24)]
+
+
+def fx_ptc():
+    lines = ['<?xml version="1.0" encoding="UTF-8"?>', '<effects version="1" name="fx">',
+             '  <atlas file="fx_atlas.png" width="64" height="64"/>']
+    for seed, (name, rgb, start, middle, end) in enumerate(FX_EFFECTS, 5):
+        lines += [
+            f'  <emitter name="{name}" duration="2000" interval1="1000" loop="1" seed="{seed}">',
+            '    <particles name="halo" atlas="0" blend="add" max="16" rate="6" life="2000" life_var="200"',
+            '               speed="6" spread="360" size_var="0.1">',
+            '      <frame x="0" y="32" w="64" h="32"/>',
+            f'      <size t="0" v="{start}"/>', f'      <size t="0.5" v="{middle}"/>', f'      <size t="1" v="{end}"/>',
+            f'      <color t="0" argb="00{rgb}"/>', f'      <color t="0.5" argb="C0{rgb}"/>',
+            f'      <color t="1" argb="00{rgb}"/>',
+            '    </particles>', '  </emitter>']
+    return "\n".join(lines + ["</effects>", ""])
 
 
 def write_sound(stage, cvsoundgen, path, args):
@@ -690,7 +702,7 @@ def build(stage, tools):
 
     fx = os.path.join(stage, "data.dat", "fx")
     os.makedirs(fx)
-    write_text(os.path.join(fx, "fx.ptc"), FX_PTC)
+    write_text(os.path.join(fx, "fx.ptc"), fx_ptc())
     run(os.path.join(ROOT, "tools", "fx_atlas.sh"), [os.path.join(fx, "fx_atlas.png")], "data.dat/fx/fx_atlas.png")
 
     os.makedirs(os.path.join(stage, "data.dat", "gui"))
@@ -702,7 +714,7 @@ def build(stage, tools):
     write_text(os.path.join(stage, CABIN + ".xml"), cabin_scene_xml())
     write_dialog_effects(stage)
 
-    story_layout, story_scenes = story.write_story(stage, run, tools, write_layer_folder, write_text)
+    story_layout, story_scenes = story.write_story(stage, run, tools, write_layer_folder, write_text, write_png)
 
     sw, sh = LOGICAL_SIZE
     return {
@@ -751,25 +763,32 @@ def progress(opened=(), main=None, **sections):
     return out
 
 
+# Every scene uses the pool "1", so a player has the one story part "1". A journal record is
+# (number, pages), the pages counted as the journal does (one more than its texts).
+CHAPTER3_POOL = ('<Pool drag_item="pir_hotel_final:ladder" drop_action="ladder.normal_OnClick_00_OnDrop">\n'
+                 '    <PoolPlace item="pir_hotel_final:amulet" item_state="pool"/>\n</Pool>\n')
 SAMPLE_PLAYERS = {
     "fresh": ("Anna", {"Anna": progress()}),
+    # In chapter 3: the key used and gone, the amulet in the pool and the ladder held (a pending drag),
+    # records 1 to 3, the totem's first artefact placed.
     "chapter3": ("Bruno", {"Bruno": progress(
         opened=("cabin_2048", "beach_right_side", "viewing_platform_final", "pir_hotel_final"),
-        main={"Progress": "0.6", "Parts": "1,2", "CurTutor": ",beach_right_side,1,cabin_2048,4",
-              "IsShowTutorial": "1", "SkipTutorialAsk": "1", "MapCurCluster": "2",
+        main={"Progress": "0.6", "Parts": "1", "CurTutor": ",beach_right_side,1,cabin_2048,3",
+              "IsShowTutorial": "1", "SkipTutorialAsk": "1", "MapCurCluster": "2", "Pools": "1",
+              "Totem": "1,0,0,0,0,0,0,0,0,0", "TotemOpen": "1",
               "LastScene": "scene:pir_hotel_final", "LastSceneRomashka": ""},
         Levels={"TimePlayed": "1834.5"},
-        Notebook={"1": "2,0,0,rec01_key,2,rec02_amulet,1", "2": "0,1,0,rec03_hotel,1"},
-        Heart={"1": "1,3,1,4,1", "2": "0,1,1,2,0"})}),
+        Notebook={"1": "4,1,0,1,3,2,2,3,2"},
+        Pools={"1": CHAPTER3_POOL},
+        Heart={"1": "1,3,1,4,1"})}),
     "complete": ("Clara", {"Clara": progress(
         opened=tuple(n for _, _, n in SCENES_MAP),
-        main={"Progress": "1", "Parts": "1,2,3", "IsGameComplete": "1", "IsMedalonComplete": "1",
+        main={"Progress": "1", "Parts": "1", "IsGameComplete": "1", "IsMedalonComplete": "1",
               "IsWasMedalonCompleteAction": "1", "IsFirstVideoPlay": "1", "SkipTutorialAsk": "1",
               "IsTutorialDialogComplete": "1", "MapCurCluster": "3", "LastScene": "scene:jungle_03_fin"},
         Levels={"TimePlayed": "5400"},
-        Notebook={"1": "3,0,1,rec01_key,2,rec02_amulet,1", "2": "1,0,0,rec03_hotel,1",
-                  "3": "0,0,0,rec04_jungle,3"},
-        Heart={"1": "1,3,1,4,1", "2": "1,1,1,2,1", "3": "1"})}),
+        Notebook={"1": "10,0,1,1,3,2,2,3,2,4,2,5,2,6,2"},
+        Heart={"1": "1,3,1,4,1"})}),
     # Six players, the placeholder among them; the current one plays in expert mode.
     "six_players": ("Dora", {
         PLACEHOLDER_PLAYER: {},
@@ -778,7 +797,7 @@ SAMPLE_PLAYERS = {
         "Dora": progress(opened=("cabin_2048", "beach_right_side"),
                          main={"Progress": "0.2", "Parts": "1", "IsExpertMode": "1", "SkipTutorialAsk": "1",
                                "LastScene": "scene:beach_right_side,junk"},
-                         Notebook={"1": "0,1,0,rec01_key,2"}, Heart={"1": "0,3,0"}),
+                         Notebook={"1": "0,1,0,1,3"}, Heart={"1": "0,3,0"}),
         "J\u00fcrgen": progress(),
         "Zo\u00eb": progress(main={"IsExpertMode": "1"}),
     }),
@@ -907,7 +926,8 @@ def docs_text():
         f"| ambient themes | res/ambient.xml: theme \"{AMBIENT_THEME}\", " +
         ", ".join(f"{AMBIENT_DIR[len('data.dat/'):]}{n} ({hz} Hz)" for n, hz in CHIRPS) +
         f", {CHIRP_SECONDS} s chirps | `cvsoundgen`, the generator |",
-        "| particle effect | fx/fx.ptc with the emitter hint; its atlas fx_atlas.png | `tools/fx_atlas.sh` |",
+        "| particle effects | fx/fx.ptc with the emitters " + ", ".join(n for n, *_ in FX_EFFECTS) +
+        " (looping glows of their own colours); its atlas fx_atlas.png | `tools/fx_atlas.sh` |",
         f"| layered picture | {TEST_CARD[len('data.dat/'):]}.psd: the test card, four colour quadrants "
         "and a labelled centre block | `psd_fixtures.write_layered_file` |",
         f"| layer folder | {COLOUR_BARS[len('data.dat/'):]}: layers.xml and three colour bars | the generator |",

@@ -77,6 +77,22 @@ SOUNDS_INI_EXTRA = [("buttonPress", "buttonPress.ogg")]
 # The story video and its subtitles.
 STORY_VIDEO = "signal"
 VIDEO_SIZE = "682x384"
+# Subtitle files beside the videos: file -> lines (text id in section "Subtitles", start s, end s).
+SUBTITLES = {
+    "data.dat/video/sub.txt": [("intro_1", 0.2, 1.0), ("intro_2", 1.0, 1.9)],
+    f"data.dat/video/{STORY_VIDEO}.txt": [("signal_1", 0.1, 0.9)],
+}
+SUBTITLE_COLOUR = (255, 240, 200)
+SUBTITLE_BOX = (112, 600, 800)
+
+# The splash logos before the intro video: logo/logo.ini and its pictures (name, size, colour).
+LOGOS = [("logo_hollin.png", (512, 256), (200, 60, 40)), ("logo_vellmoor.png", (512, 256), (40, 80, 160))]
+
+# Single pictures the game opens by path (no sets): (path under data.dat/, size, tracker issue).
+SINGLE_IMAGES = [("images/cursor_" + n, (32, 32), "35") for n in ("arrow", "ac1", "ac2", "door", "item", "magn",
+                                                                  "red")] + [
+    ("images/door", (64, 64), "27"), ("images/gear", (64, 64), "41"), ("loading", (1024, 768), "35"),
+    ("gui/black_hole", (64, 64), "28")]
 
 # ---- texts: section -> id -> English. The German file holds the same ids with "DE " before the text.
 
@@ -157,6 +173,11 @@ TEXTS = {
     "PermanentTutor": {
         "telescope_mg": "Turn the lens until the signal is sharp.",
     },
+    "Subtitles": {
+        "intro_1": "Grandfather left me his cabin.",
+        "intro_2": "And a map to Vellmoor.",
+        "signal_1": "A light answers from the pier.",
+    },
 }
 
 
@@ -175,26 +196,69 @@ LANGUAGES = [("en", ""), ("de", "DE ")]
 
 # ---- configuration
 
+# res/game.xml: (section, key, value) as the game looks them up, section first. The story's values,
+# the others at the game's defaults; the two scene names of the scenario name story scenes.
+CONFIG = [
+    ("Main", "StartScene", START_SCENE),
+    ("Main", "HintTime", "10"),
+    ("ShowStartTutorialDialog", "Game", "1"),
+    ("TimeZoom", "SceneExit", "0.5"),
+    ("ProgressParts", "Game", str(PROGRESS_PARTS)),
+    ("DefaultExpert", "GameModes", "0"),
+    ("CasualHintTime", "GameModes", "1"),
+    ("ExpertHintTime", "GameModes", "1"),
+    ("IsCasualHintSparks", "GameModes", "0"),
+    ("IsExpertHintSparks", "GameModes", "0"),
+    ("IsCasualHiliteHogEnterArea", "GameModes", "0"),
+    ("IsExpertHiliteHogEnterArea", "GameModes", "0"),
+    ("IsCasualCanSkipMinigame", "GameModes", "0"),
+    ("IsExpertCanSkipMinigame", "GameModes", "0"),
+    ("IsCasualHiliteItemsInHog", "GameModes", "0"),
+    ("IsExpertHiliteItemsInHog", "GameModes", "0"),
+    ("StartScene", "Game", START_SCENE),
+    ("MedalonScene", "Game", "jungle_03_fin"),
+    ("MinigameSkipTime", "Game", "120"),
+    ("GenerateHintIds", "Game", "0"),
+    ("Clusters", "Scenes", ",".join(STORY_SCENES)),
+]
+# Lookups whose value is a scene name (the content check resolves them).
+CONFIG_SCENES = [("Main", "StartScene"), ("StartScene", "Game"), ("MedalonScene", "Game")]
+
+
 def game_xml():
-    scenes = ",".join(STORY_SCENES)
-    sections = {
-        "Main": {"StartScene": START_SCENE, "HintTime": "10"},
-        "Game": {},
-        "ProgressParts": {"Game": str(PROGRESS_PARTS)},
-        "ShowStartTutorialDialog": {"Game": "1"},
-        "TimeZoom": {"SceneExit": "0.5"},
-        "Clusters": {"Scenes": scenes},
-        "GenerateHintIds": {"Game": "0"},
-    }
+    sections = {}
+    for section, key, value in CONFIG:
+        sections.setdefault(section, []).append((key, value))
     lines = ['<?xml version="1.0" encoding="UTF-8"?>', "<Ini>"]
     for name, keys in sections.items():
-        if not keys:
-            continue
         lines.append(f'  <Section name="{name}">')
-        lines += [f'    <IniData key="{k}" value="{xml_attr(v)}"/>' for k, v in keys.items()]
+        lines += [f'    <IniData key="{k}" value="{xml_attr(v)}"/>' for k, v in keys]
         lines.append("  </Section>")
     lines.append("</Ini>")
     return "\n".join(lines) + "\n"
+
+
+def subtitles_text(lines):
+    """Records of 12 fields (colour, start and end as minutes and seconds, box, text id), each ended
+    by a comma."""
+    r, g, b = SUBTITLE_COLOUR
+    x, y, w = SUBTITLE_BOX
+    return "".join(f"{r},{g},{b},0,{start:g},0,{end:g},{x},{y},{w},0,{key},\n" for key, start, end in lines)
+
+
+def read_subtitles(text):
+    """The text ids of a subtitle file, read as the game reads it (empty fields between records skipped)."""
+    fields = [f.strip(" \t") for f in text.split(",")]
+    ids, at = [], 0
+    while at < len(fields):
+        if not fields[at]:
+            at += 1
+            continue
+        record = fields[at:at + 12]
+        if len(record) == 12:
+            ids.append(record[11].strip())
+        at += 12
+    return ids
 
 
 def sounds_ini():
@@ -504,7 +568,7 @@ def scene_layout(scene):
 
 # ---- writing
 
-def write_story(stage, run_tool, tools, write_layer_folder, write_text):
+def write_story(stage, run_tool, tools, write_layer_folder, write_text, write_png):
     """The story's scenes, texts, configuration, sounds, video and tables below stage; returns the
     layout's story section and scene entries."""
     for scene in SCENES:
@@ -526,6 +590,15 @@ def write_story(stage, run_tool, tools, write_layer_folder, write_text):
     run_tool(os.path.join(tools, "cvtheoraenc"), [video, "--size", VIDEO_SIZE, "--frames", "25", "--fps", "25/1",
                                                   "--pattern", "motion", "--quality", "32"],
              f"data.dat/video/{STORY_VIDEO}.ogv")
+    for path, lines in SUBTITLES.items():
+        write_text(os.path.join(stage, *path.split("/")), subtitles_text(lines))
+    write_text(os.path.join(stage, "logo", "logo.ini"), "LogoList;" + ",".join(n for n, _, _ in LOGOS) + "\n")
+    for name, (w, h), colour in LOGOS:
+        write_png(os.path.join(stage, "logo", name), w, h, colour)
+    for path, (w, h), _ in SINGLE_IMAGES:
+        target = os.path.join(stage, "data.dat", *path.split("/")) + ".png"
+        if not os.path.exists(target):
+            write_png(target, w, h, placeholder_colour(len(path)))
     for path, layers in set_placeholders():
         # A set that another part of the generator draws keeps its own pictures.
         if not os.path.exists(os.path.join(stage, path)):
@@ -535,6 +608,10 @@ def write_story(stage, run_tool, tools, write_layer_folder, write_text):
         "languages": {code: {"file": f"res/{code}_lang.xml", "prefix": prefix} for code, prefix in LANGUAGES},
         "title": GAME_TITLE,
     }, {scene["name"]: scene_layout(scene) for scene in SCENES}
+
+
+def placeholder_colour(i):
+    return ((37 * (i + 1)) % 200 + 40, (91 * (i + 3)) % 200 + 40, (53 * (i + 5)) % 200 + 40)
 
 
 def set_placeholders():
@@ -547,8 +624,7 @@ def set_placeholders():
         rows = []
         for i, layer in enumerate(layers):
             # A colour of its own per layer, from its position in the set; laid out in a grid.
-            colour = ((37 * (i + 1)) % 200 + 40, (91 * (i + 3)) % 200 + 40, (53 * (i + 5)) % 200 + 40)
-            rows.append((layer, ((i % 12) * w, (i // 12) * h, w, h), colour))
+            rows.append((layer, ((i % 12) * w, (i // 12) * h, w, h), placeholder_colour(i)))
         out.append(("data.dat/" + path, rows))
     return out
 
@@ -601,8 +677,7 @@ def docs_now_rows():
     scenes = ", ".join(s["name"] for s in SCENES)
     return [
         f"| story scenes | scenes/<name>.xml over layer folders for {scenes} | the generator (tools/demo/story.py) |",
-        "| configuration | res/game.xml: Main/StartScene, Main/HintTime, ProgressParts/Game, "
-        "ShowStartTutorialDialog/Game, TimeZoom/SceneExit, Clusters/Scenes, GenerateHintIds/Game | the generator |",
+        "| configuration | res/game.xml: " + ", ".join(f"{s}/{k} = {v}" for s, k, v in CONFIG) + " | the generator |",
         "| texts | res/en_lang.xml and res/de_lang.xml (the same ids, \"DE \" before each text): sections "
         + ", ".join(sorted(TEXTS)) + " | the generator |",
         "| tables | res/scenes.ini (clusters 1 to 4, a comment, a CRLF line, a line with spaces); res/sounds.ini | "
@@ -610,6 +685,10 @@ def docs_now_rows():
         "| story sounds | " + ", ".join(f"sound/{n}.ogg ({hz} Hz)" for n, hz in SOUNDS) +
         f", {SOUND_SECONDS} s tones | `cvsoundgen` |",
         f"| story video | video/{STORY_VIDEO}.ogv, {VIDEO_SIZE.replace('x', ' x ')}, 1 s | `cvtheoraenc` |",
+        "| subtitles | " + "; ".join(f"{p[len('data.dat/'):]}: " + ", ".join(k for k, _, _ in lines)
+                                      for p, lines in SUBTITLES.items()) + " (section Subtitles) | the generator |",
+        "| logos | logo/logo.ini: " + ", ".join(n for n, _, _ in LOGOS) + " | the generator |",
+        "| single pictures | " + ", ".join(p for p, _, _ in SINGLE_IMAGES) + " (.png placeholders) | the generator |",
         "| placeholder sets | " + "; ".join(f"{p[len('data.dat/'):]} ({len(l)} layers)" for p, l in set_placeholders())
         + ", a flat picture of its own colour per layer | the generator |",
     ]
@@ -792,6 +871,11 @@ def check_sounds(tree, tags):
 def text_ids(tree):
     """(section, id, where) of every text a scene or the code asks for."""
     out = [(s, i, "the game") for s, i in CODE_TEXTS]
+    folder = tree.path("data.dat/video")
+    for name in sorted(os.listdir(folder)) if os.path.isdir(folder) else []:
+        if name.endswith(".txt"):
+            with open(os.path.join(folder, name), encoding="utf-8", errors="replace") as f:
+                out += [("Subtitles", key, f"data.dat/video/{name}") for key in read_subtitles(f.read())]
     for name, scene in tree.scenes.items():
         where = f"data.dat/scenes/{name}.xml"
         for e in scene.iter():
@@ -913,8 +997,18 @@ def check_references(tree, tags):
     except (OSError, ElementTree.ParseError) as e:
         problems.append(f"res/game.xml: not readable: {e}")
         config = {}
-    listed += [config.get(("Main", "StartScene"), "")] + config.get(("Clusters", "Scenes"), "").split(",")
+    listed += [config.get(key, "") for key in CONFIG_SCENES] + config.get(("Clusters", "Scenes"), "").split(",")
     problems += [f"res/scenes.ini or res/game.xml: scene {n} does not exist" for n in listed if n not in tree.scenes]
+    try:
+        with open(tree.path("logo/logo.ini"), encoding="utf-8") as f:
+            pieces = [p.strip(" \t") for p in f.read().split(";")]
+    except OSError as e:
+        problems.append(f"logo/logo.ini: not readable: {e}")
+        pieces = []
+    for piece in pieces:
+        if piece and piece != "LogoList":
+            problems += [f"logo/logo.ini: logo/{n} does not exist" for n in
+                         (n.strip(" \t").rstrip("\r\n") for n in piece.split(",")) if not os.path.isfile(tree.path("logo/" + n))]
     return problems
 
 
