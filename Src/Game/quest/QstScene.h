@@ -2,6 +2,7 @@
 
 #include "Corvane/Core/Math/Point.h"
 #include "Src/Game/quest/LevelBase.h"
+#include "Src/Game/quest/QstHintSteps.h"
 #include "Src/Game/quest/QstItemListener.h"
 #include "Src/Game/quest/QstItemState.h"
 #include "Src/Game/quest/QstXmlElement.h"
@@ -108,7 +109,8 @@ public:
     void GenerateHintIds();
     virtual void DoExtraHook1() {}
     virtual void DoExtraHook2() {}
-    virtual void DoReplaceFieldLayer(QstFieldLayer* /*oldLayer*/, QstFieldLayer* /*newLayer*/) {}
+    // Every occurrence of the old layer among the field layers the scene keeps.
+    virtual void DoReplaceFieldLayer(QstFieldLayer* oldLayer, QstFieldLayer* newLayer);
     bool DoItemRegActionData(QstActionData* data) override;
     bool DoItemRename(QstItem* item, const std::wstring& oldName, const std::wstring& newName) override;
     QstAction* DoItemRunAction(QstItem* caller, const std::wstring& name, bool keep, bool start, bool delay,
@@ -121,7 +123,15 @@ public:
     bool DoItemCanUse(const std::wstring& usedItem, const std::wstring& usedState,
                       const std::wstring& action) override;
     virtual void DoShowPopupField(QstField* field);
+    // Fades the field out unless it is the only open one.
     virtual void DoClosePopupField(QstField* field);
+    // A failed use of an inventory item: one of the three wrong-use hints in the message bubble.
+    virtual void ShowWrongUseMessage();
+    // Notifications of the close-ups: a click that hit nothing, a use or click a field layer took,
+    // a use an item state took.
+    virtual void OnMissClick() {}
+    virtual void OnFieldUse() {}
+    virtual void OnItemUse() {}
 
     // Reads the scene file and its picture set; false on the first failure, keeping what was
     // read. A failed load writes one error line naming the scene and the cause.
@@ -141,15 +151,36 @@ public:
     // Empties the popup stack and deletes every field, item, action, field layer, list and dialogue.
     void Clear();
 
-    // Starts the fade-out of the top field (empty name) or the lowest open field of the name; the
-    // bottom field stays.
-    void RemovePopupField(const std::wstring& name);
-    // The scene's inventory pool, "1" unless set.
-    const std::wstring& GetPoolName();
-    // Closes every popup field above the bottom one and takes them off the stack, top first.
-    void RemoveAllPopups();
-    // Puts the named field on the popup stack; null when there is no such field.
+    // Opens the named field and puts it on the popup stack (again, when it is already open); null
+    // when there is no such field.
     QstField* AddPopupField(const std::wstring& name, bool temporary, bool closable);
+    // Starts the fade-out of the top field (empty name) or of the lowest open one of the name;
+    // nothing while only one field is open.
+    void RemovePopupField(const std::wstring& name);
+    // Closes and drops every field above the bottom one at once.
+    void RemoveAllPopups();
+    void ClosePopupField(QstField* field) { DoClosePopupField(field); }
+    void DisablePopupClose(const std::wstring& name);
+    // Updates the open fields bottom to top and drops those whose fade-out has ended.
+    void UpdatePopupFields(float dt);
+    // Each open field, bottom to top, with its on-top pass before the next.
+    void DrawPopupFields(render::Graphics* graphics);
+    // Marks every stacked field covered but the top one.
+    void RenewCoveredFlags();
+    // The board shows the scene: the pool, its callbacks, the list reset and a new totem emitter.
+    void Activate(QstPoolData* pool, const QstMsgBubbleCallback& onMsgBubble, int value,
+                  const QstSceneCallback& onBookRecord, const QstTextEventCallback& onTextEvent,
+                  const QstBloodClearedCallback& onBloodCleared, const QstSceneCallback& fifth);
+    void ReleaseResources();
+    // The pool's name, "1" unless something set another.
+    const std::wstring& GetPoolName();
+    void SetVisibleGroup(const std::wstring& name, bool visible, bool immediately);
+    // Every hidden-object description of the registry, in name order.
+    void EnumHogs(std::vector<SHogData>& hogs);
+    // Whether the carried item in that state can be used in the field, or in a field its clicks
+    // and uses open.
+    bool IsUseReachable(const std::wstring& field, const std::wstring& item, const std::wstring& state,
+                        const SAvailClicks& clicks, const SAvailUses& uses) const;
     // The registered description of exactly that name, or null.
     QstActionData* GetActionData(const std::wstring& name) const;
     // Registers a group and every action inside it.
@@ -238,24 +269,16 @@ public:
     void NotifyBloodCleared(int spot, bool showMedal);
     // The board is told, and the journal button flashes at the next update.
     void NotifyBookRecord();
-    // One of the three "Hint"/"WrongUse%d" texts in the message bubble.
-    void ShowWrongUseMessage();
     // The centre of the first exit zone leading to the scene, over the fields in name order.
     math::Point2<float> GetExitZonePoint(const std::wstring& scene) const;
     void UpdateBookFlash(float dt);
     // The anvil's scripted zoom.
     void StartAnvilTransform();
     // Hooks kept for their callers; nothing happens in this game.
-    void OnMissClick() {}
-    void OnFieldUse() {}
-    void OnItemUse() {}
     void OnMovie() {}
     void OnEnableTutorial() {}
     void OnBloodCleared() {}
     void AddCoin(const std::wstring& /*item*/, int /*number*/) {}
-    // The images of every field and field layer, loaded again by LoadResources.
-    void ReleaseResources();
-
     QstItem* GetItem(const std::wstring& name) const;
     // An item of this scene by its name, or by scene name, colon and name; an item of another
     // scene comes from the level store, which loads that scene first when needed.
@@ -331,6 +354,8 @@ public:
     std::vector<QstScene*> m_loadedScenes;
     // How often the hint countdown has run out.
     int m_hintSparks = 0;
+    int m_activateValue = 0;
+    QstSceneCallback m_onActivateFifth;
 
 private:
     void ChooseHintSpark();

@@ -74,23 +74,7 @@ void QstScene::Update(float dt)
     if (auto it = m_dialogs.find(m_curDialog); it != m_dialogs.end())
         it->second->Update(dt);
 
-    // A field's update may open or close fields: the copy keeps the walk steady, and a field
-    // pushed meanwhile is updated from the next frame on.
-    const std::vector<QstField*> stack = m_popupFields;
-    for (QstField* field : stack)
-    {
-        field->Update(dt);
-        if (!field->m_isClosed)
-            continue;
-        auto live = std::find(m_popupFields.begin(), m_popupFields.end(), field);
-        if (live == m_popupFields.end())
-            continue;
-        m_popupFields.erase(live);
-        for (QstField* open : m_popupFields)
-            open->m_isCovered = true;
-        if (!m_popupFields.empty())
-            m_popupFields.back()->m_isCovered = false;
-    }
+    UpdatePopupFields(dt);
 
     QstGameControllerScene::Instance()->GetLoadedScenes(m_loadedScenes);
     for (QstScene* scene : m_loadedScenes)
@@ -151,11 +135,7 @@ void QstScene::UpdateBookFlash(float dt)
 
 void QstScene::Draw(render::Graphics* graphics)
 {
-    for (QstField* field : m_popupFields)
-    {
-        field->Draw(graphics);
-        field->DrawOnTop(graphics);
-    }
+    DrawPopupFields(graphics);
     for (render::ParticleEmitter* emitter : m_sceneParticles)
         if (emitter)
             graphics->DrawParticles(emitter);
@@ -223,19 +203,6 @@ void QstScene::MouseMove(int x, int y)
 bool QstScene::OnPoolClick(QstItem* item, QstItemState* state)
 {
     return !m_popupFields.empty() && m_popupFields.back()->OnPoolClick(item, state);
-}
-
-// ---- popups
-
-void QstScene::RemoveAllPopups()
-{
-    while (m_popupFields.size() > 1)
-    {
-        m_popupFields.back()->Hide();
-        m_popupFields.pop_back();
-    }
-    if (!m_popupFields.empty())
-        m_popupFields.back()->m_isCovered = false;
 }
 
 // ---- entering
@@ -450,16 +417,6 @@ void QstScene::NotifyBookRecord()
     m_onBookRecord();
     if (gGame)
         gGame->m_isNewJournalRecord = true;
-}
-
-void QstScene::ShowWrongUseMessage()
-{
-    if (!m_onMsgBubble.IsSet() || !gGame)
-        return;
-    const std::wstring key = L"WrongUse" + std::to_wstring(gGame->RandomInt(3) + 1);
-    const std::wstring text = lang::Lang::Get(L"Hint", key);
-    if (m_onMsgBubble.method)
-        m_onMsgBubble.method(m_onMsgBubble.object, text, L"Hint", key, -1.0f);
 }
 
 math::Point2<float> QstScene::GetExitZonePoint(const std::wstring& scene) const

@@ -68,15 +68,13 @@ public:
     {
         m_name = name;
     }
-    void Update(float) override
+    void Update(float dt) override
     {
         ++updates;
         if (m_trace)
             m_trace->push_back("field " + base::WStringToString(m_name, 1));
-        if (m_fadeFrames > 0 && --m_fadeFrames == 0)
-            m_isClosed = true;
+        QstField::Update(dt);
     }
-    void Hide() override { m_fadeFrames = 3; }
     bool MouseDown(int, int, int, int) override
     {
         ++presses;
@@ -89,7 +87,6 @@ public:
 
 private:
     std::vector<std::string>* m_trace;
-    int m_fadeFrames = 0;
 };
 
 // A kept action that writes into the trace when it is updated.
@@ -144,6 +141,8 @@ protected:
     ~QstSceneRuntime() override
     {
         StoreAll::Instance()->ReleaseAll();
+        // Opened by the fields' resources; the game object would close it at exit.
+        Sexy::GameControllerCommon::Instance()->DeletePictureSets();
         lang::Lang::Instance()->Close();
     }
 
@@ -470,15 +469,25 @@ TEST_F(QstSceneRuntime, AClosedFieldLeavesTheStackWhenItsFadeEnds)
     EXPECT_EQ(hall->m_popupFields.size(), 1u);
     hall->AddPopupField(L"desk", false, true);
     ASSERT_EQ(hall->m_popupFields.size(), 2u);
+    EXPECT_TRUE(main->m_isCovered);
+    Frames(hall, 40);
     hall->DoClosePopupField(desk);
-    Frames(hall, 2);
-    EXPECT_EQ(hall->m_popupFields.size(), 2u);
-    EXPECT_EQ(desk->updates, 2);
+    const int before = desk->updates;
     Frames(hall, 1);
+    EXPECT_EQ(hall->m_popupFields.size(), 2u);
+    int frames = 1;
+    while (hall->m_popupFields.size() == 2 && frames < 100)
+    {
+        Frames(hall, 1);
+        ++frames;
+    }
+    // Updated until its fade-out ended, then gone from the stack in that frame.
+    EXPECT_EQ(desk->updates, before + frames);
+    EXPECT_TRUE(desk->m_isClosed);
     EXPECT_EQ(hall->m_popupFields, (std::vector<QstField*>{main}));
     EXPECT_FALSE(main->m_isCovered);
     Frames(hall, 2);
-    EXPECT_EQ(desk->updates, 3);
+    EXPECT_EQ(desk->updates, before + frames);
     // The field stays the scene's.
     EXPECT_EQ(hall->GetField(L"desk"), desk);
 }
