@@ -76,8 +76,9 @@ struct ScenesFixture
             xml << "<?xml version=\"1.0\"?>\n<Scene ambient_sounds=\"\">\n";
             for (int i = 0; i < kItems; ++i)
                 xml << "  <Item name=\"item" << i << "\"><State name=\"normal\" image=\"main/l" << i
-                    << "\"><OnClick><Act/></OnClick><OnUse target_item=\"" << SceneName((s + 1) % kScenes) << ":item"
-                    << i << "\" target_item_state=\"done\"><Act/></OnUse></State><State name=\"done\"/></Item>\n";
+                    << "\"><OnClick><Act/></OnClick><OnUse target_item=\"" << SceneName((s + 1) % kScenes)
+                    << ":item" << i
+                    << "\" target_item_state=\"done\"><Act/></OnUse></State><State name=\"done\"/></Item>\n";
             xml << "  <Field name=\"main\" mask=\"main/\"/>\n</Scene>\n";
             std::ofstream(root + "/data.dat/scenes/" + name + ".xml", std::ios::binary) << xml.str();
             list += (s ? "," : "") + name;
@@ -132,17 +133,21 @@ void BM_AllScenes_BareLoads(benchmark::State& state)
 {
     ScenesFixture& fixture = Fixture();
     std::filesystem::current_path(fixture.root);
+    std::string error;
     for (auto _ : state)
     {
         std::vector<std::unique_ptr<Sexy::QstScene>> scenes;
-        for (int s = 0; s < kScenes; ++s)
+        for (int s = 0; s < kScenes && error.empty(); ++s)
         {
-            scenes.push_back(std::make_unique<Sexy::QstScene>(std::wstring(SceneName(s).begin(), SceneName(s).end())));
+            const std::string name = SceneName(s);
+            scenes.push_back(std::make_unique<Sexy::QstScene>(std::wstring(name.begin(), name.end())));
             if (!scenes.back()->Init())
-            {
-                state.SkipWithError(scenes.back()->GetLoadError().c_str());
-                break;
-            }
+                error = scenes.back()->GetLoadError();
+        }
+        if (!error.empty())
+        {
+            state.SkipWithError(error.c_str());
+            break;
         }
         state.PauseTiming();
         scenes.clear();
