@@ -20,14 +20,24 @@
 //     --panel          after the summary, one line per text of the current list's panel:
 //                      "panel <x>,<y> <text>" (texts from res/en_lang.xml)
 // With any option the summary ends with "open <names>": the open close-ups, bottom to top.
+//
+//     cvscene <data folder or data pack> --all
+//
+// prepares the whole game as a player's start does: every scene of res/game.xml's list
+// Clusters/Scenes is made, restored from the (empty) player store and prepared, and one line per
+// listed scene tells what it holds: "scene <name> items=<n> fields=<n> use_targets=<n>
+// hint_ids=<n>", or "scene <name> error <the load's cause>"; the exit code is 1 when any failed.
 #include "Corvane/Core/App/Application.h"
 #include "Corvane/Core/Base/StringConv.h"
 #include "Corvane/Core/File/FileManager.h"
+#include "Corvane/Core/File/IniXml.h"
 #include "Corvane/Core/File/Prof.h"
 #include "Corvane/Core/Lang/Lang.h"
 #include "Corvane/Core/Psd/ImageContainer.h"
+#include "Src/Game/quest/AllScenes.h"
 #include "Src/Game/quest/Layer/QstField.h"
 #include "Src/Game/quest/QstGameControllerScene.h"
+#include "Src/Game/quest/QstItem.h"
 #include "Src/Game/quest/QstRomashka.h"
 #include "Src/Game/quest/QstScene.h"
 #include "Src/Game/quest/QstSceneReport.h"
@@ -105,15 +115,51 @@ bool ReadFile(const std::string& path, std::string& text)
     return true;
 }
 
+// The whole game's preparation over the configured scene list, one line per listed scene.
+int RunAll()
+{
+    g_gameIni.Load(L"res/game.xml");
+    base::MainLog::Instance()->AddPlainTextLog(new StderrLog("cvscene"));
+    Sexy::LoadAllScenesFromProfile();
+    Sexy::PrepareAllScenes();
+    int code = 0;
+    std::string out;
+    for (Sexy::QstScene* scene : Sexy::GetAllScenes())
+    {
+        out += "scene " + base::WStringToString(scene->GetName(), 1);
+        if (!scene->GetLoadError().empty())
+        {
+            out += " error " + scene->GetLoadError() + "\n";
+            code = 1;
+            continue;
+        }
+        int targets = 0, hints = 0;
+        for (const auto& [itemName, item] : scene->m_items)
+            for (const auto& [stateName, state] : item->m_states)
+            {
+                targets += state->m_isUseTarget;
+                hints += !state->m_hintId.empty();
+            }
+        out += " items=" + std::to_string(scene->m_items.size()) +
+               " fields=" + std::to_string(scene->m_fields.size()) +
+               " use_targets=" + std::to_string(targets) + " hint_ids=" + std::to_string(hints) + "\n";
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return code;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    const bool all = argc == 3 && std::string(argv[2]) == "--all";
     Options options;
-    if (argc < 3 || !ParseOptions(argc, argv, options))
+    if (argc < 3 || (!all && !ParseOptions(argc, argv, options)))
     {
-        std::fprintf(stderr, "usage: cvscene <data folder or data pack> <scene> [--restore FILE] [--list NAME] "
-                             "[--open FIELD]... [--frames N] [--state FILE] [--panel]\n");
+        std::fprintf(stderr,
+                     "usage: cvscene <data folder or data pack> <scene> [--restore FILE] [--list NAME] "
+                     "[--open FIELD]... [--frames N] [--state FILE] [--panel]\n"
+                     "       cvscene <data folder or data pack> --all\n");
         return 2;
     }
     namespace fs = std::filesystem;
@@ -148,6 +194,8 @@ int main(int argc, char** argv)
     // As the game maps its data prefix; the pack answers only while it exists.
     file::FileManager::Instance()->archives[L"data.dat/"] = pack;
     file::RegisterImageContainers();
+    if (all)
+        return RunAll();
 
     const std::wstring name = base::StringToWString(argv[2], 1);
     const std::wstring list = base::StringToWString(options.list, 1);
