@@ -854,7 +854,7 @@ def command_scenes(args):
 # of the same run name (a run's rows in table order). Rows of issues not in BUILT are skipped and
 # counted; the issue that builds them adds its number.
 
-BUILT = {18, 21, 23, 24, 25, 26}
+BUILT = {18, 21, 23, 24, 25, 26, 31}
 
 STORY_SCENES = ["cabin_2048", "cabin_hog_03_final", "beach_right_side", "viewing_platform_final",
                 "pir_hotel_final", "jungle_03_fin"]
@@ -883,6 +883,9 @@ STORY_RUNS = {
 }
 
 STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for name in STORY_SCENES] + [
+    (31, "every scene of the game is made, restored and prepared as a player's game starts", "all", None),
+    (31, "the projector's close-up holds its movie, video and random sounds where the scene file puts them",
+     "media", None)] + [
     (26, f"{name}'s pictures from the pack show its items in place", "draw", name) for name in STORY_SCENES] + [
     # The start scene.
     (37, "Play starts the start scene", "play", ("story", [
@@ -992,6 +995,51 @@ def draw_problems(args, layout, name, work):
     return problems
 
 
+def cvscene_run(cvscene, resources, *args):
+    env = dict(os.environ)
+    env.setdefault("ASAN_OPTIONS", "detect_leaks=0")
+    return subprocess.run([cvscene, os.path.join(resources, "data.dat.dat"), *args], env=env, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, timeout=RUN_SECONDS)
+
+
+def all_scenes_problems(args, layout):
+    """cvscene --all: one line per configured scene, in the configuration's order, and no error line."""
+    done = cvscene_run(args.cvscene, args.resources, "--all")
+    out, err = done.stdout.decode(errors="replace"), done.stderr.decode(errors="replace")
+    problems = [f"cvscene --all exit {done.returncode}"] if done.returncode else []
+    problems += [f"logged: {line}" for line in err.splitlines() if "error" in line.lower() or "not loaded" in line]
+    names = [line.split()[1] for line in out.splitlines() if line.startswith("scene ")]
+    want = STORY_SCENES + [layout["media"]["scene"]]
+    if names != want:
+        problems.append(f"scenes {names}, configured {want}")
+    problems += [f"not prepared: {line}" for line in out.splitlines() if " error " in line]
+    if not any(int(re.search(r"hint_ids=(\d+)", line)[1]) for line in out.splitlines() if "hint_ids=" in line):
+        problems.append("no hint ids generated although GenerateHintIds/Game is 1")
+    return problems
+
+
+def media_problems(args, layout):
+    """The projector's state with the three media layers, as the loader reads it from the pack."""
+    media = layout["media"]
+    done = cvscene_run(args.cvscene, args.resources, media["scene"])
+    out = done.stdout.decode(errors="replace")
+    if done.returncode:
+        return [f"cvscene exit {done.returncode}: {done.stderr.decode(errors='replace').strip()}"]
+    kinds = {}
+    for line in out.splitlines():
+        m = re.fullmatch(r"    slayer (\S+) z=(-?\d+) at=(-?[\d.]+),(-?[\d.]+) flags=(\S+) kind=(\w+)", line)
+        if m and m[6] in ("movie", "video", "soundrnd"):
+            kinds[m[6]] = (m[1], float(m[3]), float(m[4]), m[5].split(","))
+    want = {"movie": (os.path.basename(media["movie"]["file"])[:-4], 0.0, 0.0),
+            "video": (os.path.basename(media["video"]["file"]), *map(float, media["video"]["at"])),
+            "soundrnd": (media["random_sounds"][0], 0.0, 0.0)}
+    problems = [f"{k}: layout {w}, loaded {kinds.get(k, ('none',))[:3]}" for k, w in want.items()
+                if kinds.get(k, ())[:3] != w]
+    if "movie" in kinds and not {"fx", "disabled"} <= set(kinds["movie"][3]):
+        problems.append(f"the movie takes clicks: flags {kinds['movie'][3]}")
+    return problems
+
+
 def command_story(args):
     with open(args.layout) as f:
         layout = json.load(f)
@@ -1003,7 +1051,13 @@ def command_story(args):
             skipped[issue] = skipped.get(issue, 0) + 1
             print(f"story: skip (issue {issue}) {stage}")
             continue
-        if kind in ("scene", "draw"):
+        if kind in ("all", "media"):
+            problems = (all_scenes_problems if kind == "all" else media_problems)(args, layout)
+            print(f"story: {'FAIL' if problems else 'ok  '} {stage}")
+            for p in problems:
+                print(f"    {p}")
+            results.append(not problems)
+        elif kind in ("scene", "draw"):
             problems = scene_problems(args.cvscene, args.resources, what, layout["scenes"][what]) \
                 if kind == "scene" else draw_problems(args, layout, what, work)
             print(f"story: {'FAIL' if problems else 'ok  '} {stage}")

@@ -35,6 +35,7 @@ import psd_fixtures  # noqa: E402
 
 sys.path.insert(0, HERE)
 import lwscene  # noqa: E402
+import media  # noqa: E402
 import story  # noqa: E402
 
 LOGICAL_SIZE = (1024, 768)
@@ -715,6 +716,7 @@ def build(stage, tools):
     write_dialog_effects(stage)
 
     story_layout, story_scenes = story.write_story(stage, run, tools, write_layer_folder, write_text, write_png)
+    media_layout = media.write_media(stage, run, tools, write_layer_folder, write_text)
 
     sw, sh = LOGICAL_SIZE
     return {
@@ -732,6 +734,7 @@ def build(stage, tools):
             "demo_layers": write_demo_layers(stage),
         },
         "story": story_layout,
+        "media": media_layout,
         "scenes": {"cabin_2048": cabin_layout(), **story_scenes},
     }
 
@@ -948,6 +951,7 @@ def docs_text():
         f"dissolve 1 to 0 over {DIALOG_SHOW_SECONDS:g} s; {DIALOG_HIDE[len('data.dat/'):]}.scn: dissolve 0 to "
         f"1 over {DIALOG_HIDE_SECONDS:g} s | `tools/demo/lwscene.py` |",
         *story.docs_now_rows(),
+        *media.docs_rows(),
         "",
         *story.docs_sections(),
         "## Standing rules",

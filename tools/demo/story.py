@@ -13,6 +13,8 @@ import re
 import shutil
 import xml.etree.ElementTree as ElementTree
 
+import media
+
 # ---- the story's names
 
 START_SCENE = "cabin_2048"
@@ -218,8 +220,9 @@ CONFIG = [
     ("StartScene", "Game", START_SCENE),
     ("MedalonScene", "Game", "jungle_03_fin"),
     ("MinigameSkipTime", "Game", "120"),
-    ("GenerateHintIds", "Game", "0"),
-    ("Clusters", "Scenes", ",".join(STORY_SCENES)),
+    ("GenerateHintIds", "Game", "1"),
+    # Every scene of the game, for its preparation when a player's game starts.
+    ("Clusters", "Scenes", ",".join(STORY_SCENES + [media.SCENE])),
 ]
 # Lookups whose value is a scene name (the content check resolves them).
 CONFIG_SCENES = [("Main", "StartScene"), ("StartScene", "Game"), ("MedalonScene", "Game")]
