@@ -1,6 +1,7 @@
 #include "QuestTest.h"
 
 #include "Corvane/Core/Animation/SceneLWLayer.h"
+#include "Corvane/Core/File/Prof.h"
 #include "Corvane/Core/Math/Transform.h"
 #include "Corvane/Core/Render/Graphics.h"
 #include "Corvane/Core/Resource/ResourceManager.h"
@@ -861,6 +862,53 @@ TEST_F(MediaLayers, StateElementsMakeMoviesVideosAndRandomSounds)
     EXPECT_TRUE(state->m_isIgnoreBRect);
     EXPECT_EQ(state->GetBRect(), SRect{});
     EXPECT_NE(scene.GetActionData(L"tv.normal_OnMovieEnd"), nullptr);
+}
+
+TEST_F(MediaLayers, SceneStateKeepsTheMovieFrameAndItsEnd)
+{
+    WritePicture("hall", {{"main/bg", 0, 0, 1024, 768, 0}, {"main/tv", 100, 200, 50, 80, 1}});
+    WriteScene("hall",
+               "<Scene ambient_sounds=\"x\"><Item name=\"tv\"><State name=\"normal\" image=\"main/tv\"/>"
+               "<State name=\"play\"><Movie movie_name=\"tiny\" insert_after=\"main/tv\"/></State></Item>"
+               "<Field name=\"main\" mask=\"main/\"/></Scene>");
+    Prof::Instance()->Clear();
+    const auto movieOf = [](QstScene& scene)
+    {
+        return static_cast<QstMovieLayer*>(
+            scene.GetItem(L"tv")->GetState(L"play")->m_layers.front()->GetLayer());
+    };
+    const auto sceneTime = [&](QstScene& scene)
+    { return movieOf(scene)->m_movieData->GetSceneLayer()->GetTime(); };
+    {
+        QstScene scene(L"hall");
+        ASSERT_TRUE(scene.Init());
+        scene.GetItem(L"tv")->SetState(L"play", true);
+        ASSERT_TRUE(gGame->m_isMoviePlaying);
+        movieOf(scene)->DoUpdate(0.5f);
+        scene.SaveToProfile();
+    }
+    EXPECT_FALSE(gGame->m_isMoviePlaying);
+    {
+        // Restored, the state shows again (which starts the movie) and then the layer resumes.
+        QstScene scene(L"hall");
+        ASSERT_TRUE(scene.Init());
+        scene.LoadFromProfile();
+        EXPECT_EQ(scene.GetItem(L"tv")->GetStateName(), L"play");
+        EXPECT_EQ(sceneTime(scene), 0.5f);
+        EXPECT_TRUE(gGame->m_isMoviePlaying);
+        movieOf(scene)->DoUpdate(0.5f);
+        EXPECT_TRUE(movieOf(scene)->IsEnded());
+        // The scene gives its pictures back before it is saved, as the oldest of three does.
+        scene.LoadResources();
+        scene.ReleaseResources();
+        scene.SaveToProfile();
+    }
+    QstScene scene(L"hall");
+    ASSERT_TRUE(scene.Init());
+    scene.LoadFromProfile();
+    EXPECT_TRUE(movieOf(scene)->IsEnded());
+    EXPECT_FALSE(gGame->m_isMoviePlaying) << "an ended movie is not played again";
+    Prof::Instance()->Clear();
 }
 
 } // namespace
