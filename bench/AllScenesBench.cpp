@@ -2,7 +2,8 @@
 // group, a use of an item of the next scene, and a saved state in the player store): the scenes
 // made, restored and prepared (LoadAllScenesFromProfile, then PrepareAllScenes with hint ids),
 // beside making and loading the same 40 scenes alone (their Init). Targets: at most 1.5x the bare
-// loads, and under 1 s in all on one core.
+// loads, and under 1 s in all on one core. The passes alone over the made scenes (restore, use
+// targets, hint ids) show where the difference goes on a busy machine.
 #include "Corvane/Core/File/IniXml.h"
 #include "Corvane/Core/File/Prof.h"
 #include "Corvane/Core/Psd/ImageContainer.h"
@@ -156,7 +157,29 @@ void BM_AllScenes_BareLoads(benchmark::State& state)
     std::filesystem::current_path(fixture.previous);
 }
 
+// 0: every scene restores its state, 1: marks its use targets, 2: builds its hint ids.
+void BM_AllScenes_Pass(benchmark::State& state)
+{
+    ScenesFixture& fixture = Fixture();
+    std::filesystem::current_path(fixture.root);
+    const std::vector<Sexy::QstScene*> scenes = Sexy::GetAllScenes();
+    const int pass = int(state.range(0));
+    for (auto _ : state)
+        for (Sexy::QstScene* scene : scenes)
+        {
+            if (pass == 0)
+                scene->LoadFromProfile();
+            else if (pass == 1)
+                scene->MarkUseTargets();
+            else
+                scene->GenerateHintIds();
+        }
+    Sexy::QstGameControllerScene::Instance()->ReleaseController();
+    std::filesystem::current_path(fixture.previous);
+}
+
 BENCHMARK(BM_AllScenes_LoadRestorePrepare)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AllScenes_BareLoads)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AllScenes_Pass)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 } // namespace
