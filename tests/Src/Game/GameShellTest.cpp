@@ -21,6 +21,7 @@
 #include "Corvane/Core/Psd/ImageContainer.h"
 #include "Corvane/Core/Render/Image.h"
 #include "Corvane/Core/Resource/ResourceManager.h"
+#include "Corvane/Core/Resource/ResourceTexture.h"
 #include "Corvane/Core/Sound/AmbientSoundSystem.h"
 #include "Corvane/Core/Sound/SoundSystem.h"
 #include "Corvane/Core/Widget/FrameManager.h"
@@ -497,6 +498,29 @@ TEST_F(GameShell, LoadingResourcesFillsTheFontSlotsTablesAndSettings)
     delete game->mDoorImage;
     delete game->mItemCursorImage;
     game->mDoorImage = game->mItemCursorImage = nullptr;
+}
+
+TEST_F(GameShell, ReleasingTheRendererTakesTheGamesPicturesFontsAndAtlasesFirst)
+{
+    WriteCursorPictures();
+    WriteFonts();
+    WritePicture("data.dat/images/door", 8);
+    game->mCustomCursor = true;
+    ASSERT_EQ(game->LoadResources(), CV_OK);
+    ASSERT_NE(game->mDoorImage, nullptr);
+    ASSERT_NE(game->mCursor, nullptr);
+    const size_t textures = resource::ResourceManager::Instance()->GetCount<resource::ResourceTexture>();
+    EXPECT_GT(textures, 0u);
+    // The window closing frees the renderer before the game object goes: nothing the game keeps may
+    // hold a texture of it afterwards.
+    game->ReleaseRender();
+    EXPECT_EQ(game->GetRender(), nullptr);
+    EXPECT_EQ(game->mDoorImage, nullptr);
+    EXPECT_EQ(game->mItemCursorImage, nullptr);
+    EXPECT_EQ(game->mCursor, nullptr);
+    for (const auto& font : game->mFonts)
+        EXPECT_FALSE(font);
+    EXPECT_EQ(resource::ResourceManager::Instance()->GetCount<resource::ResourceTexture>(), 0u);
 }
 
 TEST_F(GameShell, SavingWritesTheHintChargeOnlyForAPlayerWithLoadedProgress)
