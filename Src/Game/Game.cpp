@@ -177,7 +177,8 @@ CVResultEnum Game::ApplySettings()
     m_windowTitle = lang::Lang::Get(L"Interface", L"game_title");
     if (m_windowTitle.empty() || m_windowTitle == L"???")
         m_windowTitle = kBuiltInTitle;
-    CV_LOG(L"Game title \"%s\", texts from %s", m_windowTitle, langFile);
+    CV_LOG(L"Language file %s", langFile);
+    CV_LOG(L"Game title \"%s\"", m_windowTitle);
 
     Prof* prof = Prof::Instance();
     prof->Load();

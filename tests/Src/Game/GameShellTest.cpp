@@ -41,6 +41,7 @@ namespace
 {
 
 using render::test::FakeRender;
+using namespace Sexy;
 
 constexpr const char* kPlaceholder = "Player01234567890123456789";
 
@@ -374,7 +375,8 @@ TEST_F(GameShell, StartUpReadsTheLanguageTitlePlayersAndTheSceneWherePlayResumes
     EXPECT_FALSE(game->mCustomCursor);
     EXPECT_TRUE(game->IsWindowed());
     EXPECT_EQ(file::FileManager::Instance()->archives[L"data.dat/"], L"data.dat.dat");
-    EXPECT_EQ(CountLog(L"Game title \"Demo Title\", texts from res/en_lang.xml"), 1);
+    EXPECT_EQ(CountLog(L"Game title \"Demo Title\""), 1);
+    EXPECT_EQ(CountLog(L"Language file res/en_lang.xml"), 1);
 
     // The current player in slot 3, with "scene:" and a rest after ',' around the scene name.
     delete Prof::InstancePtr();
@@ -412,6 +414,15 @@ TEST_F(GameShell, StartUpReadsTheLanguageTitlePlayersAndTheSceneWherePlayResumes
     EXPECT_TRUE(current.empty());
     EXPECT_EQ(game->mPlayerSlot, -1);
     EXPECT_FALSE(game->mCustomCursor);
+
+    // A store that does not parse is kept aside and the game starts with no players.
+    delete Prof::InstancePtr();
+    delete file::Profiles::InstancePtr();
+    m_data.WriteProfiles("<Profiles currentProfile=\"a\"><Profile name=\"a\">");
+    ASSERT_EQ(game->ApplySettings(), CV_OK);
+    EXPECT_EQ(game->mPlayerSlot, -1);
+    EXPECT_TRUE(game->mPlayerName.empty());
+    EXPECT_FALSE(game->mSlotUsed[0]);
 }
 
 TEST_F(GameShell, TheLanguageFileFallsBackToEnglishAndAMissingTitleToTheBuiltInOne)
