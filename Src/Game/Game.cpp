@@ -121,6 +121,19 @@ Game::~Game()
         gGame = nullptr;
 }
 
+std::vector<base::SingletoneBase*> Game::GetDependedList()
+{
+    std::vector<base::SingletoneBase*> list = {resource::ResourceManager::Instance()};
+    // Only those that exist: nothing is made at exit.
+    for (base::SingletoneBase* s : std::initializer_list<base::SingletoneBase*>{
+             Sexy::GameControllerCommon::InstancePtr(), Prof::InstancePtr(), file::Profiles::InstancePtr(),
+             AmbientSoundSystem::InstancePtr(), SoundSystem::InstancePtr(), render::ParticleSystem::InstancePtr(),
+             lang::Lang::InstancePtr()})
+        if (s)
+            list.push_back(s);
+    return list;
+}
+
 void Game::DeletePictures()
 {
     delete m_loadingImage;

@@ -59,6 +59,9 @@ public:
 
     Game();
     ~Game() override;
+    // Its destructor saves the progress and frees sounds, atlases and fonts: the services it uses
+    // go after it.
+    std::vector<base::SingletoneBase*> GetDependedList() override;
 
     CVResultEnum ApplySettings() override;
     CVResultEnum InitGame() override;
