@@ -306,7 +306,9 @@ def music_switches(run, step):
     start = next((i for i, v in enumerate(second) if v > 0.1), None)
     if start is None:
         return [f"{music['second']['hz']} Hz never heard (levels up to {max(second or [0]):.3f})"]
-    full = next((i for i in range(start - 1, -1, -1) if first[i] > 0.2), None)
+    # Full is the track's own steady level, which the player's music volume scales.
+    steady = 0.8 * max(first[:start] or [0])
+    full = next((i for i in range(start - 1, -1, -1) if first[i] > max(steady, HEARD)), None)
     if full is None:
         return [f"{music['menu']['hz']} Hz not at full level before {seconds(start)}"]
     problems = []
@@ -605,12 +607,99 @@ def play_run(args, layout, work, name, size, picture, table, audio, extra_env=No
     return False
 
 
+# ---------------------------------------------------------------------------------------------
+# Start-up in three languages, with the player who uses the game's own cursor.
+
+START_LANGUAGES = [("LANG unset", None), ("LANG=de", "de"), ("LANG=fr", "fr")]
+CURSOR_POINTER = (400, 300)  # logical point the pointer rests on
+PLACEHOLDER_PLAYER = "Player01234567890123456789"
+
+
+def expected_title(resources, language):
+    """The title and language file the game should choose: res/<language>_lang.xml when it exists,
+    else the English one; its Interface/game_title, else "Vellmoor"."""
+    name = f"res/{language}_lang.xml" if language else "res/en_lang.xml"
+    if not os.path.exists(os.path.join(resources, name)):
+        name = "res/en_lang.xml"
+    try:
+        root = ElementTree.parse(os.path.join(resources, name)).getroot()
+        title = next((t.text or "" for t in root.iter("T") if t.get("id") == "game_title"), "")
+    except (OSError, ElementTree.ParseError):
+        title = ""
+    return (title if title and title != "???" else "Vellmoor"), name
+
+
+def expected_slots(profiles):
+    """The info line of the player slots: the placeholder takes none, five slots are counted."""
+    root = ElementTree.parse(profiles).getroot()
+    current = root.get("currentProfile")
+    names = [p.get("name") for p in root.findall("Profile") if p.get("name") != PLACEHOLDER_PLAYER][:5]
+    slot = names.index(current) if current in names else -1
+    return f"Player slots: {', '.join(f'{i} {n}' for i, n in enumerate(names)) or 'none'}; current slot {slot}"
+
+
+def cursor_rects(layout):
+    """The arrow's four quadrants at half size with their top-left corner 50 logical pixels up-left of
+    the pointer, each shrunk by 2 pixels against filtering at its edges."""
+    cursor = layout["game_shell"]["cursor"]
+    arrow = cursor["pictures"]["arrow"]
+    w, h = (round(v * cursor["scale"]) for v in arrow["size"])
+    x0, y0 = CURSOR_POINTER[0] + cursor["offset"][0], CURSOR_POINTER[1] + cursor["offset"][1]
+    rects = {}
+    for q, colour in enumerate(arrow["quadrants"]):
+        qx, qy = x0 + (q % 2) * w // 2, y0 + (q // 2) * h // 2
+        rects[f"arrow_{q}"] = {"rect": [qx + 2, qy + 2, w // 2 - 4, h // 2 - 4], "colour": colour}
+    return {"size": layout["logical_size"], "rects": rects}
+
+
+def stored_main(key, value):
+    def check(run, step):
+        values = stored_values(run)
+        found = (values or {}).get("Main", {}).get(key)
+        return [] if found == value else [f"Main/{key} is {found!r}, expected {value!r}"]
+    return check
+
+
+def start_up_run(args, layout, work, name, language):
+    resources = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(args.game))), "Resources")
+    profiles = os.path.join(os.path.dirname(os.path.abspath(args.layout)), "profiles", "custom_cursor.xml")
+    title, lang_file = expected_title(resources, language)
+    # The run keeps the player store seeded here.
+    run_work = os.path.join(work, "start_" + (language or "default"))
+    data = os.path.join(run_work, "data")
+    shutil.rmtree(data, ignore_errors=True)
+    os.makedirs(os.path.join(data, "Hollin", "VM"))
+    shutil.copyfile(profiles, os.path.join(data, "Hollin", "VM", "profiles.xml"))
+    env = {"LANGUAGE": "", "LC_ALL": "", "LC_MESSAGES": ""}
+    env["LANG"] = language or ""
+    px, py = 171 + CURSOR_POINTER[0], CURSOR_POINTER[1]
+    table = [
+        ("the first frame is black", 0, "shot {shot}",
+         shot_of(window_rects((1366, 768), {"window": {"rect": [0, 0, 1366, 768], "colour": [0, 0, 0]}}),
+                 whole_window=(1366, 768))),
+        ("the language file", None, None, logged(f"^Language file {re.escape(lang_file)}$")),
+        ("the title", None, None, logged(f"^Game title {re.escape(chr(34) + title + chr(34))}$")),
+        ("the player slots", None, None, logged(f"^{re.escape(expected_slots(profiles))}$")),
+        ("the pointer rests", 1.0, f"move {px} {py}", None),
+        ("the game's arrow at half size, up-left of the pointer", 1.5, "shot {shot}", shot_of(cursor_rects)),
+    ]
+    if language is None:
+        table += [("Ctrl+F to full screen", 2.0, "key ctrl+f", layout_is((1920, 1080), [240, 0, 1440, 1080])),
+                  ("Ctrl+Q ends the game", 3.0, "key ctrl+q", exits_with(0)),
+                  ("the screen mode is in the player store", None, None, stored_main("Windowed", "0"))]
+    else:
+        table += [("Ctrl+Q ends the game", 2.0, "key ctrl+q", exits_with(0))]
+    os.makedirs(run_work, exist_ok=True)
+    return play_run(args, layout, run_work, name, "1920x1080", [171, 0, 1024, 768], table, False, env, True)
+
+
 def command_run(args):
     with open(args.layout) as f:
         layout = json.load(f)
     work = os.path.abspath(args.work)
     os.makedirs(work, exist_ok=True)
     results = [play_run(args, layout, work, *run) for run in RUNS]
+    results += [start_up_run(args, layout, work, f"start-up, {name}", lang) for name, lang in START_LANGUAGES]
     if all(results):
         print("playthrough: all steps passed")
         return 0

@@ -735,8 +735,66 @@ def build(stage, tools):
         },
         "story": story_layout,
         "media": media_layout,
+        "game_shell": write_game_shell(stage),
         "scenes": {"cabin_2048": cabin_layout(), **story_scenes},
     }
+
+
+# ---- the game's own cursor and the player who uses it
+
+# The seven cursor pictures (field order of the game's cursor), 64 x 64, each of four quadrants of
+# colours of its own, so that a screenshot tells the picture and its half-size scaling apart.
+CURSOR_PICTURES = ["arrow", "ac1", "ac2", "door", "item", "magn", "red"]
+CURSOR_SIZE = 64
+
+
+def cursor_quadrants(i):
+    """Top-left, top-right, bottom-left, bottom-right colours of picture i."""
+    return [((60 * i + 40 + 90 * q) % 256, (110 + 70 * q + 30 * i) % 256, (200 - 50 * q + 20 * i) % 256)
+            for q in range(4)]
+
+
+def cursor_pixels(quadrants):
+    half = CURSOR_SIZE // 2
+    out = bytearray()
+    for y in range(CURSOR_SIZE):
+        for x in range(CURSOR_SIZE):
+            out += bytes([*quadrants[(y >= half) * 2 + (x >= half)], 255])
+    return bytes(out)
+
+
+def write_game_shell(stage):
+    """The cursor pictures (in place of any placeholder); returns their layout: each picture's
+    quadrant colours, and how the game draws them (half size, 50 logical pixels up-left of the
+    pointer)."""
+    pictures = {}
+    for i, name in enumerate(CURSOR_PICTURES):
+        path = os.path.join(stage, "data.dat", "images", f"cursor_{name}.png")
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(png(CURSOR_SIZE, CURSOR_SIZE, cursor_pixels(cursor_quadrants(i))))
+        pictures[name] = {"path": f"data.dat/images/cursor_{name}", "size": [CURSOR_SIZE, CURSOR_SIZE],
+                          "quadrants": [list(c) for c in cursor_quadrants(i)]}
+    return {"cursor": {"pictures": pictures, "scale": 0.5, "offset": [-50, -50]}}
+
+
+def game_shell_docs_rows():
+    return [
+        "| cursor pictures | " + ", ".join(f"images/cursor_{n}" for n in CURSOR_PICTURES) +
+        f" ({CURSOR_SIZE} x {CURSOR_SIZE}, four flat quadrants of colours of their own, in layout.json "
+        "`game_shell/cursor`) | the generator |",
+        "| player with the game's cursor | demo/profiles/custom_cursor.xml: the six players, the current one "
+        "with \"CustomCursor\" = \"1\" (not installed) | the generator |",
+    ]
+
+
+def write_cursor_sample(demo):
+    """<demo>/profiles/custom_cursor.xml: the six players, the current one with the game's cursor on."""
+    current, players = SAMPLE_PLAYERS["six_players"]
+    players = {name: {section: dict(values) for section, values in sections.items()}
+               for name, sections in players.items()}
+    players[current]["Main"]["CustomCursor"] = "1"
+    write_text(os.path.join(demo, "profiles", "custom_cursor.xml"), profiles_xml(current, players))
 
 
 # ---- story tables and sample players
@@ -952,6 +1010,7 @@ def docs_text():
         f"1 over {DIALOG_HIDE_SECONDS:g} s | `tools/demo/lwscene.py` |",
         *story.docs_now_rows(),
         *media.docs_rows(),
+        *game_shell_docs_rows(),
         "",
         *story.docs_sections(),
         "## Standing rules",
@@ -1004,6 +1063,7 @@ def main(argv):
         os.makedirs(stage)
         layout = build(stage, os.path.abspath(args.tools))
         write_story_content(stage, args.demo)
+        write_cursor_sample(args.demo)
         rows = manifest(stage)
         if args.tree:
             shutil.rmtree(args.tree, ignore_errors=True)
