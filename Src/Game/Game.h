@@ -215,7 +215,6 @@ private:
 };
 
 extern Game* gGame;
-// "res/game.xml", loaded by Game::LoadResources; every reader gives a default for every key.
-// The game's name for the one configuration store, g_gameIni: the quest engine below the game
-// reads the same store.
+// "res/game.xml", loaded by Game::LoadResources; every reader gives a default for every key. It is
+// the engine's one store, g_gameIni, which the quest engine below the game reads too.
 extern IniXml& gGameConfig;
