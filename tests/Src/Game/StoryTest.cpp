@@ -8,6 +8,7 @@
 #include "Src/Game/DialogYesNo.h"
 #include "Src/Game/Game.h"
 #include "Src/Game/Scenario.h"
+#include "Src/Game/gui/GButton.h"
 #include "Src/Game/quest/GameControllerCommon.h"
 #include "Src/Game/quest/GameControllerDer.h"
 #include "Src/Game/quest/QstGameControllerScene.h"
@@ -468,6 +469,99 @@ TEST_F(ScenarioTest, ACompletedGameAsksAndPreparesNothing)
     ASSERT_EQ(m_frames.Update(0), CV_OK);
     EXPECT_TRUE(m_frames.GetFrames().empty());
     EXPECT_EQ(TheStoryGame()->mainMenuShown, 1);
+}
+
+// The question's picture set: a 400 x 250 dialog with its caption area and two buttons.
+void WriteQuestionPictures(bool withYes = true)
+{
+    std::vector<quest_test::LayerRow> rows = {{"back", 0, 0, 400, 250, 0, 0xFF302040u},
+                                              {"text", 20, 20, 360, 60, 1, 0x00000000u}};
+    int ind = 2;
+    for (const char* state : {"in", "ac", "pr"})
+    {
+        if (withYes)
+            rows.push_back({std::string("yes/changemode_") + state, 60, 170, 100, 50, ind++, 0xFF3C5AA0u});
+        rows.push_back({std::string("no/changemode_") + state, 240, 170, 100, 50, ind++, 0xFF5A82D2u});
+    }
+    ASSERT_TRUE(test::WriteLayerFolder("data.dat/gui/dialog_yes_no_final", rows));
+}
+
+class Answers : public DialogYesNoListener
+{
+public:
+    void OnDialogYes(const std::wstring& text) override { heard.push_back(L"yes " + text); }
+    void OnDialogNo() override { heard.push_back(L"no"); }
+    std::vector<std::wstring> heard;
+};
+
+TEST_F(ScenarioTest, TheSkinnedQuestionIsAnsweredByItsButtons)
+{
+    lang::Lang::Instance();
+    WriteQuestionPictures();
+    Player({{"IsGameComplete", "1"}});
+    m_scenario->StartGame(L"cabin_2048");
+    DialogYesNo* question = PendingQuestion();
+    ASSERT_NE(question, nullptr);
+    ASSERT_TRUE(question->IsSkinned());
+    ASSERT_NE(question->GetNoButton(), nullptr);
+    // Centred on the 1024 x 768 screen.
+    EXPECT_EQ(question->GetDialogRect().x, 312);
+    EXPECT_EQ(question->GetDialogRect().y, 259);
+    ASSERT_EQ(m_frames.Update(0), CV_OK);
+    EXPECT_FALSE(question->IsDisabled());
+
+    // The pointer on no: its over picture fades in within a third of a second.
+    const input::Point yes{312 + 110, 259 + 195}, no{312 + 290, 259 + 195};
+    m_frames.OnMouseMove(no);
+    EXPECT_EQ(question->GetNoButton()->GetState(), widget::Button::STATE_OVER);
+    for (int i = 0; i < 20; ++i)
+        ASSERT_EQ(m_frames.Update(1.0f / 60), CV_OK);
+    EXPECT_NEAR(question->GetNoButton()->GetOverFade(), 1.0f, 1e-4f);
+    EXPECT_EQ(question->GetYesButton()->GetState(), widget::Button::STATE_NORMAL);
+
+    m_frames.OnMouseMove(yes);
+    m_frames.OnMouseDown(yes, input::MOUSE_LEFT);
+    m_frames.OnMouseUp(yes, input::MOUSE_LEFT);
+    EXPECT_EQ(TheStoryGame()->mainMenuShown, 1);
+    ASSERT_EQ(m_frames.Update(0), CV_OK);
+    EXPECT_TRUE(m_frames.GetFrames().empty());
+}
+
+TEST_F(ScenarioTest, TheSingleButtonQuestionCentresItsOkButton)
+{
+    lang::Lang::Instance();
+    WriteQuestionPictures();
+    Answers answers;
+    auto* message = new DialogYesNo(L"Done", L"", false, &answers, true);
+    ASSERT_EQ(message->Init(), CV_OK);
+    ASSERT_NE(message->GetYesButton(), nullptr);
+    EXPECT_EQ(message->GetNoButton(), nullptr);
+    // Its centre on the dialog's vertical middle: (400 - 100) / 2 + 50.
+    EXPECT_FLOAT_EQ(message->GetYesButton()->GetPosition().x, 200.0f);
+    ASSERT_EQ(m_frames.AddModalFrame(message, false), CV_OK);
+    const input::Point ok{312 + 200, 259 + 195};
+    m_frames.OnMouseMove(ok);
+    m_frames.OnMouseDown(ok, input::MOUSE_LEFT);
+    m_frames.OnMouseUp(ok, input::MOUSE_LEFT);
+    EXPECT_EQ(answers.heard, (std::vector<std::wstring>{L"yes "}));
+    ASSERT_EQ(m_frames.Update(0), CV_OK);
+    EXPECT_TRUE(m_frames.GetFrames().empty());
+}
+
+TEST_F(ScenarioTest, AQuestionWithoutItsYesButtonStillAnswers)
+{
+    lang::Lang::Instance();
+    WriteQuestionPictures(false);
+    Answers answers;
+    auto* question = new DialogYesNo(L"Sure?", L"", false, &answers, false);
+    ASSERT_EQ(question->Init(), CV_OK);
+    EXPECT_FALSE(question->IsSkinned());
+    ASSERT_EQ(m_frames.AddModalFrame(question, false), CV_OK);
+    // The fallback strip: its left half answers yes.
+    const input::Point yes{DialogYesNo::kX + 50, DialogYesNo::kY + DialogYesNo::kHeight - 20};
+    m_frames.OnMouseDown(yes, input::MOUSE_LEFT);
+    m_frames.OnMouseUp(yes, input::MOUSE_LEFT);
+    EXPECT_EQ(answers.heard, (std::vector<std::wstring>{L"yes "}));
 }
 
 } // namespace
