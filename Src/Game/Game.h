@@ -77,6 +77,10 @@ public:
     resource::ResPtr<render::BMFont> m_textFont;
     resource::ResPtr<render::BMFont> m_listFont;
     QstTotemData m_totem;
+    // The hint charge: seconds of play toward a full hint bottle (a new player starts full).
+    float mHintTime = 60.0f;
+    // The in-game menu is open: the board's interface stands still.
+    bool mGameMenuOpen = false;
 
 private:
     // A value in [0, 1], both ends included.

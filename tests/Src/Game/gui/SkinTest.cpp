@@ -1,6 +1,7 @@
 #include "Corvane/Core/Base/StringConv.h"
 #include "Corvane/Core/File/FileManager.h"
 #include "Corvane/Core/File/FileTestSupport.h"
+#include "Corvane/Core/File/IniXml.h"
 #include "Corvane/Core/Lang/Lang.h"
 #include "Corvane/Core/Layer/TextLayer.h"
 #include "Corvane/Core/Psd/ImageContainer.h"
@@ -9,6 +10,7 @@
 #include "Corvane/Core/Widget/FrameManager.h"
 #include "Src/Game/Game.h"
 #include "Src/Game/gui/GButton.h"
+#include "Src/Game/gui/HintButton.h"
 #include "Src/Game/gui/ToolTip.h"
 #include "Src/Game/gui/TorvinButton.h"
 #include "Src/Game/gui/TorvinDialog.h"
@@ -20,6 +22,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -129,7 +132,15 @@ protected:
                                                     {"scroll/sound_line", 400, 300, 208, 10, 7, 0xFF808080u},
                                                     {"scroll/dot_in", 400, 295, 20, 20, 8, 0xFFFFFFFFu},
                                                     {"scroll/short_line", 400, 400, 12, 10, 9, 0xFF808080u},
-                                                    {"half/in", 500, 500, 10, 10, 10, 0xFF808080u}}));
+                                                    {"half/in", 500, 500, 10, 10, 10, 0xFF808080u},
+                                                    {"int/hint/back", 600, 600, 40, 80, 11, 0xFF304060u},
+                                                    {"int/hint/hint_ac", 600, 600, 40, 80, 12, 0xFF5070A0u},
+                                                    {"int/hint/hint_empty", 600, 600, 40, 80, 13, 0xFF101010u},
+                                                    {"int/hint/surface", 600, 640, 40, 10, 14, 0xFFA0C0FFu},
+                                                    {"int/hint/maska", 600, 600, 40, 80, 15, 0x80FFFFFFu},
+                                                    {"int/hint/glow", 590, 590, 60, 100, 16, 0x80FFFF80u}}));
+        // An interface set with the bottle's state picture only.
+        ASSERT_TRUE(test::WriteLayerFolder(folder + "/nohint", {{"int/hint/back", 600, 600, 40, 80, 0, 0xFF304060u}}));
         const std::string langFile = folder + "/lang.xml";
         std::ofstream(langFile) << "<Lang><Interface><T id=\"yes\">Yes</T></Interface></Lang>";
         lang::Lang::Instance()->Load(base::StringToWString(langFile, 1));
@@ -575,6 +586,153 @@ TEST_F(SliderSkin, ASliderWithoutItsPicturesIsReported)
     TorvinSlider empty;
     EXPECT_NE(empty.InitFromPsd(container.get(), L"", L"", L""), CV_OK);
     EXPECT_EQ(empty.Update(kStep), CV_OK);
+}
+
+// ---- Hint bottle ----
+
+class HintSkin : public Skin
+{
+protected:
+    void SetUp() override
+    {
+        Skin::SetUp();
+        g_gameIni.Load(L"res/no_configuration.xml");
+        game->mGameMenuOpen = false;
+    }
+    void TearDown() override
+    {
+        g_gameIni.Load(L"res/no_configuration.xml");
+        game->mHintTime = 60.0f;
+        Skin::TearDown();
+    }
+    void Build(HintButton& bottle)
+    {
+        const std::wstring back = L"int/hint/back";
+        ASSERT_EQ(bottle.Init(container.get(), back, back, back), CV_OK);
+    }
+    static void Run(HintButton& bottle, int frameCount)
+    {
+        for (int i = 0; i < frameCount; ++i)
+            ASSERT_EQ(bottle.Update(kStep), CV_OK);
+    }
+};
+
+TEST_F(HintSkin, AnEmptyBottleFillsInTenSecondsAndGlows)
+{
+    HintButton bottle;
+    Build(bottle);
+    EXPECT_FLOAT_EQ(bottle.GetHintTime(), 10.0f);
+    // Drawn back to front: the state pictures, active, empty bottle, surface, mask, glow.
+    const auto& children = bottle.GetChildren();
+    ASSERT_GE(children.size(), 5u);
+    EXPECT_EQ(children[children.size() - 1], bottle.GetGlowLayer());
+    EXPECT_EQ(children[children.size() - 2], bottle.GetMaskLayer());
+    EXPECT_EQ(children[children.size() - 3], bottle.GetSurfaceLayer());
+    EXPECT_EQ(children[children.size() - 4], bottle.GetFillLayer());
+    EXPECT_FLOAT_EQ(bottle.GetGlowLayer()->GetAlpha(), 0.0f);
+    // The empty picture sits 2 px above its place, relative to the button at its pictures' centre.
+    EXPECT_FLOAT_EQ(bottle.GetFillLayer()->GetPosition().x, -20.0f);
+    EXPECT_FLOAT_EQ(bottle.GetFillLayer()->GetPosition().y, -42.0f);
+
+    game->mHintTime = 0.0f;
+    // The surface line: fill y + H - ratio H - half its height + 5, with H 80 and half 5.
+    struct Step
+    {
+        int frames;
+        bool surface, ready;
+    };
+    // Frames from empty (a charge of frames / 60), just off the line's 10 % and 95 % marks.
+    const Step steps[] = {
+        {1, false, false}, {61, true, false}, {300, true, false}, {568, true, false}, {578, false, false},
+        {601, false, true},
+    };
+    int done = 0;
+    for (const Step& s : steps)
+    {
+        SCOPED_TRACE(s.frames);
+        Run(bottle, s.frames - done);
+        done = s.frames;
+        const float charge = std::min(10.0f, float(s.frames) / 60.0f), ratio = charge / 10.0f;
+        EXPECT_NEAR(game->mHintTime, charge, 1e-3f);
+        EXPECT_EQ(bottle.GetSurfaceLayer()->IsVisible(), s.surface);
+        EXPECT_EQ(bottle.IsReady(), s.ready);
+        EXPECT_NEAR(bottle.GetFillLayer()->GetFill(), ratio, 1e-4f);
+        EXPECT_NEAR(bottle.GetSurfaceLayer()->GetPosition().y, -42.0f + 80.0f - ratio * 80.0f - 5.0f + 5.0f, 1e-3f);
+    }
+    Run(bottle, 1);
+    EXPECT_TRUE(bottle.IsCharged());
+    Run(bottle, 60);
+    EXPECT_NEAR(bottle.GetGlowLayer()->GetAlpha(), 1.0f, 1e-4f);
+
+    // A use empties it; the glow goes within a second.
+    EXPECT_TRUE(bottle.TryUse());
+    EXPECT_FLOAT_EQ(game->mHintTime, 0.0f);
+    EXPECT_FALSE(bottle.IsCharged());
+    Run(bottle, 61);
+    EXPECT_FLOAT_EQ(bottle.GetGlowLayer()->GetAlpha(), 0.0f);
+}
+
+TEST_F(HintSkin, ARestoredChargeAboveTheFillTimeIsReadyAndSettles)
+{
+    HintButton bottle;
+    Build(bottle);
+    game->mHintTime = 12.0f;
+    EXPECT_TRUE(bottle.IsReady());
+    Run(bottle, 60);
+    EXPECT_NEAR(game->mHintTime, 11.0f, 1e-3f);
+    EXPECT_TRUE(bottle.IsReady());
+    render::Graphics graphics(game->GetRender());
+    EXPECT_EQ(bottle.DrawTree(&graphics), CV_OK);
+    Run(bottle, 61);
+    EXPECT_FLOAT_EQ(game->mHintTime, 10.0f);
+    EXPECT_TRUE(bottle.IsCharged());
+}
+
+TEST_F(HintSkin, ABottleThatIsNotFullIgnoresAUseAndStandsStillWhileTheMenuIsOpen)
+{
+    HintButton bottle;
+    Build(bottle);
+    game->mHintTime = 4.0f;
+    EXPECT_FALSE(bottle.TryUse());
+    EXPECT_FLOAT_EQ(game->mHintTime, 4.0f);
+    game->mGameMenuOpen = true;
+    Run(bottle, 120);
+    EXPECT_FLOAT_EQ(game->mHintTime, 4.0f);
+    game->mGameMenuOpen = false;
+    Run(bottle, 60);
+    EXPECT_NEAR(game->mHintTime, 5.0f, 1e-3f);
+}
+
+TEST_F(HintSkin, AFillTimeThatIsNoTimeIsTakenAsTen)
+{
+    for (const char* value : {"0", "-1", "nonsense"})
+    {
+        SCOPED_TRACE(value);
+        g_gameIni.SetValue("Main", "HintTime", value);
+        const size_t logged = log.entries.size();
+        HintButton bottle;
+        EXPECT_FLOAT_EQ(bottle.GetHintTime(), 10.0f);
+        EXPECT_EQ(log.entries.size(), logged + 1);
+    }
+    g_gameIni.SetValue("Main", "HintTime", "4");
+    HintButton quick;
+    EXPECT_FLOAT_EQ(quick.GetHintTime(), 4.0f);
+}
+
+TEST_F(HintSkin, ABottleWithoutItsPicturesIsReportedAndInert)
+{
+    HintButton bottle;
+    const size_t logged = log.entries.size();
+    const std::wstring back = L"int/hint/back";
+    std::unique_ptr<file::ImageContainer> other(file::FileManager::Instance()->OpenImageContainer(
+        base::StringToWString(folder + "/nohint", 1)));
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(bottle.Init(other.get(), back, back, back), CV_OK);
+    EXPECT_TRUE(Logged(logged, L"int/hint/hint_ac"));
+    game->mHintTime = 3.0f;
+    EXPECT_EQ(bottle.Update(kStep), CV_OK);
+    render::Graphics graphics(game->GetRender());
+    EXPECT_EQ(bottle.DrawTree(&graphics), CV_OK);
 }
 
 } // namespace
