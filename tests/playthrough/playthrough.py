@@ -479,6 +479,31 @@ STORY_WALK = [
 ]
 
 
+YES_CLICK = "click {x:question_dialog.yes} {y:question_dialog.yes}"
+
+
+def question_dialog_rows(opened_at, sound_of):
+    """The skinned question of a completed game, from the moment (opened_at, in seconds) it is asked:
+    a press while it slides in is lost, the pointer on yes fades the over picture in with
+    "buttonEnter", the release plays "buttonPress" and answers. sound_of(layout sound section, name)
+    gives the traced file of a sound-table name. The rows join the story walk once Play reaches the
+    question."""
+    t = opened_at
+    return [
+        ("a press while the question slides in is lost", t + 0.1, YES_CLICK,
+         nothing_between(r"^question dialog: asked$", r"^question dialog: answered", r"^question dialog: answered")),
+        ("the question shows its pictures once it has slid in", t + 0.7, "shot {shot}",
+         shot_of(view_of("question_dialog", "normal"))),
+        ("resting on yes", t + 0.8, "move {x:question_dialog.yes} {y:question_dialog.yes}", None),
+        ("the over picture after 0.5 s", t + 1.3, "shot {shot}", shot_of(view_of("question_dialog", "yes_over"))),
+        ("yes answers", t + 1.4, YES_CLICK,
+         logged(r"^question dialog: answered yes$")),
+        ("buttonEnter, then buttonPress", None, None,
+         traced_in_order(lambda s: [re.escape(f"sound play {sound_of(s, 'buttonEnter')}"),
+                                    re.escape(f"sound play {sound_of(s, 'buttonPress')}")])),
+    ]
+
+
 CLICK = r"^start board: click$"
 SWITCH_TEXTS = [r"^mRender->PrepareSwitchScreenMode\(\)$", r"^SwitchWindowMode\(false\)$",
                 r"^mRender->SwitchScreenMode\(\)$", r"^mRender->PrepareSwitchScreenMode\(\)$",
@@ -543,15 +568,18 @@ RUNS = [
 
 
 def window_point(layout, picture, name, axis):
-    lw, lh = layout["screens"]["start_board"]["size"]
-    x, y = layout["screens"]["start_board"]["points"][name]
+    """A named point of the start board, or of another screen as screen.point."""
+    screen, _, name = name.rpartition(".")
+    screen = screen or "start_board"
+    lw, lh = layout["screens"][screen]["size"]
+    x, y = layout["screens"][screen]["points"][name]
     px, py, pw, ph = picture
     return str(round(px + x * pw / lw)) if axis == "x" else str(round(py + y * ph / lh))
 
 
 def script_command(command, layout, picture, shot):
     text = command.replace("{shot}", shot)
-    return re.sub(r"\{([xy]):(\w+)\}", lambda m: window_point(layout, picture, m.group(2), m.group(1)), text)
+    return re.sub(r"\{([xy]):([\w.]+)\}", lambda m: window_point(layout, picture, m.group(2), m.group(1)), text)
 
 
 def errors_in(run):
