@@ -34,7 +34,7 @@ CVResultEnum HintLayer::Draw(render::Graphics* graphics)
 
 HintButton::HintButton()
 {
-    const float configured = g_gameIni.GetFloat("Main", "HintTime", kDefaultHintTime);
+    const float configured = gGameConfig.GetFloat("Main", "HintTime", kDefaultHintTime);
     if (configured > 0.0f)
         m_hintTime = configured;
     else

@@ -4,6 +4,7 @@
 #include "Corvane/Core/Layer/Layer.h"
 #include "Corvane/Framework/GameApplication.h"
 #include "Src/Game/Game.h"
+#include "Src/Game/SoundTable.h"
 
 #include <cmath>
 #include <numbers>
@@ -36,18 +37,23 @@ float NormalAlpha(float overFade)
     return overFade > 0.9f ? 1.0f - 10.0f * (overFade - 0.9f) : 1.0f;
 }
 
-resource::ResPtr<render::Font> GameFont(int)
+resource::ResPtr<render::Font> GameFont(int slot)
 {
-    return {};
+    if (!gGame || slot < 0 || slot >= Game::kFontCount || !gGame->mFonts[slot])
+        return {};
+    return gGame->mFonts[slot];
 }
 
-void PlayUiSound(const std::wstring&)
+void PlayUiSound(const std::wstring& name)
 {
+    SoundTable::Instance()->Play(name);
 }
 
 Pointer PointerPosition()
 {
-    return {};
+    if (!gGame)
+        return {};
+    return {gGame->mPointerPos[0], gGame->mPointerPos[1]};
 }
 
 int LogicalWidth()

@@ -596,12 +596,12 @@ protected:
     void SetUp() override
     {
         Skin::SetUp();
-        g_gameIni.Load(L"res/no_configuration.xml");
+        gGameConfig.Load(L"res/no_configuration.xml");
         game->mGameMenuOpen = false;
     }
     void TearDown() override
     {
-        g_gameIni.Load(L"res/no_configuration.xml");
+        gGameConfig.Load(L"res/no_configuration.xml");
         game->mHintTime = 60.0f;
         Skin::TearDown();
     }
@@ -708,13 +708,13 @@ TEST_F(HintSkin, AFillTimeThatIsNoTimeIsTakenAsTen)
     for (const char* value : {"0", "-1", "nonsense"})
     {
         SCOPED_TRACE(value);
-        g_gameIni.SetValue("Main", "HintTime", value);
+        gGameConfig.SetValue("Main", "HintTime", value);
         const size_t logged = log.entries.size();
         HintButton bottle;
         EXPECT_FLOAT_EQ(bottle.GetHintTime(), 10.0f);
         EXPECT_EQ(log.entries.size(), logged + 1);
     }
-    g_gameIni.SetValue("Main", "HintTime", "4");
+    gGameConfig.SetValue("Main", "HintTime", "4");
     HintButton quick;
     EXPECT_FLOAT_EQ(quick.GetHintTime(), 4.0f);
 }
