@@ -56,13 +56,14 @@ gui::GButton* DialogYesNo::MakeButton(const std::wstring& prefix, const std::wst
 
 CVResultEnum DialogYesNo::Init()
 {
-    if (const CVResultEnum r = InitFromPsd(kPictureSet, this, static_cast<widget::WidgetHitTestListener*>(this),
-                                           nullptr, true);
+    if (const CVResultEnum r =
+            InitFromPsd(kPictureSet, this, static_cast<widget::WidgetHitTestListener*>(this), nullptr, true);
         r != CV_OK)
     {
-        CV_LOG_ERROR(L"question dialog: picture set '%s' does not open (code %d); it answers through its plain "
-                     L"rectangle\n",
-                     std::wstring(kPictureSet), int(r));
+        CV_LOG_ERROR(
+            L"question dialog: picture set '%s' does not open (code %d); it answers through its plain "
+            L"rectangle\n",
+            std::wstring(kPictureSet), int(r));
         SetHitRect(kX, kY, kWidth, kHeight);
         return r;
     }
@@ -172,8 +173,10 @@ CVResultEnum DialogYesNo::PostDraw(render::Graphics* graphics, layer::Layer*)
     }
     if (m_withTextLine)
     {
-        auto draw = graphics->DrawText(m_caretVisible ? m_text + L"|" : m_text, float(m_textRect.width), 0.0f, 2, true)
-                        .Translate2D(x + float(m_textRect.x), y + float(m_textRect.y + m_textRect.height / 2));
+        auto draw =
+            graphics
+                ->DrawText(m_caretVisible ? m_text + L"|" : m_text, float(m_textRect.width), 0.0f, 2, true)
+                .Translate2D(x + float(m_textRect.x), y + float(m_textRect.y + m_textRect.height / 2));
         draw->alignX = 0;
         draw->alignY = 2;
     }

@@ -95,13 +95,14 @@ GameButton::~GameButton()
     DeleteStateLayers();
 }
 
-CVResultEnum GameButton::Init(file::ImageContainer* container, const std::wstring& normal, const std::wstring& over,
-                              const std::wstring& pressed)
+CVResultEnum GameButton::Init(file::ImageContainer* container, const std::wstring& normal,
+                              const std::wstring& over, const std::wstring& pressed)
 {
     widget::Button* button = this;
     SetButton(button, false);
     button->SetLayer(this, false, false);
-    GameControlHelper::Init(container, button, static_cast<widget::WidgetHitTestListener*>(this), nullptr, false);
+    GameControlHelper::Init(container, button, static_cast<widget::WidgetHitTestListener*>(this), nullptr,
+                            false);
     if (const CVResultEnum r = CreateStateLayer(LAYER_PRESSED, pressed, nullptr); r != CV_OK)
         return r;
     if (const CVResultEnum r = CreateStateLayer(LAYER_NORMAL, normal, nullptr); r != CV_OK)
@@ -121,7 +122,8 @@ CVResultEnum GameButton::Update(float dt)
 {
     const int state = GetState();
     math::Approach(m_overFade, GameGUISettings::ButtonOverSpeed() * dt, state == STATE_OVER ? 1.0f : 0.0f);
-    math::Approach(m_pressedFade, GameGUISettings::ButtonDownSpeed() * dt, state == STATE_PRESSED ? 1.0f : 0.0f);
+    math::Approach(m_pressedFade, GameGUISettings::ButtonDownSpeed() * dt,
+                   state == STATE_PRESSED ? 1.0f : 0.0f);
     const float notPressed = 1.0f - m_pressedFade;
     if (layer::Layer* over = m_states[LAYER_OVER])
         over->SetAlpha(m_overFade * notPressed);

@@ -25,24 +25,26 @@ CVResultEnum GButton::OnCapturedMouseUp(const widget::CaptureData& capture, cons
 
 } // namespace gui
 
-CVResultEnum CreateGButton(widget::Widget* owner, file::ImageContainer* folder, widget::ButtonListener* listener,
-                           gui::GButton** out, const std::wstring& prefix, const std::wstring& captionId,
-                           int fontSlot)
+CVResultEnum CreateGButton(widget::Widget* owner, file::ImageContainer* folder,
+                           widget::ButtonListener* listener, gui::GButton** out, const std::wstring& prefix,
+                           const std::wstring& captionId, int fontSlot)
 {
     auto* button = new gui::GButton;
     *out = button;
-    if (const CVResultEnum r = button->Init(folder, prefix + L"in", prefix + L"ac", prefix + L"pr"); r != CV_OK)
+    if (const CVResultEnum r = button->Init(folder, prefix + L"in", prefix + L"ac", prefix + L"pr");
+        r != CV_OK)
     {
         // The pictures are made pressed, normal, over: the first one missing is the one that failed.
-        const wchar_t* suffix = !button->GetStateLayer(gui::GameButton::LAYER_PRESSED) ? L"pr"
+        const wchar_t* suffix = !button->GetStateLayer(gui::GameButton::LAYER_PRESSED)  ? L"pr"
                                 : !button->GetStateLayer(gui::GameButton::LAYER_NORMAL) ? L"in"
-                                                                                         : L"ac";
+                                                                                        : L"ac";
         return skin::ReportMissingPicture(L"button", prefix + suffix, r);
     }
     button->SetAlpha(1.0f);
     if (!captionId.empty())
     {
-        auto* caption = new layer::TextLayer(skin::GameFont(fontSlot), lang::Lang::Get(L"Interface", captionId));
+        auto* caption =
+            new layer::TextLayer(skin::GameFont(fontSlot), lang::Lang::Get(L"Interface", captionId));
         render::TextFormat format = caption->GetFormat();
         format.mode = 2;
         caption->SetFormat(format);

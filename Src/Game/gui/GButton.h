@@ -31,13 +31,14 @@ constexpr int kButtonCaptionFont = 9;
 // "Interface" text of captionId (no caption for an empty id, "???" for an unknown one), heard by
 // the listener and added to the owner. The button is in out from the start; when its pictures
 // fail it is logged, not added, and the caller deletes it.
-CVResultEnum CreateGButton(widget::Widget* owner, file::ImageContainer* folder, widget::ButtonListener* listener,
-                           gui::GButton** out, const std::wstring& prefix, const std::wstring& captionId,
-                           int fontSlot = kButtonCaptionFont);
+CVResultEnum CreateGButton(widget::Widget* owner, file::ImageContainer* folder,
+                           widget::ButtonListener* listener, gui::GButton** out, const std::wstring& prefix,
+                           const std::wstring& captionId, int fontSlot = kButtonCaptionFont);
 
 // For a screen that is a widget and a button listener and has a picture folder (a TorvinDialog).
 template <class Owner>
-CVResultEnum CreateGButton(Owner* owner, gui::GButton** out, const std::wstring& prefix, const std::wstring& captionId)
+CVResultEnum CreateGButton(Owner* owner, gui::GButton** out, const std::wstring& prefix,
+                           const std::wstring& captionId)
 {
     return CreateGButton(static_cast<widget::Widget*>(owner), owner->GetContainer(),
                          static_cast<widget::ButtonListener*>(owner), out, prefix, captionId);

@@ -39,8 +39,8 @@ HintButton::HintButton()
         m_hintTime = configured;
     else
         // A bottle that is full from the start, or divides by zero, helps nobody.
-        CV_LOG_ERROR(L"hint button: Main/HintTime %g is not a time; %g seconds are used\n", double(configured),
-                     double(kDefaultHintTime));
+        CV_LOG_ERROR(L"hint button: Main/HintTime %g is not a time; %g seconds are used\n",
+                     double(configured), double(kDefaultHintTime));
 }
 
 HintButton::~HintButton() = default;
@@ -50,12 +50,13 @@ CVResultEnum HintButton::CreateStateLayer(int index, const std::wstring& name, l
     return DoCreateStateLayer(index, name, out);
 }
 
-CVResultEnum HintButton::Init(file::ImageContainer* folder, const std::wstring& normal, const std::wstring& over,
-                              const std::wstring& pressed)
+CVResultEnum HintButton::Init(file::ImageContainer* folder, const std::wstring& normal,
+                              const std::wstring& over, const std::wstring& pressed)
 {
     if (const CVResultEnum r = gui::GameButton::Init(folder, normal, over, pressed); r != CV_OK)
         return skin::ReportMissingPicture(L"hint button", normal, r);
-    if (const CVResultEnum r = AddLayer(L"int/hint/hint_ac", gui::HIT_MODE_NONE, nullptr, &m_active); r != CV_OK)
+    if (const CVResultEnum r = AddLayer(L"int/hint/hint_ac", gui::HIT_MODE_NONE, nullptr, &m_active);
+        r != CV_OK)
         return skin::ReportMissingPicture(L"hint button", L"int/hint/hint_ac", r);
 
     // The bubbles only when the particle effects know the bottle.
@@ -73,7 +74,8 @@ CVResultEnum HintButton::Init(file::ImageContainer* folder, const std::wstring& 
     render::Render* render = framework::gGameApplication ? framework::gGameApplication->GetRender() : nullptr;
     render::Image* image = nullptr;
     base::ImageInfo info;
-    const CVResultEnum made = render ? render->CreateImage(L"int/hint/hint_empty", folder, &image, &info) : CV_FAIL;
+    const CVResultEnum made =
+        render ? render->CreateImage(L"int/hint/hint_empty", folder, &image, &info) : CV_FAIL;
     if (made != CV_OK)
         return skin::ReportMissingPicture(L"hint button", L"int/hint/hint_empty", made);
     m_fill = new HintLayer;
@@ -82,8 +84,9 @@ CVResultEnum HintButton::Init(file::ImageContainer* folder, const std::wstring& 
     m_fill->SetPosition(math::Point3(float(info.x), float(info.y - 2), 0.0f) - GetPosition());
     AttachLayer(m_fill, gui::HIT_MODE_NONE);
 
-    for (auto [name, out] : {std::pair{L"int/hint/surface", &m_surface}, std::pair{L"int/hint/maska", &m_mask},
-                             std::pair{L"int/hint/glow", &m_glowLayer}})
+    for (auto [name, out] :
+         {std::pair{L"int/hint/surface", &m_surface}, std::pair{L"int/hint/maska", &m_mask},
+          std::pair{L"int/hint/glow", &m_glowLayer}})
         if (const CVResultEnum r = AddLayer(name, gui::HIT_MODE_NONE, nullptr, out); r != CV_OK)
             return skin::ReportMissingPicture(L"hint button", name, r);
     m_glowLayer->SetAlpha(0.0f);
@@ -134,7 +137,8 @@ CVResultEnum HintButton::Update(float dt)
         }
     }
 
-    math::Approach(m_overFade, gui::GameGUISettings::ButtonOverSpeed() * dt, GetState() == STATE_OVER ? 1.0f : 0.0f);
+    math::Approach(m_overFade, gui::GameGUISettings::ButtonOverSpeed() * dt,
+                   GetState() == STATE_OVER ? 1.0f : 0.0f);
     if (layer::Layer* over = GetStateLayer(LAYER_OVER))
         over->SetAlpha(m_overFade);
     if (m_particles && m_particles->GetEmitter())

@@ -14,8 +14,8 @@ namespace skin
 
 CVResultEnum ReportMissingPicture(const wchar_t* control, const std::wstring& name, CVResultEnum code)
 {
-    CV_LOG_ERROR(L"%s: picture '%s' cannot be made (code %d); the control is left unfinished\n", control, name,
-                 int(code));
+    CV_LOG_ERROR(L"%s: picture '%s' cannot be made (code %d); the control is left unfinished\n", control,
+                 name, int(code));
     return code;
 }
 

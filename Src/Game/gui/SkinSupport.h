@@ -20,8 +20,7 @@ namespace widget
 {
 class Widget;
 class WidgetHitTestListener;
-}
-
+} // namespace widget
 
 namespace skin
 {

@@ -125,15 +125,16 @@ void ToolTip::Draw(render::Graphics* graphics)
     graphics->SetColor(1.0f, 1.0f, 1.0f, Clamped(m_opacity));
     {
         FontScope font(graphics, kToolTipFont);
-        auto draw = graphics->DrawText(m_text, float(m_boxWidth - 10)).Translate2D(
-            float(m_x + 6 + m_boxWidth / 2 - 5), y);
+        auto draw = graphics->DrawText(m_text, float(m_boxWidth - 10))
+                        .Translate2D(float(m_x + 6 + m_boxWidth / 2 - 5), y);
         draw->alignX = 2;
         draw->alignY = 0;
     }
     graphics->SetColor(previous);
 }
 
-MessageBubble::MessageBubble(const MessageBubbleArea& area, const math::Color& colour) : m_area(area), m_colour(colour)
+MessageBubble::MessageBubble(const MessageBubbleArea& area, const math::Color& colour)
+    : m_area(area), m_colour(colour)
 {
 }
 

@@ -8,7 +8,7 @@ namespace render
 {
 class Font;
 class Graphics;
-}
+} // namespace render
 
 namespace Sexy
 {

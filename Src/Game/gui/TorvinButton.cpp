@@ -14,8 +14,8 @@ template <class Control> CVResultEnum StartInit(Control* control, file::ImageCon
     if (const CVResultEnum r = control->SetButton(button, false); r != CV_OK)
         return r;
     button->SetLayer(control, false, false);
-    return control->GameControlHelper::Init(folder, button, static_cast<widget::WidgetHitTestListener*>(control),
-                                            nullptr, false);
+    return control->GameControlHelper::Init(
+        folder, button, static_cast<widget::WidgetHitTestListener*>(control), nullptr, false);
 }
 
 // The fades every Torvin button shares, from its button state.

@@ -49,8 +49,8 @@ public:
 
     // Both pictures are needed; the third name is accepted and ignored. Commits the maximum, so
     // the dot starts at the right end. The first failing step's code; the picture is logged.
-    CVResultEnum InitFromPsd(file::ImageContainer* folder, const std::wstring& lineName, const std::wstring& dotName,
-                             const std::wstring& thirdName);
+    CVResultEnum InitFromPsd(file::ImageContainer* folder, const std::wstring& lineName,
+                             const std::wstring& dotName, const std::wstring& thirdName);
 
     CVResultEnum Update(float dt) override;
     CVResultEnum OnChangeSliderState(widget::ESliderState state) override;

@@ -1,5 +1,6 @@
 // The game state with its scene store and the story flow that starts or resumes play, over scene
 // files in a temp data folder and a private user-data folder.
+#include "Corvane/Core/Base/StringConv.h"
 #include "Corvane/Core/File/IniXml.h"
 #include "Corvane/Core/File/Prof.h"
 #include "Corvane/Core/File/UserDataTree.h"
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -562,6 +564,78 @@ TEST_F(ScenarioTest, AQuestionWithoutItsYesButtonStillAnswers)
     m_frames.OnMouseDown(yes, input::MOUSE_LEFT);
     m_frames.OnMouseUp(yes, input::MOUSE_LEFT);
     EXPECT_EQ(answers.heard, (std::vector<std::wstring>{L"yes "}));
+}
+
+TEST_F(ScenarioTest, TheQuestionsTextLineTakesWhatTheFontHasUpToTwentyOneCharacters)
+{
+    lang::Lang::Instance();
+    WriteQuestionPictures();
+    Game* game = TheStoryGame();
+    const std::wstring blocks = base::StringToWString(std::string(CORVANE_FONT_FIXTURES_DIR) + "/blocks", 1);
+    ASSERT_EQ(game->LoadFont(blocks, 0.0f, game->mFonts[9]), CV_OK);
+    Answers answers;
+    auto* question = new DialogYesNo(L"Your name", L"Player1", true, &answers, false);
+    ASSERT_EQ(question->Init(), CV_OK);
+    ASSERT_EQ(m_frames.AddModalFrame(question, false), CV_OK);
+
+    // The caret shows from the first frame and blinks 0.3 s on, 0.3 s off.
+    struct Blink
+    {
+        int frame;
+        bool visible;
+    };
+    int frame = 0;
+    for (const Blink& b :
+         {Blink{1, true}, Blink{15, true}, Blink{22, false}, Blink{33, false}, Blink{41, true}})
+    {
+        SCOPED_TRACE(b.frame);
+        for (; frame < b.frame; ++frame)
+            ASSERT_EQ(m_frames.Update(1.0f / 60), CV_OK);
+        EXPECT_EQ(question->IsCaretVisible(), b.visible);
+    }
+
+    struct Key
+    {
+        const char* what;
+        std::function<void()> press;
+        std::wstring text;
+    };
+    const Key keys[] = {
+        {"backspace as a key", [&] { m_frames.OnKeyDown(input::KeyboardButton(8)); }, L"Player"},
+        {"a letter of the font", [&] { m_frames.OnKeyChar(L'a'); }, L"Playera"},
+        {"a space", [&] { m_frames.OnKeyChar(L' '); }, L"Playera"},
+        {"a letter the font lacks", [&] { m_frames.OnKeyChar(L'Z'); }, L"Playera"},
+        {"backspace as a character", [&] { m_frames.OnKeyChar(L'\b'); }, L"Player"},
+        {"up to twenty",
+         [&]
+         {
+             for (int i = 0; i < 14; ++i)
+                 m_frames.OnKeyChar(L'x');
+         },
+         L"Player" + std::wstring(14, L'x')},
+        {"the twenty-first", [&] { m_frames.OnKeyChar(L'y'); }, L"Player" + std::wstring(14, L'x') + L"y"},
+        {"no twenty-second", [&] { m_frames.OnKeyChar(L'z'); }, L"Player" + std::wstring(14, L'x') + L"y"},
+    };
+    for (const Key& k : keys)
+    {
+        SCOPED_TRACE(k.what);
+        k.press();
+        EXPECT_EQ(question->GetText(), k.text);
+    }
+    // Yes hands the line over.
+    const std::wstring typed = question->GetText();
+    const input::Point yes{312 + 110, 259 + 195};
+    m_frames.OnMouseMove(yes);
+    m_frames.OnMouseDown(yes, input::MOUSE_LEFT);
+    m_frames.OnMouseUp(yes, input::MOUSE_LEFT);
+    EXPECT_EQ(answers.heard, (std::vector<std::wstring>{L"yes " + typed}));
+
+    // An empty line stays empty under backspace.
+    DialogYesNo empty(L"", L"", true, nullptr, false);
+    empty.OnKeyChar(L'\b');
+    empty.OnKeyDown(input::KeyboardButton(8));
+    EXPECT_EQ(empty.GetText(), L"");
+    game->mFonts[9] = {};
 }
 
 } // namespace

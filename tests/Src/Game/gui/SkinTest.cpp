@@ -9,6 +9,7 @@
 #include "Corvane/Core/Widget/DialogEffects.h"
 #include "Corvane/Core/Widget/FrameManager.h"
 #include "Src/Game/Game.h"
+#include "Src/Game/SoundTable.h"
 #include "Src/Game/gui/GButton.h"
 #include "Src/Game/gui/HintButton.h"
 #include "Src/Game/gui/ToolTip.h"
@@ -18,7 +19,6 @@
 #include "Support/FakeRender.h"
 #include "Support/LayerFolder.h"
 #include "Support/SoundTestSupport.h"
-#include "Src/Game/SoundTable.h"
 
 #include <gtest/gtest.h>
 
@@ -27,8 +27,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -125,25 +125,27 @@ protected:
         // One folder per process: CTest runs the cases side by side.
         folder = testing::TempDir() + "corvane_skin_" + std::to_string(getpid());
         std::filesystem::remove_all(folder);
-        ASSERT_TRUE(test::WriteLayerFolder(folder, {{"x/in", 100, 100, 60, 30, 0, 0xFF3C5AA0u},
-                                                    {"x/ac", 100, 100, 60, 30, 1, 0xFF5A82D2u},
-                                                    {"x/pr", 100, 100, 60, 30, 2, 0xFFC07820u},
-                                                    {"t/in", 300, 100, 40, 40, 3, 0xFF3C5AA0u},
-                                                    {"t/ac", 300, 100, 40, 40, 4, 0xFF5A82D2u},
-                                                    {"t/on", 300, 100, 40, 40, 5, 0xFF20A040u},
-                                                    {"t/back", 290, 90, 60, 60, 6, 0xFF402850u},
-                                                    {"scroll/sound_line", 400, 300, 208, 10, 7, 0xFF808080u},
-                                                    {"scroll/dot_in", 400, 295, 20, 20, 8, 0xFFFFFFFFu},
-                                                    {"scroll/short_line", 400, 400, 12, 10, 9, 0xFF808080u},
-                                                    {"half/in", 500, 500, 10, 10, 10, 0xFF808080u},
-                                                    {"int/hint/back", 600, 600, 40, 80, 11, 0xFF304060u},
-                                                    {"int/hint/hint_ac", 600, 600, 40, 80, 12, 0xFF5070A0u},
-                                                    {"int/hint/hint_empty", 600, 600, 40, 80, 13, 0xFF101010u},
-                                                    {"int/hint/surface", 600, 640, 40, 10, 14, 0xFFA0C0FFu},
-                                                    {"int/hint/maska", 600, 600, 40, 80, 15, 0x80FFFFFFu},
-                                                    {"int/hint/glow", 590, 590, 60, 100, 16, 0x80FFFF80u}}));
+        ASSERT_TRUE(
+            test::WriteLayerFolder(folder, {{"x/in", 100, 100, 60, 30, 0, 0xFF3C5AA0u},
+                                            {"x/ac", 100, 100, 60, 30, 1, 0xFF5A82D2u},
+                                            {"x/pr", 100, 100, 60, 30, 2, 0xFFC07820u},
+                                            {"t/in", 300, 100, 40, 40, 3, 0xFF3C5AA0u},
+                                            {"t/ac", 300, 100, 40, 40, 4, 0xFF5A82D2u},
+                                            {"t/on", 300, 100, 40, 40, 5, 0xFF20A040u},
+                                            {"t/back", 290, 90, 60, 60, 6, 0xFF402850u},
+                                            {"scroll/sound_line", 400, 300, 208, 10, 7, 0xFF808080u},
+                                            {"scroll/dot_in", 400, 295, 20, 20, 8, 0xFFFFFFFFu},
+                                            {"scroll/short_line", 400, 400, 12, 10, 9, 0xFF808080u},
+                                            {"half/in", 500, 500, 10, 10, 10, 0xFF808080u},
+                                            {"int/hint/back", 600, 600, 40, 80, 11, 0xFF304060u},
+                                            {"int/hint/hint_ac", 600, 600, 40, 80, 12, 0xFF5070A0u},
+                                            {"int/hint/hint_empty", 600, 600, 40, 80, 13, 0xFF101010u},
+                                            {"int/hint/surface", 600, 640, 40, 10, 14, 0xFFA0C0FFu},
+                                            {"int/hint/maska", 600, 600, 40, 80, 15, 0x80FFFFFFu},
+                                            {"int/hint/glow", 590, 590, 60, 100, 16, 0x80FFFF80u}}));
         // An interface set with the bottle's state picture only.
-        ASSERT_TRUE(test::WriteLayerFolder(folder + "/nohint", {{"int/hint/back", 600, 600, 40, 80, 0, 0xFF304060u}}));
+        ASSERT_TRUE(test::WriteLayerFolder(folder + "/nohint",
+                                           {{"int/hint/back", 600, 600, 40, 80, 0, 0xFF304060u}}));
         const std::string langFile = folder + "/lang.xml";
         std::ofstream(langFile) << "<Lang><Interface><T id=\"yes\">Yes</T></Interface></Lang>";
         lang::Lang::Instance()->Load(base::StringToWString(langFile, 1));
@@ -259,7 +261,8 @@ TEST_F(Skin, CreateGButtonCaptionsTheButtonFromTheLanguageFile)
         bool caption;
         const wchar_t* text;
     };
-    for (const Case& c : {Case{L"", false, L""}, Case{L"yes", true, L"Yes"}, Case{L"no such id", true, L"???"}})
+    for (const Case& c :
+         {Case{L"", false, L""}, Case{L"yes", true, L"Yes"}, Case{L"no such id", true, L"???"}})
     {
         SCOPED_TRACE(testing::Message() << base::WStringToString(c.id, 1));
         gui::GButton* button = nullptr;
@@ -341,7 +344,8 @@ TEST_F(Skin, ATorvinButtonCrossFadesAndShrinksWhilePressed)
     };
     for (const Step& s : steps)
     {
-        SCOPED_TRACE(testing::Message() << "state " << s.state << " over " << s.overFade << " press " << s.pressFade);
+        SCOPED_TRACE(testing::Message()
+                     << "state " << s.state << " over " << s.overFade << " press " << s.pressFade);
         ASSERT_EQ(button.SetButtonState(s.state), CV_OK);
         for (int i = 0; i < s.frames; ++i)
             ASSERT_EQ(button.Update(kStep), CV_OK);
@@ -381,8 +385,8 @@ TEST_F(Skin, ASwitchButtonThatIsOnShowsItsOnPictureAndIgnoresThePointer)
     };
     // On fade at 5 per second: the on picture is opaque from a fade of 0.1, the others fade out
     // over 0.2 s.
-    for (const Step& s : {Step{1, 1.0f / 12, 10.0f / 12, 11.0f / 12}, Step{1, 1.0f / 6, 1, 5.0f / 6},
-                          Step{10, 1, 1, 0}})
+    for (const Step& s :
+         {Step{1, 1.0f / 12, 10.0f / 12, 11.0f / 12}, Step{1, 1.0f / 6, 1, 5.0f / 6}, Step{10, 1, 1, 0}})
     {
         SCOPED_TRACE(s.onFade);
         frames.OnMouseMove({10, 10});
@@ -390,7 +394,8 @@ TEST_F(Skin, ASwitchButtonThatIsOnShowsItsOnPictureAndIgnoresThePointer)
             ASSERT_EQ(button->Update(kStep), CV_OK);
         EXPECT_NEAR(button->GetOnFade(), s.onFade, 1e-4f);
         EXPECT_NEAR(button->GetStateLayer(TorvinSwitchButton::LAYER_ON)->GetAlpha(), s.onAlpha, 1e-4f);
-        EXPECT_NEAR(button->GetStateLayer(TorvinSwitchButton::LAYER_NORMAL)->GetAlpha(), s.normalAlpha, 1e-4f);
+        EXPECT_NEAR(button->GetStateLayer(TorvinSwitchButton::LAYER_NORMAL)->GetAlpha(), s.normalAlpha,
+                    1e-4f);
     }
     // Movement and presses over it change nothing.
     frames.OnMouseMove({320, 120});
@@ -416,8 +421,9 @@ protected:
         screen = Open(0);
         slider = new TorvinSlider;
         slider->SetSliderListener(this);
-        ASSERT_EQ(slider->InitFromPsd(container.get(), L"scroll/sound_line", L"scroll/dot_in", L"scroll/dot_in"),
-                  CV_OK);
+        ASSERT_EQ(
+            slider->InitFromPsd(container.get(), L"scroll/sound_line", L"scroll/dot_in", L"scroll/dot_in"),
+            CV_OK);
         ASSERT_EQ(screen->AddWidget(slider, nullptr), CV_OK);
         heard.clear();
     }
@@ -646,8 +652,8 @@ TEST_F(HintSkin, AnEmptyBottleFillsInTenSecondsAndGlows)
     };
     // Frames from empty (a charge of frames / 60), just off the line's 10 % and 95 % marks.
     const Step steps[] = {
-        {1, false, false}, {61, true, false}, {300, true, false}, {568, true, false}, {578, false, false},
-        {601, false, true},
+        {1, false, false},  {61, true, false},   {300, true, false},
+        {568, true, false}, {578, false, false}, {601, false, true},
     };
     int done = 0;
     for (const Step& s : steps)
@@ -660,7 +666,8 @@ TEST_F(HintSkin, AnEmptyBottleFillsInTenSecondsAndGlows)
         EXPECT_EQ(bottle.GetSurfaceLayer()->IsVisible(), s.surface);
         EXPECT_EQ(bottle.IsReady(), s.ready);
         EXPECT_NEAR(bottle.GetFillLayer()->GetFill(), ratio, 1e-4f);
-        EXPECT_NEAR(bottle.GetSurfaceLayer()->GetPosition().y, -42.0f + 80.0f - ratio * 80.0f - 5.0f + 5.0f, 1e-3f);
+        EXPECT_NEAR(bottle.GetSurfaceLayer()->GetPosition().y, -42.0f + 80.0f - ratio * 80.0f - 5.0f + 5.0f,
+                    1e-3f);
     }
     Run(bottle, 1);
     EXPECT_TRUE(bottle.IsCharged());
@@ -727,8 +734,8 @@ TEST_F(HintSkin, ABottleWithoutItsPicturesIsReportedAndInert)
     HintButton bottle;
     const size_t logged = log.entries.size();
     const std::wstring back = L"int/hint/back";
-    std::unique_ptr<file::ImageContainer> other(file::FileManager::Instance()->OpenImageContainer(
-        base::StringToWString(folder + "/nohint", 1)));
+    std::unique_ptr<file::ImageContainer> other(
+        file::FileManager::Instance()->OpenImageContainer(base::StringToWString(folder + "/nohint", 1)));
     ASSERT_NE(other, nullptr);
     EXPECT_NE(bottle.Init(other.get(), back, back, back), CV_OK);
     EXPECT_TRUE(Logged(logged, L"int/hint/hint_ac"));
@@ -785,12 +792,31 @@ TEST_F(SoundSkin, AGameButtonSoundsOnEveryEntryAndEveryCapturedRelease)
     };
     const Step steps[] = {
         // The dialog still slides in: the button is disabled, and still it sounds.
-        {"enter while disabled", [&] { frames.OnMouseMove({130, 115}); }, 1, 0, 0},
-        {"moving on it", [&] { frames.OnMouseMove({135, 118}); }, 1, 0, 0},
-        {"leaving", [&] { frames.OnMouseMove({10, 10}); }, 1, 0, 0},
-        {"usable: entering again", [&] { Run(31); frames.OnMouseMove({130, 115}); }, 2, 0, 0},
+        {"enter while disabled",
+         [&] {
+             frames.OnMouseMove({130, 115});
+         },
+         1, 0, 0},
+        {"moving on it",
+         [&] {
+             frames.OnMouseMove({135, 118});
+         },
+         1, 0, 0},
+        {"leaving",
+         [&] {
+             frames.OnMouseMove({10, 10});
+         },
+         1, 0, 0},
+        {"usable: entering again",
+         [&]
+         {
+             Run(31);
+             frames.OnMouseMove({130, 115});
+         },
+         2, 0, 0},
         {"a click", [&] { Click(130, 115); }, 2, 1, 1},
-        {"pressed, moved off, released", [&]
+        {"pressed, moved off, released",
+         [&]
          {
              frames.OnMouseDown({130, 115}, input::MOUSE_LEFT);
              frames.OnMouseDrag({10, 10});
@@ -817,7 +843,8 @@ protected:
     void SetUp() override
     {
         Skin::SetUp();
-        const std::wstring blocks = base::StringToWString(std::string(CORVANE_FONT_FIXTURES_DIR) + "/blocks", 1);
+        const std::wstring blocks =
+            base::StringToWString(std::string(CORVANE_FONT_FIXTURES_DIR) + "/blocks", 1);
         for (int slot : {3, 9, 10})
             ASSERT_EQ(game->LoadFont(blocks, 0.0f, game->mFonts[slot]), CV_OK);
         Pointer(100, 300);
