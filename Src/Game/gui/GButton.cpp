@@ -9,10 +9,11 @@ namespace gui
 
 CVResultEnum GButton::OnSetOver(bool over)
 {
-    const CVResultEnum r = widget::ButtonMediator::OnSetOver(over);
+    // The state change first; the sound follows whatever it answered.
+    widget::ButtonMediator::OnSetOver(over);
     if (over)
         skin::PlayUiSound(L"buttonEnter");
-    return r;
+    return CV_OK;
 }
 
 CVResultEnum GButton::OnCapturedMouseUp(const widget::CaptureData& capture, const math::Point3& point,

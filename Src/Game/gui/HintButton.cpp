@@ -71,12 +71,10 @@ CVResultEnum HintButton::Init(file::ImageContainer* folder, const std::wstring& 
         AttachLayer(m_particles, gui::HIT_MODE_NONE);
     }
 
-    render::Render* render = framework::gGameApplication ? framework::gGameApplication->GetRender() : nullptr;
     render::Image* image = nullptr;
     base::ImageInfo info;
-    const CVResultEnum made =
-        render ? render->CreateImage(L"int/hint/hint_empty", folder, &image, &info) : CV_FAIL;
-    if (made != CV_OK)
+    if (const CVResultEnum made = skin::CreatePicture(L"int/hint/hint_empty", folder, &image, &info);
+        made != CV_OK)
         return skin::ReportMissingPicture(L"hint button", L"int/hint/hint_empty", made);
     m_fill = new HintLayer;
     m_fill->SetImage(image, true);

@@ -2,6 +2,7 @@
 
 #include "Corvane/Core/Base/Log.h"
 #include "Corvane/Core/Layer/Layer.h"
+#include "Corvane/Core/Psd/ImageContainer.h"
 #include "Corvane/Framework/GameApplication.h"
 #include "Src/Game/Game.h"
 #include "Src/Game/SoundTable.h"
@@ -11,6 +12,15 @@
 
 namespace skin
 {
+
+CVResultEnum CreatePicture(const std::wstring& name, file::ImageContainer* folder, render::Image** image,
+                           base::ImageInfo* info)
+{
+    render::Render* render = framework::gGameApplication ? framework::gGameApplication->GetRender() : nullptr;
+    if (!render)
+        return CV_FAIL;
+    return render->CreateImage(name, folder, image, info);
+}
 
 CVResultEnum ReportMissingPicture(const wchar_t* control, const std::wstring& name, CVResultEnum code)
 {

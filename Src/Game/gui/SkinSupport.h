@@ -22,8 +22,22 @@ class Widget;
 class WidgetHitTestListener;
 } // namespace widget
 
+namespace base
+{
+class ImageInfo;
+}
+
+namespace render
+{
+class Image;
+}
+
 namespace skin
 {
+
+// A stand-alone picture of the folder with its place, through the application's renderer.
+CVResultEnum CreatePicture(const std::wstring& name, file::ImageContainer* folder, render::Image** image,
+                           base::ImageInfo* info);
 
 // One log line naming the picture a control could not be built from; gives the code back.
 CVResultEnum ReportMissingPicture(const wchar_t* control, const std::wstring& name, CVResultEnum code);

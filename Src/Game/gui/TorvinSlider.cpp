@@ -41,15 +41,6 @@ namespace
 constexpr float kGlideSpeed = 200.0f; // pixels per second
 constexpr float kPressFadeSpeed = 10.0f;
 
-CVResultEnum MakeImage(const std::wstring& name, file::ImageContainer* folder, render::Image** image,
-                       base::ImageInfo* info)
-{
-    render::Render* render = framework::gGameApplication ? framework::gGameApplication->GetRender() : nullptr;
-    if (!render)
-        return CV_FAIL;
-    return render->CreateImage(name, folder, image, info);
-}
-
 } // namespace
 
 TorvinSlider::TorvinSlider() : widget::WidgetHitTestListener(this)
@@ -85,7 +76,7 @@ CVResultEnum TorvinSlider::InitFromPsd(file::ImageContainer* folder, const std::
     if (!lineName.empty())
     {
         render::Image* image = nullptr;
-        if (const CVResultEnum r = MakeImage(lineName, folder, &image, &lineInfo); r != CV_OK)
+        if (const CVResultEnum r = skin::CreatePicture(lineName, folder, &image, &lineInfo); r != CV_OK)
             return skin::ReportMissingPicture(L"slider", lineName, r);
         m_line = new SliderLayer;
         m_line->SetImage(image, true);
@@ -96,7 +87,7 @@ CVResultEnum TorvinSlider::InitFromPsd(file::ImageContainer* folder, const std::
     {
         render::Image* image = nullptr;
         base::ImageInfo info;
-        if (const CVResultEnum r = MakeImage(dotName, folder, &image, &info); r != CV_OK)
+        if (const CVResultEnum r = skin::CreatePicture(dotName, folder, &image, &info); r != CV_OK)
             return skin::ReportMissingPicture(L"slider", dotName, r);
         const int w = info.width, h = info.height;
         m_dot = new layer::ImageLayer;

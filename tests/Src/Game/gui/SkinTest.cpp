@@ -698,17 +698,20 @@ TEST_F(HintSkin, ARestoredChargeAboveTheFillTimeIsReadyAndSettles)
     EXPECT_TRUE(bottle.IsCharged());
 }
 
-TEST_F(HintSkin, ABottleThatIsNotFullIgnoresAUseAndStandsStillWhileTheMenuIsOpen)
+TEST_F(HintSkin, ABottleThatIsNotFullIgnoresAUseAndStandsStillWhileTheMenuIsOpenOrTheGameInactive)
 {
     HintButton bottle;
     Build(bottle);
     game->mHintTime = 4.0f;
     EXPECT_FALSE(bottle.TryUse());
     EXPECT_FLOAT_EQ(game->mHintTime, 4.0f);
-    game->mGameMenuOpen = true;
-    Run(bottle, 120);
-    EXPECT_FLOAT_EQ(game->mHintTime, 4.0f);
-    game->mGameMenuOpen = false;
+    for (bool* frozen : {&game->mGameMenuOpen, &game->mInactive})
+    {
+        *frozen = true;
+        Run(bottle, 120);
+        *frozen = false;
+        EXPECT_FLOAT_EQ(game->mHintTime, 4.0f);
+    }
     Run(bottle, 60);
     EXPECT_NEAR(game->mHintTime, 5.0f, 1e-3f);
 }
