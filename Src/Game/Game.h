@@ -106,6 +106,9 @@ public:
     // A run without a window (tools, tests) hands over a renderer or a frame manager of its own.
     void SetRender(std::unique_ptr<render::Render> render) { m_render = std::move(render); }
     void SetFrameManager(std::unique_ptr<widget::FrameManager> frameManager);
+    // The game's pictures, fonts and particle atlases go before the renderer that holds their
+    // textures.
+    void ReleaseRender() override;
 
     // All randomness of the game comes from one generator, so that a seeded run repeats itself.
     void SeedRandom(uint32_t seed) { m_random.seed(seed); }
@@ -178,6 +181,10 @@ protected:
     CVResultEnum CreateCursor();
 
 private:
+    // Deletes the pictures the game owns.
+    void DeletePictures();
+    // The intro-video frame, while it still exists (the program ends during the intro).
+    void DeleteVideoWidget();
     // A value in [0, 1], both ends included.
     float RandomUnit();
 
