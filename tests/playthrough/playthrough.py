@@ -480,29 +480,25 @@ def progress_saved(expected):
     return check
 
 
-YES_CLICK = "click {x:question_dialog.yes} {y:question_dialog.yes}"
-
-
-def question_dialog_rows(opened_at, sound_of):
-    """The skinned question of a completed game, from the moment (opened_at, in seconds) it is asked:
-    a press while it slides in is lost, the pointer on yes fades the over picture in with
-    "buttonEnter", the release plays "buttonPress" and answers. sound_of(layout sound section, name)
-    gives the traced file of a sound-table name. The rows join the story walk once Play reaches the
-    question."""
-    t = opened_at
+def question_dialog_walk(play_at):
+    """The skinned GameComplete question that Play (clicked at play_at) asks of a completed game, in
+    the restart run: a press while it slides in is lost, the OK button under the still pointer lights up
+    once the dialog is usable, the entry played "buttonEnter" (a disabled button sounds too) and the
+    release "buttonPress", and OK answers. Rows of the story walk, issue 37 (Play)."""
+    t = play_at
+    ok = "click {x:question_dialog.ok} {y:question_dialog.ok}"
+    sound = r"sound play data\.dat/sound/"
     return [
-        ("a press while the question slides in is lost", t + 0.1, YES_CLICK,
-         nothing_between(r"^question dialog: asked$", r"^question dialog: answered", r"^question dialog: answered")),
-        ("the question shows its pictures once it has slid in", t + 0.7, "shot {shot}",
-         shot_of(view_of("question_dialog", "normal"))),
-        ("resting on yes", t + 0.8, "move {x:question_dialog.yes} {y:question_dialog.yes}", None),
-        ("the over picture after 0.5 s", t + 1.3, "shot {shot}", shot_of(view_of("question_dialog", "yes_over"))),
-        ("yes answers", t + 1.4, YES_CLICK,
-         logged(r"^question dialog: answered yes$")),
-        ("buttonEnter, then buttonPress", None, None,
-         traced_in_order(lambda s: [re.escape(f"sound play {sound_of(s, 'buttonEnter')}"),
-                                    re.escape(f"sound play {sound_of(s, 'buttonPress')}")])),
-    ]
+        (37, stage, "play", ("story restart", [(at, command, check)])) for stage, at, command, check in [
+            ("a press on OK while the question slides in is lost", t + 0.1, ok, None),
+            ("a mark after the lost press", t + 0.2, "report", None),
+            ("OK under the still pointer is lit once the question is usable", t + 1.0, "shot {shot}",
+             shot_of(view_of("question_dialog", "ok_over"))),
+            ("OK answers after the mark, with buttonEnter before and buttonPress after it", t + 1.2, ok,
+             in_order(r"^question dialog: asked$", f"^{sound}buttonEnter\\.ogg$",
+                      rf"^appkit: t={t + 0.2:.3f}".replace(".", r"\.", 1), f"^{sound}buttonPress\\.ogg$",
+                      r"^question dialog: answered yes$")),
+        ]]
 
 
 CLICK = r"^start board: click$"
@@ -994,7 +990,7 @@ def shot_of_scene(scene, rects):
 # (run name, extra environment, keeps the player store of the run before)
 STORY_RUNS = {
     "story": ({}, False),
-    "story restart": ({}, True),
+    "story restart": ({"CORVANE_TRACE_SOUND": "1"}, True),
     "LANG=de": ({"LANG": "de_DE.UTF-8"}, False),
     "LANG=fr": ({"LANG": "fr_FR.UTF-8"}, False),
 }
@@ -1055,13 +1051,13 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
         (30.0, "key ctrl+q", progress_saved({("Main", "IsGameComplete"): "1", ("Main", "Progress"): "1"}))])),
     (37, "progress survives a restart and the next Play asks GameComplete", "play", ("story restart", [
         (1.0, "click {x:button} {y:button}", logged(r"^dialog GameComplete$")),
-        (2.0, "key ctrl+q", progress_saved({("Main", "LastScene"): "scene:jungle_03_fin"}))])),
+        (3.0, "key ctrl+q", progress_saved({("Main", "LastScene"): "scene:jungle_03_fin"}))])),
     # Languages: German texts, and French falls back to English.
     (35, "LANG=de shows the German texts", "play", ("LANG=de", [
         (1.0, "key ctrl+q", logged(r"^Language: res/de_lang\.xml$"))])),
     (35, "LANG=fr has no file and falls back to English", "play", ("LANG=fr", [
         (1.0, "key ctrl+q", logged(r"^Language: res/en_lang\.xml$"))])),
-]
+] + question_dialog_walk(1.0)
 
 
 def overlaps(a, b):

@@ -253,14 +253,27 @@ def question_dialog_screen(stage):
         x, y, w, h = r[name]
         return [dx + x + w // 2, dy + y + h // 2]
 
+    # The single-button form: the yes pictures as ok, moved so that their centre lies on the dialog's
+    # vertical middle.
+    yx, yy, yw, yh = r["yes/changemode_in"]
+    ok_dx = (bw - yw) // 2 + yw // 2 - (yx + yw // 2)
+
+    def ok_strip():
+        x, y, w, h = top_strip("yes/changemode_in")
+        return [x + ok_dx, y, w, h]
+
     rects = {
         "back": {"rect": [dx + 4, dy + 108, 40, 60], "colour": list(c["back"])},
         "yes": {"rect": top_strip("yes/changemode_in"), "colour": list(c["yes/changemode_in"])},
         "yes_over": {"rect": top_strip("yes/changemode_ac"), "colour": list(c["yes/changemode_ac"])},
         "no": {"rect": top_strip("no/changemode_in"), "colour": list(c["no/changemode_in"])},
+        "ok": {"rect": ok_strip(), "colour": list(c["yes/changemode_in"])},
+        "ok_over": {"rect": ok_strip(), "colour": list(c["yes/changemode_ac"])},
     }
-    views = {"normal": ["back", "yes", "no"], "yes_over": ["back", "yes_over", "no"]}
-    points = {"yes": centre("yes/changemode_in"), "no": centre("no/changemode_in")}
+    views = {"normal": ["back", "yes", "no"], "yes_over": ["back", "yes_over", "no"], "single": ["back", "ok"],
+             "ok_over": ["back", "ok_over"]}
+    yes_centre = centre("yes/changemode_in")
+    points = {"yes": yes_centre, "no": centre("no/changemode_in"), "ok": [yes_centre[0] + ok_dx, yes_centre[1]]}
     return {"size": list(LOGICAL_SIZE), "picture_set": QUESTION_DIALOG, "dialog_rect": [dx, dy, bw, bh],
             "rects": rects, "points": points, "views": views, "texts": dict(QUESTION_TEXTS)}
 
