@@ -481,17 +481,20 @@ TEST_F(SliderSkin, APressOnTheLineGlidesTheDotThereWithOneCommit)
     // From the left end, a press 100 px right: 0.5 s at 200 px/s, eased at both ends.
     ASSERT_EQ(slider->SetValue(0.0f, true), CV_OK);
     ASSERT_FLOAT_EQ(DotX(), -94.0f);
-    const float target = 6.0f, value = 100.0f / 196.0f;
+    const float target = 6.0f;
     struct Case
     {
         const char* what;
         int releaseAfter; // frames after the press
         float dragTo;     // holder x the pointer moves to during the glide; NAN for none
+        float releaseAt;  // holder x of the release; NAN: where the dot is
         float finalX;
     };
-    for (const Case& c : {Case{"released during the glide", 10, NAN, target},
-                          Case{"released after the glide", 40, NAN, target},
-                          Case{"dragged during the glide", 10, 50.0f, 50.0f}})
+    // After the glide the release commits the place under the pointer, during it the glide's target.
+    for (const Case& c : {Case{"released during the glide", 10, NAN, NAN, target},
+                          Case{"released after the glide", 40, NAN, 30.0f, 30.0f},
+                          Case{"released during the glide elsewhere", 10, NAN, 60.0f, target},
+                          Case{"dragged during the glide", 10, 50.0f, NAN, 50.0f}})
     {
         SCOPED_TRACE(c.what);
         ASSERT_EQ(slider->SetValue(0.0f, true), CV_OK);
@@ -507,7 +510,8 @@ TEST_F(SliderSkin, APressOnTheLineGlidesTheDotThereWithOneCommit)
             ASSERT_EQ(frames.Update(kStep), CV_OK);
             xs.push_back(DotX());
             if (i == c.releaseAfter)
-                frames.OnMouseUp({SceneX(DotX()), 305}, input::MOUSE_LEFT);
+                frames.OnMouseUp({SceneX(std::isnan(c.releaseAt) ? DotX() : c.releaseAt), 305},
+                                 input::MOUSE_LEFT);
         }
         EXPECT_FALSE(slider->IsGliding());
         EXPECT_FALSE(slider->IsDragging());
@@ -526,8 +530,7 @@ TEST_F(SliderSkin, APressOnTheLineGlidesTheDotThereWithOneCommit)
         EXPECT_TRUE(heard.back().committed);
         EXPECT_NEAR(heard.back().value, (c.finalX + 94.0f) / 196.0f, 1e-5f);
         EXPECT_GT(heard.size(), 20u);
-        if (std::isnan(c.dragTo))
-            EXPECT_NEAR(slider->GetValue(), value, 1e-5f);
+        EXPECT_NEAR(slider->GetValue(), (c.finalX + 94.0f) / 196.0f, 1e-5f);
     }
 }
 
