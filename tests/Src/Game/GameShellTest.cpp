@@ -534,6 +534,35 @@ TEST_F(GameShell, ReleasingTheRendererTakesTheGamesPicturesFontsAndAtlasesFirst)
     EXPECT_EQ(resource::ResourceManager::Instance()->GetCount<resource::ResourceTexture>(), 0u);
 }
 
+TEST_F(GameShell, TheFirstFrameIsBlackBeforeAnythingLoadsAndMissingCursorPicturesStopTheStart)
+{
+    WriteFonts();
+    WriteCursorPictures(GameCursor::PICTURE_MAGNIFIER);
+    render->log.calls.clear();
+    EXPECT_NE(game->InitGame(), CV_OK);
+    EXPECT_EQ(game->mCursor, nullptr);
+    EXPECT_EQ(game->GetMainFrame(), nullptr);
+    // The black frame came first all the same.
+    ASSERT_GE(render->log.calls.size(), 4u);
+    EXPECT_EQ(render->log.calls[0], "Clear(7,0,0,0,255)");
+
+    WriteCursorPictures();
+    render->log.calls.clear();
+    ASSERT_EQ(game->InitGame(), CV_OK);
+    const std::vector<std::string>& calls = render->log.calls;
+    const auto present = std::find(calls.begin(), calls.end(), "Present");
+    ASSERT_NE(present, calls.end());
+    const std::vector<std::string> first(calls.begin(), present + 1);
+    EXPECT_EQ(first, (std::vector<std::string>{"Clear(7,0,0,0,255)", "Begin", "End", "Present"}))
+        << render->log.Joined();
+    ASSERT_NE(game->mCursor, nullptr);
+    EXPECT_FALSE(game->mCursor->IsVisible()) << "no player: the system pointer";
+    EXPECT_NE(game->GetMainFrame(), nullptr);
+    EXPECT_TRUE(game->mFonts[12]);
+    // Frames and pictures go with the renderer, as when the window closes.
+    game->ReleaseRender();
+}
+
 TEST_F(GameShell, SavingWritesTheHintChargeOnlyForAPlayerWithLoadedProgress)
 {
     WriteProfiles("a", {{"a", {}}});
