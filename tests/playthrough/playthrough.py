@@ -480,6 +480,27 @@ def progress_saved(expected):
     return check
 
 
+def question_dialog_walk(play_at):
+    """The skinned GameComplete question that Play (clicked at play_at) asks of a completed game, in
+    the restart run: a press while it slides in is lost, the OK button under the still pointer lights up
+    once the dialog is usable, the entry played "buttonEnter" (a disabled button sounds too) and the
+    release "buttonPress", and OK answers. Rows of the story walk, issue 37 (Play)."""
+    t = play_at
+    ok = "click {x:question_dialog.ok} {y:question_dialog.ok}"
+    sound = r"sound play data\.dat/sound/"
+    return [
+        (37, stage, "play", ("story restart", [(at, command, check)])) for stage, at, command, check in [
+            ("a press on OK while the question slides in is lost", t + 0.1, ok, None),
+            ("a mark after the lost press", t + 0.2, "report", None),
+            ("OK under the still pointer is lit once the question is usable", t + 1.0, "shot {shot}",
+             shot_of(view_of("question_dialog", "ok_over"))),
+            ("OK answers after the mark, with buttonEnter before and buttonPress after it", t + 1.2, ok,
+             in_order(r"^question dialog: asked$", f"^{sound}buttonEnter\\.ogg$",
+                      rf"^appkit: t={t + 0.2:.3f}".replace(".", r"\.", 1), f"^{sound}buttonPress\\.ogg$",
+                      r"^question dialog: answered yes$")),
+        ]]
+
+
 CLICK = r"^start board: click$"
 SWITCH_TEXTS = [r"^mRender->PrepareSwitchScreenMode\(\)$", r"^SwitchWindowMode\(false\)$",
                 r"^mRender->SwitchScreenMode\(\)$", r"^mRender->PrepareSwitchScreenMode\(\)$",
@@ -544,21 +565,24 @@ RUNS = [
 
 
 def window_point(layout, picture, name, axis):
-    """A named point in window pixels: the start board's, or "<scene>/<point>" of a scene."""
+    """A named point in window pixels: the start board's, "<screen>.<point>" of another screen, or
+    "<scene>/<point>" of a scene."""
     if "/" in name:
         scene, point = name.split("/", 1)
         lw, lh = layout["logical_size"]
         x, y = layout["scenes"][scene]["points"][point]
     else:
-        lw, lh = layout["screens"]["start_board"]["size"]
-        x, y = layout["screens"]["start_board"]["points"][name]
+        screen, _, name = name.rpartition(".")
+        screen = screen or "start_board"
+        lw, lh = layout["screens"][screen]["size"]
+        x, y = layout["screens"][screen]["points"][name]
     px, py, pw, ph = picture
     return str(round(px + x * pw / lw)) if axis == "x" else str(round(py + y * ph / lh))
 
 
 def script_command(command, layout, picture, shot):
     text = command.replace("{shot}", shot)
-    return re.sub(r"\{([xy]):([\w/]+)\}", lambda m: window_point(layout, picture, m.group(2), m.group(1)), text)
+    return re.sub(r"\{([xy]):([\w/.]+)\}", lambda m: window_point(layout, picture, m.group(2), m.group(1)), text)
 
 
 def errors_in(run):
@@ -966,7 +990,7 @@ def shot_of_scene(scene, rects):
 # (run name, extra environment, keeps the player store of the run before)
 STORY_RUNS = {
     "story": ({}, False),
-    "story restart": ({}, True),
+    "story restart": ({"CORVANE_TRACE_SOUND": "1"}, True),
     "LANG=de": ({"LANG": "de_DE.UTF-8"}, False),
     "LANG=fr": ({"LANG": "fr_FR.UTF-8"}, False),
 }
@@ -1030,13 +1054,13 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
         (30.0, "key ctrl+q", progress_saved({("Main", "IsGameComplete"): "1", ("Main", "Progress"): "1"}))])),
     (37, "progress survives a restart and the next Play asks GameComplete", "play", ("story restart", [
         (1.0, "click {x:button} {y:button}", logged(r"^dialog GameComplete$")),
-        (2.0, "key ctrl+q", progress_saved({("Main", "LastScene"): "scene:jungle_03_fin"}))])),
+        (3.0, "key ctrl+q", progress_saved({("Main", "LastScene"): "scene:jungle_03_fin"}))])),
     # Languages: German texts, and French falls back to English.
     (35, "LANG=de shows the German texts", "play", ("LANG=de", [
         (1.0, "key ctrl+q", logged(r"^Language: res/de_lang\.xml$"))])),
     (35, "LANG=fr has no file and falls back to English", "play", ("LANG=fr", [
         (1.0, "key ctrl+q", logged(r"^Language: res/en_lang\.xml$"))])),
-]
+] + question_dialog_walk(1.0)
 
 
 def overlaps(a, b):

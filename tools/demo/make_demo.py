@@ -49,6 +49,8 @@ NAMES = [
     ("dialog effects", "data/game.xml `Game/DialogEffects`, its \".scn\" files", "21, 24"),
     ("start board", "gui/demo_widgets: board/back, button/{in,ac,pr}, dialog/back, dialog/close/{in,ac,pr}", "21"),
     ("ambient themes", "res/ambient.xml and its sounds", "23"),
+    ("question dialog", "gui/dialog_yes_no_final: back, text, profile, profile_text, yes/changemode_{in,ac,pr}, "
+     "no/changemode_{in,ac,pr}; texts Interface/yes, no, ok, GameComplete", "36"),
     ("scenes", "scenes/<name>.xml and picture set scenes/<name>", "25-31, 32"),
     ("interface set", "gui/interface_final: closeup_frame/frame, closeup_frame/close/{in,ac}, int/...",
      "27, 29, 36, 39"),
@@ -213,6 +215,76 @@ def demo_layers_checks(layers, background):
         for side, rect in bands.items():
             rects[f"{name}_rim_{side}"] = {"rect": rect, "colour": colour}
     return rects
+
+
+# The question dialog, a layer folder: the game centres "back" on the 1024 x 768 screen and places the
+# rest relative to it. "text" and "profile_text" only give rectangles (the caption area and the typed
+# line), so they share the colour of what lies below them; the buttons' three pictures are one size.
+QUESTION_DIALOG = "data.dat/gui/dialog_yes_no_final"
+QUESTION_LAYERS = [
+    ("back", (0, 0, 480, 260), (46, 34, 70)),
+    ("text", (30, 24, 420, 80), (46, 34, 70)),
+    ("profile", (60, 116, 360, 44), (20, 16, 30)),
+    ("profile_text", (72, 120, 336, 36), (20, 16, 30)),
+    ("yes/changemode_in", (60, 180, 150, 56), (60, 90, 160)),
+    ("yes/changemode_ac", (60, 180, 150, 56), (90, 130, 210)),
+    ("yes/changemode_pr", (60, 180, 150, 56), (200, 120, 40)),
+    ("no/changemode_in", (270, 180, 150, 56), (60, 90, 160)),
+    ("no/changemode_ac", (270, 180, 150, 56), (90, 130, 210)),
+    ("no/changemode_pr", (270, 180, 150, 56), (200, 120, 40)),
+]
+# The captions of its buttons, joining the story's texts (which hold its GameComplete question).
+QUESTION_TEXTS = {"yes": "Yes", "no": "No", "ok": "OK"}
+
+
+def question_dialog_screen(stage):
+    """The question dialog's pictures; returns its layout screen. The captions lie in the buttons'
+    middle, so the checks take each button's top strip and a strip of the back below the caption."""
+    write_layer_folder(os.path.join(stage, QUESTION_DIALOG), QUESTION_LAYERS)
+    r = {name: rect for name, rect, _ in QUESTION_LAYERS}
+    c = {name: colour for name, _, colour in QUESTION_LAYERS}
+    _, _, bw, bh = r["back"]
+    dx, dy = (LOGICAL_SIZE[0] - bw) // 2, (LOGICAL_SIZE[1] - bh) // 2
+
+    def top_strip(name):
+        x, y, w, _ = r[name]
+        return [dx + x + 4, dy + y + 2, w - 8, 8]
+
+    def centre(name):
+        x, y, w, h = r[name]
+        return [dx + x + w // 2, dy + y + h // 2]
+
+    # The single-button form: the yes pictures as ok, moved so that their centre lies on the dialog's
+    # vertical middle.
+    yx, yy, yw, yh = r["yes/changemode_in"]
+    ok_dx = (bw - yw) // 2 + yw // 2 - (yx + yw // 2)
+
+    def ok_strip():
+        x, y, w, h = top_strip("yes/changemode_in")
+        return [x + ok_dx, y, w, h]
+
+    rects = {
+        "back": {"rect": [dx + 4, dy + 108, 40, 60], "colour": list(c["back"])},
+        "yes": {"rect": top_strip("yes/changemode_in"), "colour": list(c["yes/changemode_in"])},
+        "yes_over": {"rect": top_strip("yes/changemode_ac"), "colour": list(c["yes/changemode_ac"])},
+        "no": {"rect": top_strip("no/changemode_in"), "colour": list(c["no/changemode_in"])},
+        "ok": {"rect": ok_strip(), "colour": list(c["yes/changemode_in"])},
+        "ok_over": {"rect": ok_strip(), "colour": list(c["yes/changemode_ac"])},
+    }
+    views = {"normal": ["back", "yes", "no"], "yes_over": ["back", "yes_over", "no"], "single": ["back", "ok"],
+             "ok_over": ["back", "ok_over"]}
+    yes_centre = centre("yes/changemode_in")
+    points = {"yes": yes_centre, "no": centre("no/changemode_in"), "ok": [yes_centre[0] + ok_dx, yes_centre[1]]}
+    return {"size": list(LOGICAL_SIZE), "picture_set": QUESTION_DIALOG, "dialog_rect": [dx, dy, bw, bh],
+            "rects": rects, "points": points, "views": views, "texts": dict(QUESTION_TEXTS)}
+
+
+def question_dialog_docs():
+    """The question dialog's row of the demo page."""
+    return (f"| layer folder | {QUESTION_DIALOG[len('data.dat/'):]}: the question dialog: back (centred by the "
+            "game), text and profile_text (rectangles only), profile (the text field's frame), yes/changemode_ "
+            "and no/changemode_ in, ac, pr; its texts Interface/" + ", ".join(QUESTION_TEXTS) +
+            " in the language files; the dialog's effects are the start dialog's | the generator |")
 
 
 def write_demo_layers(stage):
@@ -612,6 +684,7 @@ def write_dialog_effects(stage):
     </Data>
     <Dialogs>
       <StartDialog effects="StartDialogSlide"/>
+      <DialogYesNo effects="StartDialogSlide"/>
     </Dialogs>
   </DialogEffects>
 </Game>
@@ -715,6 +788,7 @@ def build(stage, tools):
     write_text(os.path.join(stage, CABIN + ".xml"), cabin_scene_xml())
     write_dialog_effects(stage)
 
+    story.TEXTS["Interface"].update(QUESTION_TEXTS)
     story_layout, story_scenes = story.write_story(stage, run, tools, write_layer_folder, write_text, write_png)
     media_layout = media.write_media(stage, run, tools, write_layer_folder, write_text)
 
@@ -732,6 +806,7 @@ def build(stage, tools):
                             "points": {}},
             **mesh_screens,
             "demo_layers": write_demo_layers(stage),
+            "question_dialog": question_dialog_screen(stage),
         },
         "story": story_layout,
         "media": media_layout,
@@ -1005,9 +1080,11 @@ def docs_text():
         f"{CABIN[len('data.dat/'):]}: {', '.join(CABIN_ITEMS)} with their states, the close-up field box | "
         "the generator |",
         f"| dialog effects | data/game.xml: Game/DialogEffects with the Anim effect StartDialogSlide for "
-        f"StartDialog (preloaded); {DIALOG_SHOW[len('data.dat/'):]}.scn: y {DIALOG_SHOW_FROM_Y:g} to 0 and "
+        f"StartDialog and DialogYesNo (preloaded); {DIALOG_SHOW[len('data.dat/'):]}.scn: y "
+        f"{DIALOG_SHOW_FROM_Y:g} to 0 and "
         f"dissolve 1 to 0 over {DIALOG_SHOW_SECONDS:g} s; {DIALOG_HIDE[len('data.dat/'):]}.scn: dissolve 0 to "
         f"1 over {DIALOG_HIDE_SECONDS:g} s | `tools/demo/lwscene.py` |",
+        question_dialog_docs(),
         *story.docs_now_rows(),
         *media.docs_rows(),
         *game_shell_docs_rows(),
