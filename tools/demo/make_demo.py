@@ -64,8 +64,8 @@ NAMES = [
     ("sounds", "sound/ + res/sounds.ini: buttonEnter, buttonPress, hog_click, 01_Intro, insert_artefact, "
      "magic_totem1, magic_totem2, move_artefact, take_item", "35"),
     ("tables", "res/scenes.ini, logo/logo.ini with its pictures", "34, 44"),
-    ("configuration and texts", "res/game.xml and res/en_lang.xml: the sections and keys each reader names",
-     "each reader's issue"),
+    ("configuration and texts", "res/game.xml, res/en_lang.xml and res/de_lang.xml: the sections and keys each "
+     "reader names", "each reader's issue"),
     ("scene names", "cabin_2048 (start), cabin_hog_03_final, viewing_platform_final, pir_hotel_final, "
      "jungle_03_fin, beach_right_side with item \"artefact\"; the 15 HOG names of the fixed table (only "
      "cabin_hog_03_final is a scene)", "32"),
@@ -664,7 +664,14 @@ def ambient_xml():
              f"  <AmbientSoundDir>{AMBIENT_DIR}</AmbientSoundDir>", f'  <Theme name="{AMBIENT_THEME}">']
     lines += [f"    <{key}>{value}</{key}>" for key, value in AMBIENT_PARAMS.items()]
     lines += [f"    <Sound><File>{name}</File></Sound>" for name, _ in CHIRPS]
-    lines += ["  </Theme>", "</AmbientSound>", ""]
+    lines.append("  </Theme>")
+    # The story scenes' themes (their ambient_sounds), slower chirps of the same two sounds.
+    for theme in story.AMBIENT_THEMES:
+        lines.append(f'  <Theme name="{theme}">')
+        lines += [f"    <{key}>{value}</{key}>" for key, value in {**AMBIENT_PARAMS, "Pause": "2/4"}.items()]
+        lines += [f"    <Sound><File>{name}</File></Sound>" for name, _ in CHIRPS]
+        lines.append("  </Theme>")
+    lines += ["</AmbientSound>", ""]
     return "\n".join(lines)
 
 
@@ -925,7 +932,8 @@ def docs_text():
         f", {MUSIC_SECONDS} s tones | `cvsoundgen` |",
         f"| ambient themes | res/ambient.xml: theme \"{AMBIENT_THEME}\", " +
         ", ".join(f"{AMBIENT_DIR[len('data.dat/'):]}{n} ({hz} Hz)" for n, hz in CHIRPS) +
-        f", {CHIRP_SECONDS} s chirps | `cvsoundgen`, the generator |",
+        f", {CHIRP_SECONDS} s chirps; the story scenes' themes " + ", ".join(story.AMBIENT_THEMES) +
+        " with the same chirps, 2 to 4 s apart | `cvsoundgen`, the generator |",
         "| particle effects | fx/fx.ptc with the emitters " + ", ".join(n for n, *_ in FX_EFFECTS) +
         " (looping glows of their own colours); its atlas fx_atlas.png | `tools/fx_atlas.sh` |",
         f"| layered picture | {TEST_CARD[len('data.dat/'):]}.psd: the test card, four colour quadrants "

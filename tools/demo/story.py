@@ -433,6 +433,8 @@ HOG = {
 }
 
 SCENES = [HOG, BEACH, VIEWING_PLATFORM, PIR_HOTEL, JUNGLE]
+# The ambient themes the story scenes name (the start scene's "cabin" among them).
+AMBIENT_THEMES = sorted({"cabin"} | {s["ambient"] for s in SCENES})
 
 
 def xml_attr(text):
@@ -702,6 +704,14 @@ def docs_sections():
     lines += [f"| {a} | {b} | {c} | {d} |" for a, b, c, d in STORY_TABLE]
     lines += ["", "Where the story differs from its first design:", ""]
     lines += [f"- {d}" for d in DIFFERENCES]
+    lines += ["", "## Content check and bad input", "",
+              "`tests/tools/demo_content_test.py` runs `story.check_tree` over the unpacked tree the build keeps in "
+              "`demo/tree` (the pack's files and the plain folders, with the sample players in `profiles/`): "
+              + "; ".join(name for name, _ in CHECKS) + ". `make_demo.py --bad-input DIR --from TREE` (the build's "
+              "target `corvane_demo_bad_input` makes `demo/bad_input`) copies a tree and damages it; "
+              "`bad_input.json` lists each fault for the loaders' tests:", "",
+              "| fault | file | found by |", "|---|---|---|"]
+    lines += [f"| {fault} | {path} | {check} |" for fault, path, _, check, _ in BAD_INPUT]
     lines += ["", "## Picture sets the screens open", "",
               "Layers listed get a placeholder; the issue that draws the screen replaces the pictures, never the "
               "names.", "", "| screen | set | layers | by |", "|---|---|---|---|"]
@@ -997,6 +1007,13 @@ def check_references(tree, tags):
     except (OSError, ElementTree.ParseError) as e:
         problems.append(f"res/game.xml: not readable: {e}")
         config = {}
+    try:
+        themes = {t.get("name") for t in ElementTree.parse(tree.path("res/ambient.xml")).getroot().findall("Theme")}
+    except (OSError, ElementTree.ParseError) as e:
+        problems.append(f"res/ambient.xml: not readable: {e}")
+        themes = set()
+    problems += [f"data.dat/scenes/{n}.xml: ambient_sounds={s.get('ambient_sounds')}: no such theme in res/ambient.xml"
+                 for n, s in tree.scenes.items() if s.get("ambient_sounds") not in themes]
     listed += [config.get(key, "") for key in CONFIG_SCENES] + config.get(("Clusters", "Scenes"), "").split(",")
     problems += [f"res/scenes.ini or res/game.xml: scene {n} does not exist" for n in listed if n not in tree.scenes]
     try:
