@@ -83,6 +83,29 @@ class Content(unittest.TestCase):
                         "--from", os.path.join(DEMO, "tree")], check=True, stdout=subprocess.PIPE)
         self.assertEqual(subprocess.run(["diff", "-r", bad, again], stdout=subprocess.PIPE).returncode, 0)
 
+    def test_player_files_name_the_storys_items_and_states(self):
+        import shutil
+        tree = os.path.join(WORK, "players")
+        shutil.rmtree(tree, ignore_errors=True)
+        shutil.copytree(os.path.join(DEMO, "tree"), tree)
+        sample = os.path.join(tree, "profiles", "chapter3.xml")
+        with open(sample, encoding="utf-8") as f:
+            good = f.read()
+        cases = [("a pool entry of no item", "pir_hotel_final:amulet", "pir_hotel_final:amulett", "no item"),
+                 ("a pool entry in a state the item lacks", 'item_state=&quot;pool', 'item_state=&quot;worn',
+                  "no state worn"),
+                 ("a pending drag of no item", "pir_hotel_final:ladder", "pir_hotel_final:rope", "no item"),
+                 ("a scene state of an item the scene lacks", 'name=&quot;key', 'name=&quot;spoon', "no item"),
+                 ("a scene state in a state the item lacks", 'state=&quot;open', 'state=&quot;ajar', "no state ajar")]
+        for name, old, new, problem in cases:
+            with self.subTest(name):
+                self.assertIn(old, good)
+                with open(sample, "w", encoding="utf-8") as f:
+                    f.write(good.replace(old, new, 1))
+                found = story.check_profiles(story.Tree(tree), [])
+                self.assertEqual(len(found), 1, found)
+                self.assertIn(problem, found[0])
+
     def test_the_ogg_check_tells_whole_from_cut_files(self):
         whole = os.path.join(DEMO, "tree", "data.dat", "sound", "take_item.ogg")
         with open(whole, "rb") as f:

@@ -774,6 +774,9 @@ def progress(opened=(), main=None, **sections):
 # (number, pages), the pages counted as the journal does (one more than its texts).
 CHAPTER3_POOL = ('<Pool drag_item="pir_hotel_final:ladder" drop_action="ladder.normal_OnClick_00_OnDrop">\n'
                  '    <PoolPlace item="pir_hotel_final:amulet" item_state="pool"/>\n</Pool>\n')
+# The start scene as its state save leaves it: the door open, the key used up.
+CHAPTER3_CABIN = ('<Scene is_blood="0" is_photo_mode="0" is_auto_photo="0" is_cinema_mode="0" cur_romashka="" '
+                  'cur_dlg="">\n    <Item state="open" name="door"/>\n    <Item state="off" name="key"/>\n</Scene>\n')
 SAMPLE_PLAYERS = {
     "fresh": ("Anna", {"Anna": progress()}),
     # In chapter 3: the key used and gone, the amulet in the pool and the ladder held (a pending drag),
@@ -787,6 +790,7 @@ SAMPLE_PLAYERS = {
         Levels={"TimePlayed": "1834.5"},
         Notebook={"1": "4,1,0,1,3,2,2,3,2"},
         Pools={"1": CHAPTER3_POOL},
+        Scenes={"cabin_2048": CHAPTER3_CABIN},
         Heart={"1": "1,3,1,4,1"})}),
     "complete": ("Clara", {"Clara": progress(
         opened=tuple(n for _, _, n in SCENES_MAP),

@@ -1065,7 +1065,17 @@ def check_media(tree, tags):
 
 
 def check_profiles(tree, tags):
+    """Every player file parses; the pools and scene states it holds name items and states of the story."""
     problems = []
+    items = {name: items_of(scene) for name, scene in tree.scenes.items()}
+
+    def resolve(where, full, state):
+        scene, _, item = full.rpartition(":")
+        if item not in items.get(scene, {}):
+            problems.append(f"{where}: {full} is no item of the story")
+        elif state and state not in items[scene][item]:
+            problems.append(f"{where}: {full} has no state {state}")
+
     folder = tree.path("profiles")
     for name in sorted(os.listdir(folder)) if os.path.isdir(folder) else []:
         try:
@@ -1075,6 +1085,28 @@ def check_profiles(tree, tags):
             continue
         if root.tag != "Profiles" or not root.get("currentProfile"):
             problems.append(f"profiles/{name}: no Profiles element with currentProfile")
+        for profile in root.findall("Profile"):
+            where = f"profiles/{name}: {profile.get('name')}"
+            for section in profile.findall("Section"):
+                for data in section.findall("ProfileData"):
+                    key, value = data.get("key"), data.get("value") or ""
+                    if section.get("name") not in ("Pools", "Scenes") or not value:
+                        continue
+                    try:
+                        saved = ElementTree.fromstring(value)
+                    except ElementTree.ParseError as e:
+                        problems.append(f"{where}: {section.get('name')}/{key} does not parse: {e}")
+                        continue
+                    if section.get("name") == "Pools":
+                        for place in saved.findall("PoolPlace"):
+                            resolve(where, place.get("item", ""), place.get("item_state"))
+                        if saved.get("drag_item"):
+                            resolve(where, saved.get("drag_item"), None)
+                    elif key not in items:
+                        problems.append(f"{where}: Scenes/{key} is no scene of the story")
+                    else:
+                        for item in saved.findall("Item"):
+                            resolve(where, f"{key}:{item.get('name')}", item.get("state"))
     return problems
 
 
