@@ -616,17 +616,57 @@ def placeholder_colour(i):
     return ((37 * (i + 1)) % 200 + 40, (91 * (i + 3)) % 200 + 40, (53 * (i + 5)) % 200 + 40)
 
 
+# 3 x 5 letters for the placeholders' labels, rows from the top; other characters show as a block.
+TINY_FONT = {"a": ".#.,#.#,###,#.#,#.#", "b": "##.,#.#,##.,#.#,##.", "c": ".##,#..,#..,#..,.##",
+    "d": "##.,#.#,#.#,#.#,##.", "e": "###,#..,##.,#..,###", "f": "###,#..,##.,#..,#..",
+    "g": ".##,#..,#.#,#.#,.##", "h": "#.#,#.#,###,#.#,#.#", "i": "###,.#.,.#.,.#.,###",
+    "j": "..#,..#,..#,#.#,.#.", "k": "#.#,#.#,##.,#.#,#.#", "l": "#..,#..,#..,#..,###",
+    "m": "#.#,###,###,#.#,#.#", "n": "##.,#.#,#.#,#.#,#.#", "o": ".#.,#.#,#.#,#.#,.#.",
+    "p": "##.,#.#,##.,#..,#..", "q": ".#.,#.#,#.#,##.,.##", "r": "##.,#.#,##.,#.#,#.#",
+    "s": ".##,#..,.#.,..#,##.", "t": "###,.#.,.#.,.#.,.#.", "u": "#.#,#.#,#.#,#.#,###",
+    "v": "#.#,#.#,#.#,#.#,.#.", "w": "#.#,#.#,###,###,#.#", "x": "#.#,#.#,.#.,#.#,#.#",
+    "y": "#.#,#.#,.#.,.#.,.#.", "z": "###,..#,.#.,#..,###", "0": "###,#.#,#.#,#.#,###",
+    "1": ".#.,##.,.#.,.#.,###", "2": "##.,..#,.#.,#..,###", "3": "##.,..#,.#.,..#,##.",
+    "4": "#.#,#.#,###,..#,..#", "5": "###,#..,##.,..#,##.", "6": ".##,#..,###,#.#,###",
+    "7": "###,..#,.#.,.#.,.#.", "8": "###,#.#,###,#.#,###", "9": "###,#.#,###,..#,##.",
+    "/": "..#,..#,.#.,#..,#..", "_": "...,...,...,...,###"}
+LABEL_SCALE = 2
+
+
+def glyph_rows(ch):
+    return TINY_FONT.get(ch.lower(), "###,###,###,###,###").split(",")
+
+
+def label_picture(text, rgb):
+    """A placeholder picture: its colour with the layer's name written on it in block letters (black on a
+    light colour, white on a dark one). Returns (width, height, RGBA bytes)."""
+    step = 4 * LABEL_SCALE
+    w, h = max(PLACEHOLDER_SIZE[0], len(text) * step + 2 * step), PLACEHOLDER_SIZE[1]
+    ink = (0, 0, 0) if sum(rgb) > 380 else (255, 255, 255)
+    pixels = bytearray(bytes([*rgb, 255]) * (w * h))
+    top = (h - 5 * LABEL_SCALE) // 2
+    for i, ch in enumerate(text):
+        for gy, row in enumerate(glyph_rows(ch)):
+            for gx, bit in enumerate(row):
+                if bit != "#":
+                    continue
+                for y in range(top + gy * LABEL_SCALE, top + (gy + 1) * LABEL_SCALE):
+                    for x in range(step + i * step + gx * LABEL_SCALE, step + i * step + (gx + 1) * LABEL_SCALE):
+                        pixels[(y * w + x) * 4:(y * w + x) * 4 + 3] = bytes(ink)
+    return w, h, bytes(pixels)
+
+
 def set_placeholders():
-    """(set path, [(layer, rect, colour)]) for every picture set of the table with named layers."""
+    """(set path, [(layer, rect, labelled picture)]) for every picture set of the table with named
+    layers; the pictures stand one per row of the set, each labelled with its name."""
     out = []
     for _, path, layers, _ in PICTURE_SETS:
         if not layers:
             continue
-        w, h = PLACEHOLDER_SIZE
         rows = []
         for i, layer in enumerate(layers):
-            # A colour of its own per layer, from its position in the set; laid out in a grid.
-            rows.append((layer, ((i % 12) * w, (i // 12) * h, w, h), placeholder_colour(i)))
+            w, h, pixels = label_picture(layer, placeholder_colour(i))
+            rows.append((layer, (0, i * h, w, h), pixels))
         out.append(("data.dat/" + path, rows))
     return out
 
@@ -692,7 +732,7 @@ def docs_now_rows():
         "| logos | logo/logo.ini: " + ", ".join(n for n, _, _ in LOGOS) + " | the generator |",
         "| single pictures | " + ", ".join(p for p, _, _ in SINGLE_IMAGES) + " (.png placeholders) | the generator |",
         "| placeholder sets | " + "; ".join(f"{p[len('data.dat/'):]} ({len(l)} layers)" for p, l in set_placeholders())
-        + ", a flat picture of its own colour per layer | the generator |",
+        + ", a picture of its own colour per layer with the layer's name on it | the generator |",
     ]
 
 
