@@ -556,7 +556,7 @@ def window_point(layout, picture, name, axis):
 
 def script_command(command, layout, picture, shot):
     text = command.replace("{shot}", shot)
-    return re.sub(r"\{([xy]):([\w/]+)\}", lambda m: window_point(layout, picture, m.group(2), m.group(1)), text)
+    return re.sub(r"\{([xy]):([\w/.]+)\}", lambda m: window_point(layout, picture, m.group(2), m.group(1)), text)
 
 
 def errors_in(run):
@@ -868,6 +868,13 @@ def action_done(scene, name):
     return logged(rf"^action done {scene} {re.escape(name)}$")
 
 
+def drag(at, start, end, check):
+    """Steps that press at one layout point, move to another and let go there."""
+    point = lambda name: f"{{x:{name}}} {{y:{name}}}"  # noqa: E731
+    return [(at, f"down {point(start)}", None), (at + 0.2, f"move {point(end)}", None),
+            (at + 0.4, f"up {point(end)}", check)]
+
+
 def shot_of_scene(scene, rects):
     """The step's picture against named rectangles of a scene's layout."""
     return shot_of(lambda layout: {"size": layout["logical_size"],
@@ -897,9 +904,8 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
                          r"^action start cabin_2048 door\.closed_OnClick$"))])),
     (38, "the key goes to the pool with journal record 1", "play", ("story", [
         (3.5, "click {x:cabin_2048/key} {y:cabin_2048/key}", action_done("cabin_2048", "key.normal_OnClick"))])),
-    (41, "the key from the pool opens the door", "play", ("story", [
-        (5.0, "drag {x:pool/slot1} {y:pool/slot1} {x:cabin_2048/door} {y:cabin_2048/door}",
-         action_done("cabin_2048", "key.pool_OnUse01"))])),
+    (41, "the key from the pool opens the door", "play", ("story",
+        drag(5.0, "pool/slot1", "cabin_2048/door", action_done("cabin_2048", "key.pool_OnUse01")))),
     (28, "the sparkle leads into the hidden-object list", "play", ("story", [
         (6.0, "click {x:cabin_2048/sparkle} {y:cabin_2048/sparkle}",
          action_started("cabin_hog_03_final", "OnEnter"))])),
@@ -923,16 +929,15 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
     (44, "the won minigame plays the signal video and leads to the pier", "play", ("story", [
         (16.0, "click {x:board/skip} {y:board/skip}", logged(r"^video play data\.dat/video/signal\.ogv$"))])),
     # Chapter 3, the pier hotel.
-    (43, "the artefact lights the totem's sun and the amulet takes its place", "play", ("story", [
-        (20.0, "drag {x:pool/slot1} {y:pool/slot1} {x:pir_hotel_final/totem} {y:pir_hotel_final/totem}",
-         action_done("pir_hotel_final", "artefact.pool_OnUse00"))])),
-    (42, "the amulet opens the keeper's dialogue with the way", "play", ("story", [
-        (21.0, "drag {x:pool/slot1} {y:pool/slot1} {x:pir_hotel_final/keeper} {y:pir_hotel_final/keeper}",
-         action_done("pir_hotel_final", "amulet.pool_OnUse00"))])),
-    (40, "the ladder hangs from the hook and leads to the jungle", "play", ("story", [
-        (22.0, "drag {x:pir_hotel_final/ladder} {y:pir_hotel_final/ladder} {x:pir_hotel_final/hook} "
-               "{y:pir_hotel_final/hook}", None),
-        (23.0, "click {x:pir_hotel_final/hook} {y:pir_hotel_final/hook}", action_started("jungle_03_fin", "OnEnter"))])),
+    (43, "the artefact lights the totem's sun and the amulet takes its place", "play", ("story",
+        drag(20.0, "pool/slot1", "pir_hotel_final/totem", action_done("beach_right_side", "artefact.pool_OnUse00")))),
+    (42, "the amulet opens the keeper's dialogue with the way", "play", ("story",
+        drag(21.0, "pool/slot1", "pir_hotel_final/keeper", action_done("pir_hotel_final", "amulet.pool_OnUse00")))),
+    (40, "the ladder hangs from the hook and leads to the jungle", "play", ("story",
+        drag(22.0, "pir_hotel_final/ladder", "pir_hotel_final/hook",
+             action_done("pir_hotel_final", "ladder.normal_OnClick_00_OnDrop")) + [
+        (23.0, "click {x:pir_hotel_final/ladder.hung} {y:pir_hotel_final/ladder.hung}",
+         action_started("jungle_03_fin", "OnEnter"))])),
     # Chapter 4, the ending.
     (37, "the ending completes the game and the credits go back to the menu", "play", ("story", [
         (30.0, "key ctrl+q", progress_saved({("Main", "IsGameComplete"): "1", ("Main", "Progress"): "1"}))])),
@@ -992,12 +997,39 @@ def draw_problems(args, layout, name, work):
     return problems
 
 
+def unknown_points(layout):
+    """Points the story walk's commands name that the layout lacks: a wrong name in a scene it has is a
+    fault; a point of a screen it does not have yet waits for the issue that draws that screen."""
+    wrong, waiting = [], {}
+    for issue, stage, kind, what in STORY_WALK:
+        if kind != "play":
+            continue
+        for _, command, _ in what[1]:
+            for name in re.findall(r"\{x:([\w/.]+)\}", command or ""):
+                screen, _, point = name.rpartition("/")
+                if not screen:
+                    known = name in layout["screens"]["start_board"]["points"]
+                elif screen in layout["scenes"]:
+                    known = point in layout["scenes"][screen].get("points", {})
+                else:
+                    waiting.setdefault(issue, set()).add(name)
+                    continue
+                if not known:
+                    wrong.append(f"{stage}: no layout point {name}")
+    return wrong, waiting
+
+
 def command_story(args):
     with open(args.layout) as f:
         layout = json.load(f)
     work = os.path.abspath(args.work)
     os.makedirs(work, exist_ok=True)
-    skipped, results, runs = {}, [], {}
+    wrong, waiting = unknown_points(layout)
+    for problem in wrong:
+        print(f"story: FAIL {problem}")
+    for issue, names in sorted(waiting.items()):
+        print(f"story: issue {issue} adds the layout points {', '.join(sorted(names))}")
+    skipped, results, runs = {}, [not wrong], {}
     for issue, stage, kind, what in STORY_WALK:
         if issue not in BUILT:
             skipped[issue] = skipped.get(issue, 0) + 1

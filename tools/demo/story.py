@@ -499,10 +499,15 @@ def state_layers(state):
 
 def item_marks(layers, items):
     """Each item's click point (the centre of its start state's first picture, else of its first
-    state that has one) and the rectangle, 4 pixels in, where that picture shows its colour.
+    state that has one) and the rectangle, 4 pixels in, where that picture shows its colour; and a
+    point "<item>.<state>" for each state with a picture.
     layers: name -> (rect, colour); items: name -> [(state, [layer names])], start state first."""
     points, rects = {}, {}
     for item, states in items.items():
+        for state, names in states:
+            if names:
+                (x, y, w, h), _ = layers[names[0]]
+                points[f"{item}.{state}"] = [x + w // 2, y + h // 2]
         layer = next((ls[0] for _, ls in states if ls), None)
         if layer is None:
             continue
