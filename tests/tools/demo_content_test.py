@@ -106,6 +106,25 @@ class Content(unittest.TestCase):
                 self.assertEqual(len(found), 1, found)
                 self.assertIn(problem, found[0])
 
+    def test_a_scene_set_as_a_layered_picture_is_checked_by_its_layers(self):
+        import shutil
+        sys.path.insert(0, os.path.join(ROOT, "tools"))
+        import psd_fixtures
+        tree = os.path.join(WORK, "psd_set")
+        shutil.rmtree(tree, ignore_errors=True)
+        shutil.copytree(os.path.join(DEMO, "tree"), tree)
+        folder = os.path.join(tree, "data.dat", "scenes", "jungle_03_fin")
+        shutil.rmtree(folder)
+        layers = [(name, (x, y, w, h), bytes([*rgb, 255]) * (w * h)) for name, (x, y, w, h), rgb in story.JUNGLE["layers"]]
+        # The bottom layer is the background, which is no image of the set.
+        for name, kept, problem in [("every layer", layers, None),
+                                    ("without the idol", [l for l in layers if l[0] != "main/idol"], "main/idol")]:
+            with self.subTest(name):
+                psd_fixtures.write_layered_file(folder + ".psd", 1024, 768, [("background", (0, 0, 1, 1), bytes(4))] + kept)
+                found = story.check_layers(story.Tree(tree), [])
+                self.assertEqual(found, [] if problem is None else [
+                    f"data.dat/scenes/jungle_03_fin.xml: state normal names the missing picture layer {problem}"])
+
     def test_the_ogg_check_tells_whole_from_cut_files(self):
         whole = os.path.join(DEMO, "tree", "data.dat", "sound", "take_item.ogg")
         with open(whole, "rb") as f:

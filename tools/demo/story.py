@@ -812,7 +812,14 @@ class Tree:
         return os.path.join(self.root, *relative.split("/"))
 
     def set_layers(self, relative):
-        """The layer names of a layer folder whose every picture file exists, or None without one."""
+        """The layer names of a picture set: a layer folder whose every picture file exists, else a
+        layered picture (".psd") beside it; None without either."""
+        if not os.path.isdir(self.path(relative)) and os.path.isfile(self.path(relative + ".psd")):
+            try:
+                return set(psd_layer_names(self.path(relative + ".psd")))
+            except ValueError as e:
+                self.problems.append(f"{relative}.psd: {e}")
+                return None
         try:
             element = ElementTree.parse(self.path(relative + "/layers.xml")).getroot()
         except (OSError, ElementTree.ParseError) as e:
@@ -854,6 +861,69 @@ class Tree:
             name, file = line.split("=")[:2]
             table[name] = file
         return table
+
+
+def psd_layer_names(path):
+    """The image names of a layered picture as the picture sets read it: every pixel layer but the
+    bottom one, named by its groups' path and its own name (version 1 files)."""
+    with open(path, "rb") as f:
+        data = f.read()
+
+    def u(at, n):
+        if at + n > len(data):
+            raise ValueError(f"cut short at byte {at}")
+        return int.from_bytes(data[at:at + n], "big", signed=n == 2)
+
+    if data[:4] != b"8BPS" or u(4, 2) != 1:
+        raise ValueError("not a version 1 layered picture")
+    at = 26
+    at += 4 + u(at, 4)              # colour mode data
+    at += 4 + u(at, 4)              # image resources
+    at += 4                         # layer and mask section length
+    info_end = at + 4 + u(at, 4)
+    at += 4
+    if at >= info_end:
+        return []
+    count = abs(u(at, 2))
+    at += 2
+    records = []
+    for _ in range(count):
+        at += 16
+        channels = u(at, 2)
+        at += 2 + 6 * channels + 12
+        extra = u(at, 4)
+        at += 4
+        end = at + extra
+        at += 4 + u(at, 4)          # mask data
+        at += 4 + u(at, 4)          # blending ranges
+        length = data[at]
+        name = data[at + 1:at + 1 + length].decode("latin-1")
+        at += (1 + length + 3) // 4 * 4
+        divider = None
+        while at + 12 <= end and data[at:at + 4] in (b"8BIM", b"8B64"):
+            key, size = data[at + 4:at + 8], u(at + 8, 4)
+            if key == b"lsct":
+                divider = u(at + 12, 4)
+            elif key == b"luni":
+                chars = u(at + 12, 4)
+                name = data[at + 16:at + 16 + 2 * chars].decode("utf-16-be", errors="replace")
+            at += 12 + size + (size & 1)
+        at = end
+        records.append((name, divider))
+    # Records run from the bottom of the stack up: an end marker opens a group below its layers, the
+    # group's own record above them closes it.
+    stack, pixel = [[]], 0
+    for name, divider in records:
+        if divider == 3:
+            stack.append([])
+        elif divider in (1, 2):
+            inner = stack.pop() if len(stack) > 1 else []
+            stack[-1] += [f"{name}/{n}" for n in inner]
+        else:
+            pixel += 1
+            if pixel > 1:
+                stack[-1].append(name)
+    return [n for level in stack for n in level]
 
 
 def action_elements(scene):
