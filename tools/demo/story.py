@@ -1,7 +1,7 @@
 """The demo adventure: five locations in four chapters, a hidden-object scene, a close-up, a minigame,
 a story video and an ending, written with the names the game's code looks for.
 
-make_demo.py calls write_story(stage, tools) for the story's scenes, texts, sounds and tables; the start
+make_demo.py calls write_story for the story's scenes, texts, sounds and tables; the start
 scene cabin_2048 itself is make_demo's table (CABIN_LAYERS, CABIN_ITEMS), since the scene tests read it
 in detail. check_tree(tree) is the content check over a generated (unpacked) tree, and
 write_bad_input(tree, out) makes the damaged variant of a tree that the loaders' tests read.
@@ -35,17 +35,33 @@ SCENES_MAP = [(1, 1, "cabin_2048"), (1, 2, "beach_right_side"), (2, 1, "viewing_
               (3, 1, "pir_hotel_final"), (4, 1, "jungle_03_fin")]
 STORY_SCENES = [START_SCENE, HOG_SCENE] + [n for _, _, n in SCENES_MAP[1:]]
 
+def buttons(*prefixes):
+    return [f"{p}{state}" for p in prefixes for state in ("in", "ac", "pr")]
+
+
+def map_layers():
+    """The map's pictures: its frame, and for each chapter its locations (a button with a grey picture)
+    numbered from 1 and the paths between them."""
+    layers = ["back", "title", *buttons("close/"), "gear", "hog", "text1", "text2"]
+    for chapter in sorted({c for c, _, _ in SCENES_MAP}):
+        count = sum(1 for c, _, _ in SCENES_MAP if c == chapter)
+        for k in range(1, count + 1):
+            layers += [f"chapter_{chapter}/{k}/in", f"chapter_{chapter}/{k}/ac", f"chapter_{chapter}/{k}/gr"]
+        layers += [f"chapter_{chapter}/{k}" for k in range(1, count)]
+    return layers
+
+
 # The picture sets the game's screens open: (screen, set under data.dat/, its layers, tracker issue that
-# draws it). Layers given here get a labelled placeholder (a flat picture of a colour of its own,
-# named in layers.xml) when no other part of the generator writes the set; "" means the drawing issue
-# names them.
+# draws it). Listed layers get a labelled placeholder when no other part of the generator writes the
+# set; an empty list means the drawing issue names them.
 PICTURE_SETS = [
     ("in-game board", "gui/interface_final", ["closeup_frame/frame", "closeup_frame/close/in",
                                               "closeup_frame/close/ac"], "27, 29, 36, 39"),
-    ("map", "gui/map_final", [f"chapter{c}/location{i}" for c, i, _ in SCENES_MAP], "41"),
+    ("map", "gui/map_final", map_layers(), "41"),
     ("progress totem", "gui/progress_final", [], "43"),
-    ("journal", "gui/journal_final", [f"records/{n:02d}" for n in range(1, 7)] +
-     [f"records/{n:02d}t" for n in range(1, 7)], "43"),
+    ("journal", "gui/journal_final", ["_back", "text_left", "text_right", "number_left", "number_right",
+                                      *buttons("buttons/close/", "buttons/arrow_left/", "buttons/arrow_right/")] +
+     [f"records/{n:02d}" for n in range(1, 7)] + [f"records/{n:02d}t" for n in range(1, 7)], "43"),
     ("dialogue", "gui/qstdialog", ["frame/corne_01", "frame/corne_02", "frame/corne_03", "frame/corne_04",
                                    "frame/up", "frame/bottom", "frame/left", "frame/right", "line", "back",
                                    "text"], "42"),
