@@ -51,6 +51,18 @@ def map_layers():
     return layers
 
 
+TOTEM_ARTEFACTS = ["1_sun", "2_wind", "3_rain", "4_sea", "5_mount", "6_flower", "7_moon", "8_tree", "9_man", "10_totem"]
+
+
+def totem_layers():
+    """The progress totem: its frame, the artefacts small and large, their tablets, the patches and
+    the opening and closing frames."""
+    return (["back", *buttons("close/"), "artifact/artifact"] + [f"artifact/small/{a}" for a in TOTEM_ARTEFACTS] +
+            ["artifact/zaplatka_items"] + [f"artifact/tablet_{n}" for n in range(1, 11)] +
+            [f"artifact/anim_open/frame_{n}" for n in range(1, 8)] + ["artifact/zaplatka_glow"] +
+            [f"artifact/anim_close/frame_{n}" for n in range(1, 7)] + [f"big/{a}_big" for a in TOTEM_ARTEFACTS])
+
+
 # The picture sets the game's screens open: (screen, set under data.dat/, its layers, tracker issue that
 # draws it). Listed layers get a labelled placeholder when no other part of the generator writes the
 # set; an empty list means the drawing issue names them.
@@ -58,7 +70,7 @@ PICTURE_SETS = [
     ("in-game board", "gui/interface_final", ["closeup_frame/frame", "closeup_frame/close/in",
                                               "closeup_frame/close/ac"], "27, 29, 36, 39"),
     ("map", "gui/map_final", map_layers(), "41"),
-    ("progress totem", "gui/progress_final", [], "43"),
+    ("progress totem", "gui/progress_final", totem_layers(), "43"),
     ("journal", "gui/journal_final", ["_back", "text_left", "text_right", "number_left", "number_right",
                                       *buttons("buttons/close/", "buttons/arrow_left/", "buttons/arrow_right/")] +
      [f"records/{n:02d}" for n in range(1, 7)] + [f"records/{n:02d}t" for n in range(1, 7)], "43"),
