@@ -77,9 +77,11 @@ PICTURE_SETS = [
     ("dialogue", "gui/qstdialog", ["frame/corne_01", "frame/corne_02", "frame/corne_03", "frame/corne_04",
                                    "frame/up", "frame/bottom", "frame/left", "frame/right", "line", "back",
                                    "text"], "42"),
-    ("video skip", "gui/skip_button", [], "44"),
-    ("tutorial box", "gui/tutorial", [], "42"),
-    ("tutorial question", "gui/tutorial/question_dialog", [], "42"),
+    ("video skip", "gui/skip_button", buttons("button/"), "44"),
+    ("tutorial box", "gui/tutorial", ["_back", "text", "skip_rect", "skip_in", "skip_ac", "skip_pr", "skip_sh"],
+     "42"),
+    ("tutorial question", "gui/tutorial/question_dialog",
+     ["back", "text", *buttons("yes/changemode_", "no/changemode_")], "42"),
     ("main menu", "gui/main_menu_final", [], "37"),
     ("yes/no dialog", "gui/dialog_yes_no_final", [], "36"),
     ("players", "gui/profiles_final", [], "37"),
@@ -156,6 +158,7 @@ TEXTS = {
     },
     "Tutorial": {
         "start": "Do you want to play the tutorial?",
+        "SkipTutorial": "Skip the tutorial",
         "cabin_chest": "Click the chest to look inside.",
         "cabin_key": "Take the key.",
         "cabin_door": "Use the key on the door.",
@@ -805,7 +808,7 @@ NOT_ACTIONS = {"UseAction"}
 # Texts the game's code asks for: (section, id).
 CODE_TEXTS = [("Interface", i) for i in ("game_title", "GameComplete", "FieldSkip", "NoMoreHints", "Tarnwick",
                                          "unload_data", "gear_legend", "hog_legend")] + \
-    [("Tutorial", "start"), ("book_new", "head")] + [("Hint", f"WrongUse{n}") for n in (1, 2, 3)]
+    [("Tutorial", "start"), ("Tutorial", "SkipTutorial"), ("book_new", "head")] + [("Hint", f"WrongUse{n}") for n in (1, 2, 3)]
 # Sound names the game's code plays.
 CODE_SOUNDS = ["buttonEnter", "buttonPress", "hog_click", "01_Intro", "insert_artefact", "magic_totem1",
                "magic_totem2", "move_artefact", "take_item"]
