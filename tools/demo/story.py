@@ -51,6 +51,17 @@ def map_layers():
     return layers
 
 
+def interface_layers():
+    """The in-game board's pictures: its back, the buttons (the map's with its ten animation frames, the
+    hint bottle's parts), the close-up frame and the five interface images."""
+    return (["int/back", *buttons("int/chest/"), "int/chest/glow", *buttons("int/book/", "int/menu/", "int/map/")] +
+            [f"int/map/ac_anim/{n}" for n in range(1, 11)] +
+            [f"int/hint/{n}" for n in ("back", "hint_ac", "hint_empty", "maska", "surface", "glow")] +
+            [*buttons("int/restart/"), "int/skip/button", "int/skip/ac", "int/skip/pr", "int/skip/back", "int/skip/bar",
+             "int/minigame_back", "int/items/paper_back", "int/items/frame", "int/svaya",
+             "closeup_frame/frame", "closeup_frame/close/in", "closeup_frame/close/ac"])
+
+
 TOTEM_ARTEFACTS = ["1_sun", "2_wind", "3_rain", "4_sea", "5_mount", "6_flower", "7_moon", "8_tree", "9_man", "10_totem"]
 
 
@@ -67,8 +78,7 @@ def totem_layers():
 # draws it). Listed layers get a labelled placeholder when no other part of the generator writes the
 # set; an empty list means the drawing issue names them.
 PICTURE_SETS = [
-    ("in-game board", "gui/interface_final", ["closeup_frame/frame", "closeup_frame/close/in",
-                                              "closeup_frame/close/ac"], "27, 29, 36, 39"),
+    ("in-game board", "gui/interface_final", interface_layers(), "27, 29, 36, 39"),
     ("map", "gui/map_final", map_layers(), "41"),
     ("progress totem", "gui/progress_final", totem_layers(), "43"),
     ("journal", "gui/journal_final", ["_back", "text_left", "text_right", "number_left", "number_right",
@@ -148,6 +158,9 @@ TEXTS = {
         "gear_legend": "Locations",
         "hog_legend": "Hidden objects",
         "Player": "Player",
+        "IngameMenu": "Menu",
+        "RestartButton": "Restart",
+        "SkipButton": "Skip",
     },
     "MsgBubble": {
         "cabin_welcome": "Grandfather's cabin. Something rattles in the chest.",
@@ -807,7 +820,8 @@ WRAPPERS = GROUP_TAGS - {"Action"}
 NOT_ACTIONS = {"UseAction"}
 # Texts the game's code asks for: (section, id).
 CODE_TEXTS = [("Interface", i) for i in ("game_title", "GameComplete", "FieldSkip", "NoMoreHints", "Tarnwick",
-                                         "unload_data", "gear_legend", "hog_legend")] + \
+                                         "unload_data", "gear_legend", "hog_legend", "IngameMenu", "RestartButton",
+                                         "SkipButton")] + \
     [("Tutorial", "start"), ("Tutorial", "SkipTutorial"), ("book_new", "head")] + [("Hint", f"WrongUse{n}") for n in (1, 2, 3)]
 # Sound names the game's code plays.
 CODE_SOUNDS = ["buttonEnter", "buttonPress", "hog_click", "01_Intro", "insert_artefact", "magic_totem1",
