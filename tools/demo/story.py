@@ -1018,6 +1018,18 @@ def check_layers(tree, tags):
     return problems
 
 
+def check_sets(tree, tags):
+    """Every picture set of the names table holds the layers the table gives it."""
+    problems = []
+    for screen, path, layers, _ in PICTURE_SETS:
+        if not layers:
+            continue
+        have = tree.set_layers("data.dat/" + path)
+        if have is not None:
+            problems += [f"data.dat/{path}: the {screen}'s layer {l} is missing" for l in layers if l not in have]
+    return problems
+
+
 def sound_names(tree):
     """(scene, sound name) of every sound a scene plays."""
     out = []
@@ -1270,7 +1282,8 @@ def check_profiles(tree, tags):
     return problems
 
 
-CHECKS = [("action tags", check_tags), ("picture layers", check_layers), ("sounds", check_sounds),
+CHECKS = [("action tags", check_tags), ("picture layers", check_layers), ("picture sets", check_sets),
+          ("sounds", check_sounds),
           ("texts", check_texts), ("references", check_references), ("media", check_media),
           ("profiles", check_profiles)]
 
@@ -1339,6 +1352,8 @@ BAD_INPUT = [
      lambda p: _append_to_group(p, '<Teleport scene_name="nowhere"/>'), "action tags", "Teleport"),
     ("a missing picture layer", "data.dat/scenes/jungle_03_fin/layers.xml",
      lambda p: _drop_layer(os.path.dirname(p), "main/idol"), "picture layers", "main/idol"),
+    ("a screen's picture set missing a layer", "data.dat/gui/journal_final/layers.xml",
+     lambda p: _drop_layer(os.path.dirname(p), "records/06"), "picture sets", "records/06"),
     ("a missing sound file", "data.dat/sound/crab_click.ogg", os.remove, "sounds", "crab_click.ogg"),
     ("a truncated .ogg", "data.dat/sound/take_item.ogg", _truncate, "media", "take_item.ogg"),
     ("a truncated .ogv", f"data.dat/video/{STORY_VIDEO}.ogv", _truncate, "media", f"{STORY_VIDEO}.ogv"),
