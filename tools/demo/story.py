@@ -386,7 +386,7 @@ VIEWING_PLATFORM = {
     "fields": [("main", "main/", "scene", ""),
                ("telescope_mg", "telescope_mg/", "minigame",
                 '<OnWin><RemovePopupField field_name="telescope_mg"/><MovieMode set="on"/>'
-                f'<ToVideo video_name="{STORY_VIDEO}" next_scene="pir_hotel_final" sound_name="signal">'
+                f'<ToVideo video_name="{STORY_VIDEO}.ogv" next_scene="pir_hotel_final" sound_name="signal">'
                 '<OnDone><MovieMode set="off"/><MsgBook record="3"/><AddProgress/></OnDone></ToVideo></OnWin>')],
     "children": [],
 }
@@ -738,7 +738,7 @@ STORY_TABLE = [
      "clicks", "viewing_platform_final"),
     ("viewing_platform_final", "2", "The telescope opens the field \"telescope_mg\" (type \"minigame\") in "
      "minigame mode without its close button; its OnWin closes it, turns the movie mode on and plays the video "
-     "\"signal\" with its sound; OnDone: movie mode off, record 3, a progress part", "video, then pir_hotel_final"),
+     "\"signal.ogv\" (its subtitles signal.txt) with its sound; OnDone: movie mode off, record 3, a progress part", "video, then pir_hotel_final"),
     ("pir_hotel_final", "3", "Use the artefact (artefact=\"pir_hotel_final:amulet\", artefact_num=\"0\") on the "
      "totem: its sun lights, the artefact leaves the pool and the amulet takes its place; the lit totem gives "
      "record 4. Use the amulet on the keeper: dialogue \"keeper\", theme \"ask_way\" enabled, a new opening text; "
@@ -1156,7 +1156,8 @@ def check_references(tree, tags):
                 problems.append(f"{where}: {e.tag} dialog={e.get('dialog')}: no such dialogue")
             if e.tag == "EnableTheme" and e.get("dialog") in dialogs and e.get("theme") not in dialogs[e.get("dialog")]:
                 problems.append(f"{where}: EnableTheme theme={e.get('theme')}: no such theme")
-            if e.tag == "ToVideo" and not os.path.isfile(tree.path(f"data.dat/video/{e.get('video_name')}.ogv")):
+            # The video frame opens the name as it stands, its subtitles by the part before the first dot.
+            if e.tag == "ToVideo" and not os.path.isfile(tree.path(f"data.dat/video/{e.get('video_name')}")):
                 problems.append(f"{where}: ToVideo video_name={e.get('video_name')}: no video file")
             if e.tag in ("ToMovie", "Movie") and not os.path.isfile(tree.path(f"data.dat/movie/{e.get('movie_name')}.scn")):
                 problems.append(f"{where}: {e.tag} movie_name={e.get('movie_name')}: no movie file")
