@@ -125,6 +125,18 @@ class Content(unittest.TestCase):
                 self.assertEqual(found, [] if problem is None else [
                     f"data.dat/scenes/jungle_03_fin.xml: state normal names the missing picture layer {problem}"])
 
+    def test_an_action_without_what_it_needs_is_named(self):
+        cases = [('<SetState item="door"/>', ["SetState without new_state"]),
+                 ('<Wait time_max="2"/>', ["Wait without time or time_min"]),
+                 ('<ToVideo video_name="signal.ogv"/>', ["ToVideo without <OnDone>"]),
+                 ('<ToHOG scene_name="h" hog_item="x"/>', ["ToHOG without item1"]),
+                 ('<ClearBlood show_medal="1"/>', []), ('<Drag new_state="held"><OnDrop/></Drag>', []),
+                 ('<Teleport/>', [])]
+        for xml, missing in cases:
+            with self.subTest(xml):
+                element = story.ElementTree.fromstring(xml)
+                self.assertEqual([f"{element.tag} without {m}" for m in story.missing_parts(element)], missing)
+
     def test_the_ogg_check_tells_whole_from_cut_files(self):
         whole = os.path.join(DEMO, "tree", "data.dat", "sound", "take_item.ogg")
         with open(whole, "rb") as f:

@@ -324,7 +324,7 @@ CABIN_ITEMS = {
         ("off", None, None, [], "", []),
     ]),
     "box": ("normal", "main", [
-        ("normal", 'image="main/box"', '<OnClick><AddPopupField field="box"/></OnClick>',
+        ("normal", 'image="main/box"', '<OnClick><AddPopupField field_name="box"/></OnClick>',
          [("main/box", "image", 600, "none")], "box.normal_OnClick", []),
         ("off", None, None, [], "", []),
     ]),

@@ -988,12 +988,44 @@ def action_elements(scene):
     return out
 
 
+# What each action needs to be read: attributes (a tuple: one of them) and child elements.
+REQUIRED = {
+    "SetState": ["new_state"], "ToPool": ["new_state"], "Drag": ["new_state", "<OnDrop>"],
+    "ShowVisibleGroup": ["group_name"], "HideVisibleGroup": ["group_name"], "ToScene": ["scene_name"],
+    "ToHOG": ["scene_name", "item1", "hog_item"], "Wait": [("time", "time_min")], "Shake": ["time"],
+    "Sound": ["sound_name"], "MsgBubble": ["text"], "MsgBook": ["record"], "TextEvent": ["event"],
+    "ClearBlood": [("num", "show_medal")], "AddParticles": ["particles_name"],
+    "ToMovie": ["movie_name", "next_scene", "<OnDone>"], "ToVideo": ["video_name", "<OnDone>"],
+    "Movie": ["movie_name"], "MovieMode": ["set"], "AddPopupField": ["field_name"],
+    "DisablePopupClose": ["field_name"], "SetMinigameMode": ["field_name"], "AddCoin": ["item", "num"],
+    "AddQuest": ["id", "text", "caption"], "CompleteQuest": ["id", "text", "caption"], "AddDialog": ["dialog"],
+    "EnableTheme": ["dialog", "theme", "enabled"], "SetStartDialogText": ["dialog", "text"],
+    "EnableTutorial": ["enable"], "UseAction": ["name"],
+}
+
+
+def missing_parts(element):
+    out = []
+    for need in REQUIRED.get(element.tag, []):
+        if isinstance(need, tuple):
+            if not any(element.get(a) for a in need):
+                out.append(" or ".join(need))
+        elif need.startswith("<"):
+            if element.find(need[1:-1]) is None:
+                out.append(need)
+        elif not element.get(need):
+            out.append(need)
+    return out
+
+
 def check_tags(tree, tags):
     problems = []
     for name, scene in tree.scenes.items():
         for element in action_elements(scene):
             if element.tag not in tags and element.tag not in NOT_ACTIONS:
                 problems.append(f"data.dat/scenes/{name}.xml: unknown action {element.tag}")
+            for part in missing_parts(element):
+                problems.append(f"data.dat/scenes/{name}.xml: {element.tag} without {part}")
     used = {e.tag for scene in tree.scenes.values() for e in action_elements(scene)}
     problems += [f"action {tag} occurs in no scene" for tag in tags if tag not in used]
     return problems
@@ -1105,6 +1137,11 @@ def items_of(scene):
 def check_references(tree, tags):
     problems = []
     items = {name: items_of(scene) for name, scene in tree.scenes.items()}
+    try:
+        effects = {e.get("name") for e in ElementTree.parse(tree.path("data.dat/fx/fx.ptc")).getroot().iter("emitter")}
+    except (OSError, ElementTree.ParseError) as e:
+        problems.append(f"data.dat/fx/fx.ptc: not readable: {e}")
+        effects = set()
 
     def item_ref(scene, ref, state, where):
         if not ref or ref == "???":
@@ -1159,6 +1196,8 @@ def check_references(tree, tags):
             # The video frame opens the name as it stands, its subtitles by the part before the first dot.
             if e.tag == "ToVideo" and not os.path.isfile(tree.path(f"data.dat/video/{e.get('video_name')}")):
                 problems.append(f"{where}: ToVideo video_name={e.get('video_name')}: no video file")
+            if e.tag == "AddParticles" and e.get("particles_name") not in effects:
+                problems.append(f"{where}: AddParticles particles_name={e.get('particles_name')}: no such effect")
             if e.tag in ("ToMovie", "Movie") and not os.path.isfile(tree.path(f"data.dat/movie/{e.get('movie_name')}.scn")):
                 problems.append(f"{where}: {e.tag} movie_name={e.get('movie_name')}: no movie file")
         for tutorial in scene.findall("Tutorial"):
