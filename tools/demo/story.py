@@ -1004,6 +1004,14 @@ REQUIRED = {
 }
 
 
+# The tutorial's steps and the attributes each is read with.
+TUTORIAL_STEPS = {
+    "Click": ["item_name", "item_state", "lang_id", "arrow", "dialog_center"],
+    "Use": ["drag_name", "drag_state", "item_name", "item_state", "lang_id", "arrow", "dialog_center"],
+    "UseHint": ["lang_id", "arrow", "dialog_center"],
+}
+
+
 def missing_parts(element):
     out = []
     for need in REQUIRED.get(element.tag, []):
@@ -1110,7 +1118,8 @@ def text_ids(tree):
                 out += [("Hog", f"{name}_{e.get('name')}_{i.get('tag')}", where) for i in e.findall("RomashkaItem")]
         for tutorial in scene.findall("Tutorial"):
             out += [("Tutorial", step.get("lang_id"), where) for step in tutorial]
-    return out
+    # An id an element lacks is the action check's finding, not a missing text.
+    return [(s, i, w) for s, i, w in out if i]
 
 
 def check_texts(tree, tags):
@@ -1202,6 +1211,11 @@ def check_references(tree, tags):
                 problems.append(f"{where}: {e.tag} movie_name={e.get('movie_name')}: no movie file")
         for tutorial in scene.findall("Tutorial"):
             for step in tutorial:
+                if step.tag not in TUTORIAL_STEPS:
+                    problems.append(f"{where}: tutorial step {step.tag} is none of {', '.join(TUTORIAL_STEPS)}")
+                    continue
+                problems += [f"{where}: tutorial {step.tag} without {a}" for a in TUTORIAL_STEPS[step.tag]
+                             if a not in step.attrib]
                 for attribute in ("item_name", "drag_name"):
                     if step.get(attribute):
                         item_ref(name, step.get(attribute), None, where)
@@ -1404,6 +1418,8 @@ BAD_INPUT = [
     ("a profiles.xml that does not parse", "profiles/profiles.xml",
      lambda p: _write(p, '<Profiles currentProfile="Anna">\n    <Profile name="Anna">\n'), "profiles",
      "profiles.xml"),
+    ("a tutorial step without its text", "data.dat/scenes/cabin_2048.xml",
+     lambda p: _replace(p, 'lang_id="cabin_door" ', ""), "references", "tutorial Use without lang_id"),
     ("an item reference that does not resolve", "data.dat/scenes/pir_hotel_final.xml",
      lambda p: _replace(p, 'target_item="keeper"', 'target_item="porter"'), "references", "porter"),
 ]
