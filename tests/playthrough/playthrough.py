@@ -868,6 +868,19 @@ def action_done(scene, name):
     return logged(rf"^action done {scene} {re.escape(name)}$")
 
 
+def stored_matches(section, key, pattern):
+    """The current player's saved value matches the pattern."""
+    def check(run, step):
+        value = (stored_values(run) or {}).get(section, {}).get(key)
+        return [] if value is not None and re.fullmatch(pattern, value) else \
+            [f"{section}/{key} is {value!r}, {pattern} expected"]
+    return check
+
+
+def all_of(*checks):
+    return lambda run, step: [p for c in checks for p in c(run, step)]
+
+
 def drag(at, start, end, check):
     """Steps that press at one layout point, move to another and let go there."""
     point = lambda name: f"{{x:{name}}} {{y:{name}}}"  # noqa: E731
@@ -881,12 +894,14 @@ def shot_of_scene(scene, rects):
                                    "rects": {n: layout["scenes"][scene]["rects"][n] for n in rects}})
 
 
-# (run name, extra environment, keeps the player store of the run before)
+# Run name -> (extra environment, the player store it starts with: None for none, "kept" for the run
+# before's, else a sample player file of the demo's profiles/).
 STORY_RUNS = {
-    "story": ({}, False),
-    "story restart": ({}, True),
-    "LANG=de": ({"LANG": "de_DE.UTF-8"}, False),
-    "LANG=fr": ({"LANG": "fr_FR.UTF-8"}, False),
+    "story": ({}, None),
+    "story restart": ({}, "kept"),
+    "beach without the lamp": ({}, "six_players"),
+    "LANG=de": ({"LANG": "de_DE.UTF-8"}, None),
+    "LANG=fr": ({"LANG": "fr_FR.UTF-8"}, None),
 }
 
 STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for name in STORY_SCENES] + [
@@ -922,6 +937,12 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
     (40, "with the lamp in the pool the path leads on", "play", ("story", [
         (14.0, "click {x:beach_right_side/path} {y:beach_right_side/path}",
          action_done("beach_right_side", "path.normal_OnClick"))])),
+    # Dora of the six players resumes on the beach without the lamp.
+    (40, "without the lamp the path is too dark", "play", ("beach without the lamp", [
+        (1.0, "click {x:button} {y:button}", action_started("beach_right_side", "OnCompleteLoad")),
+        (2.0, "click {x:beach_right_side/path} {y:beach_right_side/path}",
+         action_started("beach_right_side", "path.normal_OnClick_00_else")),
+        (3.0, "key ctrl+q", progress_saved({("Main", "LastScene"): "scene:beach_right_side"}))])),
     # Chapter 2: the minigame is won through the skip button, then the story video plays.
     (40, "the telescope opens its minigame", "play", ("story", [
         (15.0, "click {x:viewing_platform_final/telescope} {y:viewing_platform_final/telescope}",
@@ -940,7 +961,10 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
          action_started("jungle_03_fin", "OnEnter"))])),
     # Chapter 4, the ending.
     (37, "the ending completes the game and the credits go back to the menu", "play", ("story", [
-        (30.0, "key ctrl+q", progress_saved({("Main", "IsGameComplete"): "1", ("Main", "Progress"): "1"}))])),
+        (30.0, "key ctrl+q", all_of(
+            progress_saved({("Main", "IsGameComplete"): "1", ("Main", "Progress"): "1", ("Main", "Parts"): "1"}),
+            # The six journal records in story order, each with its pages.
+            stored_matches("Notebook", "1", r"\d+,[01],[01],1,3,2,2,3,2,4,2,5,2,6,2")))])),
     (37, "progress survives a restart and the next Play asks GameComplete", "play", ("story restart", [
         (1.0, "click {x:button} {y:button}", logged(r"^dialog GameComplete$")),
         (2.0, "key ctrl+q", progress_saved({("Main", "LastScene"): "scene:jungle_03_fin"}))])),
@@ -1046,9 +1070,15 @@ def command_story(args):
             name, steps = what
             runs.setdefault(name, []).extend((stage, at, command, check) for at, command, check in steps)
     for name, table in runs.items():
-        env, keep = STORY_RUNS[name]
+        env, store = STORY_RUNS[name]
+        if store not in (None, "kept"):
+            folder = os.path.join(work, "data", "Hollin", "VM")
+            shutil.rmtree(os.path.join(work, "data"), ignore_errors=True)
+            os.makedirs(folder)
+            shutil.copyfile(os.path.join(os.path.dirname(os.path.abspath(args.layout)), "profiles", store + ".xml"),
+                            os.path.join(folder, "profiles.xml"))
         results.append(play_run(args, layout, work, name, "1920x1080", [171, 0, 1024, 768],
-                                sorted(table, key=lambda step: step[1] or 0), False, env, keep))
+                                sorted(table, key=lambda step: step[1] or 0), False, env, store is not None))
     ran = len(STORY_WALK) - sum(skipped.values())
     print(f"story: {ran} of {len(STORY_WALK)} rows ran, {sum(skipped.values())} skipped: " +
           ", ".join(f"issue {i}: {n}" for i, n in sorted(skipped.items())))
