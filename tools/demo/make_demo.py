@@ -283,12 +283,13 @@ SHELF_ACTIONS = [
 # z is the picture layer's index x 100, plus one for each state layer over the same picture before.
 CABIN_ITEMS = {
     "door": ("closed", "main", [
-        ("closed", 'image="main/door" exit="main/door_over01"', '<OnClick><MsgBubble text="door_locked"/></OnClick>',
-         [("main/door", "image", 400, "none"), ("main/door_over01", "image", 700, "ontop,hidden,exit")],
-         "door.closed_OnClick", []),
-        ("open", "", '<Image image="main/door_open" fade_time="0.25"/>'
+        # Locked, the door only says so; open, its exit zone leads to the beach.
+        ("closed", 'image="main/door"', '<OnClick><MsgBubble text="door_locked"/></OnClick>',
+         [("main/door", "image", 400, "none")], "door.closed_OnClick", []),
+        ("open", 'exit="main/door_over01"', '<Image image="main/door_open" fade_time="0.25"/>'
          '<OnClick><ToScene scene_name="beach_right_side"/></OnClick>',
-         [("main/door_open", "image", 1400, "hidden")], "door.open_OnClick", []),
+         [("main/door_over01", "image", 700, "ontop,hidden,exit"), ("main/door_open", "image", 1400, "hidden")],
+         "door.open_OnClick", []),
         ("off", None, None, [], "", []),
     ]),
     # The key lies in the chest; taken, it waits in the pool for the door (or the box's lid).
