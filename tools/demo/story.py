@@ -314,7 +314,7 @@ def sounds_ini():
 #
 # A scene: picture layers [(name, rect, colour)], in the set's order (its z is index x 100); items
 # [(name, field or None, start state or None, item attributes, states)], a state (name, attributes,
-# children); fields [(name, mask, type, children)]; scene attributes and further children (events,
+# children); fields [(name, mask, attributes, children)]; scene attributes and further children (events,
 # lists, dialogues, tutorial). Every picture layer is drawn by at most one state, so a state layer's z
 # is its picture's.
 
@@ -356,7 +356,7 @@ BEACH = {
                        '<OnClick><Shake time="0.6"><Sound sound_name="crab_click"/></Shake></OnClick>'),
         ]),
     ],
-    "fields": [("main", "main/", "scene", '<VisibleGroup name="totem" mask="main/totem"/>')],
+    "fields": [("main", "main/", 'type="scene"', '<VisibleGroup name="totem" mask="main/totem"/>')],
     "children": [
         '<OnCompleteLoad><CheckState item1="artefact" state1="normal"><HideVisibleGroup group_name="totem"/>'
         '</CheckState></OnCompleteLoad>',
@@ -383,8 +383,8 @@ VIEWING_PLATFORM = {
         ]),
     ],
     # A field of the type "minigame" until the minigames give the telescope a puzzle of its own.
-    "fields": [("main", "main/", "scene", ""),
-               ("telescope_mg", "telescope_mg/", "minigame",
+    "fields": [("main", "main/", 'type="scene"', ""),
+               ("telescope_mg", "telescope_mg/", 'type="minigame" message="telescope_mg"',
                 '<OnWin><RemovePopupField field_name="telescope_mg"/><MovieMode set="on"/>'
                 f'<ToVideo video_name="{STORY_VIDEO}.ogv" next_scene="pir_hotel_final" sound_name="signal">'
                 '<OnDone><MovieMode set="off"/><MsgBook record="3"/><AddProgress/></OnDone></ToVideo></OnWin>')],
@@ -428,7 +428,7 @@ PIR_HOTEL = {
         ]),
         ("hook", None, None, "", [flat_state("normal", "main/hook", "", 'no_hint="1"')]),
     ],
-    "fields": [("main", "main/", "scene", "")],
+    "fields": [("main", "main/", 'type="scene"', "")],
     "children": [
         '<Dialog name="keeper" id="keeper" pos="262,200" start_text="keeper_start">'
         '<Theme id="ask_way" enabled="0" caption="keeper_ask_way" text="keeper_way">'
@@ -445,7 +445,7 @@ JUNGLE = {
         ("main/idol", (440, 300, 140, 260), (180, 160, 60)),
     ],
     "items": [("idol", None, None, "", [flat_state("normal", "main/idol")])],
-    "fields": [("main", "main/", "scene", "")],
+    "fields": [("main", "main/", 'type="scene"', "")],
     "children": [
         '<OnEnter><Wait time="2"><MsgBook record="6"/><AddProgress/><TextEvent event="the_end"/></Wait></OnEnter>',
     ],
@@ -465,7 +465,7 @@ HOG = {
         "normal", f"main/{item}", '<OnClick><Sound sound_name="found_item"/><SetState new_state="off"/></OnClick>')])
         for _, items in HOG_FINDS for item in items] + [
         ("lamp", None, None, "", [flat_state("normal", "main/lamp", "", 'no_hint="1"'), flat_state("pool", None)])],
-    "fields": [("main", "main/", "scene", "")],
+    "fields": [("main", "main/", 'type="scene"', "")],
     "children": [
         '<OnEnter><HogMode pos="0,668"/></OnEnter>',
         f'<Romashka name="{HOG_LIST}" pos="0,668">' + "".join(
@@ -501,10 +501,10 @@ def scene_xml(scene):
     lines = ['<?xml version="1.0" encoding="UTF-8"?>', f'<Scene ambient_sounds="{scene["ambient"]}"{attrs}>']
     lines += [f"  {c}" for c in scene["children"]]
     lines += [f"  {item_xml(i)}" for i in scene["items"] if i[1] is None]
-    for name, mask, kind, children in scene["fields"]:
+    for name, mask, attrs, children in scene["fields"]:
         inner = "".join(item_xml(i) for i in scene["items"] if i[1] == name) + children
-        lines.append(f'  <Field name="{name}" mask="{mask}" type="{kind}">{inner}</Field>' if inner
-                     else f'  <Field name="{name}" mask="{mask}" type="{kind}"/>')
+        lines.append(f'  <Field name="{name}" mask="{mask}" {attrs}>{inner}</Field>' if inner
+                     else f'  <Field name="{name}" mask="{mask}" {attrs}/>')
     lines.append("</Scene>")
     return "\n".join(lines) + "\n"
 
@@ -1111,6 +1111,9 @@ def text_ids(tree):
                 out.append(("Dialog", e.get("start_text"), where))
                 for theme in e.findall("Theme"):
                     out += [("Dialog", theme.get("caption"), where), ("Dialog", theme.get("text"), where)]
+            elif e.tag == "Field" and (e.get("type") == "minigame" or e.get("message")):
+                # A minigame's standing hint, named by its message or else its type.
+                out.append(("PermanentTutor", e.get("message") or e.get("type"), where))
             elif e.tag == "SetStartDialogText":
                 out.append(("Dialog", e.get("text"), where))
             elif e.tag == "Romashka":
