@@ -210,6 +210,14 @@ TEXTS = {
         "pir_hotel_final:amulet_pool": "Amulet",
     },
     "Hint": {
+        "cabin_2048.main/sea": "The sea, far below the window.",
+        "cabin_2048.main/lamp": "Grandfather's lamp, long empty.",
+        "cabin_2048.main/lamp_light_light_light": "The lamp burns.",
+        "cabin_2048.box/lid": "The lid of the box is locked.",
+        "cabin_2048.box/lid_open": "The box is empty.",
+        "jungle_03_fin.main/idol": "The idol of Vellmoor.",
+        "pir_hotel_final.main/totem": "A totem with an empty socket.",
+        "pir_hotel_final.main/amulet": "The amulet from the totem.",
         "WrongUse1": "That does not work.",
         "WrongUse2": "No.",
         "WrongUse3": "Try something else.",
@@ -1121,8 +1129,23 @@ def text_ids(tree):
                 out += [("Hog", f"{name}_{e.get('name')}_{i.get('tag')}", where) for i in e.findall("RomashkaItem")]
         for tutorial in scene.findall("Tutorial"):
             out += [("Tutorial", step.get("lang_id"), where) for step in tutorial]
+        out += [("Hint", key, where) for key in description_ids(name, scene)]
     # An id an element lacks is the action check's finding, not a missing text.
     return [(s, i, w) for s, i, w in out if i]
+
+
+def description_ids(name, scene):
+    """The description texts of the item states a click describes (no OnClick, no no_hint): the scene's
+    name and the state's first picture the pointer can hit."""
+    out = []
+    for state in scene.iter("State"):
+        if state.find("OnClick") is not None or state.get("no_hint") not in (None, "unchecked"):
+            continue
+        layers = [state.get("image")] + [c.get("image") for c in state if c.tag in ("Image", "SeaBack")]
+        hit = [l for l in layers if l and not {"fx", "disabled"} & set(name_flags(l))]
+        if hit:
+            out.append(f"{name}.{hit[0]}")
+    return out
 
 
 def check_texts(tree, tags):
