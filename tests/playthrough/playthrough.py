@@ -1191,14 +1191,15 @@ def unknown_points(layout):
             continue
         for _, command, _ in what[1]:
             for name in re.findall(r"\{x:([\w/.]+)\}", command or ""):
-                screen, _, point = name.rpartition("/")
-                if not screen:
-                    known = name in layout["screens"]["start_board"]["points"]
-                elif screen in layout["scenes"]:
-                    known = point in layout["scenes"][screen].get("points", {})
-                else:
+                scene, slash, point = name.rpartition("/")
+                if slash and scene in layout["scenes"]:
+                    known = point in layout["scenes"][scene].get("points", {})
+                elif slash:
                     waiting.setdefault(issue, set()).add(name)
                     continue
+                else:
+                    screen, _, point = name.rpartition(".")
+                    known = point in layout["screens"].get(screen or "start_board", {}).get("points", {})
                 if not known:
                     wrong.append(f"{stage}: no layout point {name}")
     return wrong, waiting

@@ -797,6 +797,7 @@ def build(stage, tools):
     write_dialog_effects(stage)
 
     story.TEXTS["Interface"].update(QUESTION_TEXTS)
+    story.TEXTS["Hint"].update(media.HINT_TEXTS)
     story_layout, story_scenes = story.write_story(stage, run, tools, write_layer_folder, write_text, write_png)
     media_layout = media.write_media(stage, run, tools, write_layer_folder, write_text)
 
