@@ -2,6 +2,7 @@
 
 #include "Src/Game/Game.h"
 #include "Src/Game/quest/Layer/QstLayer.h"
+#include "Src/Game/quest/Layer/QstLayerData.h"
 #include "Src/Game/quest/QstItem.h"
 #include "Src/Game/quest/QstScene.h"
 #include "Src/Game/quest/QstXmlElement.h"
@@ -191,9 +192,18 @@ TEST_F(QstActionFlow, ShakesEndAfterTheirTime)
 
 TEST(QstActorShake, MovesListedLayersAndPutsThemBack)
 {
+    struct StillData : QstLayerData
+    {
+        StillData() : QstLayerData(nullptr, 0) {}
+        void DoLoadResources() override {}
+        void DoReleaseResources() override {}
+        bool DoIsInVisibleGroup(const std::wstring&, const std::wstring&) override { return false; }
+        const std::wstring& DoGetStringDesc() override { return name; }
+        std::wstring name;
+    };
     struct Still : QstLayer
     {
-        Still() : QstLayer(nullptr, nullptr) {}
+        Still() : QstLayer(nullptr, new StillData) {}
         void DoDraw(render::Graphics*, const math::Transform2D&, TModGraph*) override {}
         QstLayer* Duplicate() override { return nullptr; }
     } layer;
