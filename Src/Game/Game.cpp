@@ -2,6 +2,7 @@
 
 #include "Corvane/Core/Base/Log.h"
 #include "Corvane/Core/File/FileManager.h"
+#include "Corvane/Core/Math/Scalar.h"
 #include "Corvane/Core/Render/Image.h"
 #include "Corvane/Core/Resource/ResourceManager.h"
 #include "Corvane/Core/Sound/AmbientSoundSystem.h"
@@ -97,24 +98,37 @@ render::Image* Game::LoadImage(const std::wstring& name, file::Container* contai
     return CreateImage(name, container);
 }
 
-float Game::RandomUnit()
+void Game::SeedRandom(uint32_t seed)
 {
-    return float(double(m_random()) / double(std::mt19937::max()));
+    *math::GetRandomSeed() = seed;
 }
 
 int Game::RandomInt(int n)
 {
-    return int(double(n) * double(RandomUnit()));
+    if (n <= 0)
+        return 0;
+    const int value = int(double(n) * double(math::Random<float>()));
+    return value >= n ? n - 1 : value;
 }
 
 float Game::RandomUpTo(float max)
 {
-    return max * RandomUnit();
+    return math::Random<float>(0.0f, max);
+}
+
+float Game::RandomInRange(const float* range)
+{
+    return math::Random<float>(range[0], range[1]);
 }
 
 float Game::RandomInRange(const std::pair<float, float>& range)
 {
-    return range.first + (range.second - range.first) * RandomUnit();
+    return math::Random<float>(range.first, range.second);
+}
+
+float Game::RandomBetween(float min, float max)
+{
+    return math::Random<float>(min, max);
 }
 
 void Game::SetCursorType(int kind)

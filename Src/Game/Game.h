@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <random>
 #include <string>
 #include <utility>
 
@@ -50,14 +49,18 @@ public:
     // A run without a window (tools, tests) hands over a renderer of its own.
     void SetRender(std::unique_ptr<render::Render> render) { m_render = std::move(render); }
 
-    // All randomness of the game comes from one generator, so that a seeded run repeats itself.
-    void SeedRandom(uint32_t seed) { m_random.seed(seed); }
-    // The whole part of n times a random value in [0, 1].
+    // All randomness of the game comes from the one shared math::Random sequence, so that a seeded
+    // run repeats itself.
+    void SeedRandom(uint32_t seed);
+    // n times a random value in [0, 1], truncated, and always below n: a product of exactly n counts
+    // as n - 1. n of 0 or below answers 0, so a caller indexing an empty list still gets 0.
     int RandomInt(int n);
     // A random float from 0 up to max.
     float RandomUpTo(float max);
-    // A random float between the two values.
+    // A random float between range[0] and range[1].
+    float RandomInRange(const float* range);
     float RandomInRange(const std::pair<float, float>& range);
+    float RandomBetween(float min, float max);
 
     // The requested cursor kind (Sexy::EQstCursorType); held back while a video owns the cursor.
     void SetCursorType(int kind);
@@ -79,13 +82,9 @@ public:
     QstTotemData m_totem;
 
 private:
-    // A value in [0, 1], both ends included.
-    float RandomUnit();
-
     bool mInactive = false;
     // The sound, music and ambient volumes from before the application went inactive.
     float m_activeVolumes[3] = {1.0f, 1.0f, 1.0f};
-    std::mt19937 m_random;
     int m_cursorType = 0;
     int m_heldCursorType = -1;
     bool m_videoOwnsCursor = false;

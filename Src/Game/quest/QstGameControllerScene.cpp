@@ -25,6 +25,15 @@ void QstGameControllerScene::SetCurrentScene(const std::wstring& name, const std
     prof->SetValue("Main", "LastSceneRomashka", base::WStringToString(romashka, base::STRING_MODE_UTF8));
 }
 
+QstItem* QstGameControllerScene::FindItem(const std::wstring& name)
+{
+    const size_t colon = name.find(L':');
+    if (name.empty() || colon == std::wstring::npos)
+        return nullptr;
+    QstScene* scene = StoreAll::Instance()->GetLevel(name.substr(0, colon));
+    return scene ? scene->GetItem(name.substr(colon + 1)) : nullptr;
+}
+
 void QstGameControllerScene::SaveToProfiles()
 {
     for (auto& [name, scene] : StoreAll::Instance()->m_levels)

@@ -11,6 +11,7 @@
 namespace Sexy
 {
 
+class QstItem;
 class QstScene;
 
 // The scene controller: the current scene by name over the scene store. Made on first use, when
@@ -30,6 +31,8 @@ public:
     virtual void ReleaseController();
     // Every stored scene's state into the player store.
     void SaveToProfiles();
+    // The item of "scene:item", the scene made and loaded when not stored yet; null without a colon.
+    QstItem* FindItem(const std::wstring& name);
 
 protected:
     void PrivateReleaseLevel() override;

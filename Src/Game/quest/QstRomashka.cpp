@@ -67,4 +67,41 @@ bool QstRomashka::Parce(const QstXmlElement& element, SLoadLayers& layers, QstSc
     return true;
 }
 
+std::wstring QstRomashka::GetItemNameByPart(const std::wstring& name) const
+{
+    for (const QstRomashkaItem* item : m_items)
+        if (item->m_itemName == name)
+            return item->m_tag;
+    for (const QstRomashkaItem* item : m_items)
+        for (const QstRomashkaItemPart* part : item->m_parts)
+            if (part->m_name == name)
+                return item->m_tag;
+    return std::wstring();
+}
+
+bool QstRomashka::HasItem(const std::wstring& name) const
+{
+    for (const QstRomashkaItem* item : m_items)
+    {
+        if (item->m_itemName == name)
+            return true;
+        for (const QstRomashkaItemPart* part : item->m_parts)
+            if (part->m_name == name)
+                return true;
+    }
+    return false;
+}
+
+void QstRomashka::MarkFound(const std::wstring& name)
+{
+    for (QstRomashkaItem* item : m_items)
+    {
+        if (item->m_itemName == name)
+            item->m_isFound = true;
+        for (QstRomashkaItemPart* part : item->m_parts)
+            if (part->m_name == name)
+                part->m_isFound = true;
+    }
+}
+
 } // namespace Sexy

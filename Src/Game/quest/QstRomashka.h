@@ -54,6 +54,13 @@ public:
     bool Parce(const QstXmlElement& element, SLoadLayers& layers, QstScene* scene);
 
     const std::wstring& GetName() const { return m_name; }
+    // The tag of the first entry of that item, else of the first entry with a piece of that name;
+    // empty when none.
+    std::wstring GetItemNameByPart(const std::wstring& name) const;
+    // An entry is that item or has a piece of that name.
+    bool HasItem(const std::wstring& name) const;
+    // The entry of the item (or the piece of that name) is found.
+    void MarkFound(const std::wstring& name);
 
     std::wstring m_name;
     std::vector<QstRomashkaItem*> m_items;

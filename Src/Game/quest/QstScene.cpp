@@ -441,6 +441,29 @@ QstItem* QstScene::FindItem(const std::wstring& name) const
     return GetItem(name.substr(colon + 1));
 }
 
+QstRomashka* QstScene::GetCurrentRomashka() const
+{
+    const auto it = m_romashkas.find(m_curRomashka);
+    return it == m_romashkas.end() ? nullptr : it->second;
+}
+
+bool QstScene::IsNotHogItem(const QstItem* item) const
+{
+    if (!m_isHog || !item)
+        return true;
+    const QstRomashka* current = GetCurrentRomashka();
+    for (const auto& [name, list] : m_romashkas)
+        if (list != current && list->HasItem(item->GetName()))
+            return false;
+    return true;
+}
+
+void QstScene::MarkHogItemFound(const QstItem* item)
+{
+    if (QstRomashka* list = GetCurrentRomashka(); list && item)
+        list->MarkFound(item->GetName());
+}
+
 void QstScene::ShowMsgBubble(const std::wstring& text, const std::wstring& section, const std::wstring& key,
                              float time)
 {

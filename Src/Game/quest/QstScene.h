@@ -155,6 +155,13 @@ public:
     void ShowMsgBubble(const std::wstring& text, const std::wstring& section, const std::wstring& key,
                        float time);
     QstField* GetField(const std::wstring& name) const;
+    // The hidden-object list being played, or null.
+    QstRomashka* GetCurrentRomashka() const;
+    // False when a list other than the current one has the item; always true outside
+    // hidden-object scenes.
+    bool IsNotHogItem(const QstItem* item) const;
+    // Marks the item found in the current list, when that list has it.
+    void MarkHogItemFound(const QstItem* item);
     // The cause of the last failed load ("" after a successful one).
     const std::string& GetLoadError() const { return m_loadError; }
 
