@@ -2,6 +2,7 @@
 
 #include "Corvane/Core/Layer/RectHitLayer.h"
 #include "Corvane/Core/Widget/FrameManager.h"
+#include "Corvane/Core/Input/InputListener.h"
 
 DialogYesNo::DialogYesNo(const std::wstring& caption, const std::wstring& text, bool withTextLine,
                          DialogYesNoListener* listener, bool singleButton)
@@ -14,6 +15,11 @@ CVResultEnum DialogYesNo::Init()
 {
     SetHitRect(kX, kY, kWidth, kHeight);
     GetHitLayer()->SetHitTestListener(this);
+    if (m_withTextLine)
+    {
+        SetListener(this, false);
+        SetFocusWidget(this);
+    }
     return CV_OK;
 }
 
@@ -41,5 +47,20 @@ CVResultEnum DialogYesNo::OnWidgetMouseUp(const math::Point3& point, input::Mous
     if (x < 0 || x >= kWidth || y < kHeight - kButtonsHeight || y >= kHeight)
         return CV_OK;
     Answer(m_singleButton || x < kWidth / 2);
+    return CV_OK;
+}
+
+CVResultEnum DialogYesNo::OnKeyChar(wchar_t unit)
+{
+    // Control characters (backspace, return) come as key presses.
+    if (m_withTextLine && unit >= L' ' && unit != 0x7F && m_text.size() < kMaxTextLength)
+        m_text += unit;
+    return CV_OK;
+}
+
+CVResultEnum DialogYesNo::OnKeyDown(input::KeyboardButton key)
+{
+    if (m_withTextLine && key == input::KEY_BACKSPACE && !m_text.empty())
+        m_text.pop_back();
     return CV_OK;
 }

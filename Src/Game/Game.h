@@ -1,9 +1,11 @@
 #pragma once
 
+#include "Corvane/Core/File/IniXml.h"
 #include "Corvane/Core/Math/Color.h"
 #include "Corvane/Core/Render/BMFont.h"
 #include "Corvane/Core/Resource/ResPtr.h"
 #include "Corvane/Framework/GameApplication.h"
+#include "Src/Game/DialogYesNoListener.h"
 #include "Src/Game/quest/QstTotemData.h"
 
 #include <cstdint>
@@ -21,10 +23,23 @@ namespace render
 class Image;
 }
 
-// The game: the one application object.
-class Game : public framework::GameApplication
+namespace widget
+{
+class BaseBoard;
+class Frame;
+class FrameManager;
+} // namespace widget
+
+class ScenesInfo;
+
+// The game: the one application object. Its operations that the quest engine calls are virtual or
+// kept in the game's service library, so that the engine below never links the game above it.
+class Game : public framework::GameApplication, public DialogYesNoListener
 {
 public:
+    static constexpr int kMaxSlots = 5;
+    static constexpr const char* kMenuMusic = "data.dat/music/track_menu.ogg";
+
     Game();
     ~Game() override;
 
@@ -38,8 +53,44 @@ public:
     // Inactive, the game is silent and its output paused; active again, the volumes come back.
     void OnApplicationActivate() override;
     void OnApplicationDeactivate() override;
-    // Replaces the current board by the main menu and starts the menu music.
+    // ---- Boards, players and music
+
+    // The one switch between boards: the new board (not shown yet, handed over) is initialised,
+    // takes over the ambient theme and replaces the current one, which is unloaded and deleted.
+    virtual void SetBoard(widget::BaseBoard* board);
+    // The main menu with the menu music; no scene music is current afterwards.
     virtual void ShowMainMenu();
+    // The about screen; the music goes on.
+    virtual void ShowAboutScreen();
+    // The main menu's Play: play starts or resumes for the current player, a completed game is
+    // told so, and without a player a new one is asked for (nothing when all slots are used).
+    void OnPlayPressed(widget::Frame* menu);
+    // A new player of that name (the "CreatePlayer" answer); an empty or taken name does nothing.
+    void OnDialogYes(const std::wstring& text) override;
+    void OnDialogNo() override {}
+    // Play on the player's last scene (or the start scene) on a new in-game board.
+    void StartGame();
+    // Forgets the levels, the totem and the opened map places of the player that was.
+    void ResetPlayerState();
+    // The music of the scene's cluster, started once per cluster change; the two cabin scenes keep
+    // what plays.
+    virtual void PlaySceneMusic(const std::wstring& scene);
+    // A video frame above the board. Videos come later: logged, and a failure code.
+    virtual CVResultEnum PlayVideo(const std::wstring& video, const std::wstring& item, const std::wstring& doneGroup,
+                                   const std::wstring& nextScene, const std::wstring& sceneName,
+                                   const std::wstring& sound);
+    // The scene name of a position text ("scene:name", "name", "scene:name,more"): the part before
+    // the first ',', then the text after its first ':'.
+    static std::wstring ScenePart(const std::wstring& position);
+    // The start scene of res/game.xml ("Main"/"StartScene", "cabin_2048" by default).
+    std::wstring GetConfiguredStartScene() const;
+    // The proposed name of a new player, "Player" + (first free slot + 1); empty when none is free.
+    std::wstring ProposedPlayerName() const;
+    // The current player's settings into the members, and applied.
+    void LoadSettings();
+    void ApplyUserSettings();
+    // A run without a window (tests) hands over a frame manager of its own.
+    void SetFrameManager(std::unique_ptr<widget::FrameManager> manager);
 
     bool IsInactive() const { return mInactive; }
 
@@ -81,6 +132,20 @@ public:
     resource::ResPtr<render::BMFont> m_listFont;
     QstTotemData m_totem;
 
+    widget::BaseBoard* mCurrentBoard = nullptr;
+    widget::BaseBoard* mNextBoard = nullptr;
+    widget::Frame* mMenuFrame = nullptr;
+    std::wstring mStartScene;
+    float mHintTime = 60.0f;
+    int mMusicCluster = -1;
+    std::wstring mPlayerName;
+    std::wstring mPlayerNames[kMaxSlots];
+    bool mSlotUsed[kMaxSlots] = {};
+    int mSlotCount = kMaxSlots;
+    int mPlayerSlot = -1;
+    // Not owned.
+    ScenesInfo* mScenesInfo = nullptr;
+
 private:
     bool mInactive = false;
     // The sound, music and ambient volumes from before the application went inactive.
@@ -91,3 +156,5 @@ private:
 };
 
 extern Game* gGame;
+// res/game.xml, read by every subsystem with a default for every key.
+extern IniXml gGameConfig;
