@@ -8,6 +8,7 @@
 #include "Corvane/Core/Sound/AmbientSoundSystem.h"
 #include "Corvane/Core/Sound/SoundSystem.h"
 #include "Corvane/Core/Base/StringConv.h"
+#include "Corvane/Core/File/IniXml.h"
 #include "Corvane/Core/File/Prof.h"
 #include "Corvane/Core/Lang/Lang.h"
 #include "Corvane/Core/Widget/FrameManager.h"
@@ -18,6 +19,7 @@
 #include "Src/Game/StartBoard.h"
 #include "Src/Game/quest/GameControllerCommon.h"
 #include "Src/Game/quest/QstGameControllerScene.h"
+#include "Src/Game/quest/ScenarioBase.h"
 #include "Src/Game/quest/ScenesInfo.h"
 #include "Src/Game/quest/TutorialManager.h"
 
@@ -254,16 +256,9 @@ void Game::OnDialogYes(const std::wstring& text)
     OnPlayPressed(mMenuFrame);
 }
 
-std::wstring Game::ScenePart(const std::wstring& position)
-{
-    const std::wstring step = position.substr(0, position.find(L','));
-    const size_t colon = step.find(L':');
-    return colon == std::wstring::npos ? step : step.substr(colon + 1);
-}
-
 std::wstring Game::GetConfiguredStartScene() const
 {
-    return Wide(gGameConfig.GetString("Main", "StartScene", "cabin_2048"));
+    return Wide(g_gameIni.GetString("Main", "StartScene", "cabin_2048"));
 }
 
 void Game::StartGame()
@@ -274,7 +269,8 @@ void Game::StartGame()
         mStartScene = GetConfiguredStartScene();
     const std::wstring position =
         prof->HasValue("Main", "LastScene") ? Wide(prof->GetString("Main", "LastScene")) : mStartScene;
-    std::wstring scene = ScenePart(position);
+    // The scenario's reading of a position: the step before the first ',', its name after the ':'.
+    std::wstring scene = Sexy::SplitResumeStep(position).name;
     if (scene.empty())
         scene = mStartScene;
     // A name no scene file has would start a board on nothing: play goes on at the start scene.

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Corvane/Core/File/IniXml.h"
 #include "Corvane/Core/Math/Color.h"
 #include "Corvane/Core/Render/BMFont.h"
 #include "Corvane/Core/Resource/ResPtr.h"
@@ -79,9 +78,6 @@ public:
     virtual CVResultEnum PlayVideo(const std::wstring& video, const std::wstring& item, const std::wstring& doneGroup,
                                    const std::wstring& nextScene, const std::wstring& sceneName,
                                    const std::wstring& sound);
-    // The scene name of a position text ("scene:name", "name", "scene:name,more"): the part before
-    // the first ',', then the text after its first ':'.
-    static std::wstring ScenePart(const std::wstring& position);
     // The start scene of res/game.xml ("Main"/"StartScene", "cabin_2048" by default).
     std::wstring GetConfiguredStartScene() const;
     // The proposed name of a new player, "Player" + (first free slot + 1); empty when none is free.
@@ -156,5 +152,3 @@ private:
 };
 
 extern Game* gGame;
-// res/game.xml, read by every subsystem with a default for every key.
-extern IniXml gGameConfig;

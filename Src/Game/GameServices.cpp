@@ -6,7 +6,6 @@
 // the rest of the game class lives above it.
 
 Game* gGame = nullptr;
-IniXml gGameConfig;
 
 render::Image* Game::LoadImage(const std::wstring& name, file::Container* container)
 {
