@@ -1,30 +1,44 @@
 #include "Src/Game/Game.h"
 
 #include "Corvane/Core/Base/Log.h"
+#include "Corvane/Core/Base/StringConv.h"
 #include "Corvane/Core/File/FileManager.h"
-#include "Corvane/Core/Math/Scalar.h"
+#include "Corvane/Core/File/Prof.h"
+#include "Corvane/Core/File/Profiles.h"
+#include "Corvane/Core/Lang/Lang.h"
 #include "Corvane/Core/Render/Image.h"
+#include "Corvane/Core/Render/Particles.h"
+#include "Corvane/Core/Math/Scalar.h"
 #include "Corvane/Core/Resource/ResourceManager.h"
 #include "Corvane/Core/Sound/AmbientSoundSystem.h"
 #include "Corvane/Core/Sound/SoundSystem.h"
-#include "Corvane/Core/Base/StringConv.h"
-#include "Corvane/Core/File/IniXml.h"
-#include "Corvane/Core/File/Prof.h"
-#include "Corvane/Core/Lang/Lang.h"
+#include "Corvane/Core/Video/TheoraVideoPlayer.h"
 #include "Corvane/Core/Widget/FrameManager.h"
-#include "Src/Game/DialogYesNo.h"
-#include "Src/Game/GameBoard.h"
+#include "Corvane/Framework/GameWindow.h"
+#include "Src/Game/GameCursor.h"
+#include "Src/Game/GamePlayHooks.h"
+#include "Src/Game/GameUtil.h"
 #include "Src/Game/MainMenu.h"
-#include "Src/Game/Scenario.h"
+#include "Src/Game/SoundTable.h"
 #include "Src/Game/StartBoard.h"
 #include "Src/Game/quest/GameControllerCommon.h"
-#include "Src/Game/quest/QstGameControllerScene.h"
 #include "Src/Game/quest/ScenarioBase.h"
 #include "Src/Game/quest/ScenesInfo.h"
-#include "Src/Game/quest/TutorialManager.h"
+#include "tidelink/TideLink.h"
 
 #include <cstdlib>
 #include <ctime>
+
+Game* gGame = nullptr;
+IniXml gGameConfig;
+
+const wchar_t* const Game::kFontNames[kFontCount] = {
+    L"data.dat/fonts/Arial36",     L"data.dat/fonts/Arial36",     L"data.dat/fonts/Arial24",
+    L"data.dat/fonts/Arial24",     L"data.dat/fonts/Arial24",     L"data.dat/fonts/Arial20",
+    L"data.dat/fonts/Arial16",     L"data.dat/fonts/Arial20",     L"data.dat/fonts/MyriadPro31",
+    L"data.dat/fonts/Garamond26B", L"data.dat/fonts/Franklin18",  L"data.dat/fonts/Cambria18BI",
+    L"data.dat/fonts/Franklin21",
+};
 
 namespace
 {
@@ -48,7 +62,20 @@ std::wstring Wide(const std::string& text)
     return base::StringToWString(text, base::STRING_MODE_UTF8);
 }
 
+
+// A player store value as text; "" when the key is missing.
+bool ReadSetting(const char* key, std::string& value)
+{
+    Prof* prof = Prof::Instance();
+    if (!prof->HasValue("Main", key))
+        return false;
+    value = prof->GetString("Main", key);
+    return true;
+}
+
 } // namespace
+
+// ---- Construction and destruction ----
 
 Game::Game()
 {
@@ -59,28 +86,246 @@ Game::Game()
     mLogicalHeight = 768;
     mWideWidth = 1366;
     mWindowedRequest = true;
+    Prof::Instance();
+    file::Profiles::Instance();
+    mTotemData = new QstTotemData;
+    for (int i = 0; i < mSlotCount; ++i)
+        mSlotUsed[i] = false;
 }
 
 Game::~Game()
 {
+    // Only a started library is stopped: a font failure returns before it starts.
+    if (m_crossPromotionStarted)
+        tidelink::Shutdown();
+    m_crossPromotionStarted = false;
+
+    delete m_loadingImage;
+    delete mDoorImage;
+    delete mItemCursorImage;
     delete m_exitArrow;
+    m_loadingImage = mDoorImage = mItemCursorImage = m_exitArrow = nullptr;
+
+    if (mVideoWidget)
+    {
+        if (m_frameManager)
+            m_frameManager->RemoveFrame(mVideoWidget, false, false);
+        delete mVideoWidget;
+        mVideoWidget = nullptr;
+    }
+    delete mVideoPlayer;
+    delete mVideoImage;
+    mVideoPlayer = nullptr;
+    mVideoImage = nullptr;
+
+    if (m_frameManager)
+    {
+        // The main frame is the application's to delete; take it out of the list first.
+        if (m_mainFrame)
+        {
+            m_frameManager->RemoveFrame(m_mainFrame, false, false);
+            delete m_mainFrame;
+            m_mainFrame = nullptr;
+        }
+        m_frameManager->RemoveAllFrames(true, false);
+    }
+    mPauseWidget = nullptr;
+
+    if (Sexy::GameControllerCommon* state = Sexy::GameControllerCommon::InstancePtr())
+    {
+        state->DeletePictureSets();
+        SaveProgress();
+        state->ReleaseLevelAndNotify();
+        if (state->mScenesInfo == mScenesInfo)
+            state->mScenesInfo = nullptr;
+    }
+
+    if (render::ParticleSystem* particles = render::ParticleSystem::InstancePtr())
+        particles->ReleaseAtlases();
+    SoundTable::Instance()->DeleteSounds();
+
+    delete mScenesInfo;
+    mScenesInfo = nullptr;
+    delete mTotemData;
+    mTotemData = nullptr;
+    for (auto& font : mFonts)
+        font = resource::ResPtr<render::BMFont>();
     if (gGame == this)
         gGame = nullptr;
 }
 
+void Game::SetPlayHooks(std::unique_ptr<GamePlayHooks> hooks)
+{
+    m_playHooks = std::move(hooks);
+}
+
+void Game::SetFrameManager(std::unique_ptr<widget::FrameManager> frameManager)
+{
+    m_frameManager = std::move(frameManager);
+}
+
+// ---- Start-up ----
+
 CVResultEnum Game::ApplySettings()
 {
-    // The built-in title; the language file's "game_title" takes its place once texts exist.
-    m_windowTitle = L"Vellmoor";
     // Everything below "data.dat/" comes from the pack beside the plain folders.
     file::FileManager::Instance()->archives[L"data.dat/"] = L"data.dat.dat";
+
+    lang::Lang* lang = lang::Lang::Instance();
+    lang->createMissing = true;
+    lang->missingText = L"???";
+    const std::wstring langFile = ChooseLanguageFile(GetLanguage());
+    lang->Load(langFile);
+
+    m_windowTitle = lang::Lang::Get(L"Interface", L"game_title");
+    if (m_windowTitle.empty() || m_windowTitle == L"???")
+        m_windowTitle = kBuiltInTitle;
+    CV_LOG(L"Game title \"%s\", texts from %s", m_windowTitle, langFile);
+
+    Prof* prof = Prof::Instance();
+    prof->Load();
+    mPlayerName = prof->GetPlayerName();
+    if (mPlayerName == kPlaceholderPlayer)
+        mPlayerName.clear();
+    FillSlots(prof->GetProfileNames());
+
+    if (!mPlayerName.empty())
+    {
+        prof->SetCurrentProfile(mPlayerName);
+        prof->Load();
+        std::wstring scene;
+        if (prof->HasValue("Main", "LastScene"))
+            scene = base::StringToWString(prof->GetString("Main", "LastScene"), base::STRING_MODE_UTF8);
+        else
+        {
+            if (mStartScene.empty())
+                mStartScene = base::StringToWString(gGameConfig.GetString("Main", "StartScene", "cabin_2048"),
+                                                    base::STRING_MODE_UTF8);
+            scene = mStartScene;
+        }
+        // "scene:name,rest": the scenario reads the step the same way.
+        const std::wstring name = Sexy::SplitResumeStep(scene).name;
+        Sexy::GameControllerCommon* state = Sexy::GameControllerCommon::Instance();
+        if (state->mSetCurrentScene)
+            state->mSetCurrentScene(name, std::wstring());
+        LoadSettings();
+    }
+    else
+    {
+        mCustomCursor = false;
+        mWindowedRequest = true;
+    }
     return CV_OK;
+}
+
+std::wstring Game::ChooseLanguageFile(const std::wstring& language)
+{
+    const std::wstring file = L"res/" + language + L"_lang.xml";
+    if (!language.empty() && file::FileManager::Instance()->IsFileExist(file))
+        return file;
+    return L"res/en_lang.xml";
+}
+
+void Game::FillSlots(const std::vector<std::wstring>& names)
+{
+    for (int i = 0; i < kMaxSlots; ++i)
+    {
+        mPlayerNames[i].clear();
+        mSlotUsed[i] = false;
+    }
+    mPlayerSlot = -1;
+    // Slots are counted, not list positions: the placeholder anywhere among the first names must not
+    // push a real player out of reach.
+    int slot = 0;
+    for (const std::wstring& name : names)
+    {
+        if (slot >= mSlotCount || slot >= kMaxSlots)
+            break;
+        if (name == kPlaceholderPlayer)
+            continue;
+        mPlayerNames[slot] = name;
+        mSlotUsed[slot] = true;
+        if (name == mPlayerName)
+            mPlayerSlot = slot;
+        ++slot;
+    }
+    std::wstring list;
+    for (int i = 0; i < slot; ++i)
+        list += (i ? L", " : L"") + std::to_wstring(i) + L" " + mPlayerNames[i];
+    CV_LOG(L"Player slots: %s; current slot %d", list.empty() ? std::wstring(L"none") : list, mPlayerSlot);
+}
+
+void Game::LoadSettings()
+{
+    std::string value;
+    mSoundVolume = ReadSetting("SoundVolume", value) ? Sexy::TextToFloat(value.c_str()) : 0.5f;
+    mMusicVolume = ReadSetting("MusicVolume", value) ? Sexy::TextToFloat(value.c_str()) : 0.5f;
+    mAmbientVolume = ReadSetting("AmbientVolume", value) ? Sexy::TextToFloat(value.c_str()) : 0.5f;
+    mCustomCursor = ReadSetting("CustomCursor", value) && value == "1";
+    mWindowedRequest = ReadSetting("Windowed", value) ? value == "1" : true;
+}
+
+void Game::ApplyUserSettings()
+{
+    SoundSystem::Instance()->SetSoundVolume(mSoundVolume);
+    AmbientSoundSystem::Instance()->SetVolume(mAmbientVolume);
+    SoundSystem::Instance()->SetMusicVolume(mMusicVolume);
+    UseSystemCursor(!mCustomCursor);
 }
 
 CVResultEnum Game::InitGame()
 {
-    InitSound();
+    // Kept to the end and never drawn.
+    delete m_loadingImage;
+    m_loadingImage = LoadImage(L"data.dat/loading");
+
+    // Black at once, before anything is loaded.
+    if (m_render)
+    {
+        const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        if (const CVResultEnum r = m_render->Clear(render::CLEAR_COLOR | render::CLEAR_DEPTH | render::CLEAR_STENCIL,
+                                                   black, 1.0f, 0))
+            return r;
+        if (const CVResultEnum r = m_render->BeginScene())
+            return r;
+        if (const CVResultEnum r = m_render->EndScene())
+            return r;
+        if (const CVResultEnum r = m_render->Present())
+            return r;
+        if (const CVResultEnum r = m_render->ExecuteCommandBuffer())
+            return r;
+    }
+
+    if (const CVResultEnum r = CreateCursor())
+        return r;
+    if (mCustomCursor)
+        ShowSystemCursor(false);
+    else if (mCursor)
+        mCursor->SetVisible(false);
+
+    // Where the splash screens and the intro will take over: the resources, then the first board.
+    mIntroStarted = true;
+    if (const CVResultEnum r = LoadResources())
+        return r;
     return SetMainFrame(new StartBoard);
+}
+
+CVResultEnum Game::CreateCursor()
+{
+    if (!m_frameManager)
+        return CV_FAIL;
+    auto* cursor = new GameCursor;
+    if (const CVResultEnum r = cursor->LoadImages(m_render.get()))
+    {
+        delete cursor;
+        return r;
+    }
+    cursor->SetKind(mCursorType);
+    if (layer::Layer* l = cursor->GetLayer())
+        l->SetPosition(m_frameManager->GetLastPoint().x, m_frameManager->GetLastPoint().y);
+    mCursor = cursor;
+    m_frameManager->SetCursorWidget(cursor, true);
+    return CV_OK;
 }
 
 void Game::InitSound()
@@ -89,50 +334,232 @@ void Game::InitSound()
     AmbientSoundSystem::Instance()->Load(L"res/ambient.xml");
 }
 
+CVResultEnum Game::LoadResources()
+{
+    const std::wstring config = L"res/game.xml";
+    if (!file::FileManager::Instance()->IsFileExist(config))
+        CV_LOG_ERROR(L"Configuration '%s' is missing; every value takes its default", config);
+    gGameConfig.Load(config);
+
+    delete mScenesInfo;
+    mScenesInfo = new ScenesInfo;
+    mScenesInfo->Load();
+    Sexy::GameControllerCommon::Instance()->mScenesInfo = mScenesInfo;
+
+    gSoundTable = SoundTable::Instance();
+    gSoundTable->Load();
+    InitSound();
+
+    for (int slot = 0; slot < kFontCount; ++slot)
+        if (const CVResultEnum r = LoadFont(kFontNames[slot], slot))
+        {
+            CV_LOG_ERROR(L"Font \"%s\" (slot %d) could not be loaded (code %d); the game cannot go on",
+                         std::wstring(kFontNames[slot]), slot, int(r));
+            return r;
+        }
+
+    render::ParticleSystem* particles = render::ParticleSystem::Instance();
+    particles->directory = "data.dat/fx/";
+    particles->Load("fx.ptc", m_render.get());
+
+    tidelink::Initialize(kGameId, nullptr);
+    m_crossPromotionStarted = true;
+
+    delete mDoorImage;
+    mDoorImage = LoadImage(L"data.dat/images/door");
+    delete mItemCursorImage;
+    mItemCursorImage = LoadImage(L"data.dat/images/cursor_item");
+
+    ApplyUserSettings();
+    return CV_OK;
+}
+
+CVResultEnum Game::LoadFont(const std::wstring& name, int slot)
+{
+    if (slot < 0 || slot >= kFontCount)
+        return CV_FAIL;
+    mFonts[slot] = resource::ResourceManager::Instance()->Get<render::BMFont>(name);
+    render::BMFont* font = mFonts[slot].Get();
+    if (!font)
+        return CV_FAIL;
+    font->SetRender(m_render.get());
+    return font->IsLoaded() ? CV_OK : font->Load();
+}
+
+// ---- Every frame ----
+
 CVResultEnum Game::UpdateGame(float dt)
 {
+    if (mInactive && mIntroStarted)
+    {
+        if (!mPauseWidget && m_frameManager)
+        {
+            mPauseWidget = new PauseWidget(this);
+            mPauseWidget->SetHitRect(mSceneRect.x, mSceneRect.y, mSceneRect.width, mSceneRect.height);
+            mPauseWidget->Init();
+            m_frameManager->AddModalFrame(mPauseWidget, true);
+        }
+        return CV_OK;
+    }
+    if (!mVideoDone && mVideoPlayer && mVideoImage)
+        mVideoPlayer->Update(dt, *mVideoImage);
     AmbientSoundSystem::Instance()->Update(dt);
     return CV_OK;
 }
 
+void Game::OnPauseWidgetClose()
+{
+    if (!mPauseWidget)
+        return;
+    if (m_frameManager)
+    {
+        m_frameManager->RemoveFrame(mPauseWidget, false, true);
+        // Goes after the removal, at the end of the same frame-manager update.
+        if (mPauseWidget->DeleteLater() != CV_OK)
+            delete mPauseWidget;
+    }
+    else
+        delete mPauseWidget;
+    mPauseWidget = nullptr;
+}
+
 void Game::OnApplicationDeactivate()
 {
+    // A repeated report would only silence what is silent already.
     if (mInactive)
         return;
     mInactive = true;
     SoundSystem* sound = SoundSystem::Instance();
-    AmbientSoundSystem* ambient = AmbientSoundSystem::Instance();
-    m_activeVolumes[0] = sound->GetSoundVolume();
-    m_activeVolumes[1] = sound->GetMusicVolume();
-    m_activeVolumes[2] = ambient->GetVolume();
     sound->SetSoundVolume(0);
+    AmbientSoundSystem::Instance()->SetVolume(0);
     sound->SetMusicVolume(0);
-    ambient->SetVolume(0);
     sound->Pause();
 }
 
 void Game::OnApplicationActivate()
 {
-    if (!mInactive)
-        return;
     mInactive = false;
     SoundSystem* sound = SoundSystem::Instance();
     sound->Start();
-    sound->SetSoundVolume(m_activeVolumes[0]);
-    sound->SetMusicVolume(m_activeVolumes[1]);
-    AmbientSoundSystem::Instance()->SetVolume(m_activeVolumes[2]);
+    sound->SetSoundVolume(mSoundVolume);
+    AmbientSoundSystem::Instance()->SetVolume(mAmbientVolume);
+    sound->SetMusicVolume(mMusicVolume);
 }
 
-
-void Game::SetFrameManager(std::unique_ptr<widget::FrameManager> manager)
+void Game::SwitchScreenMode(const SwitchScreenModeRequestMessage& message)
 {
-    m_frameManager = std::move(manager);
+    const bool wasWindowed = IsWindowed();
+    GameApplication::SwitchScreenMode(message);
+    if (!mWindow || IsWindowed() == wasWindowed)
+        return;
+    Prof::Instance()->SetValue("Main", "Windowed", IsWindowed() ? "1" : "0");
+    Prof::Instance()->Save();
 }
 
-// The player's settings and their application come with the settings of the game object.
-void Game::LoadSettings() {}
+bool Game::IsWindowed() const
+{
+    return mWindow ? mWindow->IsWindowed() : mWindowedRequest;
+}
 
-void Game::ApplyUserSettings() {}
+// ---- Cursor ----
+
+void Game::UseSystemCursor(bool useSystem)
+{
+    if (useSystem)
+    {
+        if (mCursor)
+            mCursor->SetVisible(false);
+        ShowSystemCursor(true);
+        return;
+    }
+    // One cursor for the whole run: shown again rather than made anew.
+    if (!mCursor && CreateCursor() != CV_OK)
+    {
+        ShowSystemCursor(true);
+        return;
+    }
+    mCursor->SetVisible(true);
+    ShowSystemCursor(false);
+}
+
+void Game::SetCursorType(int kind)
+{
+    if (m_videoOwnsCursor)
+    {
+        m_heldCursorType = kind;
+        return;
+    }
+    mCursorType = kind;
+    if (mCursor)
+        mCursor->SetKind(kind);
+}
+
+void Game::SetVideoOwnsCursor(bool owns)
+{
+    m_videoOwnsCursor = owns;
+    if (!owns && m_heldCursorType >= 0)
+    {
+        const int kind = m_heldCursorType;
+        m_heldCursorType = -1;
+        SetCursorType(kind);
+    }
+}
+
+// ---- Saving ----
+
+void Game::SaveProgress()
+{
+    Sexy::GameControllerCommon* state = Sexy::GameControllerCommon::InstancePtr();
+    if (mPlayerSlot == -1 || !state || !state->mIsLoaded)
+        return;
+    Prof* prof = Prof::Instance();
+    prof->SetValue("Main", "HintTime", Sexy::Format("%g", mHintTime));
+    if (state->mSaveScenes)
+        state->mSaveScenes();
+    state->SaveToProfile();
+    // The state's save already wrote the store; the second write changes nothing on disk.
+    prof->Save();
+}
+
+render::Image* Game::LoadImage(const std::wstring& name, file::Container* container)
+{
+    return m_render ? CreateImage(name, container) : nullptr;
+}
+
+// ---- Randomness ----
+
+void Game::SeedRandom(uint32_t seed)
+{
+    *math::GetRandomSeed() = seed;
+}
+
+int Game::RandomInt(int n)
+{
+    if (n <= 0)
+        return 0;
+    const int value = int(double(n) * double(math::Random<float>()));
+    return value >= n ? n - 1 : value;
+}
+
+float Game::RandomUpTo(float max)
+{
+    return math::Random<float>(0.0f, max);
+}
+
+float Game::RandomInRange(const float* range)
+{
+    return math::Random<float>(range[0], range[1]);
+}
+
+float Game::RandomInRange(const std::pair<float, float>& range)
+{
+    return math::Random<float>(range.first, range.second);
+}
+
+float Game::RandomBetween(float min, float max)
+{
+    return math::Random<float>(min, max);
+}
 
 // ---- Boards
 
@@ -167,7 +594,7 @@ void Game::SetBoard(widget::BaseBoard* board)
 void Game::ShowMainMenu()
 {
     mMusicCluster = -1;
-    m_isNewJournalRecord = false;
+    mNewBookRecord = false;
     SetBoard(new MainMenu);
     SoundSystem::Instance()->SetMusicList({kMenuMusic});
 }
@@ -187,23 +614,35 @@ std::wstring Game::ProposedPlayerName() const
     return std::wstring();
 }
 
+void Game::ShowQuestion(const std::wstring& captionId, const std::wstring& text, bool textLine,
+                        DialogYesNoListener* listener, bool singleButton)
+{
+    widget::Frame* dialog = m_playHooks ? m_playHooks->MakeQuestion(lang::Lang::Get(L"Interface", captionId), text,
+                                                                    textLine, listener, singleButton)
+                                        : nullptr;
+    if (!dialog)
+    {
+        CV_LOG_ERROR(L"The question \"%s\" cannot be asked: the game has no dialogs\n", captionId);
+        return;
+    }
+    dialog->Init();
+    if (widget::FrameManager* frames = GetFrameManager())
+        frames->AddModalFrame(dialog, true);
+    else
+        delete dialog;
+}
+
 void Game::OnPlayPressed(widget::Frame* menu)
 {
     mMenuFrame = menu;
-    widget::FrameManager* frames = GetFrameManager();
     if (!mPlayerName.empty())
     {
         if (Sexy::GameControllerCommon::GetPlayerInfo()->mIsGameComplete)
         {
-            auto* dialog = new DialogYesNo(lang::Lang::Get(L"Interface", L"GameComplete"), L"", false, nullptr, true);
-            dialog->Init();
-            if (frames)
-                frames->AddModalFrame(dialog, true);
-            else
-                delete dialog;
+            ShowQuestion(L"GameComplete", L"", false, nullptr, true);
             return;
         }
-        if (frames && menu)
+        if (widget::FrameManager* frames = GetFrameManager(); frames && menu)
             frames->RemoveFrame(menu, true, true);
         if (menu == mCurrentBoard)
             mCurrentBoard = nullptr;
@@ -211,14 +650,8 @@ void Game::OnPlayPressed(widget::Frame* menu)
         return;
     }
     const std::wstring proposed = ProposedPlayerName();
-    if (proposed.empty())
-        return;
-    auto* dialog = new DialogYesNo(lang::Lang::Get(L"Interface", L"CreatePlayer"), proposed, true, this, false);
-    dialog->Init();
-    if (frames)
-        frames->AddModalFrame(dialog, true);
-    else
-        delete dialog;
+    if (!proposed.empty())
+        ShowQuestion(L"CreatePlayer", proposed, true, this, false);
 }
 
 void Game::OnDialogYes(const std::wstring& text)
@@ -244,13 +677,17 @@ void Game::OnDialogYes(const std::wstring& text)
     prof->SetCurrentProfile(text);
     prof->Load();
     Sexy::GameControllerCommon::Instance()->mIsLoaded = false;
-    Sexy::TutorialManager::Instance()->Reset();
+    if (m_playHooks)
+        m_playHooks->ResetTutorial();
     if (mStartScene.empty())
         mStartScene = GetConfiguredStartScene();
     if (const size_t colon = mStartScene.find(L':'); colon != std::wstring::npos)
         mStartScene = mStartScene.substr(colon + 1);
-    Sexy::QstGameControllerScene::Instance()->SetCurrentScene(mStartScene, L"");
-    Sexy::Scenario::Instance()->StartGame(mStartScene);
+    if (m_playHooks)
+    {
+        m_playHooks->SetCurrentScene(mStartScene, L"");
+        m_playHooks->StartScenario(mStartScene);
+    }
     LoadSettings();
     ApplyUserSettings();
     OnPlayPressed(mMenuFrame);
@@ -258,7 +695,7 @@ void Game::OnDialogYes(const std::wstring& text)
 
 std::wstring Game::GetConfiguredStartScene() const
 {
-    return Wide(g_gameIni.GetString("Main", "StartScene", "cabin_2048"));
+    return Wide(gGameConfig.GetString("Main", "StartScene", "cabin_2048"));
 }
 
 void Game::StartGame()
@@ -279,8 +716,12 @@ void Game::StartGame()
         CV_LOG_ERROR(L"The last scene \"%s\" has no scene file; play starts at \"%s\"\n", scene, mStartScene);
         scene = mStartScene;
     }
-    auto* board = new Sexy::GameBoard(scene);
-    board->m_listName.clear();
+    widget::BaseBoard* board = m_playHooks ? m_playHooks->MakeGameBoard(scene, L"") : nullptr;
+    if (!board)
+    {
+        CV_LOG_ERROR(L"Play cannot start on \"%s\": the game has no in-game board\n", scene);
+        return;
+    }
     SoundSystem::Instance()->PlayMusic("");
     PlaySceneMusic(scene);
     board->Init();
@@ -297,7 +738,8 @@ void Game::StartGame()
 void Game::ResetPlayerState()
 {
     Sexy::GameControllerCommon::Instance()->ReleaseLevelAndNotify();
-    m_totem.Reset();
+    if (mTotemData)
+        mTotemData->Reset();
     if (mScenesInfo)
         mScenesInfo->ResetOpenedFlags();
 }

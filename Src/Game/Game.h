@@ -1,16 +1,22 @@
 #pragma once
 
+#include "Corvane/Core/File/IniXml.h"
 #include "Corvane/Core/Math/Color.h"
 #include "Corvane/Core/Render/BMFont.h"
 #include "Corvane/Core/Resource/ResPtr.h"
 #include "Corvane/Framework/GameApplication.h"
 #include "Src/Game/DialogYesNoListener.h"
+#include "Src/Game/PauseWidget.h"
 #include "Src/Game/quest/QstTotemData.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
+
+class GameCursor;
+class GamePlayHooks;
+class ScenesInfo;
 
 namespace file
 {
@@ -19,41 +25,79 @@ class Container;
 
 namespace render
 {
+class DynamicImage;
 class Image;
+}
+
+namespace video
+{
+class TheoraVideoPlayer;
 }
 
 namespace widget
 {
 class BaseBoard;
 class Frame;
-class FrameManager;
-} // namespace widget
+}
 
-class ScenesInfo;
-
-// The game: the one application object. Its operations that the quest engine calls are virtual or
-// kept in the game's service library, so that the engine below never links the game above it.
-class Game : public framework::GameApplication, public DialogYesNoListener
+// The game: the one application object. Start-up runs the constructor, ApplySettings (pack,
+// language, title, players and the current player's settings), the window and renderer, InitGame
+// (the black first frame, the cursor, then the resources and the first board) and LoadResources.
+// The game owns its pictures, the video player and image, the scenes table and the totem record;
+// boards, dialogs and the cursor widget belong to the frame manager once added.
+//
+// The class lives below the quest engine, which calls it; what play needs of the game above the
+// engine (the in-game board, the question dialog, the story flow) comes through its play hooks.
+class Game : public framework::GameApplication, public PauseWidgetListener, public DialogYesNoListener
 {
 public:
+    static constexpr int kFontCount = 13;
+    // The font of each slot, loaded in slot order; slot 9 is the default font of captions and text
+    // layers.
+    static const wchar_t* const kFontNames[kFontCount];
     static constexpr int kMaxSlots = 5;
-    static constexpr const char* kMenuMusic = "data.dat/music/track_menu.ogg";
+    // The player store's name for "no player".
+    static constexpr const wchar_t* kPlaceholderPlayer = L"Player01234567890123456789";
+    static constexpr const wchar_t* kBuiltInTitle = L"Vellmoor";
+    static constexpr const char* kGameId = "com.ambrel.vellmoor.mac";
 
     Game();
     ~Game() override;
 
     CVResultEnum ApplySettings() override;
-    // InitSound, then the start board.
     CVResultEnum InitGame() override;
+    // Pause overlay while inactive after the intro started; otherwise the intro video and the
+    // ambient themes.
+    CVResultEnum UpdateGame(float dt) override;
+    // Configuration, scenes table, sound table, ambient themes, fonts, particle effects, the
+    // cross-promotion library, the shared pictures, the user settings. A font that does not load
+    // stops it with its code.
+    virtual CVResultEnum LoadResources();
     // Seeds the C library's rand (the ambient themes draw from it) and loads the ambient themes.
     void InitSound();
-    // Carries out the audio events and advances the ambient themes.
-    CVResultEnum UpdateGame(float dt) override;
-    // Inactive, the game is silent and its output paused; active again, the volumes come back.
+    // The current player's "Main" settings into the members (defaults for missing keys).
+    void LoadSettings();
+    // Volumes into the sound systems, then the cursor choice.
+    void ApplyUserSettings();
+    // true: the system pointer, the game's cursor hidden. false: the game's cursor, made on first
+    // use and shown again later; when its pictures do not load the system pointer stays.
+    void UseSystemCursor(bool useSystem);
+    // The cursor kind (EQstCursorType) for the game's cursor; held back while a video owns it.
+    void SetCursorType(int kind);
+    int GetCursorType() const { return mCursorType; }
+    void SetVideoOwnsCursor(bool owns);
+    bool IsWindowed() const;
+    // Writes the hint charge, the scenes and the progress, then the player store; nothing without a
+    // current player or loaded progress.
+    void SaveProgress();
+    // The engine's switch, then "Main"/"Windowed" of the player store when the mode changed.
+    void SwitchScreenMode(const SwitchScreenModeRequestMessage& message) override;
     void OnApplicationActivate() override;
     void OnApplicationDeactivate() override;
+    void OnPauseWidgetClose() override;
     // ---- Boards, players and music
 
+    static constexpr const char* kMenuMusic = "data.dat/music/track_menu.ogg";
     // The one switch between boards: the new board (not shown yet, handed over) is initialised,
     // takes over the ambient theme and replaces the current one, which is unloaded and deleted.
     virtual void SetBoard(widget::BaseBoard* board);
@@ -82,19 +126,25 @@ public:
     std::wstring GetConfiguredStartScene() const;
     // The proposed name of a new player, "Player" + (first free slot + 1); empty when none is free.
     std::wstring ProposedPlayerName() const;
-    // The current player's settings into the members, and applied.
-    void LoadSettings();
-    void ApplyUserSettings();
-    // A run without a window (tests) hands over a frame manager of its own.
-    void SetFrameManager(std::unique_ptr<widget::FrameManager> manager);
+    // The question of the "Interface" caption as a modal frame (deferred).
+    void ShowQuestion(const std::wstring& captionId, const std::wstring& text, bool textLine,
+                      DialogYesNoListener* listener, bool singleButton);
+    // What play needs of the game above the quest engine; the program installs it.
+    void SetPlayHooks(std::unique_ptr<GamePlayHooks> hooks);
+    GamePlayHooks* GetPlayHooks() const { return m_playHooks.get(); }
 
     bool IsInactive() const { return mInactive; }
 
     // A new image (the caller's) over the shared texture resource of the name, looked up in the
     // container when one is given; null when there is no renderer or the picture cannot be loaded.
     render::Image* LoadImage(const std::wstring& name, file::Container* container = nullptr);
-    // A run without a window (tools, tests) hands over a renderer of its own.
+    // The named font into the slot (what it held is released), bound to the renderer and loaded;
+    // the load's result. The slot keeps the font even when it did not load.
+    CVResultEnum LoadFont(const std::wstring& name, int slot);
+    using GameApplication::LoadFont;
+    // A run without a window (tools, tests) hands over a renderer or a frame manager of its own.
     void SetRender(std::unique_ptr<render::Render> render) { m_render = std::move(render); }
+    void SetFrameManager(std::unique_ptr<widget::FrameManager> frameManager);
 
     // All randomness of the game comes from the one shared math::Random sequence, so that a seeded
     // run repeats itself.
@@ -109,46 +159,76 @@ public:
     float RandomInRange(const std::pair<float, float>& range);
     float RandomBetween(float min, float max);
 
-    // The requested cursor kind (Sexy::EQstCursorType); held back while a video owns the cursor.
-    void SetCursorType(int kind);
-    int GetCursorType() const { return m_cursorType; }
-    void SetVideoOwnsCursor(bool owns);
+    // Fills the player slots from the store's list: the placeholder takes no slot, and names fill
+    // slots until mSlotCount are used.
+    void FillSlots(const std::vector<std::wstring>& names);
 
-    // Where the buttons of a close-up sit relative to its frame.
-    int m_closeUpMarginX = -82;
-    int m_closeUpMarginY = 0;
-    // Drawn for exit zones without an exit layer; owned, null until the game loads it.
-    render::Image* m_exitArrow = nullptr;
-    bool m_isMoviePlaying = false;
-    bool m_isNewJournalRecord = false;
-    bool m_isInventoryHighlight = false;
-    math::Color m_textColor{0.32549f, 0.172549f, 0.2f, 1.0f};
-    // Null until the game has loaded its fonts.
-    resource::ResPtr<render::BMFont> m_textFont;
-    resource::ResPtr<render::BMFont> m_listFont;
-    QstTotemData m_totem;
+    bool IsCrossPromotionStarted() const { return m_crossPromotionStarted; }
+    render::Image* GetLoadingImage() const { return m_loadingImage; }
 
+    render::DynamicImage* mVideoImage = nullptr;
+    video::TheoraVideoPlayer* mVideoPlayer = nullptr;
+    bool mVideoDone = false;
+    widget::Frame* mVideoWidget = nullptr;
     widget::BaseBoard* mCurrentBoard = nullptr;
     widget::BaseBoard* mNextBoard = nullptr;
     widget::Frame* mMenuFrame = nullptr;
+    int mCursorType = 1;
+    bool mIntroStarted = false;
+    resource::ResPtr<render::BMFont> mFonts[kFontCount];
+    int mPointerPos[2] = {0, 0};
+    math::Color mTextColor{0.32549f, 0.172549f, 0.2f, 1.0f};
+    render::Image* mDoorImage = nullptr;
     std::wstring mStartScene;
+    // The interface's and the close-ups' offset against the logical screen.
+    int mInterfaceOffset[2] = {-82, 0};
+    // Seconds of play toward a full hint, "Main"/"HintTime".
     float mHintTime = 60.0f;
-    int mMusicCluster = -1;
+    ScenesInfo* mScenesInfo = nullptr;
+    bool mShowWideScreenButton = false;
+    bool mCustomCursor = false;
+    QstTotemData* mTotemData = nullptr;
     std::wstring mPlayerName;
     std::wstring mPlayerNames[kMaxSlots];
     bool mSlotUsed[kMaxSlots] = {};
     int mSlotCount = kMaxSlots;
     int mPlayerSlot = -1;
-    // Not owned.
-    ScenesInfo* mScenesInfo = nullptr;
+    float mSoundVolume = 0.5f;
+    float mMusicVolume = 0.5f;
+    float mAmbientVolume = 0.5f;
+    int mMusicCluster = -1;
+    GameCursor* mCursor = nullptr;
+    render::Image* mItemCursorImage = nullptr;
+    bool mInactive = false;
+    bool mNewBookRecord = false;
+    bool mHintBurstRequest = false;
+    PauseWidget* mPauseWidget = nullptr;
+    bool mMoviePlaying = false;
+    bool mGameMenuOpen = false;
+    // The main menu's cross-promotion screens, once they exist.
+    void* mMoreGamesUI = nullptr;
+    void* mPromoDisplay = nullptr;
+    void* mLandingPageUI = nullptr;
+    // Drawn for exit zones without an exit layer; owned, null until the game loads it.
+    render::Image* m_exitArrow = nullptr;
+
+    // "res/<language>_lang.xml" when the file is there, else the English file.
+    static std::wstring ChooseLanguageFile(const std::wstring& language);
+
+protected:
+    // Makes, loads and installs the game's cursor; the pictures' code (logged, nothing installed)
+    // when they do not load.
+    CVResultEnum CreateCursor();
 
 private:
-    bool mInactive = false;
-    // The sound, music and ambient volumes from before the application went inactive.
-    float m_activeVolumes[3] = {1.0f, 1.0f, 1.0f};
-    int m_cursorType = 0;
+    std::unique_ptr<GamePlayHooks> m_playHooks;
     int m_heldCursorType = -1;
     bool m_videoOwnsCursor = false;
+    bool m_crossPromotionStarted = false;
+    // Loaded at start-up and kept; nothing draws it.
+    render::Image* m_loadingImage = nullptr;
 };
 
 extern Game* gGame;
+// "res/game.xml", loaded by Game::LoadResources; every reader gives a default for every key.
+extern IniXml gGameConfig;

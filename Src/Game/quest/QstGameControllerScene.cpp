@@ -9,7 +9,20 @@ namespace Sexy
 
 QstGameControllerScene::QstGameControllerScene()
 {
-    GameControllerCommon::Instance()->mListeners.push_back([this] { ReleaseController(); });
+    GameControllerCommon* state = GameControllerCommon::Instance();
+    state->mListeners.push_back([this] { ReleaseController(); });
+    state->mSetCurrentScene = [this](const std::wstring& name, const std::wstring& romashka)
+    { SetCurrentScene(name, romashka); };
+    state->mSaveScenes = [this] { SaveToProfiles(); };
+}
+
+QstGameControllerScene::~QstGameControllerScene()
+{
+    if (GameControllerCommon* state = GameControllerCommon::InstancePtr())
+    {
+        state->mSetCurrentScene = nullptr;
+        state->mSaveScenes = nullptr;
+    }
 }
 
 std::vector<base::SingletoneBase*> QstGameControllerScene::GetDependedList()

@@ -21,6 +21,7 @@ class QstGameControllerScene : public GameControllerDer<QstScene, GameController
 {
 public:
     QstGameControllerScene();
+    ~QstGameControllerScene() override;
     // Gone before the game state it is registered with, and before the store and the player store.
     std::vector<base::SingletoneBase*> GetDependedList() override;
 

@@ -92,7 +92,7 @@ protected:
             game->mSlotUsed[i] = false;
             game->mPlayerNames[i].clear();
         }
-        g_gameIni.Load(L"res/no_configuration.xml");
+        gGameConfig.Load(L"res/no_configuration.xml");
         m_state->mIsLoaded = false;
         *m_state->mPlayer = Sexy::PlayerInfo();
         for (const char* scene : {"cabin_2048", "pir_hotel_final", "gym_hog_final", "viewing_platform_final"})
@@ -296,8 +296,8 @@ TEST_F(GamePlay, ANewPlayerStartsFreshOnTheStartScene)
     EXPECT_FALSE(game->mSlotUsed[0]);
 
     // What the player before left behind.
-    game->m_totem.m_placed[4] = true;
-    game->m_totem.m_isOpened = true;
+    game->mTotemData->m_placed[4] = true;
+    game->mTotemData->m_isOpened = true;
     m_scenes.MarkSceneOpened("pir_hotel_final");
     Sexy::TutorialManager::Instance()->m_loadedScenes = {L"cabin_2048"};
     int released = 0;
@@ -315,8 +315,8 @@ TEST_F(GamePlay, ANewPlayerStartsFreshOnTheStartScene)
     EXPECT_TRUE(game->mSlotUsed[0]);
     EXPECT_EQ(game->mPlayerNames[0], L"Ada");
     EXPECT_EQ(m_prof.GetPlayerName(), L"Ada");
-    EXPECT_FALSE(game->m_totem.m_placed[4]);
-    EXPECT_FALSE(game->m_totem.m_isOpened);
+    EXPECT_FALSE(game->mTotemData->m_placed[4]);
+    EXPECT_FALSE(game->mTotemData->m_isOpened);
     EXPECT_FALSE(m_scenes.IsSceneOpened(3, 1));
     EXPECT_TRUE(Sexy::TutorialManager::Instance()->m_loadedScenes.empty());
     EXPECT_EQ(game->mStartScene, L"cabin_2048");
