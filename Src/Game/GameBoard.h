@@ -11,9 +11,9 @@ namespace Sexy
 class QstScene;
 
 // The in-game board: the screen that hosts one scene. For now a plain board: Init makes its scene
-// the current one (with the hidden-object list set before Init) and the board names the scene's
-// ambient theme; the interface around the scene comes with the in-game board itself. The scene
-// belongs to the scene controller.
+// the current one (with the hidden-object list set before Init), the board names the scene's
+// ambient theme, and it runs, draws and forwards the pointer to the scene; the interface around
+// the scene comes with the in-game board itself. The scene belongs to the scene controller.
 class GameBoard : public widget::BaseBoard
 {
 public:
@@ -23,6 +23,13 @@ public:
     std::string GetName() override { return "GameBoard"; }
     // The scene's "ambient_sounds"; empty before Init.
     std::string GetAmbientSoundsId() override;
+
+    CVResultEnum Update(float dt) override;
+    CVResultEnum PostDraw(render::Graphics* graphics, layer::Layer* layer) override;
+    CVResultEnum OnWidgetMouseDown(const math::Point3& point, input::MouseButton button) override;
+    CVResultEnum OnWidgetMouseUp(const math::Point3& point, input::MouseButton button) override;
+    CVResultEnum OnWidgetMouseMove(const math::Point3& point) override;
+    CVResultEnum OnWidgetMouseDrag(const math::Point3& point) override;
 
     // Starts the board's cross-fade from the previous scene.
     static void StartSceneTransition(GameBoard* board, QstScene* previous, bool direction,

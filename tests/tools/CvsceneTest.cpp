@@ -126,4 +126,33 @@ TEST(Cvscene, AFailedLoadPrintsItsErrorLine)
     EXPECT_EQ(RunTool("game").code, 2);
 }
 
+TEST(Cvscene, SavesAndRestoresTheSceneState)
+{
+    TempTree tree;
+    WriteHall("game");
+    const ToolRun opened = RunTool("game hall --open shelf --frames 3 --state saved.xml");
+    EXPECT_EQ(opened.code, 0);
+    EXPECT_NE(opened.out.find("\nopen main,shelf\n"), std::string::npos) << opened.out;
+    const std::string saved = TempTree::Read("saved.xml");
+    EXPECT_NE(saved.find("draw_fields=\"shelf\""), std::string::npos) << saved;
+
+    // A fresh run shows the close-up open again.
+    const ToolRun restored = RunTool("game hall --restore saved.xml");
+    EXPECT_EQ(restored.code, 0);
+    EXPECT_NE(restored.out.find("popups 2\nopen main,shelf\n"), std::string::npos) << restored.out;
+
+    // A state naming an item the scene no longer has still restores the rest.
+    TempTree::Write("old.xml", "<Scene cur_romashka=\"list\" draw_fields=\"shelf\"><Item name=\"gone\" state=\"x\"/>"
+                               "<Romashka name=\"list\" done=\"0\"><RomashkaItem name=\"door\" complete=\"1\"/>"
+                               "</Romashka></Scene>");
+    const ToolRun old = RunTool("game hall --restore old.xml --state again.xml", true);
+    EXPECT_EQ(old.code, 0);
+    EXPECT_NE(old.out.find("\"gone\""), std::string::npos) << old.out;
+    EXPECT_NE(old.out.find("open main,shelf\n"), std::string::npos) << old.out;
+    EXPECT_NE(TempTree::Read("again.xml").find("<RomashkaItem name=\"door\" complete=\"1\" />"), std::string::npos);
+
+    EXPECT_EQ(RunTool("game hall --frames").code, 2);
+    EXPECT_EQ(RunTool("game hall --restore missing.xml").code, 2);
+}
+
 } // namespace

@@ -24,9 +24,12 @@ namespace Sexy
 namespace
 {
 
+// The scene play is on; none before a scene was made current (asking then would make an empty
+// scene of no name).
 QstScene* CurrentLevel()
 {
-    return QstGameControllerScene::Instance()->GetLevel();
+    QstGameControllerScene* controller = QstGameControllerScene::Instance();
+    return controller->GetLevelName().empty() ? nullptr : controller->GetLevel();
 }
 
 // The centre of the state's bounding rectangle; (0, 0) without a state.

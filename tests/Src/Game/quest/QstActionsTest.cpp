@@ -319,7 +319,7 @@ TEST_F(QstActions, GroupsNameAndRegisterTheirChildren)
          L"G",
          {L"x", L"x"},
          {L"G", L"x"},
-         L"Scene \"hall\": action \"x\" already exists"},
+         L"Scene \"hall\": Action \"x\" already exists"},
         {"<G><Unknown/><SetState name=\"s\"/><Fake/></G>", false, L"G", {L"G_00"}, {L"G", L"G_00"}, nullptr},
         // A child that cannot be read ends the group; what came before stays.
         {"<G><Fake/><Fake fail=\"\"/><Fake/></G>",

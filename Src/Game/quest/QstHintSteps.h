@@ -1,0 +1,48 @@
+#pragma once
+
+#include "Src/Game/quest/QstPoolData.h"
+
+#include <list>
+#include <string>
+
+namespace Sexy
+{
+
+class QstField;
+class QstFieldItemLayer;
+class QstItem;
+class QstItemState;
+
+// One click the player could make now.
+struct SAvailClick
+{
+    QstField* field = nullptr;
+    QstFieldItemLayer* layer = nullptr;
+    QstItemState* state = nullptr;
+    QstItem* item = nullptr;
+    // Counts, but is never marked.
+    bool silent = false;
+    // The field the click opens, possibly scene-qualified.
+    std::wstring popupField;
+    // The scene the click leads to.
+    std::wstring targetScene;
+    bool noSearch = false;
+    int depth = 0;
+    bool blocksHint = false;
+    // The click belongs to an animation or movie layer rather than to the state.
+    bool layerClick = false;
+    bool forced = false;
+};
+
+// One use of a carried item on an item state; popupField holds the use's group name.
+struct SAvailUse : SAvailClick
+{
+    SInPoolItem poolItem;
+    // The carried item's state has a use for this target at once.
+    bool canUse = false;
+};
+
+using SAvailClicks = std::list<SAvailClick>;
+using SAvailUses = std::list<SAvailUse>;
+
+} // namespace Sexy
