@@ -221,7 +221,8 @@ std::wstring QstPoolItem::GetStateName() const
 
 // ---- The pool
 
-QstPoolData::QstPoolData() : m_scene(CurrentLevel()) {}
+// The level the controller holds: asking it for one here would load a scene while the pool is made.
+QstPoolData::QstPoolData() : m_scene(QstGameControllerScene::Instance()->GetHeldLevel()) {}
 
 QstPoolData::~QstPoolData()
 {

@@ -50,12 +50,8 @@ bool IsPlaying(const render::ParticleEmitter* emitter)
 
 void QstScene::Update(float dt)
 {
-    if (m_exitTimer > 0.0f && Approach(m_exitTimer, dt, 0.0f))
-        m_actor->ToScene(base::StringToWString(m_exitScene, base::STRING_MODE_UTF8), std::wstring());
-
-    // The transform advances with the scripted zooms; the scene only notices its end.
-    if (m_transformActive && m_transform.done)
-        m_transformActive = false;
+    UpdateExitTimer(dt);
+    UpdateTransform(dt);
 
     if (m_isHog && m_entered)
         if (QstRomashka* list = GetCurrentRomashka())
@@ -80,8 +76,7 @@ void QstScene::Update(float dt)
     for (QstScene* scene : m_loadedScenes)
         scene->UpdateActions(dt);
 
-    if (m_distortion)
-        m_distortion->time += dt;
+    UpdateDistortion(dt);
 
     Approach(m_cinemaFade, dt, m_isCinemaMode ? 1.0f : 0.0f);
 
@@ -108,9 +103,20 @@ void QstScene::Update(float dt)
 
 void QstScene::ChooseHintSpark()
 {
-    // The spark shows a step of the hint search, which comes with the hints; the count is what
-    // the countdown has fired so far.
     ++m_hintSparks;
+    if (m_popupFields.empty())
+        return;
+    SHintMap map;
+    CollectAvailSteps(map, m_popupFields.back(), false, std::wstring(), m_pool, 0);
+    // A spark never points out of the scene.
+    std::vector<const SAvailClickOrUse*> steps;
+    for (const auto& [key, entry] : map)
+        if (!entry.isClick || entry.click.targetScene.empty())
+            steps.push_back(&entry);
+    if (steps.empty())
+        return;
+    const int pick = gGame ? gGame->RandomInt(int(steps.size())) : 0;
+    ShowHintAt(steps[size_t(std::clamp(pick, 0, int(steps.size()) - 1))]->Step(), false);
 }
 
 void QstScene::UpdateBookFlash(float dt)
@@ -139,6 +145,7 @@ void QstScene::Draw(render::Graphics* graphics)
     for (render::ParticleEmitter* emitter : m_sceneParticles)
         if (emitter)
             graphics->DrawParticles(emitter);
+    PublishSceneZoom();
 }
 
 void QstScene::DrawOverlay(render::Graphics* graphics)
@@ -393,11 +400,6 @@ void QstScene::OnTextEvent(const std::string& event)
             gGame->ShowAboutScreen();
         player->mIsGameComplete = true;
     }
-}
-
-void QstScene::StartAnvilTransform()
-{
-    // The anvil's zoom comes with the scene transforms.
 }
 
 void QstScene::MarkBloodCleared(int spot, bool showMedal)

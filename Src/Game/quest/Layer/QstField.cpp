@@ -6,6 +6,7 @@
 #include "Corvane/Core/Render/Image.h"
 #include "Src/Game/Game.h"
 #include "Src/Game/quest/GameControllerCommon.h"
+#include "Src/Game/quest/Layer/FieldButton.h"
 #include "Src/Game/quest/Layer/QstFieldLayer.h"
 #include "Src/Game/quest/Layer/QstFieldMinigame.h"
 #include "Src/Game/quest/Layer/QstImageLayer.h"
@@ -32,7 +33,7 @@ bool IsDoorWithoutClose(const std::wstring& name)
 }
 
 // The pick forgives a miss of two pixels around the pointer.
-constexpr int kPickOffsets[9][2] = {{0, 0},  {0, -2}, {0, 2},  {-2, 0}, {2, 0},
+constexpr int kPickOffsets[9][2] = {{0, 0},   {0, -2}, {0, 2},  {-2, 0}, {2, 0},
                                     {-2, -2}, {-2, 2}, {2, -2}, {2, 2}};
 
 int CursorForHitCode(int code, bool hog)
@@ -90,8 +91,10 @@ QstField::~QstField()
 {
     for (QstFieldLayer* layer : m_layers)
         delete layer;
-    // The frame normally goes with the release; a field deleted while loaded must not leak it.
+    // The frame and the buttons normally go with the release; a field deleted while loaded must
+    // not leak them.
     delete m_frameImage;
+    DeleteButtons();
 }
 
 void QstField::ButtonDepress(int id, int /*clickCount*/)
@@ -182,6 +185,7 @@ void QstField::Show()
 {
     m_fadeTarget = 1.0f;
     m_isClosed = false;
+    ApplyButtonFlags();
 }
 
 void QstField::Hide()
@@ -198,6 +202,7 @@ void QstField::DisableClose()
 {
     m_isCloseHidden = true;
     m_isCloseWanted = false;
+    ApplyButtonFlags();
 }
 
 void QstField::SetRect(int x, int y, int width, int height)
@@ -215,11 +220,20 @@ void QstField::LoadResources()
     if (!m_frameImage && GameControllerCommon::InstancePtr())
         if (PsdItemSet* interface = GameControllerCommon::Instance()->GetRamka())
             m_frameImage = interface->TakeTexture(L"closeup_frame/frame");
+    CreateButtons(true);
+    CreateButtons(false);
     for (QstFieldLayer* layer : m_layers)
         layer->LoadResources();
     DerivedLayersLoaded();
-    if (m_isRectComputed)
-        return;
+    if (!m_isRectComputed)
+        ComputeRect();
+    for (FieldButton* button : m_buttons[0])
+        button->Move(int(m_rect.x - 257.0f), int(m_rect.y - 129.0f));
+    ApplyButtonFlags();
+}
+
+void QstField::ComputeRect()
+{
     m_isRectComputed = true;
 
     bool first = true;
@@ -259,6 +273,7 @@ void QstField::ReleaseResources()
 {
     for (QstFieldLayer* layer : m_layers)
         layer->ReleaseResources();
+    DeleteButtons();
     delete m_frameImage;
     m_frameImage = nullptr;
 }
@@ -284,6 +299,9 @@ void QstField::Update(float dt)
     }
     for (QstFieldLayer* layer : m_layers)
         layer->Update(dt);
+    UpdateButtons(dt);
+    m_exitZones.Update(dt);
+    CollectExitZones();
 }
 
 void QstField::Draw(render::Graphics* graphics)
@@ -305,14 +323,15 @@ void QstField::DrawOnTop(render::Graphics* graphics)
     SetFadeColor(graphics, m_fade);
     const math::Color colour = graphics->GetColor();
     if (m_isFrameShown && m_isBordered && m_frameImage)
-        render::DrawTranslate2DParam<render::DrawImageParam> frame(render::DrawImageParam(graphics, m_frameImage),
-                                                                   m_rect.x - 30.0f, m_rect.y - 37.0f);
+        render::DrawTranslate2DParam<render::DrawImageParam> frame(
+            render::DrawImageParam(graphics, m_frameImage), m_rect.x - 30.0f, m_rect.y - 37.0f);
     for (QstFieldLayer* layer : m_layers)
     {
         graphics->SetColor(colour);
         layer->DrawOnTop(graphics);
     }
     graphics->SetColor(colour);
+    DrawButtons(graphics);
 }
 
 // ---- the pointer
@@ -334,8 +353,10 @@ void QstField::MouseEnter(int /*x*/, int /*y*/)
 void QstField::MouseLeave()
 {
     m_isMouseInside = false;
+    m_exitZones.MouseLeave();
     if (!m_isMousePressed)
         LeaveHoverLayer();
+    LeaveButtons();
     m_hitCode = 0;
     if (m_scene->m_cinemaFade == 0.0f)
         SetCursor(kCursorActive);
@@ -355,14 +376,19 @@ void QstField::MouseMove(int x, int y)
 
     int code = 0;
     QstFieldLayer* picked = nullptr;
-    for (auto it = m_layers.rbegin(); it != m_layers.rend() && !picked; ++it)
+    // A button or an exit zone under the pointer takes the move from the layers.
+    const bool overOwn = TrackButtonHover(x, y) || m_exitZones.HitTest(x, y);
+    for (auto it = m_layers.rbegin(); it != m_layers.rend() && !picked && !overOwn; ++it)
         for (const auto& offset : kPickOffsets)
             if ((*it)->IsPointVisible(x + offset[0], y + offset[1]))
             {
                 picked = *it;
                 break;
             }
-    if (!picked)
+    if (overOwn)
+    {
+    }
+    else if (!picked)
         LeaveHoverLayer();
     else if (picked->DoCheckItemMove(x, y, code))
     {
@@ -388,15 +414,20 @@ void QstField::MouseMove(int x, int y)
 
     const int fx = gGame ? gGame->mInterfaceOffset[0] : -82;
     const int fy = gGame ? gGame->mInterfaceOffset[1] : 0;
-    if (fx <= x && x < m_fieldWidth - fx && fy <= y && y < m_fieldHeight - fy)
+    if (fx <= x && x < m_fieldWidth - fx && fy <= y && y < m_fieldHeight - fy && !IsShownButtonAt(x, y))
         DerivedMouseMove(x, y, code);
 
     m_hitCode = code;
     SetCursor(CursorForHitCode(code, m_scene->m_isHog));
+
+    m_exitZones.m_anyHovered = m_hoverLayer && m_hitCode == kHitExit;
+    m_exitZones.m_hoverLayer = m_hoverLayer;
+    m_exitZones.HitTest(x, y);
 }
 
 void QstField::MouseDrag(int x, int y)
 {
+    TrackButtonHover(x, y);
     if (m_hoverLayer)
         m_hoverLayer->DoMouseDrag(x, y);
 }
@@ -442,10 +473,12 @@ bool QstField::IsUseTargetVisible(QstItem* dragged) const
     return false;
 }
 
-bool QstField::MouseDown(int x, int y, int /*button*/, int /*clickCount*/)
+bool QstField::MouseDown(int x, int y, int /*button*/, int clickCount)
 {
     m_isMousePressed = true;
     if (!m_scene->m_curDialog.empty())
+        return false;
+    if (PressButton(clickCount))
         return false;
     MouseMove(x, y);
     const int code = m_hitCode;
@@ -468,14 +501,15 @@ bool QstField::MouseDown(int x, int y, int /*button*/, int /*clickCount*/)
         {
             const size_t open = m_scene->m_popupFields.size();
             bool used = false, byLayer = false;
-            if (state &&
-                TutorialManager::Instance()->OnItemUse(targetItem, targetState, drag->GetName(), state->GetName()))
+            if (state && TutorialManager::Instance()->OnItemUse(targetItem, targetState, drag->GetName(),
+                                                                state->GetName()))
                 used = state->UseItem(targetItem, targetState);
             if (!used)
                 used = byLayer =
                     m_hoverLayer && m_hoverLayer->DoAutoOpenFieldOnUse(x, y, drag->GetFullName(), stateName);
-            const bool keeps = pool->HasItem(drag) &&
-                               (byLayer || (used && m_scene->m_popupFields.size() == open && IsUseTargetVisible(drag)));
+            const bool keeps =
+                pool->HasItem(drag) &&
+                (byLayer || (used && m_scene->m_popupFields.size() == open && IsUseTargetVisible(drag)));
             if (!keeps)
                 pool->EndDrag(used);
             if (!used)
@@ -486,6 +520,9 @@ bool QstField::MouseDown(int x, int y, int /*button*/, int /*clickCount*/)
                 m_scene->OnItemUse();
             result = keeps;
         }
+    }
+    else if (m_exitZones.Press(gGame && gGame->mMoviePlaying))
+    {
     }
     else if (m_scene->m_cinemaFade == 0.0f)
     {
@@ -525,9 +562,11 @@ bool QstField::MouseDown(int x, int y, int /*button*/, int /*clickCount*/)
     return result;
 }
 
-void QstField::MouseUp(int x, int y, int /*button*/, int /*clickCount*/)
+void QstField::MouseUp(int x, int y, int /*button*/, int clickCount)
 {
     m_isMousePressed = false;
+    if (ReleaseButton(clickCount))
+        return;
     if (m_hoverLayer)
         m_hoverLayer->DoMouseUp(x, y);
     if (!m_isMouseInside)
@@ -632,7 +671,8 @@ bool QstField::LoadFromProfile(const QstXmlElement& element)
             QstLayer* runtime = layer->GetLayer();
             if (!runtime)
                 continue;
-            const bool on = visible != (inverted.count(base::WStringToString(layer->GetStringDesc(), 1)) != 0);
+            const bool on =
+                visible != (inverted.count(base::WStringToString(layer->GetStringDesc(), 1)) != 0);
             runtime->SetGroupVisible(on, true);
             runtime->DoUpdate(0.001f);
         }
@@ -643,13 +683,6 @@ bool QstField::LoadFromProfile(const QstXmlElement& element)
         m_isCloseWanted = false;
     }
     return ok;
-}
-
-QstFieldMinigame* QstFieldMinigame::Create(const QstXmlElement& /*element*/, QstScene* /*scene*/,
-                                           PsdItemSet* /*pictureSet*/)
-{
-    // The minigames register here as they are built; until then every field is a plain close-up.
-    return nullptr;
 }
 
 } // namespace Sexy

@@ -175,7 +175,8 @@ void QstFieldItemLayer::DoMouseDown(int x, int y)
 {
     if (!m_layer || m_layer->m_data->m_isDisabled || m_layer->IsFading())
         return;
-    const PlayerInfo* player = GameControllerCommon::InstancePtr() ? GameControllerCommon::GetPlayerInfo() : nullptr;
+    const PlayerInfo* player =
+        GameControllerCommon::InstancePtr() ? GameControllerCommon::GetPlayerInfo() : nullptr;
     if (player && player->mIsShowTutorial && m_state &&
         !TutorialManager::Instance()->OnItemClick(m_state->GetItem()->GetName(), m_state->GetName()))
         return;
