@@ -100,19 +100,9 @@ Game::~Game()
         tidelink::Shutdown();
     m_crossPromotionStarted = false;
 
-    delete m_loadingImage;
-    delete mDoorImage;
-    delete mItemCursorImage;
-    delete m_exitArrow;
-    m_loadingImage = mDoorImage = mItemCursorImage = m_exitArrow = nullptr;
+    DeletePictures();
 
-    if (mVideoWidget)
-    {
-        if (m_frameManager)
-            m_frameManager->RemoveFrame(mVideoWidget, false, false);
-        delete mVideoWidget;
-        mVideoWidget = nullptr;
-    }
+    DeleteVideoWidget();
     delete mVideoPlayer;
     delete mVideoImage;
     mVideoPlayer = nullptr;
@@ -159,6 +149,41 @@ void Game::SetPlayHooks(std::unique_ptr<GamePlayHooks> hooks)
     m_playHooks = std::move(hooks);
 }
 
+void Game::DeletePictures()
+{
+    delete m_loadingImage;
+    delete mDoorImage;
+    delete mItemCursorImage;
+    delete m_exitArrow;
+    m_loadingImage = mDoorImage = mItemCursorImage = m_exitArrow = nullptr;
+}
+
+void Game::DeleteVideoWidget()
+{
+    if (!mVideoWidget)
+        return;
+    if (m_frameManager)
+        m_frameManager->RemoveFrame(mVideoWidget, false, false);
+    delete mVideoWidget;
+    mVideoWidget = nullptr;
+}
+
+void Game::ReleaseRender()
+{
+    // The window goes before the game object: whatever holds a texture must go now.
+    DeletePictures();
+    DeleteVideoWidget();
+    delete mVideoImage;
+    mVideoImage = nullptr;
+    for (auto& font : mFonts)
+        font = resource::ResPtr<render::BMFont>();
+    if (render::ParticleSystem* particles = render::ParticleSystem::InstancePtr())
+        particles->ReleaseAtlases();
+    mCursor = nullptr;
+    mPauseWidget = nullptr;
+    GameApplication::ReleaseRender();
+}
+
 void Game::SetFrameManager(std::unique_ptr<widget::FrameManager> frameManager)
 {
     m_frameManager = std::move(frameManager);
@@ -180,7 +205,8 @@ CVResultEnum Game::ApplySettings()
     m_windowTitle = lang::Lang::Get(L"Interface", L"game_title");
     if (m_windowTitle.empty() || m_windowTitle == L"???")
         m_windowTitle = kBuiltInTitle;
-    CV_LOG(L"Game title \"%s\", texts from %s", m_windowTitle, langFile);
+    CV_LOG(L"Language file %s", langFile);
+    CV_LOG(L"Game title \"%s\"", m_windowTitle);
 
     Prof* prof = Prof::Instance();
     prof->Load();

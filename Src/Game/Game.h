@@ -146,6 +146,9 @@ public:
     // A run without a window (tools, tests) hands over a renderer or a frame manager of its own.
     void SetRender(std::unique_ptr<render::Render> render) { m_render = std::move(render); }
     void SetFrameManager(std::unique_ptr<widget::FrameManager> frameManager);
+    // The game's pictures, fonts and particle atlases go before the renderer that holds their
+    // textures.
+    void ReleaseRender() override;
 
     // All randomness of the game comes from the one shared math::Random sequence, so that a seeded
     // run repeats itself.
@@ -222,6 +225,11 @@ protected:
     CVResultEnum CreateCursor();
 
 private:
+    // Deletes the pictures the game owns.
+    void DeletePictures();
+    // The intro-video frame, while it still exists (the program ends during the intro).
+    void DeleteVideoWidget();
+
     std::unique_ptr<GamePlayHooks> m_playHooks;
     int m_heldCursorType = -1;
     bool m_videoOwnsCursor = false;

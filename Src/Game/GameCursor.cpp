@@ -53,13 +53,13 @@ render::Image* GameCursor::GetCurrentPicture() const
 {
     switch (m_kind)
     {
-    case CURSOR_RED:
+    case Sexy::CURSOR_RED:
         return m_pictures[PICTURE_RED];
-    case CURSOR_DOOR:
+    case Sexy::CURSOR_DOOR:
         return m_pictures[PICTURE_DOOR];
-    case CURSOR_ACTIVE:
+    case Sexy::CURSOR_ACTIVE:
         return m_pictures[m_activeToggle ? PICTURE_ACTIVE1 : PICTURE_ACTIVE2];
-    case CURSOR_MAGNIFIER:
+    case Sexy::CURSOR_MAGNIFIER:
         return m_pictures[PICTURE_MAGNIFIER];
     default:
         return m_pictures[PICTURE_ARROW];
@@ -83,7 +83,7 @@ CVResultEnum GameCursor::PreDraw(render::Graphics* graphics, layer::Layer* layer
 CVResultEnum GameCursor::Update(float dt)
 {
     // The count is neither reset by a kind change nor by hiding: it goes on where it stopped.
-    if (!m_visible || m_kind != CURSOR_ACTIVE)
+    if (!m_visible || m_kind != Sexy::CURSOR_ACTIVE)
         return CV_OK;
     if (Sexy::Approach(m_toggleTimer, dt, 0.0f))
     {

@@ -8,6 +8,9 @@ class Image;
 class Render;
 }
 
+namespace Sexy
+{
+
 // The kinds of the game's pointer.
 enum EQstCursorType : int
 {
@@ -19,6 +22,8 @@ enum EQstCursorType : int
     CURSOR_ACTIVE = 4,
     CURSOR_MAGNIFIER = 5,
 };
+
+} // namespace Sexy
 
 // The game's own mouse pointer: a picture at half size whose top-left corner lies 50 logical pixels
 // up and left of the pointer, chosen by the requested kind. The frame manager moves the widget's
@@ -68,7 +73,7 @@ public:
 
 private:
     render::Image* m_pictures[PICTURE_COUNT] = {};
-    int m_kind = CURSOR_ARROW;
+    int m_kind = Sexy::CURSOR_ARROW;
     bool m_activeToggle = false;
     float m_toggleTimer = 0.0f;
     bool m_visible = true;

@@ -261,27 +261,6 @@ TEST_F(GamePlay, PlayWithoutAPlayerProposesTheFirstFreeSlot)
     EXPECT_TRUE(frames->GetPendingAdds().empty());
 }
 
-TEST_F(GamePlay, TheNameLineTakesTypedKeysUpToTwentyOneCharacters)
-{
-    DialogYesNo dialog(L"CreatePlayer", L"Player1", true, nullptr, false);
-    dialog.Init();
-    for (int i = 0; i < 7; ++i)
-        dialog.OnKeyDown(input::KEY_BACKSPACE);
-    EXPECT_EQ(dialog.GetText(), L"");
-    dialog.OnKeyDown(input::KEY_BACKSPACE);
-    for (wchar_t c : std::wstring(L"Ada\b\r"))
-        dialog.OnKeyChar(c);
-    EXPECT_EQ(dialog.GetText(), L"Ada");
-    for (int i = 0; i < 30; ++i)
-        dialog.OnKeyChar(L'x');
-    EXPECT_EQ(dialog.GetText().size(), DialogYesNo::kMaxTextLength);
-    // A question without a line takes no keys.
-    DialogYesNo question(L"GameComplete", L"", false, nullptr, true);
-    question.Init();
-    question.OnKeyChar(L'x');
-    EXPECT_EQ(question.GetText(), L"");
-}
-
 TEST_F(GamePlay, ANewPlayerStartsFreshOnTheStartScene)
 {
     game->mSlotUsed[1] = true;

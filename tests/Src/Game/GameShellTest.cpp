@@ -21,6 +21,7 @@
 #include "Corvane/Core/Psd/ImageContainer.h"
 #include "Corvane/Core/Render/Image.h"
 #include "Corvane/Core/Resource/ResourceManager.h"
+#include "Corvane/Core/Resource/ResourceTexture.h"
 #include "Corvane/Core/Sound/AmbientSoundSystem.h"
 #include "Corvane/Core/Sound/SoundSystem.h"
 #include "Corvane/Core/Widget/FrameManager.h"
@@ -40,6 +41,7 @@ namespace
 {
 
 using render::test::FakeRender;
+using namespace Sexy;
 
 constexpr const char* kPlaceholder = "Player01234567890123456789";
 
@@ -373,7 +375,8 @@ TEST_F(GameShell, StartUpReadsTheLanguageTitlePlayersAndTheSceneWherePlayResumes
     EXPECT_FALSE(game->mCustomCursor);
     EXPECT_TRUE(game->IsWindowed());
     EXPECT_EQ(file::FileManager::Instance()->archives[L"data.dat/"], L"data.dat.dat");
-    EXPECT_EQ(CountLog(L"Game title \"Demo Title\", texts from res/en_lang.xml"), 1);
+    EXPECT_EQ(CountLog(L"Game title \"Demo Title\""), 1);
+    EXPECT_EQ(CountLog(L"Language file res/en_lang.xml"), 1);
 
     // The current player in slot 3, with "scene:" and a rest after ',' around the scene name.
     delete Prof::InstancePtr();
@@ -411,6 +414,15 @@ TEST_F(GameShell, StartUpReadsTheLanguageTitlePlayersAndTheSceneWherePlayResumes
     EXPECT_TRUE(current.empty());
     EXPECT_EQ(game->mPlayerSlot, -1);
     EXPECT_FALSE(game->mCustomCursor);
+
+    // A store that does not parse is kept aside and the game starts with no players.
+    delete Prof::InstancePtr();
+    delete file::Profiles::InstancePtr();
+    m_data.WriteProfiles("<Profiles currentProfile=\"a\"><Profile name=\"a\">");
+    ASSERT_EQ(game->ApplySettings(), CV_OK);
+    EXPECT_EQ(game->mPlayerSlot, -1);
+    EXPECT_TRUE(game->mPlayerName.empty());
+    EXPECT_FALSE(game->mSlotUsed[0]);
 }
 
 TEST_F(GameShell, TheLanguageFileFallsBackToEnglishAndAMissingTitleToTheBuiltInOne)
@@ -497,6 +509,58 @@ TEST_F(GameShell, LoadingResourcesFillsTheFontSlotsTablesAndSettings)
     delete game->mDoorImage;
     delete game->mItemCursorImage;
     game->mDoorImage = game->mItemCursorImage = nullptr;
+}
+
+TEST_F(GameShell, ReleasingTheRendererTakesTheGamesPicturesFontsAndAtlasesFirst)
+{
+    WriteCursorPictures();
+    WriteFonts();
+    WritePicture("data.dat/images/door", 8);
+    game->mCustomCursor = true;
+    ASSERT_EQ(game->LoadResources(), CV_OK);
+    ASSERT_NE(game->mDoorImage, nullptr);
+    ASSERT_NE(game->mCursor, nullptr);
+    const size_t textures = resource::ResourceManager::Instance()->GetCount<resource::ResourceTexture>();
+    EXPECT_GT(textures, 0u);
+    // The window closing frees the renderer before the game object goes: nothing the game keeps may
+    // hold a texture of it afterwards.
+    game->ReleaseRender();
+    EXPECT_EQ(game->GetRender(), nullptr);
+    EXPECT_EQ(game->mDoorImage, nullptr);
+    EXPECT_EQ(game->mItemCursorImage, nullptr);
+    EXPECT_EQ(game->mCursor, nullptr);
+    for (const auto& font : game->mFonts)
+        EXPECT_FALSE(font);
+    EXPECT_EQ(resource::ResourceManager::Instance()->GetCount<resource::ResourceTexture>(), 0u);
+}
+
+TEST_F(GameShell, TheFirstFrameIsBlackBeforeAnythingLoadsAndMissingCursorPicturesStopTheStart)
+{
+    WriteFonts();
+    WriteCursorPictures(GameCursor::PICTURE_MAGNIFIER);
+    render->log.calls.clear();
+    EXPECT_NE(game->InitGame(), CV_OK);
+    EXPECT_EQ(game->mCursor, nullptr);
+    EXPECT_EQ(game->GetMainFrame(), nullptr);
+    // The black frame came first all the same.
+    ASSERT_GE(render->log.calls.size(), 4u);
+    EXPECT_EQ(render->log.calls[0], "Clear(7,0,0,0,255)");
+
+    WriteCursorPictures();
+    render->log.calls.clear();
+    ASSERT_EQ(game->InitGame(), CV_OK);
+    const std::vector<std::string>& calls = render->log.calls;
+    const auto present = std::find(calls.begin(), calls.end(), "Present");
+    ASSERT_NE(present, calls.end());
+    const std::vector<std::string> first(calls.begin(), present + 1);
+    EXPECT_EQ(first, (std::vector<std::string>{"Clear(7,0,0,0,255)", "Begin", "End", "Present"}))
+        << render->log.Joined();
+    ASSERT_NE(game->mCursor, nullptr);
+    EXPECT_FALSE(game->mCursor->IsVisible()) << "no player: the system pointer";
+    EXPECT_NE(game->GetMainFrame(), nullptr);
+    EXPECT_TRUE(game->mFonts[12]);
+    // Frames and pictures go with the renderer, as when the window closes.
+    game->ReleaseRender();
 }
 
 TEST_F(GameShell, SavingWritesTheHintChargeOnlyForAPlayerWithLoadedProgress)
