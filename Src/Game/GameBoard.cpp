@@ -12,7 +12,7 @@ CVResultEnum GameBoard::Init()
     controller->SetCurrentScene(m_sceneName, m_listName);
     m_scene = controller->GetLevel();
     if (m_scene && !m_listName.empty())
-        m_scene->m_curRomashka = m_listName;
+        m_scene->SetCurrentRomashka(m_listName);
     return CV_OK;
 }
 
