@@ -1,6 +1,7 @@
 #include "QuestTest.h"
 
 #include "Corvane/Core/Lang/Lang.h"
+#include "Corvane/Core/File/Prof.h"
 #include "Src/Game/quest/GameControllerCommon.h"
 #include "Src/Game/quest/Layer/QstFieldLayer.h"
 #include "Src/Game/quest/QstGameControllerScene.h"
@@ -326,6 +327,29 @@ TEST_F(QstPoolTest, ALoadedDragReappearsWhenTheFirstWidgetRegisters)
     EXPECT_EQ(board.size(), 1u);
     pool.UnregisterWidget(second);
     pool.UnregisterWidget(first);
+}
+
+TEST_F(QstPoolTest, TheControllersPoolsComeBackFromThePlayerStore)
+{
+    QstGameControllerScene* controller = QstGameControllerScene::Instance();
+    Prof* prof = Prof::Instance();
+    QstPoolData* pool = controller->GetPool(L"1");
+    Carry(*pool, {L"key", L"amulet"});
+    pool->StartDrag(Item(L"hall:rope"), L"tie");
+    controller->SavePools();
+    const std::string text = prof->GetString("Pools", "1");
+    EXPECT_EQ(prof->GetString("Main", "Pools"), "1");
+    // The player's game ends: pools and scenes go, and come back from the store.
+    controller->ReleaseController();
+    EXPECT_TRUE(controller->GetPools().empty());
+    controller->LoadPools();
+    ASSERT_EQ(controller->GetPools().count(L"1"), 1u);
+    QstPoolData* again = controller->GetPool(L"1");
+    EXPECT_EQ(Places(*again), (Row{L"key", L"amulet"}));
+    EXPECT_EQ(again->GetPendingDragItem(), Item(L"hall:rope"));
+    EXPECT_EQ(again->SaveToProfile(), text);
+    controller->ReleaseController();
+    prof->Clear();
 }
 
 TEST_F(QstPoolTest, BadSavedTextLoadsWhatItCan)
