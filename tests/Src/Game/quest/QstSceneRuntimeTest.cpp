@@ -665,6 +665,17 @@ TEST_F(QstSceneRuntime, EnterGroupsStartAtTheNextActionUpdate)
 
 // ---- the scene controller
 
+// A description that starts the hidden-object scene of its name.
+class HogStart : public TraceData
+{
+public:
+    explicit HogStart(const std::wstring& name) : TraceData(name, nullptr) {}
+    void DoEnumHogs(std::vector<Sexy::SHogData>& hogs) override
+    {
+        hogs.push_back({base::WStringToString(GetName(), 1), "item"});
+    }
+};
+
 class QstController : public QstSceneRuntime
 {
 protected:
@@ -773,6 +784,17 @@ TEST_F(QstController, PoolsAreListedAndEmptyTextsWrittenOnlyOverOldOnes)
     m_controller->LoadPools();
     EXPECT_EQ(m_controller->GetPools().size(), 1u);
     EXPECT_EQ(m_controller->GetPools().count(L"2"), 1u);
+}
+
+TEST_F(QstController, HiddenObjectScenesAreListedInSceneOrder)
+{
+    for (const char* name : {"b", "a"})
+        Stored(name, SceneXml("", ""))->DoItemRegActionData(new HogStart(L"hog_" + base::StringToWString(name, 1)));
+    std::vector<Sexy::SHogData> hogs;
+    m_controller->EnumHogs(hogs);
+    ASSERT_EQ(hogs.size(), 2u);
+    EXPECT_EQ(hogs[0].scene, "hog_a");
+    EXPECT_EQ(hogs[1].scene, "hog_b");
 }
 
 TEST_F(QstController, ReleasingSavesEverythingThenDeletesIt)
