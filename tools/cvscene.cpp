@@ -19,8 +19,22 @@
 //     --state FILE     the scene's saved state is written to FILE at the end
 //     --panel          after the summary, one line per text of the current list's panel:
 //                      "panel <x>,<y> <text>" (texts from res/en_lang.xml)
+//     --shot FILE      the scene drawn as the board draws it (scene, then overlay) into a
+//                      1024 x 768 off-screen target over opaque black, written as a PNG; the
+//                      scene's pictures, the list font and the texts are loaded for it (SDL's
+//                      offscreen driver unless SDL_VIDEODRIVER says otherwise)
 // With any option the summary ends with "open <names>": the open close-ups, bottom to top.
 #include "Corvane/Core/App/Application.h"
+#include "Corvane/Core/App/OSX/WindowOSX.h"
+#include "Corvane/Core/Render/BMFont.h"
+#include "Corvane/Core/Render/Graphics.h"
+#include "Corvane/Core/Render/Image.h"
+#include "Corvane/Core/Render/OSX/RenderOSX.h"
+#include "Corvane/Core/Render/OSX/TextureOSX.h"
+#include "Corvane/Core/Resource/ResourceManager.h"
+#include "Platform/OpenGL/OpenGL.h"
+#include "Platform/OpenGL/PngWrite.h"
+#include "Src/Game/Game.h"
 #include "Corvane/Core/Base/StringConv.h"
 #include "Corvane/Core/File/FileManager.h"
 #include "Corvane/Core/File/Prof.h"
@@ -52,7 +66,7 @@ namespace
 
 struct Options
 {
-    std::string restore, list, state;
+    std::string restore, list, state, shot;
     std::vector<std::string> open;
     int frames = 0;
     bool panel = false;
@@ -78,6 +92,8 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.list = value;
         else if (option == "--state")
             options.state = value;
+        else if (option == "--shot")
+            options.shot = value;
         else if (option == "--open")
             options.open.push_back(value);
         else if (option == "--frames")
@@ -104,6 +120,71 @@ bool ReadFile(const std::string& path, std::string& text)
     text = out.str();
     return true;
 }
+
+constexpr int kShotWidth = 1024, kShotHeight = 768;
+
+// The game object over a renderer of an off-screen window, so that scenes load their pictures and
+// the list font as in the game.
+struct ShotContext
+{
+    std::unique_ptr<app::WindowOSX> window;
+    Game* game = nullptr;
+    render::RenderTarget* target = nullptr;
+
+    bool Open()
+    {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        window = std::make_unique<app::WindowOSX>(nullptr, false, false, false);
+        if (window->Create(0, 0, 64, 64, false, L"cvscene") != CV_OK)
+            return false;
+        auto render = std::make_unique<render::RenderOSX>();
+        render::tagRenderSettings settings;
+        settings.width = 64;
+        settings.height = 64;
+        if (render->Init(window.get(), settings) != CV_OK)
+            return false;
+        if (render->CreateRenderTarget(kShotWidth, kShotHeight, &target, true) != CV_OK)
+            return false;
+        game = new Game;
+        game->SetRender(std::move(render));
+        return true;
+    }
+    void LoadListFont()
+    {
+        game->m_listFont = resource::ResourceManager::Instance()->Get<render::BMFont>(L"data.dat/fonts/Franklin18");
+        if (game->m_listFont.Get())
+        {
+            game->m_listFont->SetRender(game->GetRender());
+            if (game->m_listFont->Load() != CV_OK)
+                game->m_listFont = resource::ResPtr<render::BMFont>();
+        }
+    }
+    bool Shoot(Sexy::QstScene& scene, const std::string& path)
+    {
+        {
+            // The graphics began the scene outside a frame: its end replays the drawing.
+            render::Graphics g(target);
+            const float clear[4] = {0, 0, 0, 1};
+            g.Clear(render::CLEAR_COLOR, clear, 1, 0);
+            scene.Draw(&g);
+            scene.DrawOverlay(&g);
+        }
+        std::vector<uint8_t> rgba(size_t(kShotWidth) * kShotHeight * 4);
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<render::TextureOSX*>(target->GetTexture())->GetFramebuffer());
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, kShotWidth, kShotHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return png::WritePng(path, kShotWidth, kShotHeight, rgba);
+    }
+    void Close()
+    {
+        if (game)
+            game->m_listFont = resource::ResPtr<render::BMFont>();
+        delete target;
+        delete game;
+        window.reset();
+    }
+};
 
 } // namespace
 
@@ -139,6 +220,7 @@ int main(int argc, char** argv)
     }
     // Relative output paths stay where the caller is.
     const fs::path statePath = options.state.empty() ? fs::path() : fs::absolute(options.state, ec);
+    const fs::path shotPath = options.shot.empty() ? fs::path() : fs::absolute(options.shot, ec);
     fs::current_path(folder, ec);
     if (ec)
     {
@@ -149,6 +231,13 @@ int main(int argc, char** argv)
     file::FileManager::Instance()->archives[L"data.dat/"] = pack;
     file::RegisterImageContainers();
 
+    ShotContext shot;
+    if (!options.shot.empty() && !shot.Open())
+    {
+        std::fprintf(stderr, "cvscene: no off-screen renderer for the shot\n");
+        shot.Close();
+        return 1;
+    }
     const std::wstring name = base::StringToWString(argv[2], 1);
     const std::wstring list = base::StringToWString(options.list, 1);
     Sexy::QstGameControllerScene* controller = Sexy::QstGameControllerScene::Instance();
@@ -195,6 +284,20 @@ int main(int argc, char** argv)
                            base::WStringToString(text.text, 1) + "\n";
         }
     std::fwrite(summary.data(), 1, summary.size(), stdout);
+    if (!shotPath.empty())
+    {
+        lang::Lang::Instance()->Load(L"res/en_lang.xml");
+        shot.LoadListFont();
+        scene->LoadResources();
+        const bool written = shot.Shoot(*scene, shotPath.string());
+        controller->ReleaseController();
+        shot.Close();
+        if (!written)
+        {
+            std::fprintf(stderr, "cvscene: cannot write %s\n", shotPath.string().c_str());
+            return 1;
+        }
+    }
     if (!statePath.empty())
     {
         scene->SaveToProfile();

@@ -19,7 +19,7 @@ blocks, the half block's blend and what the holes let through.
 "scenes" loads every scene of the layout from the demo's pack with the game's
 own scene loader (cvscene) and compares what it read with the layout: picture layers, items, their
 states with their layers, fields with their layers, and the event groups; a hidden-object scene's
-panel shows the layout's first eight names at their slots; a close-up opened and saved is open again
+panel shows the layout's first eight names at their slots, in text and in cvscene's drawing; a close-up opened and saved is open again
 when the state is restored in a fresh run, also when the state names an item the scene lost.
 
 A failed screenshot check keeps the picture in the work folder and prints the rectangle and the
@@ -822,13 +822,16 @@ def open_fields(text):
 
 
 def hog_panel_problems(args, env, name, hog):
-    """The current list's panel: the first eight names at their slots."""
-    code, out, err = cvscene(args, env, name, "--list", hog["list"], "--panel")
+    """The current list's panel: the first eight names at their slots, as text and drawn."""
+    shot = os.path.join(args.work, f"{name}.png")
+    code, out, err = cvscene(args, env, name, "--list", hog["list"], "--panel", "--frames", "2", "--shot", shot)
     if code != 0:
         return [f"panel: cvscene exit {code}: {err.strip()}"]
     got = [{"text": m[3], "at": [int(m[1]), int(m[2])]}
            for m in (re.fullmatch(r"panel (-?\d+),(-?\d+) (.*)", line) for line in out.splitlines()) if m]
-    return differences(hog["panel"], got, "/panel")
+    screen = hog["screen"]
+    return differences(hog["panel"], got, "/panel") + [
+        f"panel shot {shot}: {f}" for f in check_picture(shot, screen, (0, 0, *screen["size"]))]
 
 
 def state_problems(args, env, name, scene, work):

@@ -390,10 +390,16 @@ def hog_layout():
     items = {n: {"start": "normal", "states": {
         "normal": {"layers": [[f"main/{n}", "image", (i + 1) * 100, "none"]], "click": "", "exit": False, "uses": []},
         "off": {"layers": [], "click": "", "exit": False, "uses": []}}} for i, (n, _) in enumerate(HOG_ITEMS)}
-    panel = []
+    panel, rects = [], {}
     for j, (tag, item, shown, _) in enumerate(HOG_ENTRIES[:8]):
         text = f"{len(item)} x {shown}" if isinstance(item, tuple) else shown
-        panel.append({"text": text, "at": [300 + 145 * (j % 4), 685 + 35 * (j // 4)]})
+        x, y = 300 + 145 * (j % 4), 685 + 35 * (j // 4)
+        panel.append({"text": text, "at": [x, y]})
+        # The name is centred on x below its top y.
+        rects[f"slot{j}_{tag}"] = {"rect": [x - 20, y + 2, 40, 16], "colour": "not uniform"}
+    # Above the panel and between its columns the scene's background shows.
+    rects["above_panel"] = {"rect": [200, 655, 620, 25], "colour": [60, 70, 50]}
+    rects["between_columns"] = {"rect": [355, 690, 35, 60], "colour": [60, 70, 50]}
     return {
         "picture_set": HOG,
         "layers": [{"name": n, "rect": list(r), "z": i * 100, "field": "main", "flags": "none", "used": i > 0}
@@ -404,6 +410,7 @@ def hog_layout():
         "events": {"enter": ""},
         "popups": 1,
         "hog": {"list": "list", "exit": HOG_EXIT, "panel": panel, "done": HOG_DONE,
+                "screen": {"size": list(LOGICAL_SIZE), "picture_set": HOG, "rects": rects, "points": {}},
                 "exit_dir": HOG_EXIT_DIR, "exit_point": list(HOG_EXIT_POINT)},
     }
 
