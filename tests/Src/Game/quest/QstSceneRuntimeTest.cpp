@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,9 +73,12 @@ public:
     {
         ++updates;
         if (m_trace)
-            m_trace->push_back("field " + base::WStringToString(m_name, 1));
+            m_trace->push_back("field " + base::WStringToString(m_name, 1) + (onUpdate ? onUpdate() : ""));
         QstField::Update(dt);
     }
+
+    // What the field notes of the scene when it is updated.
+    std::function<std::string()> onUpdate;
     bool MouseDown(int, int, int, int) override
     {
         ++presses;
@@ -98,7 +102,9 @@ public:
     {
     }
     void DoStart() override {}
-    void DoUpdate(float) override { m_trace->push_back("actions"); }
+    void DoUpdate(float) override { m_trace->push_back("actions" + (onUpdate ? onUpdate() : "")); }
+
+    std::function<std::string()> onUpdate;
 
 private:
     std::vector<std::string>* m_trace;
@@ -391,7 +397,8 @@ TEST_F(QstSceneRuntime, LeavingTheHogSceneReadsItsWayOut)
         {"both values", "1", "300,200", true, 300, 200, 0},
         {"another direction", "2", " 12 , 7", false, 12, 7, 0},
         {"no values", nullptr, nullptr, false, 0, 0, 1},
-        {"bad values", "x", "y", false, 0, 0, 0},
+        {"bad values", "x", "y", false, 0, 0, 1},
+        {"one number for the point", "1", "300", true, 300, 0, 1},
     };
     for (const auto& c : cases)
     {
@@ -444,11 +451,32 @@ TEST_F(QstSceneRuntime, TheUpdateRunsItsStepsInOrder)
         scene->DoItemRegActionData(data);
         scene->RunAction(nullptr, data->GetName(), true, false, false, true);
     }
+    // What each step has seen of the others when it runs.
+    auto seen = [hall]
+    {
+        return " exit=" + std::to_string(hall->m_actor->m_sceneRequests.size()) +
+               " flyin=" + std::to_string(int(hall->m_hogPanelFlyIn)) +
+               " distortion=" + std::to_string(int(hall->m_distortion->time > 0)) +
+               " fade=" + std::to_string(int(hall->m_cinemaFade > 0)) +
+               " cinema=" + std::to_string(int(hall->m_isCinemaMode)) +
+               " sparks=" + std::to_string(hall->m_hintSparks);
+    };
+    desk->onUpdate = seen;
+    for (QstScene* scene : {cellar, hall})
+        static_cast<TraceAction*>(scene->m_runningActions.back())->onUpdate = seen;
     hall->m_exitTimer = 0.01f;
+    hall->StartHogMode(1, 2);
+    hall->m_hogPanelTime = 0.01f;
     hall->SetCinemaMode(true);
+    hall->m_cinemaTimeLeft = 0.01f;
+    hall->m_autoHintTime = 0.01f;
     hall->Update(kFrame);
-    // Exit timer first, fields bottom to top, then the actions of every stored scene.
-    EXPECT_EQ(trace, (std::vector<std::string>{"field base", "field desk", "actions", "actions"}));
+    // Exit timer and fly-in before the fields (bottom to top), then the actions of every stored
+    // scene, then distortion, cinema fade, sparks and the end of cinema mode.
+    const std::string before = " exit=1 flyin=0 distortion=0 fade=0 cinema=1 sparks=0";
+    EXPECT_EQ(trace, (std::vector<std::string>{"field base", "field desk" + before, "actions" + before,
+                                               "actions" + before}));
+    EXPECT_EQ(seen(), " exit=1 flyin=0 distortion=1 fade=1 cinema=0 sparks=1");
     ASSERT_EQ(hall->m_actor->m_sceneRequests.size(), 1u);
     EXPECT_EQ(hall->m_actor->m_sceneRequests[0].scene, L"");
     EXPECT_FLOAT_EQ(hall->m_distortion->time, kFrame);
