@@ -74,12 +74,8 @@ bool IsPlaying(const render::ParticleEmitter* emitter)
 
 void QstScene::Update(float dt)
 {
-    if (m_exitTimer > 0.0f && Approach(m_exitTimer, dt, 0.0f))
-        m_actor->ToScene(base::StringToWString(m_exitScene, base::STRING_MODE_UTF8), std::wstring());
-
-    // The transform advances with the scripted zooms; the scene only notices its end.
-    if (m_transformActive && m_transform.done)
-        m_transformActive = false;
+    UpdateExitTimer(dt);
+    UpdateTransform(dt);
 
     if (m_isHog && m_entered)
         if (QstRomashka* list = GetCurrentRomashka())
@@ -104,8 +100,7 @@ void QstScene::Update(float dt)
     for (QstScene* scene : m_loadedScenes)
         scene->UpdateActions(dt);
 
-    if (m_distortion)
-        m_distortion->time += dt;
+    UpdateDistortion(dt);
 
     Approach(m_cinemaFade, dt, m_isCinemaMode ? 1.0f : 0.0f);
 
@@ -163,6 +158,7 @@ void QstScene::Draw(render::Graphics* graphics)
     for (render::ParticleEmitter* emitter : m_sceneParticles)
         if (emitter)
             graphics->DrawParticles(emitter);
+    PublishSceneZoom();
 }
 
 void QstScene::DrawOverlay(render::Graphics* graphics)
@@ -417,11 +413,6 @@ void QstScene::OnTextEvent(const std::string& event)
             gGame->ShowAboutScreen();
         player->mIsGameComplete = true;
     }
-}
-
-void QstScene::StartAnvilTransform()
-{
-    // The anvil's zoom comes with the scene transforms.
 }
 
 void QstScene::MarkBloodCleared(int spot, bool showMedal)
