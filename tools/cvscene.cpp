@@ -19,8 +19,9 @@
 // down, up and click X Y go to the top popup field at the first frame at or after their time, and
 // shot PATH writes that frame as a PNG. Every change of the hovered layer, of the cursor kind and
 // of the popup stack is printed ("hover <layer>", "cursor <kind>", "push <field>", "pop <field>",
-// with the frame number first). --png writes the last frame. A scene that does not load prints the
-// load's error line on standard error and exits 1.
+// with the frame number first). --png writes the last frame; relative output paths start at the
+// data folder. A scene that does not load prints the load's error line on standard error and exits
+// 1.
 #include "Corvane/Core/App/Application.h"
 #include "Corvane/Core/App/OSX/WindowOSX.h"
 #include "Corvane/Core/Base/Log.h"
