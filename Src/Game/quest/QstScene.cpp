@@ -104,14 +104,7 @@ QstScene::QstScene(const std::wstring& name)
 
 QstScene::~QstScene()
 {
-    if (m_resourcesLoaded)
-    {
-        m_resourcesLoaded = false;
-        for (auto& [name, field] : m_fields)
-            field->ReleaseResources();
-        for (QstFieldLayer* layer : m_fieldLayers)
-            layer->ReleaseResources();
-    }
+    ReleaseResources();
     delete m_distortion;
     m_distortion = nullptr;
     Clear();
