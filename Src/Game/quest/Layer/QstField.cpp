@@ -346,22 +346,30 @@ void QstField::MouseMove(int x, int y)
 {
     for (QstFieldLayer* layer : m_layers)
         layer->SetUnderMouse(false);
+    // The layer under the exact point, and so the pick's answer unless a layer above it is hit
+    // within two pixels. Layers that hold nothing near the point are passed by cheaply.
+    auto under = m_layers.rend();
     for (auto it = m_layers.rbegin(); it != m_layers.rend(); ++it)
-        if ((*it)->IsPointVisible(x, y))
+        if ((*it)->MayHoldPointsNear(x, y, 0) && (*it)->IsPointVisible(x, y))
         {
             (*it)->SetUnderMouse(true);
+            under = it;
             break;
         }
 
     int code = 0;
     QstFieldLayer* picked = nullptr;
-    for (auto it = m_layers.rbegin(); it != m_layers.rend() && !picked; ++it)
-        for (const auto& offset : kPickOffsets)
-            if ((*it)->IsPointVisible(x + offset[0], y + offset[1]))
-            {
-                picked = *it;
-                break;
-            }
+    // The exact point, the first of the nine, already missed the layers above that one.
+    for (auto it = m_layers.rbegin(); it != under && !picked; ++it)
+        if ((*it)->MayHoldPointsNear(x, y, 2))
+            for (const auto& offset : kPickOffsets)
+                if ((offset[0] || offset[1]) && (*it)->IsPointVisible(x + offset[0], y + offset[1]))
+                {
+                    picked = *it;
+                    break;
+                }
+    if (!picked && under != m_layers.rend())
+        picked = *under;
     if (!picked)
         LeaveHoverLayer();
     else if (picked->DoCheckItemMove(x, y, code))

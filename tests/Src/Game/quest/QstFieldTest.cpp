@@ -9,6 +9,7 @@
 #include "Src/Game/quest/GameControllerCommon.h"
 #include "Src/Game/quest/Layer/QstField.h"
 #include "Src/Game/quest/Layer/QstFieldLayer.h"
+#include "Src/Game/quest/Layer/QstImageLayer.h"
 #include "Src/Game/quest/Layer/QstLayer.h"
 #include "Src/Game/quest/PlayerInfo.h"
 #include "Src/Game/quest/QstActor.h"
@@ -665,6 +666,15 @@ TEST_F(QstFields, ThePopupStack)
     EXPECT_TRUE(desk->m_isCloseHidden);
     EXPECT_FALSE(desk->m_isCloseWanted);
     scene->DisablePopupClose(L"nothing");
+
+    // The minigame questions go to the top field.
+    desk->m_minigameMessage = L"solve it";
+    scene->AddPopupField(L"desk", false, true);
+    EXPECT_EQ(scene->GetMinigameMessage(), L"solve it");
+    EXPECT_FALSE(scene->IsMinigame());
+    scene->m_popupFields.clear();
+    EXPECT_EQ(scene->GetMinigameMessage(), L"");
+    EXPECT_FALSE(scene->IsMinigame());
 }
 
 TEST_F(QstFields, PoolNameAndItemsOfOtherScenes)
@@ -732,7 +742,6 @@ TEST_F(QstFields, ActivationReplacesTheTotemEmitter)
 
 // ---- visible groups
 
-
 std::string Saved(QstField& field)
 {
     QstXmlElement root("Field", {});
@@ -769,11 +778,10 @@ TEST_F(QstFields, VisibleGroupsSaveAndLoad)
                       "");
     QstField* again = fresh->GetField(L"desk");
     again->m_isCloseHidden = false;
-    Element state(
-        "<Field CloseHidden=\"x\"><VisibleGroup name=\"papers\" is_visible=\"0\" exception=\"\"/>"
-        "<VisibleGroup name=\"gone\" is_visible=\"1\" exception=\"\"/>"
-        "<VisibleGroup name=\"things\" is_visible=\"0\" exception=\" desk/back ,,\tdesk/drawer \"/>"
-        "</Field>");
+    Element state("<Field CloseHidden=\"x\"><VisibleGroup name=\"papers\" is_visible=\"0\" exception=\"\"/>"
+                  "<VisibleGroup name=\"gone\" is_visible=\"1\" exception=\"\"/>"
+                  "<VisibleGroup name=\"things\" is_visible=\"0\" exception=\" desk/back ,,\tdesk/drawer \"/>"
+                  "</Field>");
     EXPECT_FALSE(again->LoadFromProfile(state.View()));
     EXPECT_EQ(state.reports, (std::vector<std::string>{
                                  "Try to load from profile visible group that does not exists: \"gone\""}));
@@ -876,6 +884,37 @@ TEST_F(QstFields, HintStepsAskTheItemsCurrentState)
     EXPECT_TRUE(scene->IsUseReachable(L"main", L"key", L"normal", clicks, uses));
     EXPECT_FALSE(scene->IsUseReachable(L"main", L"key", L"bent", clicks, uses));
     EXPECT_FALSE(scene->IsUseReachable(L"nothing", L"key", L"normal", clicks, uses));
+}
+
+// A runtime layer that counts the hint questions it gets.
+class StepsLayer : public QstLayer
+{
+public:
+    StepsLayer() : QstLayer(nullptr, new QstImageLayerData(nullptr, 0)) {}
+    QstLayer* Duplicate() override { return nullptr; }
+    void DoDraw(render::Graphics*, const math::Transform2D&, TModGraph*) override {}
+    void DoGetAvailSteps(SAvailClicks&, bool, int, QstFieldItemLayer*) override { ++asked; }
+    int asked = 0;
+};
+
+TEST_F(QstFields, TheRuntimeLayerIsAskedOnlyWithoutItemSteps)
+{
+    for (const int hit : {0, 4, 3})
+    {
+        SCOPED_TRACE(hit);
+        auto scene = Load(Door(hit));
+        auto* steps = new StepsLayer;
+        QstFieldItemLayer layer(steps, scene->GetItem(L"door")->GetState(L"closed"));
+        SAvailClicks clicks;
+        SAvailUses uses;
+        layer.DoGetAvailSteps({}, clicks, uses, true, 0);
+        EXPECT_EQ(steps->asked, hit == 3 ? 0 : 1);
+        EXPECT_EQ(clicks.size(), hit == 3 ? 1u : 0u);
+        // Nothing for a disabled layer.
+        steps->m_data->m_isDisabled = true;
+        layer.DoGetAvailSteps({}, clicks, uses, true, 0);
+        EXPECT_EQ(steps->asked, hit == 3 ? 0 : 1);
+    }
 }
 
 TEST_F(QstFields, DetachingAnItemLayer)
