@@ -31,6 +31,8 @@ GameControllerCommon::GameControllerCommon() : mPlayer(new PlayerInfo)
 
 GameControllerCommon::~GameControllerCommon()
 {
+    // The interface sets opened on demand go with the state.
+    DeletePictureSets();
     mPlayerInfo = nullptr;
     delete mPlayer;
 }
