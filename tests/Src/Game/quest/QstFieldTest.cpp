@@ -702,6 +702,29 @@ TEST_F(QstFields, PoolNameAndItemsOfOtherScenes)
     StoreAll::Instance()->ReleaseAll();
 }
 
+struct Bubbles
+{
+    void Show(const std::wstring&, const std::wstring& section, const std::wstring& key, float time)
+    {
+        shown.push_back(section + L"/" + key + L"/" + std::to_wstring(int(time)));
+    }
+    std::vector<std::wstring> shown;
+};
+
+TEST_F(QstFields, AWrongUseShowsOneOfThreeHints)
+{
+    QstScene scene(L"hall");
+    scene.ShowWrongUseMessage();
+    Bubbles bubbles;
+    scene.m_onMsgBubble = QstMsgBubbleCallback::Bind<Bubbles, &Bubbles::Show>(&bubbles);
+    for (int i = 0; i < 30; ++i)
+        scene.ShowWrongUseMessage();
+    ASSERT_EQ(bubbles.shown.size(), 30u);
+    for (const std::wstring& one : bubbles.shown)
+        EXPECT_TRUE(one == L"Hint/WrongUse1/-1" || one == L"Hint/WrongUse2/-1" || one == L"Hint/WrongUse3/-1")
+            << base::WStringToString(one, 1);
+}
+
 TEST_F(QstFields, ActivationReplacesTheTotemEmitter)
 {
     const char* effect = "<effects version=\"1\"><atlas file=\"fx_atlas.png\" width=\"64\" height=\"64\"/>"
