@@ -824,7 +824,7 @@ def open_fields(text):
 def hog_panel_problems(args, env, name, hog):
     """The current list's panel: the first eight names at their slots, as text and drawn."""
     shot = os.path.join(args.work, f"{name}.png")
-    code, out, err = cvscene(args, env, name, "--list", hog["list"], "--panel", "--frames", "2", "--shot", shot)
+    code, out, err = cvscene(args, env, name, "--list", hog["list"], "--panel", "--frames", "2", "--png", shot)
     if code != 0:
         return [f"panel: cvscene exit {code}: {err.strip()}"]
     got = [{"text": m[3], "at": [int(m[1]), int(m[2])]}
@@ -894,6 +894,70 @@ def command_scenes(args):
     return 1 if failed else 0
 
 
+# ---------------------------------------------------------------------------------------------
+# The start scene played by cvscene: pointer moves, close-ups fading in with their frame, a press
+# outside closing one.
+
+def play_scene(args, scene, options):
+    """cvscene's output lines and its exit code for one off-screen run."""
+    env = dict(os.environ)
+    env.setdefault("ASAN_OPTIONS", "detect_leaks=0")
+    done = subprocess.run([args.cvscene, os.path.join(args.resources, "data.dat.dat"), scene, *options], env=env,
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=RUN_SECONDS)
+    return done.returncode, done.stdout.decode(errors="replace").splitlines()
+
+
+def colour_at(path, x, y):
+    width, height, step, rows = read_png(path)
+    return list(rows[y][x * step:x * step + 3])
+
+
+def command_closeups(args):
+    with open(args.layout) as f:
+        screens = json.load(f)["screens"]
+    os.makedirs(args.work, exist_ok=True)
+    work = lambda name: os.path.join(args.work, name)  # noqa: E731
+    main, desk, shelf = screens["cabin_main"], screens["cabin_desk"], screens["cabin_shelf"]
+    scene = main["scene"]
+    full = [0, 0, *main["size"]]
+    problems = []
+
+    def expect(what, ok, detail=""):
+        print(f"closeups: {'ok  ' if ok else 'FAIL'} {what}" + (f": {detail}" if detail and not ok else ""))
+        if not ok:
+            problems.append(what)
+
+    kx, ky = main["points"]["key"]
+    code, out = play_scene(args, scene, ["--frames", "2", "--script", f"0 move {kx} {ky}", "--png", work("main.png")])
+    expect("main runs", code == 0, "\n".join(out))
+    expect("a move over the key lights its layer", "0 hover main/key" in out, "\n".join(out))
+    failed = check_picture(work("main.png"), main, full)
+    expect("each item at its rectangle", not failed, "; ".join(failed))
+
+    field = desk["field"]
+    back = desk["rects"]["desk_back"]["rect"]
+    bx, by = back[0] + back[2] // 2, back[1] + back[3] // 2
+    code, out = play_scene(args, scene, ["--open", field, "--frames", "40", "--script",
+                                         f"0.25 shot {work('desk_fading.png')}", "--png", work("desk.png")])
+    expect("the desk opens", code == 0 and f"0 push {field}" in out, "\n".join(out))
+    failed = check_picture(work("desk.png"), desk, full)
+    expect("the desk, open, inside its frame at the rectangle less (30, 37)", not failed, "; ".join(failed))
+    fading = colour_at(work("desk_fading.png"), bx, by)
+    expect("the desk fades in", fading != desk["rects"]["desk_back"]["colour"] and fading != [0, 0, 0],
+           f"{fading} at ({bx}, {by}) after 0.25 s")
+
+    ox, oy = main["points"]["outside_desk"]
+    code, out = play_scene(args, scene, ["--open", field, "--frames", "90", "--script", f"0.6 click {ox} {oy}"])
+    pops = [line for line in out if line.endswith(f"pop {field}")]
+    expect("a press outside closes the desk once it has faded out",
+           code == 0 and len(pops) == 1 and int(pops[0].split()[0]) > 36, "\n".join(out))
+
+    code, out = play_scene(args, scene, ["--open", shelf["field"], "--frames", "40", "--png", work("shelf.png")])
+    failed = check_picture(work("shelf.png"), shelf, full)
+    expect("the frameless shelf", code == 0 and not failed, "; ".join(failed) or "\n".join(out))
+    return 1 if problems else 0
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     sub = parser.add_subparsers(dest="command", required=True)
@@ -912,8 +976,14 @@ def main():
     scenes.add_argument("--layout", required=True)
     scenes.add_argument("--resources", required=True)
     scenes.add_argument("--work", required=True)
+    closeups = sub.add_parser("closeups")
+    closeups.add_argument("--cvscene", required=True)
+    closeups.add_argument("--layout", required=True)
+    closeups.add_argument("--resources", required=True)
+    closeups.add_argument("--work", required=True)
     args = parser.parse_args()
-    return {"run": command_run, "proof": command_proof, "scenes": command_scenes}[args.command](args)
+    return {"run": command_run, "proof": command_proof, "scenes": command_scenes,
+            "closeups": command_closeups}[args.command](args)
 
 
 if __name__ == "__main__":

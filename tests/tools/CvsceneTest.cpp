@@ -21,7 +21,9 @@ struct ToolRun
 // The tool's exit code and standard output (standard error folded in when asked).
 ToolRun RunTool(const std::string& args, bool withErrors = false)
 {
-    const std::string command = std::string(CVSCENE) + " " + args + (withErrors ? " 2>&1" : " 2>/dev/null");
+    // Played scenes draw through SDL's offscreen driver, whose GL stack keeps buffers until exit.
+    const std::string command = "ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=offscreen " +
+                                std::string(CVSCENE) + " " + args + (withErrors ? " 2>&1" : " 2>/dev/null");
     ToolRun run;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe)
@@ -126,30 +128,68 @@ TEST(Cvscene, AFailedLoadPrintsItsErrorLine)
     EXPECT_EQ(RunTool("game").code, 2);
 }
 
+TEST(Cvscene, PlaysTheSceneOffScreen)
+{
+    TempTree tree;
+    WriteHall("game");
+    // The shelf opens and fades in; moves light the door of main only once the shelf has gone; the
+    // press beside the shelf closes it after its fade.
+    const ToolRun run =
+        RunTool("game hall --open shelf --frames 80 --script \"0.1 move 510 110; 0.2 move 120 "
+                "230; 0.6 click 20 20; 1.3 move 120 230\" --png out.png");
+    EXPECT_EQ(run.code, 0) << run.out;
+    EXPECT_EQ(run.out, "0 cursor 0\n"
+                       "0 push shelf\n"
+                       "6 hover shelf/back\n"
+                       "6 cursor 1\n"
+                       "12 hover -\n"
+                       "69 pop shelf\n"
+                       "78 hover main/door\n");
+    // Paths are taken from the data folder, where the tool works.
+    EXPECT_GT(std::filesystem::file_size("game/out.png"), 0u);
+
+    const struct
+    {
+        const char* args;
+        int code;
+    } bad[] = {
+        {"game hall --open nothing --frames 1", 1},
+        {"game hall --frames 0", 2},
+        {"game hall --frames x", 2},
+        {"game hall --open", 2},
+        {"game hall --colour red", 2},
+        {"game hall --script \"0 wheel 3\"", 1},
+        {"game nosuch --frames 1", 1},
+    };
+    for (const auto& c : bad)
+        EXPECT_EQ(RunTool(c.args).code, c.code) << c.args;
+}
+
 TEST(Cvscene, SavesAndRestoresTheSceneState)
 {
     TempTree tree;
     WriteHall("game");
     const ToolRun opened = RunTool("game hall --open shelf --frames 3 --state saved.xml");
     EXPECT_EQ(opened.code, 0);
-    EXPECT_NE(opened.out.find("\nopen main,shelf\n"), std::string::npos) << opened.out;
-    const std::string saved = TempTree::Read("saved.xml");
+    EXPECT_NE(opened.out.find("push shelf\nopen main,shelf\n"), std::string::npos) << opened.out;
+    // Paths are taken from the data folder.
+    const std::string saved = TempTree::Read("game/saved.xml");
     EXPECT_NE(saved.find("draw_fields=\"shelf\""), std::string::npos) << saved;
 
     // A fresh run shows the close-up open again.
     const ToolRun restored = RunTool("game hall --restore saved.xml");
     EXPECT_EQ(restored.code, 0);
-    EXPECT_NE(restored.out.find("popups 2\nopen main,shelf\n"), std::string::npos) << restored.out;
+    EXPECT_EQ(restored.out, "0 cursor 0\nopen main,shelf\n");
 
     // A state naming an item the scene no longer has still restores the rest.
-    TempTree::Write("old.xml", "<Scene cur_romashka=\"list\" draw_fields=\"shelf\"><Item name=\"gone\" state=\"x\"/>"
+    TempTree::Write("game/old.xml", "<Scene cur_romashka=\"list\" draw_fields=\"shelf\"><Item name=\"gone\" state=\"x\"/>"
                                "<Romashka name=\"list\" done=\"0\"><RomashkaItem name=\"door\" complete=\"1\"/>"
                                "</Romashka></Scene>");
     const ToolRun old = RunTool("game hall --restore old.xml --state again.xml", true);
     EXPECT_EQ(old.code, 0);
     EXPECT_NE(old.out.find("\"gone\""), std::string::npos) << old.out;
     EXPECT_NE(old.out.find("open main,shelf\n"), std::string::npos) << old.out;
-    EXPECT_NE(TempTree::Read("again.xml").find("<RomashkaItem name=\"door\" complete=\"1\" />"), std::string::npos);
+    EXPECT_NE(TempTree::Read("game/again.xml").find("<RomashkaItem name=\"door\" complete=\"1\" />"), std::string::npos);
 
     EXPECT_EQ(RunTool("game hall --frames").code, 2);
     EXPECT_EQ(RunTool("game hall --restore missing.xml").code, 2);

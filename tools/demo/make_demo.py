@@ -298,6 +298,93 @@ CABIN_ITEMS = {
 }
 CABIN_FIELDS = [("main", "main/", "scene"), ("box", "box/", "closeup")]
 
+# The start scene's two further close-ups: the framed desk with its own items and the visible group
+# "ink", and the frameless shelf. Their picture layers follow the others in the picture's order.
+CLOSEUP_LAYERS = [
+    ("desk/back", (300, 180, 420, 360), (90, 70, 50), "desk", "brect"),
+    ("desk/drawer", (360, 420, 140, 60), (150, 110, 60), "desk", "none"),
+    ("desk/letter", (540, 240, 120, 90), (235, 225, 200), "desk", "none"),
+    ("desk/inkpot", (420, 260, 40, 50), (30, 30, 80), "desk", "none"),
+    ("shelf/back", (80, 300, 240, 200), (70, 90, 60), "shelf", "brect"),
+    ("shelf/jar", (140, 340, 60, 80), (180, 200, 150), "shelf", "none"),
+]
+CLOSEUP_ITEMS = {
+    "drawer": ("normal", "desk", [
+        ("normal", 'image="desk/drawer"', "", [("desk/drawer", "image", 1700, "none")], "", []),
+        ("off", None, None, [], "", []),
+    ]),
+    "letter": ("normal", "desk", [
+        ("normal", 'image="desk/letter"', '<OnClick><ToPool item="letter"/></OnClick>',
+         [("desk/letter", "image", 1800, "none")], "letter.normal_OnClick", []),
+        ("off", None, None, [], "", []),
+    ]),
+}
+CLOSEUP_FIELDS = [("desk", "desk/", "closeup"), ("shelf", "shelf/", "closeup")]
+# A field's further attributes and children in the scene file.
+FIELD_EXTRAS = {"desk": ("", '<VisibleGroup name="ink" mask="desk/ink"/>'), "shelf": (' border="0"', "")}
+CABIN_LAYERS += CLOSEUP_LAYERS
+CABIN_ITEMS.update(CLOSEUP_ITEMS)
+CABIN_FIELDS += CLOSEUP_FIELDS
+
+# The interface set's close-up frame: drawn at the field's rectangle less (30, 37), its middle open
+# to a rectangle of the desk's size.
+INTERFACE = "data.dat/gui/interface_final"
+FRAME_OFFSET = (30, 37)
+FRAME_SIZE = (480, 434)
+FRAME_COLOUR = (200, 170, 110)
+FRAME_HOLE = (30, 37, 420, 360)
+TOTEM_FX = """  <emitter name="totem" duration="2000" loop="0" seed="7">
+    <particles name="glow" atlas="0" blend="add" max="4" rate="2" life="1000">
+      <frame x="0" y="32" w="64" h="32"/>
+      <size t="0" v="24"/>
+      <color t="0" argb="80FFFFFF"/>
+    </particles>
+  </emitter>
+"""
+
+
+def closeup_fx(ptc):
+    """The effect file with the totem's emitter."""
+    return ptc.replace("</effects>", TOTEM_FX + "</effects>")
+
+
+def write_interface_set(stage):
+    w, h = FRAME_SIZE
+    write_layer_folder(os.path.join(stage, INTERFACE),
+                       [("closeup_frame/frame", (0, 0, w, h), layer_picture_pixels(w, h, FRAME_COLOUR, 255, FRAME_HOLE))])
+
+
+def closeup_screens():
+    """The start scene as cvscene draws it: main with each item at its rectangle, and the desk open
+    with its frame; each check rectangle keeps 2 px off its edges."""
+    layers = {n: (r, c) for n, r, c, _, _ in CABIN_LAYERS}
+    inner = lambda r: [r[0] + 2, r[1] + 2, r[2] - 4, r[3] - 4]  # noqa: E731
+    main = {name: {"rect": inner(layers[name][0]), "colour": list(layers[name][1])}
+            for name in ("main/key", "main/box", "main/door", "main/lamp")}
+    main["hidden_marker"] = {"rect": inner(layers["main/marker_hide"][0]), "colour": list(layers["main/bg"][1])}
+    dx, dy, dw, dh = layers["desk/back"][0]
+    fx, fy = dx - FRAME_OFFSET[0], dy - FRAME_OFFSET[1]
+    fw, fh = FRAME_SIZE
+    frame = {"rect": [fx, fy, fw, fh], "colour": list(FRAME_COLOUR)}
+    desk = {name.replace("/", "_"): {"rect": inner(layers[name][0]), "colour": list(layers[name][1])}
+            for name in ("desk/drawer", "desk/letter", "desk/inkpot")}
+    desk["desk_back"] = {"rect": [dx + 2, dy + 2, 50, 50], "colour": list(layers["desk/back"][1])}
+    desk["frame_top"] = {"rect": [fx + 2, fy + 2, fw - 4, FRAME_OFFSET[1] - 4], "colour": list(FRAME_COLOUR)}
+    desk["frame_left"] = {"rect": [fx + 2, dy + 2, FRAME_OFFSET[0] - 4, dh - 4], "colour": list(FRAME_COLOUR)}
+    sx, sy, sw, sh = layers["shelf/back"][0]
+    shelf = {"shelf_jar": {"rect": inner(layers["shelf/jar"][0]), "colour": list(layers["shelf/jar"][1])},
+             "shelf_back": {"rect": [sx + 2, sy + 2, 40, 30], "colour": list(layers["shelf/back"][1])},
+             # No frame around a frameless close-up: the scene shows beside it.
+             "beside_shelf": {"rect": [sx - 28, sy + 60, 24, 40], "colour": list(layers["main/bg"][1])}}
+    size = list(LOGICAL_SIZE)
+    return {
+        "cabin_main": {"size": size, "scene": "cabin_2048", "rects": main,
+                       "points": {"key": [430, 448], "outside_desk": [20, 700]}},
+        "cabin_desk": {"size": size, "scene": "cabin_2048", "field": "desk", "frame": frame, "rects": desk,
+                       "points": {"letter": [600, 280]}},
+        "cabin_shelf": {"size": size, "scene": "cabin_2048", "field": "shelf", "rects": shelf, "points": {}},
+    }
+
 
 def cabin_item_xml(name):
     start, _, states = CABIN_ITEMS[name]
@@ -313,8 +400,10 @@ def cabin_scene_xml():
     lines += [f"  {cabin_item_xml(n)}" for n, (_, field, _) in CABIN_ITEMS.items() if field == "main"]
     for field, mask, kind in CABIN_FIELDS:
         items = "".join(cabin_item_xml(n) for n, (_, f, _) in CABIN_ITEMS.items() if f == field and field != "main")
-        lines.append(f'  <Field name="{field}" mask="{mask}" type="{kind}">{items}</Field>'
-                     if items else f'  <Field name="{field}" mask="{mask}" type="{kind}"/>')
+        attrs, children = FIELD_EXTRAS.get(field, ("", ""))
+        body = items + children
+        lines.append(f'  <Field name="{field}" mask="{mask}" type="{kind}"{attrs}>{body}</Field>'
+                     if body else f'  <Field name="{field}" mask="{mask}" type="{kind}"{attrs}/>')
     lines.append("</Scene>")
     return "\n".join(lines) + "\n"
 
@@ -747,7 +836,7 @@ def build(stage, tools):
 
     fx = os.path.join(stage, "data.dat", "fx")
     os.makedirs(fx)
-    write_text(os.path.join(fx, "fx.ptc"), FX_PTC.replace("</effects>", FLASH_BOOK_EMITTER + "</effects>"))
+    write_text(os.path.join(fx, "fx.ptc"), closeup_fx(FX_PTC).replace("</effects>", FLASH_BOOK_EMITTER + "</effects>"))
     run(os.path.join(ROOT, "tools", "fx_atlas.sh"), [os.path.join(fx, "fx_atlas.png")], "data.dat/fx/fx_atlas.png")
 
     os.makedirs(os.path.join(stage, "data.dat", "gui"))
@@ -758,6 +847,7 @@ def build(stage, tools):
     write_layer_folder(os.path.join(stage, CABIN), [(n, r, c) for n, r, c, _, _ in CABIN_LAYERS])
     write_text(os.path.join(stage, CABIN + ".xml"), cabin_scene_xml())
     write_dialog_effects(stage)
+    write_interface_set(stage)
 
     hog = write_hog_scene(stage)
     write_text(os.path.join(stage, "res", "game.xml"), GAME_XML.replace("</Ini>", hog_game_sections() + "</Ini>"))
@@ -777,6 +867,7 @@ def build(stage, tools):
                             "points": {}},
             **mesh_screens,
             "demo_layers": write_demo_layers(stage),
+            **closeup_screens(),
         },
         "scenes": {"cabin_2048": cabin_layout(), HOG_SCENE: hog},
     }
@@ -977,7 +1068,8 @@ def docs_text():
         f"| ambient themes | res/ambient.xml: theme \"{AMBIENT_THEME}\", " +
         ", ".join(f"{AMBIENT_DIR[len('data.dat/'):]}{n} ({hz} Hz)" for n, hz in CHIRPS) +
         f", {CHIRP_SECONDS} s chirps | `cvsoundgen`, the generator |",
-        "| particle effect | fx/fx.ptc with the emitter hint; its atlas fx_atlas.png | `tools/fx_atlas.sh` |",
+        "| particle effect | fx/fx.ptc with the emitters hint and totem; its atlas fx_atlas.png | "
+        "`tools/fx_atlas.sh` |",
         f"| layered picture | {TEST_CARD[len('data.dat/'):]}.psd: the test card, four colour quadrants "
         "and a labelled centre block | `psd_fixtures.write_layered_file` |",
         f"| layer folder | {COLOUR_BARS[len('data.dat/'):]}: layers.xml and three colour bars | the generator |",
@@ -991,7 +1083,10 @@ def docs_text():
         "images/card_a.png, card_b.png: two flat cards, A moving in z through B over 4 s (A over B before "
         "2 s, B over A after); the start board's corner (tracker 21) | `tools/demo/lwscene.py` |",
         f"| scene | {CABIN[len('data.dat/'):]}.xml, the start scene, over the layer folder "
-        f"{CABIN[len('data.dat/'):]}: {', '.join(CABIN_ITEMS)} with their states, the close-up field box | "
+        f"{CABIN[len('data.dat/'):]}: {', '.join(CABIN_ITEMS)} with their states, the close-up fields box, desk (framed, with the visible "
+        "group ink) and shelf (frameless) | the generator |",
+        f"| layer folder | {INTERFACE[len('data.dat/'):]}: closeup_frame/frame, {FRAME_SIZE[0]} x {FRAME_SIZE[1]} "
+        f"open in the middle, drawn at a close-up's rectangle less ({FRAME_OFFSET[0]}, {FRAME_OFFSET[1]}) | "
         "the generator |",
         f"| dialog effects | data/game.xml: Game/DialogEffects with the Anim effect StartDialogSlide for "
         f"StartDialog (preloaded); {DIALOG_SHOW[len('data.dat/'):]}.scn: y {DIALOG_SHOW_FROM_Y:g} to 0 and "

@@ -1,5 +1,7 @@
 #include "Src/Game/quest/QstPoolData.h"
 
+#include "Src/Game/quest/QstItem.h"
+
 #include <algorithm>
 
 namespace Sexy
@@ -12,7 +14,13 @@ void QstPoolData::AddItem(QstItem* item, const std::wstring& /*state*/, bool /*f
 
 void QstPoolData::CollectItems(std::vector<SInPoolItem>& items) const
 {
-    items.insert(items.end(), m_items.begin(), m_items.end());
+    for (SInPoolItem record : m_items)
+    {
+        // A carried item counts in the state it is in now.
+        if (record.item)
+            record.state = record.item->GetState(std::wstring());
+        items.push_back(record);
+    }
 }
 
 void QstPoolData::EndDrag(bool used)

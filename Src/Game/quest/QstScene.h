@@ -170,6 +170,10 @@ public:
                   const QstSceneCallback& onBookRecord, const QstTextEventCallback& onTextEvent,
                   const QstBloodClearedCallback& onBloodCleared, const QstSceneCallback& fifth);
     void ReleaseResources();
+    // The top popup field's minigame message; empty with no field open.
+    const std::wstring& GetMinigameMessage() const;
+    // Whether the top popup field is a minigame.
+    bool IsMinigame() const;
     // The pool's name, "1" unless something set another.
     const std::wstring& GetPoolName();
     void SetVisibleGroup(const std::wstring& name, bool visible, bool immediately);

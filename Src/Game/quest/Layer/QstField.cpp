@@ -32,7 +32,7 @@ bool IsDoorWithoutClose(const std::wstring& name)
 }
 
 // The pick forgives a miss of two pixels around the pointer.
-constexpr int kPickOffsets[9][2] = {{0, 0},  {0, -2}, {0, 2},  {-2, 0}, {2, 0},
+constexpr int kPickOffsets[9][2] = {{0, 0},   {0, -2}, {0, 2},  {-2, 0}, {2, 0},
                                     {-2, -2}, {-2, 2}, {2, -2}, {2, 2}};
 
 int CursorForHitCode(int code, bool hog)
@@ -305,8 +305,8 @@ void QstField::DrawOnTop(render::Graphics* graphics)
     SetFadeColor(graphics, m_fade);
     const math::Color colour = graphics->GetColor();
     if (m_isFrameShown && m_isBordered && m_frameImage)
-        render::DrawTranslate2DParam<render::DrawImageParam> frame(render::DrawImageParam(graphics, m_frameImage),
-                                                                   m_rect.x - 30.0f, m_rect.y - 37.0f);
+        render::DrawTranslate2DParam<render::DrawImageParam> frame(
+            render::DrawImageParam(graphics, m_frameImage), m_rect.x - 30.0f, m_rect.y - 37.0f);
     for (QstFieldLayer* layer : m_layers)
     {
         graphics->SetColor(colour);
@@ -346,22 +346,30 @@ void QstField::MouseMove(int x, int y)
 {
     for (QstFieldLayer* layer : m_layers)
         layer->SetUnderMouse(false);
+    // The layer under the exact point, and so the pick's answer unless a layer above it is hit
+    // within two pixels. Layers that hold nothing near the point are passed by cheaply.
+    auto under = m_layers.rend();
     for (auto it = m_layers.rbegin(); it != m_layers.rend(); ++it)
-        if ((*it)->IsPointVisible(x, y))
+        if ((*it)->MayHoldPointsNear(x, y, 0) && (*it)->IsPointVisible(x, y))
         {
             (*it)->SetUnderMouse(true);
+            under = it;
             break;
         }
 
     int code = 0;
     QstFieldLayer* picked = nullptr;
-    for (auto it = m_layers.rbegin(); it != m_layers.rend() && !picked; ++it)
-        for (const auto& offset : kPickOffsets)
-            if ((*it)->IsPointVisible(x + offset[0], y + offset[1]))
-            {
-                picked = *it;
-                break;
-            }
+    // The exact point, the first of the nine, already missed the layers above that one.
+    for (auto it = m_layers.rbegin(); it != under && !picked; ++it)
+        if ((*it)->MayHoldPointsNear(x, y, 2))
+            for (const auto& offset : kPickOffsets)
+                if ((offset[0] || offset[1]) && (*it)->IsPointVisible(x + offset[0], y + offset[1]))
+                {
+                    picked = *it;
+                    break;
+                }
+    if (!picked && under != m_layers.rend())
+        picked = *under;
     if (!picked)
         LeaveHoverLayer();
     else if (picked->DoCheckItemMove(x, y, code))
@@ -468,14 +476,15 @@ bool QstField::MouseDown(int x, int y, int /*button*/, int /*clickCount*/)
         {
             const size_t open = m_scene->m_popupFields.size();
             bool used = false, byLayer = false;
-            if (state &&
-                TutorialManager::Instance()->OnItemUse(targetItem, targetState, drag->GetName(), state->GetName()))
+            if (state && TutorialManager::Instance()->OnItemUse(targetItem, targetState, drag->GetName(),
+                                                                state->GetName()))
                 used = state->UseItem(targetItem, targetState);
             if (!used)
                 used = byLayer =
                     m_hoverLayer && m_hoverLayer->DoAutoOpenFieldOnUse(x, y, drag->GetFullName(), stateName);
-            const bool keeps = pool->HasItem(drag) &&
-                               (byLayer || (used && m_scene->m_popupFields.size() == open && IsUseTargetVisible(drag)));
+            const bool keeps =
+                pool->HasItem(drag) &&
+                (byLayer || (used && m_scene->m_popupFields.size() == open && IsUseTargetVisible(drag)));
             if (!keeps)
                 pool->EndDrag(used);
             if (!used)
@@ -632,7 +641,8 @@ bool QstField::LoadFromProfile(const QstXmlElement& element)
             QstLayer* runtime = layer->GetLayer();
             if (!runtime)
                 continue;
-            const bool on = visible != (inverted.count(base::WStringToString(layer->GetStringDesc(), 1)) != 0);
+            const bool on =
+                visible != (inverted.count(base::WStringToString(layer->GetStringDesc(), 1)) != 0);
             runtime->SetGroupVisible(on, true);
             runtime->DoUpdate(0.001f);
         }
