@@ -387,13 +387,9 @@ bool QstScene::DoItemCanUse(const std::wstring& usedItem, const std::wstring& us
         return false;
     std::wstring field;
     data->DoHitTest(m_actor, field, nullptr, nullptr, nullptr, nullptr);
-    std::vector<SInPoolItem> carried;
-    if (m_pool)
-        m_pool->CollectItems(carried);
     SAvailClicks clicks;
     SAvailUses uses;
-    for (auto& [name, f] : m_fields)
-        f->GetAvailSteps(carried, clicks, uses, false, 0);
+    CollectFieldSteps(m_pool, false, 0, clicks, uses);
     return IsUseReachable(field, usedItem, usedState, clicks, uses);
 }
 

@@ -152,6 +152,43 @@ public:
     // Opens the named field and puts it on the popup stack (again, when it is already open); null
     // when there is no such field.
     QstField* AddPopupField(const std::wstring& name, bool temporary, bool closable);
+    // ---- hints
+
+    // Every field's steps, with the pool's carried items.
+    void CollectFieldSteps(QstPoolData* pool, bool allow, int depth, SAvailClicks& clicks, SAvailUses& uses);
+    // The steps of the field that lead somewhere, by hint key. A null pool is the scene's own;
+    // steps toward the excluded scene are skipped.
+    void CollectAvailSteps(SHintMap& map, QstField* field, bool allow, const std::wstring& excluded,
+                           QstPoolData* pool, int depth);
+    // Whether the step in the named field leads somewhere; a way out to another scene takes the
+    // depth of the nearest useful step found there.
+    bool IsStepUseful(SAvailClick& step, const std::wstring& fieldName, SAvailClicks& clicks, SAvailUses& uses,
+                      bool own, bool allow, QstPoolData* pool, int depth);
+    // Some step of the field; minDepth is lowered to the smallest depth found. A minigame is put
+    // into minigame mode, or counts at once when it can be won by the hint.
+    bool FindStepsInField(QstField* field, const std::wstring& excluded, QstPoolData* pool, int depth,
+                          int& minDepth);
+    // Marks the best step; true when it stays in this scene.
+    bool ShowHint();
+    // The "hint" marker (primary) or the spark's "hint_active" marker on the step.
+    void ShowHintAt(const SAvailClick& step, bool primary);
+    void HintCloseButton();
+    // Deletes the emitter in the slot and puts a playing, once-only emitter of the effect there.
+    static void ReplaceEmitter(render::ParticleEmitter*& slot, const char* effect, const math::Point2<float>& at);
+    // Some step in "main" with the scene's pool, or a minigame in minigame mode on top.
+    bool IsHintAvailable();
+
+    // Leaves the scene one second from now, toward its exit_scene (a hidden-object scene whose
+    // reward went to the inventory). A second call restarts the second.
+    void ScheduleExit();
+    // The scripted "anvil" zoom and pan; nothing while a transform runs.
+    void StartAnvilTransform();
+    // Frame steps of the exit timer, the transform and the distortion clock.
+    void UpdateExitTimer(float dt);
+    void UpdateTransform(float dt);
+    void UpdateDistortion(float dt);
+    // End of drawing: a running transform's scale becomes the scene zoom value.
+    void PublishSceneZoom() const;
     // Starts the fade-out of the top field (empty name) or of the lowest open one of the name;
     // nothing while only one field is open.
     void RemovePopupField(const std::wstring& name);
@@ -183,17 +220,6 @@ public:
     // and uses open.
     bool IsUseReachable(const std::wstring& field, const std::wstring& item, const std::wstring& state,
                         const SAvailClicks& clicks, const SAvailUses& uses) const;
-    // Leaves the scene one second from now, toward its exit_scene (a hidden-object scene whose
-    // reward went to the inventory). A second call restarts the second.
-    void ScheduleExit();
-    // The scripted "anvil" zoom and pan; nothing while a transform runs.
-    void StartAnvilTransform();
-    // Frame steps of the exit timer, the transform and the distortion clock.
-    void UpdateExitTimer(float dt);
-    void UpdateTransform(float dt);
-    void UpdateDistortion(float dt);
-    // End of drawing: a running transform's scale becomes the scene zoom value.
-    void PublishSceneZoom() const;
     // The registered description of exactly that name, or null.
     QstActionData* GetActionData(const std::wstring& name) const;
     // Registers a group and every action inside it.

@@ -127,9 +127,20 @@ void QstScene::Update(float dt)
 
 void QstScene::ChooseHintSpark()
 {
-    // The spark shows a step of the hint search, which comes with the hints; the count is what
-    // the countdown has fired so far.
     ++m_hintSparks;
+    if (m_popupFields.empty())
+        return;
+    SHintMap map;
+    CollectAvailSteps(map, m_popupFields.back(), false, std::wstring(), m_pool, 0);
+    // A spark never points out of the scene.
+    std::vector<const SAvailClickOrUse*> steps;
+    for (const auto& [key, entry] : map)
+        if (!entry.isClick || entry.click.targetScene.empty())
+            steps.push_back(&entry);
+    if (steps.empty())
+        return;
+    const int pick = gGame ? gGame->RandomInt(int(steps.size())) : 0;
+    ShowHintAt(steps[size_t(std::clamp(pick, 0, int(steps.size()) - 1))]->Step(), false);
 }
 
 void QstScene::UpdateBookFlash(float dt)

@@ -6,6 +6,7 @@
 #include "Corvane/Core/Render/Image.h"
 #include "Src/Game/Game.h"
 #include "Src/Game/quest/GameControllerCommon.h"
+#include "Src/Game/quest/Layer/FieldButton.h"
 #include "Src/Game/quest/Layer/QstFieldLayer.h"
 #include "Src/Game/quest/Layer/QstFieldMinigame.h"
 #include "Src/Game/quest/Layer/QstImageLayer.h"
@@ -90,8 +91,10 @@ QstField::~QstField()
 {
     for (QstFieldLayer* layer : m_layers)
         delete layer;
-    // The frame normally goes with the release; a field deleted while loaded must not leak it.
+    // The frame and the buttons normally go with the release; a field deleted while loaded must
+    // not leak them.
     delete m_frameImage;
+    DeleteButtons();
 }
 
 void QstField::ButtonDepress(int id, int /*clickCount*/)
@@ -182,6 +185,7 @@ void QstField::Show()
 {
     m_fadeTarget = 1.0f;
     m_isClosed = false;
+    ApplyButtonFlags();
 }
 
 void QstField::Hide()
@@ -198,6 +202,7 @@ void QstField::DisableClose()
 {
     m_isCloseHidden = true;
     m_isCloseWanted = false;
+    ApplyButtonFlags();
 }
 
 void QstField::SetRect(int x, int y, int width, int height)
@@ -215,11 +220,20 @@ void QstField::LoadResources()
     if (!m_frameImage && GameControllerCommon::InstancePtr())
         if (PsdItemSet* interface = GameControllerCommon::Instance()->GetRamka())
             m_frameImage = interface->TakeTexture(L"closeup_frame/frame");
+    CreateButtons(true);
+    CreateButtons(false);
     for (QstFieldLayer* layer : m_layers)
         layer->LoadResources();
     DerivedLayersLoaded();
-    if (m_isRectComputed)
-        return;
+    if (!m_isRectComputed)
+        ComputeRect();
+    for (FieldButton* button : m_buttons[0])
+        button->Move(int(m_rect.x - 257.0f), int(m_rect.y - 129.0f));
+    ApplyButtonFlags();
+}
+
+void QstField::ComputeRect()
+{
     m_isRectComputed = true;
 
     bool first = true;
@@ -259,6 +273,7 @@ void QstField::ReleaseResources()
 {
     for (QstFieldLayer* layer : m_layers)
         layer->ReleaseResources();
+    DeleteButtons();
     delete m_frameImage;
     m_frameImage = nullptr;
 }
@@ -284,6 +299,9 @@ void QstField::Update(float dt)
     }
     for (QstFieldLayer* layer : m_layers)
         layer->Update(dt);
+    UpdateButtons(dt);
+    m_exitZones.Update(dt);
+    CollectExitZones();
 }
 
 void QstField::Draw(render::Graphics* graphics)
@@ -313,6 +331,7 @@ void QstField::DrawOnTop(render::Graphics* graphics)
         layer->DrawOnTop(graphics);
     }
     graphics->SetColor(colour);
+    DrawButtons(graphics);
 }
 
 // ---- the pointer
@@ -334,8 +353,10 @@ void QstField::MouseEnter(int /*x*/, int /*y*/)
 void QstField::MouseLeave()
 {
     m_isMouseInside = false;
+    m_exitZones.MouseLeave();
     if (!m_isMousePressed)
         LeaveHoverLayer();
+    LeaveButtons();
     m_hitCode = 0;
     if (m_scene->m_cinemaFade == 0.0f)
         SetCursor(kCursorActive);
@@ -359,8 +380,10 @@ void QstField::MouseMove(int x, int y)
 
     int code = 0;
     QstFieldLayer* picked = nullptr;
+    // A button or an exit zone under the pointer takes the move from the layers.
+    const bool overOwn = TrackButtonHover(x, y) || m_exitZones.HitTest(x, y);
     // The exact point, the first of the nine, already missed the layers above that one.
-    for (auto it = m_layers.rbegin(); it != under && !picked; ++it)
+    for (auto it = m_layers.rbegin(); it != under && !picked && !overOwn; ++it)
         if ((*it)->MayHoldPointsNear(x, y, 2))
             for (const auto& offset : kPickOffsets)
                 if ((offset[0] || offset[1]) && (*it)->IsPointVisible(x + offset[0], y + offset[1]))
@@ -368,9 +391,12 @@ void QstField::MouseMove(int x, int y)
                     picked = *it;
                     break;
                 }
-    if (!picked && under != m_layers.rend())
+    if (!picked && !overOwn && under != m_layers.rend())
         picked = *under;
-    if (!picked)
+    if (overOwn)
+    {
+    }
+    else if (!picked)
         LeaveHoverLayer();
     else if (picked->DoCheckItemMove(x, y, code))
     {
@@ -396,15 +422,20 @@ void QstField::MouseMove(int x, int y)
 
     const int fx = gGame ? gGame->m_closeUpMarginX : -82;
     const int fy = gGame ? gGame->m_closeUpMarginY : 0;
-    if (fx <= x && x < m_fieldWidth - fx && fy <= y && y < m_fieldHeight - fy)
+    if (fx <= x && x < m_fieldWidth - fx && fy <= y && y < m_fieldHeight - fy && !IsShownButtonAt(x, y))
         DerivedMouseMove(x, y, code);
 
     m_hitCode = code;
     SetCursor(CursorForHitCode(code, m_scene->m_isHog));
+
+    m_exitZones.m_anyHovered = m_hoverLayer && m_hitCode == kHitExit;
+    m_exitZones.m_hoverLayer = m_hoverLayer;
+    m_exitZones.HitTest(x, y);
 }
 
 void QstField::MouseDrag(int x, int y)
 {
+    TrackButtonHover(x, y);
     if (m_hoverLayer)
         m_hoverLayer->DoMouseDrag(x, y);
 }
@@ -450,10 +481,12 @@ bool QstField::IsUseTargetVisible(QstItem* dragged) const
     return false;
 }
 
-bool QstField::MouseDown(int x, int y, int /*button*/, int /*clickCount*/)
+bool QstField::MouseDown(int x, int y, int /*button*/, int clickCount)
 {
     m_isMousePressed = true;
     if (!m_scene->m_curDialog.empty())
+        return false;
+    if (PressButton(clickCount))
         return false;
     MouseMove(x, y);
     const int code = m_hitCode;
@@ -496,6 +529,9 @@ bool QstField::MouseDown(int x, int y, int /*button*/, int /*clickCount*/)
             result = keeps;
         }
     }
+    else if (m_exitZones.Press(gGame && gGame->m_isMoviePlaying))
+    {
+    }
     else if (m_scene->m_cinemaFade == 0.0f)
     {
         if (IsHaveClickItem(x, y))
@@ -534,9 +570,11 @@ bool QstField::MouseDown(int x, int y, int /*button*/, int /*clickCount*/)
     return result;
 }
 
-void QstField::MouseUp(int x, int y, int /*button*/, int /*clickCount*/)
+void QstField::MouseUp(int x, int y, int /*button*/, int clickCount)
 {
     m_isMousePressed = false;
+    if (ReleaseButton(clickCount))
+        return;
     if (m_hoverLayer)
         m_hoverLayer->DoMouseUp(x, y);
     if (!m_isMouseInside)
@@ -653,13 +691,6 @@ bool QstField::LoadFromProfile(const QstXmlElement& element)
         m_isCloseWanted = false;
     }
     return ok;
-}
-
-QstFieldMinigame* QstFieldMinigame::Create(const QstXmlElement& /*element*/, QstScene* /*scene*/,
-                                           PsdItemSet* /*pictureSet*/)
-{
-    // The minigames register here as they are built; until then every field is a plain close-up.
-    return nullptr;
 }
 
 } // namespace Sexy

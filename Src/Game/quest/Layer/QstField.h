@@ -2,6 +2,7 @@
 
 #include "Corvane/Core/Math/Point.h"
 #include "Src/Game/ButtonListener.h"
+#include "Src/Game/quest/Layer/ExitZones.h"
 #include "Src/Game/quest/Layer/QstLayerData.h"
 #include "Src/Game/quest/QstHintSteps.h"
 #include "Src/Game/quest/QstItemState.h"
@@ -22,6 +23,7 @@ class Image;
 namespace Sexy
 {
 
+class FieldButton;
 class QstFieldItemLayer;
 class QstFieldLayer;
 class QstItem;
@@ -108,10 +110,6 @@ public:
     virtual bool CheckItemClick(int /*x*/, int /*y*/, QstFieldItemLayer* /*layer*/) { return false; }
     virtual const std::wstring& GetMinigameMessage() { return m_minigameMessage; }
     virtual bool OnPoolClick(QstItem* /*item*/, QstItemState* /*state*/) { return true; }
-    // The exit-zone arrows; nothing until the fields have exit zones.
-    virtual void DrawExitZones(render::Graphics* /*graphics*/) {}
-    // The centre of the first exit zone leading to the scene; (0, 0) without one.
-    virtual math::Point2<float> GetExitZonePoint(const std::wstring& /*scene*/) const { return {0.0f, 0.0f}; }
     std::wstring DoGetLayerOwnerDesc() override { return m_name + L"_"; }
     bool DoLayerRegActionData(QstActionData* data) override;
     render::Image* DoLayerTakeTexture(const std::wstring& name) override;
@@ -142,6 +140,35 @@ public:
     void Reset() {}
     // The first group of that name, or null.
     SVisibleGroup* FindVisibleGroup(const std::wstring& name);
+
+    // Set 1 (frameless) or set 0 (framed) of the close and skip buttons, from the interface set.
+    void CreateButtons(bool frameless);
+    // Deletes both sets' buttons with their pictures.
+    void DeleteButtons();
+    // The active set: set 0 for a framed field, set 1 otherwise.
+    int ActiveButtonSet() const { return m_isBordered ? 0 : 1; }
+    // The button of the active set under the point becomes the hot one; true when there is one.
+    bool TrackButtonHover(int x, int y);
+    // Some button of the active set that has not faded out lies under the point.
+    bool IsShownButtonAt(int x, int y) const;
+    // A press on the hot button; true when the press ends there.
+    bool PressButton(int clickCount);
+    // The release of a pressed button; true when the release ends there.
+    bool ReleaseButton(int clickCount);
+    void LeaveButtons();
+    void UpdateButtons(float dt);
+    void DrawButtons(render::Graphics* graphics);
+    // The close and skip buttons of the active set follow the close-wanted and skip-wanted flags.
+    void ApplyButtonFlags();
+    // The skip button of set 0, or null before the resources are loaded.
+    FieldButton* GetSkipButton() const;
+    // The exits the layers report this frame, handed to the exit zones.
+    void CollectExitZones();
+    math::Point2<float> GetCloseButtonCenter() const;
+    void HintExitZone(const std::wstring& target);
+    math::Point2<float> GetExitZonePoint(const std::wstring& target) const;
+    // Only at zoom exactly 1 and without the cinema fade.
+    void DrawExitZones(render::Graphics* graphics);
 
     const std::wstring& GetName() const { return m_name; }
     const std::wstring& GetMask() const { return m_mask; }
@@ -177,9 +204,16 @@ public:
     int m_fieldWidth = 0;
     int m_fieldHeight = 0;
     bool m_isCovered = false;
+    std::vector<FieldButton*> m_buttons[2];
+    // Per set: the button under the pointer and the one being pressed, -1 for none.
+    int m_hotButton[2] = {-1, -1};
+    int m_pressedButton[2] = {-1, -1};
+    ExitZones m_exitZones;
 
 protected:
     void LeaveHoverLayer();
+    // The rectangle of the layers' boxes and the layers placed in it; once per field.
+    void ComputeRect();
     // Some use target of the dragged item's state shows in this field.
     bool IsUseTargetVisible(QstItem* dragged) const;
 };

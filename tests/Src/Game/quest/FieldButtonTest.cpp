@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <utility>
 
 namespace
 {
@@ -150,11 +149,8 @@ TEST_F(FieldButtonTest, PressedAndOverWeighsTheDownPicture)
 
 TEST_F(FieldButtonTest, HitsOnlyOpaquePixelsOfTheNormalPicture)
 {
-    // The shared renderer keeps its hit masks for the tests after this one.
-    const bool masks = std::exchange(TheRender().maskTextures, true);
     auto button = Make();
     auto clear = Make(L"clear", L"clear", L"clear");
-    TheRender().maskTextures = masks;
     const int x = button->m_x + button->m_normalOffsetX, y = button->m_y + button->m_normalOffsetY;
     EXPECT_TRUE(button->HitTest(x, y));
     EXPECT_TRUE(button->HitTest(x + 39, y + 29));
