@@ -6,6 +6,7 @@
 #include "Corvane/Core/Render/Image.h"
 #include "Src/Game/Game.h"
 #include "Src/Game/quest/GameControllerCommon.h"
+#include "Src/Game/quest/Layer/FieldButton.h"
 #include "Src/Game/quest/Layer/QstFieldLayer.h"
 #include "Src/Game/quest/Layer/QstFieldMinigame.h"
 #include "Src/Game/quest/Layer/QstImageLayer.h"
@@ -15,6 +16,7 @@
 #include "Src/Game/quest/QstPoolData.h"
 #include "Src/Game/quest/QstScene.h"
 #include "Src/Game/quest/QstXmlElement.h"
+#include "Src/Game/quest/SceneTransform.h"
 #include "Src/Game/quest/TutorialManager.h"
 
 #include <algorithm>
@@ -90,13 +92,14 @@ QstField::~QstField()
 {
     for (QstFieldLayer* layer : m_layers)
         delete layer;
-    // The frame normally goes with the release; a field deleted while loaded must not leak it.
+    // Frame and buttons normally go with the release; a field deleted while loaded must not leak them.
     delete m_frameImage;
+    DeleteButtons();
 }
 
 void QstField::ButtonDepress(int id, int /*clickCount*/)
 {
-    if (id != kCloseButtonId)
+    if (id != FieldButton::kCloseId)
         return;
     Hide();
     m_scene->RemovePopupField(m_name);
@@ -215,6 +218,8 @@ void QstField::LoadResources()
     if (!m_frameImage && GameControllerCommon::InstancePtr())
         if (PsdItemSet* interface = GameControllerCommon::Instance()->GetRamka())
             m_frameImage = interface->TakeTexture(L"closeup_frame/frame");
+    CreateButtons(true);
+    CreateButtons(false);
     for (QstFieldLayer* layer : m_layers)
         layer->LoadResources();
     DerivedLayersLoaded();
@@ -243,6 +248,8 @@ void QstField::LoadResources()
     }
     m_rect = {left, top, right - left, bottom - top};
     SetRect(int(m_rect.x), int(m_rect.y), int(m_rect.width) + 1, int(m_rect.height) + 1);
+    for (FieldButton* button : m_buttons[0])
+        button->Move(int(m_rect.x - 257.0f), int(m_rect.y - 129.0f));
     for (QstFieldLayer* layer : m_layers)
     {
         if (QstLayer* runtime = layer->GetLayer())
@@ -259,8 +266,68 @@ void QstField::ReleaseResources()
 {
     for (QstFieldLayer* layer : m_layers)
         layer->ReleaseResources();
+    DeleteButtons();
     delete m_frameImage;
     m_frameImage = nullptr;
+}
+
+void QstField::DeleteButtons()
+{
+    for (int set = 0; set < 2; ++set)
+    {
+        for (FieldButton* button : m_buttons[set])
+            delete button;
+        m_buttons[set].clear();
+        m_hotButton[set] = m_pressedButton[set] = -1;
+    }
+}
+
+void QstField::CreateButtons(bool frameless)
+{
+    const int set = frameless ? 1 : 0;
+    std::vector<FieldButton*>& buttons = m_buttons[set];
+    // Two entries; whatever stood there is replaced.
+    for (FieldButton* button : buttons)
+        delete button;
+    buttons.assign(2, nullptr);
+    PsdItemSet* interface =
+        GameControllerCommon::InstancePtr() ? GameControllerCommon::Instance()->GetRamka() : nullptr;
+    const int fx = gGame ? gGame->m_closeUpMarginX : -82;
+    const int fy = gGame ? gGame->m_closeUpMarginY : 0;
+    const int ids[2] = {FieldButton::kCloseId, FieldButton::kSkipId};
+    for (int i = 0; i < 2; ++i)
+        buttons[i] = new FieldButton(this, ids[i], interface, L"closeup_frame/close/in",
+                                     L"closeup_frame/close/ac", L"closeup_frame/close/in", fx, fy);
+    if (!frameless)
+        buttons[1]->m_isVisible = false;
+    m_hotButton[set] = m_pressedButton[set] = -1;
+}
+
+math::Point2<float> QstField::GetCloseButtonCenter() const
+{
+    if (!m_isBordered)
+        return {512.0f, 650.0f};
+    const FieldButton* close = m_buttons[0].empty() ? nullptr : m_buttons[0][0];
+    if (!close || !close->m_normalImage)
+        return {0.0f, 0.0f};
+    return {float(close->m_x + close->m_normalOffsetX + close->m_normalImage->GetWidth() / 2),
+            float(close->m_y + close->m_normalOffsetY + close->m_normalImage->GetHeight() / 2)};
+}
+
+void QstField::HintExitZone(const std::wstring& target)
+{
+    m_exitZones.HintExitZone(target);
+}
+
+math::Point2<float> QstField::GetExitZonePoint(const std::wstring& target) const
+{
+    return m_exitZones.GetExitZonePoint(target);
+}
+
+void QstField::DrawExitZones(render::Graphics* graphics)
+{
+    if (GetSceneZoom() == 1.0f && m_scene->m_cinemaFade == 0.0f)
+        m_exitZones.Draw(graphics, gGame ? gGame->m_exitArrow : nullptr);
 }
 
 bool QstField::DoLayerRegActionData(QstActionData* data)
@@ -284,6 +351,20 @@ void QstField::Update(float dt)
     }
     for (QstFieldLayer* layer : m_layers)
         layer->Update(dt);
+    for (FieldButton* button : m_buttons[0])
+        button->Update(dt);
+    if (!m_isBordered)
+        for (FieldButton* button : m_buttons[1])
+            button->Update(dt);
+    m_exitZones.Update(dt);
+    std::map<QstItemState*, std::wstring> exits;
+    for (QstFieldLayer* layer : m_layers)
+    {
+        std::wstring target;
+        if (QstItemState* state = layer->DoGetExitZone(target))
+            exits.emplace(state, target);
+    }
+    m_exitZones.Synchronize(exits);
 }
 
 void QstField::Draw(render::Graphics* graphics)
@@ -312,6 +393,12 @@ void QstField::DrawOnTop(render::Graphics* graphics)
         graphics->SetColor(colour);
         layer->DrawOnTop(graphics);
     }
+    if (m_isFrameShown && m_isBordered)
+        for (const FieldButton* button : m_buttons[0])
+        {
+            graphics->SetColor(colour);
+            button->Draw(graphics);
+        }
     graphics->SetColor(colour);
 }
 
@@ -326,6 +413,35 @@ void QstField::LeaveHoverLayer()
     m_hoverLayer = nullptr;
 }
 
+bool QstField::TrackButtonHover(int x, int y)
+{
+    const int set = ActiveSet();
+    const std::vector<FieldButton*>& buttons = m_buttons[set];
+    int under = -1;
+    // A frameless field offers only its skip button.
+    for (int i = set == 0 ? 0 : 1; i < int(buttons.size()) && under < 0; ++i)
+        if (buttons[i]->HitTest(x, y))
+            under = i;
+    int& hot = m_hotButton[set];
+    if (under != hot)
+    {
+        if (hot >= 0)
+            buttons[hot]->m_isOver = false;
+        hot = under;
+        if (hot >= 0)
+            buttons[hot]->m_isOver = true;
+    }
+    return under >= 0;
+}
+
+bool QstField::IsShownButtonAt(int x, int y) const
+{
+    for (const FieldButton* button : m_buttons[ActiveSet()])
+        if (button->m_alpha != 0.0f && button->HitTest(x, y))
+            return true;
+    return false;
+}
+
 void QstField::MouseEnter(int /*x*/, int /*y*/)
 {
     m_isMouseInside = true;
@@ -334,8 +450,13 @@ void QstField::MouseEnter(int /*x*/, int /*y*/)
 void QstField::MouseLeave()
 {
     m_isMouseInside = false;
+    m_exitZones.MouseLeave();
     if (!m_isMousePressed)
         LeaveHoverLayer();
+    const int set = ActiveSet();
+    if (m_hotButton[set] >= 0)
+        m_buttons[set][m_hotButton[set]]->m_isOver = false;
+    m_hotButton[set] = -1;
     m_hitCode = 0;
     if (m_scene->m_cinemaFade == 0.0f)
         SetCursor(kCursorActive);
@@ -358,6 +479,11 @@ void QstField::MouseMove(int x, int y)
         }
 
     int code = 0;
+    if (TrackButtonHover(x, y) || m_exitZones.HitTest(x, y))
+    {
+        FinishMouseMove(x, y, code);
+        return;
+    }
     QstFieldLayer* picked = nullptr;
     // The exact point, the first of the nine, already missed the layers above that one.
     for (auto it = m_layers.rbegin(); it != under && !picked; ++it)
@@ -394,17 +520,26 @@ void QstField::MouseMove(int x, int y)
         }
     }
 
+    FinishMouseMove(x, y, code);
+}
+
+void QstField::FinishMouseMove(int x, int y, int code)
+{
     const int fx = gGame ? gGame->m_closeUpMarginX : -82;
     const int fy = gGame ? gGame->m_closeUpMarginY : 0;
-    if (fx <= x && x < m_fieldWidth - fx && fy <= y && y < m_fieldHeight - fy)
+    if (fx <= x && x < m_fieldWidth - fx && fy <= y && y < m_fieldHeight - fy && !IsShownButtonAt(x, y))
         DerivedMouseMove(x, y, code);
 
     m_hitCode = code;
     SetCursor(CursorForHitCode(code, m_scene->m_isHog));
+    m_exitZones.m_anyHovered = m_hoverLayer && m_hitCode == kHitExit;
+    m_exitZones.m_hoverLayer = m_hoverLayer;
+    m_exitZones.HitTest(x, y);
 }
 
 void QstField::MouseDrag(int x, int y)
 {
+    TrackButtonHover(x, y);
     if (m_hoverLayer)
         m_hoverLayer->DoMouseDrag(x, y);
 }
@@ -450,11 +585,23 @@ bool QstField::IsUseTargetVisible(QstItem* dragged) const
     return false;
 }
 
-bool QstField::MouseDown(int x, int y, int /*button*/, int /*clickCount*/)
+bool QstField::MouseDown(int x, int y, int /*button*/, int clickCount)
 {
     m_isMousePressed = true;
     if (!m_scene->m_curDialog.empty())
         return false;
+    const int set = ActiveSet();
+    if (m_hotButton[set] >= 0 && (set == 1 || m_isFrameShown))
+    {
+        FieldButton* button = m_buttons[set][m_hotButton[set]];
+        if (button->m_isVisible && button->IsReady())
+        {
+            button->m_isPressed = true;
+            ButtonPress(button->m_id, clickCount);
+        }
+        m_pressedButton[set] = m_hotButton[set];
+        return false;
+    }
     MouseMove(x, y);
     const int code = m_hitCode;
     QstPoolData* pool = m_scene->m_pool;
@@ -496,6 +643,8 @@ bool QstField::MouseDown(int x, int y, int /*button*/, int /*clickCount*/)
             result = keeps;
         }
     }
+    else if (IsExitZoneHovered())
+        m_exitZones.Press(gGame && gGame->m_isMoviePlaying);
     else if (m_scene->m_cinemaFade == 0.0f)
     {
         if (IsHaveClickItem(x, y))
@@ -534,9 +683,30 @@ bool QstField::MouseDown(int x, int y, int /*button*/, int /*clickCount*/)
     return result;
 }
 
-void QstField::MouseUp(int x, int y, int /*button*/, int /*clickCount*/)
+bool QstField::IsExitZoneHovered() const
+{
+    for (const ExitZones::SZone& zone : m_exitZones.m_zones)
+        if (zone.isHovered && zone.isAlive)
+            return true;
+    return false;
+}
+
+void QstField::MouseUp(int x, int y, int /*button*/, int clickCount)
 {
     m_isMousePressed = false;
+    const int set = ActiveSet();
+    if (m_pressedButton[set] >= 0)
+    {
+        FieldButton* button = m_buttons[set][m_pressedButton[set]];
+        if (button->m_isPressed)
+        {
+            button->m_isPressed = false;
+            if (button->m_isOver)
+                ButtonDepress(button->m_id, clickCount);
+        }
+        m_pressedButton[set] = -1;
+        return;
+    }
     if (m_hoverLayer)
         m_hoverLayer->DoMouseUp(x, y);
     if (!m_isMouseInside)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Corvane/Core/Math/Point.h"
 #include "Src/Game/ButtonListener.h"
+#include "Src/Game/quest/Layer/ExitZones.h"
 #include "Src/Game/quest/Layer/QstLayerData.h"
 #include "Src/Game/quest/QstHintSteps.h"
 #include "Src/Game/quest/QstItemState.h"
@@ -21,6 +23,7 @@ class Image;
 namespace Sexy
 {
 
+class FieldButton;
 class QstFieldItemLayer;
 class QstFieldLayer;
 class QstItem;
@@ -44,9 +47,6 @@ enum EQstCursorType
 class QstField : public ButtonListener, public QstLayerDataListener
 {
 public:
-    // The close button's id.
-    static constexpr int kCloseButtonId = 325;
-
     struct SVisibleGroup
     {
         bool isVisible = true;
@@ -137,6 +137,14 @@ public:
     void Reset() {}
     // The first group of that name, or null.
     SVisibleGroup* FindVisibleGroup(const std::wstring& name);
+    // The close and skip buttons of a set (1: the frameless one) from the interface set.
+    void CreateButtons(bool frameless);
+    // Where the hint points at the close button.
+    math::Point2<float> GetCloseButtonCenter() const;
+    void HintExitZone(const std::wstring& target);
+    math::Point2<float> GetExitZonePoint(const std::wstring& target) const;
+    // The exit arrows, at the plain zoom and outside cinema mode only.
+    void DrawExitZones(render::Graphics* graphics);
 
     const std::wstring& GetName() const { return m_name; }
     const std::wstring& GetMask() const { return m_mask; }
@@ -172,8 +180,23 @@ public:
     int m_fieldWidth = 0;
     int m_fieldHeight = 0;
     bool m_isCovered = false;
+    // Set 0 for a framed field, set 1 for a frameless one: the close button, then the skip
+    // button. The hot and pressed positions are indices, -1 for none.
+    std::vector<FieldButton*> m_buttons[2];
+    int m_hotButton[2] = {-1, -1};
+    int m_pressedButton[2] = {-1, -1};
+    ExitZones m_exitZones;
 
 protected:
+    int ActiveSet() const { return m_isBordered ? 0 : 1; }
+    // Hover tracking of the active set; true when a button lies under the point.
+    bool TrackButtonHover(int x, int y);
+    // A button of the active set with some alpha has a pixel at the point.
+    bool IsShownButtonAt(int x, int y) const;
+    void DeleteButtons();
+    // Steps of a pointer move after the pick: the derived hook, the cursor and the exit zones.
+    void FinishMouseMove(int x, int y, int code);
+    bool IsExitZoneHovered() const;
     void LeaveHoverLayer();
     // Some use target of the dragged item's state shows in this field.
     bool IsUseTargetVisible(QstItem* dragged) const;
