@@ -418,8 +418,10 @@ bool QstField::TrackButtonHover(int x, int y)
     const int set = ActiveSet();
     const std::vector<FieldButton*>& buttons = m_buttons[set];
     int under = -1;
-    // A frameless field offers only its skip button.
-    for (int i = set == 0 ? 0 : 1; i < int(buttons.size()) && under < 0; ++i)
+    // A frameless field offers only its skip button. Framed buttons count only while the frame
+    // shows: main's are never drawn and must not hide the scene's items from the pointer.
+    const bool offered = set == 1 || m_isFrameShown;
+    for (int i = set == 0 ? 0 : 1; offered && i < int(buttons.size()) && under < 0; ++i)
         if (buttons[i]->HitTest(x, y))
             under = i;
     int& hot = m_hotButton[set];
@@ -436,6 +438,8 @@ bool QstField::TrackButtonHover(int x, int y)
 
 bool QstField::IsShownButtonAt(int x, int y) const
 {
+    if (ActiveSet() == 0 && !m_isFrameShown)
+        return false;
     for (const FieldButton* button : m_buttons[ActiveSet()])
         if (button->m_alpha != 0.0f && button->HitTest(x, y))
             return true;

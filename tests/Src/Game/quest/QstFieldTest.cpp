@@ -537,6 +537,17 @@ TEST_F(QstFields, TheCloseButton)
     desk->MouseUp(300, 300, 0, 1);
     EXPECT_EQ(desk->m_fadeTarget, 1.0f);
 
+    // Main shows no frame: its buttons, placed over its door here, never take the pointer.
+    QstField* main = scene->GetField(L"main");
+    FieldButton* hidden = main->m_buttons[0][0];
+    hidden->m_x = 130 - 600 - 5;
+    hidden->m_y = 30 - 20 - 5;
+    ASSERT_TRUE(hidden->HitTest(130, 30));
+    scene->m_popupFields = {main};
+    main->MouseMove(130, 30);
+    EXPECT_EQ(Desc(main->m_hoverLayer), L"main/door");
+    EXPECT_FALSE(hidden->m_isOver);
+
     // A frameless field points the hint at the bottom middle; a release gives the buttons back.
     desk->m_isBordered = false;
     EXPECT_EQ(desk->GetCloseButtonCenter().x, 512.0f);
