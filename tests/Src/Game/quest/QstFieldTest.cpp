@@ -1036,6 +1036,42 @@ TEST_F(QstFields, TheRuntimeLayerIsAskedOnlyWithoutItemSteps)
     }
 }
 
+TEST_F(QstFields, ActiveQuestionsOfBothLayerKinds)
+{
+    auto scene = Load(Door(3));
+    QstFieldItemLayer* item = scene->GetItem(L"door")->GetState(L"closed")->m_layers.front();
+    QstFieldLayer* plain = scene->GetField(L"main")->m_layers[0];
+    const struct
+    {
+        const char* what;
+        bool active, groupVisible, ownVisible;
+        bool a, b, c, d, e;
+        bool plainAnswer, itemAnswer;
+    } cases[] = {
+        {"everything on", true, true, true, true, true, false, false, false, true, true},
+        {"a off", true, true, true, false, true, false, false, false, true, false},
+        {"b off", true, true, true, true, false, false, false, false, false, true},
+        {"group hidden", true, false, true, true, true, false, false, false, false, false},
+        {"group hidden, d asks anyway", true, false, true, true, true, false, true, false, true, true},
+        {"inactive", false, true, true, true, true, false, false, false, false, false},
+        {"inactive, e asks anyway", false, true, true, true, true, false, false, true, true, true},
+        {"own flag off", true, true, false, true, true, false, false, false, true, false},
+        {"own flag off, c asks anyway", true, true, false, true, true, true, false, false, true, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        for (QstFieldLayer* layer : {plain, static_cast<QstFieldLayer*>(item)})
+        {
+            layer->GetLayer()->m_data->m_isActive = c.active;
+            layer->GetLayer()->m_data->m_isGroupVisible = c.groupVisible;
+            layer->GetLayer()->m_isVisible = c.ownVisible;
+        }
+        EXPECT_EQ(plain->IsActive(c.a, c.b, c.c, c.d, c.e), c.plainAnswer);
+        EXPECT_EQ(item->IsActive(c.a, c.b, c.c, c.d, c.e), c.itemAnswer);
+    }
+}
+
 TEST_F(QstFields, DetachingAnItemLayer)
 {
     auto scene = Load(Door(3));
