@@ -3,6 +3,7 @@
 #include "Src/Game/quest/QstPoolData.h"
 
 #include <list>
+#include <map>
 #include <string>
 
 namespace Sexy
@@ -44,5 +45,19 @@ struct SAvailUse : SAvailClick
 
 using SAvailClicks = std::list<SAvailClick>;
 using SAvailUses = std::list<SAvailUse>;
+
+// One entry of the hint map: a click or a use.
+struct SAvailClickOrUse
+{
+    SAvailClick click;
+    SAvailUse use;
+    bool isClick = true;
+
+    const SAvailClick& Step() const { return isClick ? click : use; }
+};
+
+// The best hint has the smallest key: -3 a click blocking hints, -2 a direct useful click, -1 a
+// click opening a close-up or a use, n >= 0 a way out to a scene n scenes from a useful step.
+using SHintMap = std::map<int, SAvailClickOrUse>;
 
 } // namespace Sexy

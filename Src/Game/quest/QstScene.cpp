@@ -135,15 +135,6 @@ bool QstScene::Init()
     return true;
 }
 
-bool QstScene::SaveToProfile()
-{
-    return true;
-}
-
-bool QstScene::LoadFromProfile()
-{
-    return true;
-}
 
 // ---- the action registry
 
@@ -396,13 +387,9 @@ bool QstScene::DoItemCanUse(const std::wstring& usedItem, const std::wstring& us
         return false;
     std::wstring field;
     data->DoHitTest(m_actor, field, nullptr, nullptr, nullptr, nullptr);
-    std::vector<SInPoolItem> carried;
-    if (m_pool)
-        m_pool->CollectItems(carried);
     SAvailClicks clicks;
     SAvailUses uses;
-    for (auto& [name, f] : m_fields)
-        f->GetAvailSteps(carried, clicks, uses, false, 0);
+    CollectFieldSteps(m_pool, false, 0, clicks, uses);
     return IsUseReachable(field, usedItem, usedState, clicks, uses);
 }
 
@@ -561,8 +548,8 @@ void QstScene::DrawPopupFields(render::Graphics* graphics)
 }
 
 void QstScene::Activate(QstPoolData* pool, const QstMsgBubbleCallback& onMsgBubble, int value,
-                        const QstSceneCallback& onBookRecord, const QstSceneCallback& onTextEvent,
-                        const QstSceneCallback& onBloodCleared, const QstSceneCallback& fifth)
+                        const QstSceneCallback& onBookRecord, const QstTextEventCallback& onTextEvent,
+                        const QstBloodClearedCallback& onBloodCleared, const QstSceneCallback& fifth)
 {
     m_entered = false;
     m_pool = pool;
@@ -792,7 +779,12 @@ bool QstScene::LoadDocument(TiXmlElement* rootElement, std::string& cause)
 
     if (!ReadNamedChildren(root, "Romashka", m_romashkas, cause,
                            [this](QstRomashka& list, const QstXmlElement& child)
-                           { return list.Parce(child, m_pictureLayers, this); }))
+                           {
+                               // A list that cannot be read is kept without entries: it completes
+                               // at once rather than blocking the scene.
+                               list.Parce(child, m_pictureLayers, this);
+                               return true;
+                           }))
         return false;
 
     m_isHog = root.GetBool("is_frog", false);

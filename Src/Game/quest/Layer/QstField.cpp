@@ -16,7 +16,6 @@
 #include "Src/Game/quest/QstPoolData.h"
 #include "Src/Game/quest/QstScene.h"
 #include "Src/Game/quest/QstXmlElement.h"
-#include "Src/Game/quest/SceneTransform.h"
 #include "Src/Game/quest/TutorialManager.h"
 
 #include <algorithm>
@@ -92,14 +91,15 @@ QstField::~QstField()
 {
     for (QstFieldLayer* layer : m_layers)
         delete layer;
-    // Frame and buttons normally go with the release; a field deleted while loaded must not leak them.
+    // The frame and the buttons normally go with the release; a field deleted while loaded must
+    // not leak them.
     delete m_frameImage;
     DeleteButtons();
 }
 
 void QstField::ButtonDepress(int id, int /*clickCount*/)
 {
-    if (id != FieldButton::kCloseId)
+    if (id != kCloseButtonId)
         return;
     Hide();
     m_scene->RemovePopupField(m_name);
@@ -185,6 +185,7 @@ void QstField::Show()
 {
     m_fadeTarget = 1.0f;
     m_isClosed = false;
+    ApplyButtonFlags();
 }
 
 void QstField::Hide()
@@ -201,6 +202,7 @@ void QstField::DisableClose()
 {
     m_isCloseHidden = true;
     m_isCloseWanted = false;
+    ApplyButtonFlags();
 }
 
 void QstField::SetRect(int x, int y, int width, int height)
@@ -223,8 +225,15 @@ void QstField::LoadResources()
     for (QstFieldLayer* layer : m_layers)
         layer->LoadResources();
     DerivedLayersLoaded();
-    if (m_isRectComputed)
-        return;
+    if (!m_isRectComputed)
+        ComputeRect();
+    for (FieldButton* button : m_buttons[0])
+        button->Move(int(m_rect.x - 257.0f), int(m_rect.y - 129.0f));
+    ApplyButtonFlags();
+}
+
+void QstField::ComputeRect()
+{
     m_isRectComputed = true;
 
     bool first = true;
@@ -248,8 +257,6 @@ void QstField::LoadResources()
     }
     m_rect = {left, top, right - left, bottom - top};
     SetRect(int(m_rect.x), int(m_rect.y), int(m_rect.width) + 1, int(m_rect.height) + 1);
-    for (FieldButton* button : m_buttons[0])
-        button->Move(int(m_rect.x - 257.0f), int(m_rect.y - 129.0f));
     for (QstFieldLayer* layer : m_layers)
     {
         if (QstLayer* runtime = layer->GetLayer())
@@ -269,65 +276,6 @@ void QstField::ReleaseResources()
     DeleteButtons();
     delete m_frameImage;
     m_frameImage = nullptr;
-}
-
-void QstField::DeleteButtons()
-{
-    for (int set = 0; set < 2; ++set)
-    {
-        for (FieldButton* button : m_buttons[set])
-            delete button;
-        m_buttons[set].clear();
-        m_hotButton[set] = m_pressedButton[set] = -1;
-    }
-}
-
-void QstField::CreateButtons(bool frameless)
-{
-    const int set = frameless ? 1 : 0;
-    std::vector<FieldButton*>& buttons = m_buttons[set];
-    // Two entries; whatever stood there is replaced.
-    for (FieldButton* button : buttons)
-        delete button;
-    buttons.assign(2, nullptr);
-    PsdItemSet* interface =
-        GameControllerCommon::InstancePtr() ? GameControllerCommon::Instance()->GetRamka() : nullptr;
-    const int fx = gGame ? gGame->m_closeUpMarginX : -82;
-    const int fy = gGame ? gGame->m_closeUpMarginY : 0;
-    const int ids[2] = {FieldButton::kCloseId, FieldButton::kSkipId};
-    for (int i = 0; i < 2; ++i)
-        buttons[i] = new FieldButton(this, ids[i], interface, L"closeup_frame/close/in",
-                                     L"closeup_frame/close/ac", L"closeup_frame/close/in", fx, fy);
-    if (!frameless)
-        buttons[1]->m_isVisible = false;
-    m_hotButton[set] = m_pressedButton[set] = -1;
-}
-
-math::Point2<float> QstField::GetCloseButtonCenter() const
-{
-    if (!m_isBordered)
-        return {512.0f, 650.0f};
-    const FieldButton* close = m_buttons[0].empty() ? nullptr : m_buttons[0][0];
-    if (!close || !close->m_normalImage)
-        return {0.0f, 0.0f};
-    return {float(close->m_x + close->m_normalOffsetX + close->m_normalImage->GetWidth() / 2),
-            float(close->m_y + close->m_normalOffsetY + close->m_normalImage->GetHeight() / 2)};
-}
-
-void QstField::HintExitZone(const std::wstring& target)
-{
-    m_exitZones.HintExitZone(target);
-}
-
-math::Point2<float> QstField::GetExitZonePoint(const std::wstring& target) const
-{
-    return m_exitZones.GetExitZonePoint(target);
-}
-
-void QstField::DrawExitZones(render::Graphics* graphics)
-{
-    if (GetSceneZoom() == 1.0f && m_scene->m_cinemaFade == 0.0f)
-        m_exitZones.Draw(graphics, gGame ? gGame->m_exitArrow : nullptr);
 }
 
 bool QstField::DoLayerRegActionData(QstActionData* data)
@@ -351,20 +299,9 @@ void QstField::Update(float dt)
     }
     for (QstFieldLayer* layer : m_layers)
         layer->Update(dt);
-    for (FieldButton* button : m_buttons[0])
-        button->Update(dt);
-    if (!m_isBordered)
-        for (FieldButton* button : m_buttons[1])
-            button->Update(dt);
+    UpdateButtons(dt);
     m_exitZones.Update(dt);
-    std::map<QstItemState*, std::wstring> exits;
-    for (QstFieldLayer* layer : m_layers)
-    {
-        std::wstring target;
-        if (QstItemState* state = layer->DoGetExitZone(target))
-            exits.emplace(state, target);
-    }
-    m_exitZones.Synchronize(exits);
+    CollectExitZones();
 }
 
 void QstField::Draw(render::Graphics* graphics)
@@ -393,13 +330,8 @@ void QstField::DrawOnTop(render::Graphics* graphics)
         graphics->SetColor(colour);
         layer->DrawOnTop(graphics);
     }
-    if (m_isFrameShown && m_isBordered)
-        for (const FieldButton* button : m_buttons[0])
-        {
-            graphics->SetColor(colour);
-            button->Draw(graphics);
-        }
     graphics->SetColor(colour);
+    DrawButtons(graphics);
 }
 
 // ---- the pointer
@@ -413,39 +345,6 @@ void QstField::LeaveHoverLayer()
     m_hoverLayer = nullptr;
 }
 
-bool QstField::TrackButtonHover(int x, int y)
-{
-    const int set = ActiveSet();
-    const std::vector<FieldButton*>& buttons = m_buttons[set];
-    int under = -1;
-    // A frameless field offers only its skip button. Framed buttons count only while the frame
-    // shows: main's are never drawn and must not hide the scene's items from the pointer.
-    const bool offered = set == 1 || m_isFrameShown;
-    for (int i = set == 0 ? 0 : 1; offered && i < int(buttons.size()) && under < 0; ++i)
-        if (buttons[i]->HitTest(x, y))
-            under = i;
-    int& hot = m_hotButton[set];
-    if (under != hot)
-    {
-        if (hot >= 0)
-            buttons[hot]->m_isOver = false;
-        hot = under;
-        if (hot >= 0)
-            buttons[hot]->m_isOver = true;
-    }
-    return under >= 0;
-}
-
-bool QstField::IsShownButtonAt(int x, int y) const
-{
-    if (ActiveSet() == 0 && !m_isFrameShown)
-        return false;
-    for (const FieldButton* button : m_buttons[ActiveSet()])
-        if (button->m_alpha != 0.0f && button->HitTest(x, y))
-            return true;
-    return false;
-}
-
 void QstField::MouseEnter(int /*x*/, int /*y*/)
 {
     m_isMouseInside = true;
@@ -457,10 +356,7 @@ void QstField::MouseLeave()
     m_exitZones.MouseLeave();
     if (!m_isMousePressed)
         LeaveHoverLayer();
-    const int set = ActiveSet();
-    if (m_hotButton[set] >= 0)
-        m_buttons[set][m_hotButton[set]]->m_isOver = false;
-    m_hotButton[set] = -1;
+    LeaveButtons();
     m_hitCode = 0;
     if (m_scene->m_cinemaFade == 0.0f)
         SetCursor(kCursorActive);
@@ -483,14 +379,11 @@ void QstField::MouseMove(int x, int y)
         }
 
     int code = 0;
-    if (TrackButtonHover(x, y) || m_exitZones.HitTest(x, y))
-    {
-        FinishMouseMove(x, y, code);
-        return;
-    }
     QstFieldLayer* picked = nullptr;
+    // A button or an exit zone under the pointer takes the move from the layers.
+    const bool overOwn = TrackButtonHover(x, y) || m_exitZones.HitTest(x, y);
     // The exact point, the first of the nine, already missed the layers above that one.
-    for (auto it = m_layers.rbegin(); it != under && !picked; ++it)
+    for (auto it = m_layers.rbegin(); it != under && !picked && !overOwn; ++it)
         if ((*it)->MayHoldPointsNear(x, y, 2))
             for (const auto& offset : kPickOffsets)
                 if ((offset[0] || offset[1]) && (*it)->IsPointVisible(x + offset[0], y + offset[1]))
@@ -498,9 +391,12 @@ void QstField::MouseMove(int x, int y)
                     picked = *it;
                     break;
                 }
-    if (!picked && under != m_layers.rend())
+    if (!picked && !overOwn && under != m_layers.rend())
         picked = *under;
-    if (!picked)
+    if (overOwn)
+    {
+    }
+    else if (!picked)
         LeaveHoverLayer();
     else if (picked->DoCheckItemMove(x, y, code))
     {
@@ -524,11 +420,6 @@ void QstField::MouseMove(int x, int y)
         }
     }
 
-    FinishMouseMove(x, y, code);
-}
-
-void QstField::FinishMouseMove(int x, int y, int code)
-{
     const int fx = gGame ? gGame->m_closeUpMarginX : -82;
     const int fy = gGame ? gGame->m_closeUpMarginY : 0;
     if (fx <= x && x < m_fieldWidth - fx && fy <= y && y < m_fieldHeight - fy && !IsShownButtonAt(x, y))
@@ -536,6 +427,7 @@ void QstField::FinishMouseMove(int x, int y, int code)
 
     m_hitCode = code;
     SetCursor(CursorForHitCode(code, m_scene->m_isHog));
+
     m_exitZones.m_anyHovered = m_hoverLayer && m_hitCode == kHitExit;
     m_exitZones.m_hoverLayer = m_hoverLayer;
     m_exitZones.HitTest(x, y);
@@ -594,18 +486,8 @@ bool QstField::MouseDown(int x, int y, int /*button*/, int clickCount)
     m_isMousePressed = true;
     if (!m_scene->m_curDialog.empty())
         return false;
-    const int set = ActiveSet();
-    if (m_hotButton[set] >= 0 && (set == 1 || m_isFrameShown))
-    {
-        FieldButton* button = m_buttons[set][m_hotButton[set]];
-        if (button->m_isVisible && button->IsReady())
-        {
-            button->m_isPressed = true;
-            ButtonPress(button->m_id, clickCount);
-        }
-        m_pressedButton[set] = m_hotButton[set];
+    if (PressButton(clickCount))
         return false;
-    }
     MouseMove(x, y);
     const int code = m_hitCode;
     QstPoolData* pool = m_scene->m_pool;
@@ -647,8 +529,9 @@ bool QstField::MouseDown(int x, int y, int /*button*/, int clickCount)
             result = keeps;
         }
     }
-    else if (IsExitZoneHovered())
-        m_exitZones.Press(gGame && gGame->m_isMoviePlaying);
+    else if (m_exitZones.Press(gGame && gGame->m_isMoviePlaying))
+    {
+    }
     else if (m_scene->m_cinemaFade == 0.0f)
     {
         if (IsHaveClickItem(x, y))
@@ -687,30 +570,11 @@ bool QstField::MouseDown(int x, int y, int /*button*/, int clickCount)
     return result;
 }
 
-bool QstField::IsExitZoneHovered() const
-{
-    for (const ExitZones::SZone& zone : m_exitZones.m_zones)
-        if (zone.isHovered && zone.isAlive)
-            return true;
-    return false;
-}
-
 void QstField::MouseUp(int x, int y, int /*button*/, int clickCount)
 {
     m_isMousePressed = false;
-    const int set = ActiveSet();
-    if (m_pressedButton[set] >= 0)
-    {
-        FieldButton* button = m_buttons[set][m_pressedButton[set]];
-        if (button->m_isPressed)
-        {
-            button->m_isPressed = false;
-            if (button->m_isOver)
-                ButtonDepress(button->m_id, clickCount);
-        }
-        m_pressedButton[set] = -1;
+    if (ReleaseButton(clickCount))
         return;
-    }
     if (m_hoverLayer)
         m_hoverLayer->DoMouseUp(x, y);
     if (!m_isMouseInside)
@@ -827,13 +691,6 @@ bool QstField::LoadFromProfile(const QstXmlElement& element)
         m_isCloseWanted = false;
     }
     return ok;
-}
-
-QstFieldMinigame* QstFieldMinigame::Create(const QstXmlElement& /*element*/, QstScene* /*scene*/,
-                                           PsdItemSet* /*pictureSet*/)
-{
-    // The minigames register here as they are built; until then every field is a plain close-up.
-    return nullptr;
 }
 
 } // namespace Sexy

@@ -47,6 +47,9 @@ enum EQstCursorType
 class QstField : public ButtonListener, public QstLayerDataListener
 {
 public:
+    // The close button's id.
+    static constexpr int kCloseButtonId = 325;
+
     struct SVisibleGroup
     {
         bool isVisible = true;
@@ -137,13 +140,34 @@ public:
     void Reset() {}
     // The first group of that name, or null.
     SVisibleGroup* FindVisibleGroup(const std::wstring& name);
-    // The close and skip buttons of a set (1: the frameless one) from the interface set.
+
+    // Set 1 (frameless) or set 0 (framed) of the close and skip buttons, from the interface set.
     void CreateButtons(bool frameless);
-    // Where the hint points at the close button.
+    // Deletes both sets' buttons with their pictures.
+    void DeleteButtons();
+    // The active set: set 0 for a framed field, set 1 otherwise.
+    int ActiveButtonSet() const { return m_isBordered ? 0 : 1; }
+    // The button of the active set under the point becomes the hot one; true when there is one.
+    bool TrackButtonHover(int x, int y);
+    // Some button of the active set that has not faded out lies under the point.
+    bool IsShownButtonAt(int x, int y) const;
+    // A press on the hot button; true when the press ends there.
+    bool PressButton(int clickCount);
+    // The release of a pressed button; true when the release ends there.
+    bool ReleaseButton(int clickCount);
+    void LeaveButtons();
+    void UpdateButtons(float dt);
+    void DrawButtons(render::Graphics* graphics);
+    // The close and skip buttons of the active set follow the close-wanted and skip-wanted flags.
+    void ApplyButtonFlags();
+    // The skip button of set 0, or null before the resources are loaded.
+    FieldButton* GetSkipButton() const;
+    // The exits the layers report this frame, handed to the exit zones.
+    void CollectExitZones();
     math::Point2<float> GetCloseButtonCenter() const;
     void HintExitZone(const std::wstring& target);
     math::Point2<float> GetExitZonePoint(const std::wstring& target) const;
-    // The exit arrows, at the plain zoom and outside cinema mode only.
+    // Only at zoom exactly 1 and without the cinema fade.
     void DrawExitZones(render::Graphics* graphics);
 
     const std::wstring& GetName() const { return m_name; }
@@ -180,24 +204,16 @@ public:
     int m_fieldWidth = 0;
     int m_fieldHeight = 0;
     bool m_isCovered = false;
-    // Set 0 for a framed field, set 1 for a frameless one: the close button, then the skip
-    // button. The hot and pressed positions are indices, -1 for none.
     std::vector<FieldButton*> m_buttons[2];
+    // Per set: the button under the pointer and the one being pressed, -1 for none.
     int m_hotButton[2] = {-1, -1};
     int m_pressedButton[2] = {-1, -1};
     ExitZones m_exitZones;
 
 protected:
-    int ActiveSet() const { return m_isBordered ? 0 : 1; }
-    // Hover tracking of the active set; true when a button lies under the point.
-    bool TrackButtonHover(int x, int y);
-    // A button of the active set with some alpha has a pixel at the point.
-    bool IsShownButtonAt(int x, int y) const;
-    void DeleteButtons();
-    // Steps of a pointer move after the pick: the derived hook, the cursor and the exit zones.
-    void FinishMouseMove(int x, int y, int code);
-    bool IsExitZoneHovered() const;
     void LeaveHoverLayer();
+    // The rectangle of the layers' boxes and the layers placed in it; once per field.
+    void ComputeRect();
     // Some use target of the dragged item's state shows in this field.
     bool IsUseTargetVisible(QstItem* dragged) const;
 };

@@ -6,6 +6,7 @@
 #include "Corvane/Core/File/FileTestSupport.h"
 #include "Corvane/Core/Psd/ImageContainer.h"
 #include "Support/LayerFolder.h"
+#include "Src/Game/quest/QstScene.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,19 @@ class FakeActionKind
 public:
     FakeActionKind();
     ~FakeActionKind();
+};
+
+// A scene that records the names of the actions it is asked to run, and runs none.
+class RunRecordingScene : public Sexy::QstScene
+{
+public:
+    using QstScene::QstScene;
+    Sexy::QstAction* DoItemRunAction(Sexy::QstItem*, const std::wstring& name, bool, bool, bool, bool) override
+    {
+        runs.push_back(name);
+        return nullptr;
+    }
+    std::vector<std::wstring> runs;
 };
 
 } // namespace quest_test
