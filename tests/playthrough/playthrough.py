@@ -952,6 +952,13 @@ def command_closeups(args):
     expect("a press outside closes the desk once it has faded out",
            code == 0 and len(pops) == 1 and int(pops[0].split()[0]) > 36, "\n".join(out))
 
+    cx, cy = desk["points"]["close"]
+    code, out = play_scene(args, scene, ["--open", field, "--frames", "90", "--script",
+                                         f"0.6 move {cx} {cy}; 0.7 click {cx} {cy}"])
+    # The button lies over the desk's back picture, where a press without the button keeps the desk.
+    pops = [line for line in out if line.endswith(f"pop {field}")]
+    expect("the close button closes the desk", code == 0 and len(pops) == 1, "\n".join(out))
+
     code, out = play_scene(args, scene, ["--open", shelf["field"], "--frames", "40", "--png", work("shelf.png")])
     failed = check_picture(work("shelf.png"), shelf, full)
     expect("the frameless shelf", code == 0 and not failed, "; ".join(failed) or "\n".join(out))

@@ -333,6 +333,12 @@ FRAME_OFFSET = (30, 37)
 FRAME_SIZE = (480, 434)
 FRAME_COLOUR = (200, 170, 110)
 FRAME_HOLE = (30, 37, 420, 360)
+# The close button's normal and over pictures in the interface layout. A button is built at the
+# game's frame margins (-82, 0): x + 2 x -82 - 5, y + 70, and moves with its close-up's rectangle
+# less (257, 129); so this lands inside the desk's top-right corner, over its back picture.
+CLOSE_RECT = (812, 65, 28, 28)
+CLOSE_COLOURS = {"in": (170, 40, 40), "ac": (230, 90, 90)}
+CLOSE_MARGINS = (-82, 0)
 TOTEM_FX = """  <emitter name="totem" duration="2000" loop="0" seed="7">
     <particles name="glow" atlas="0" blend="add" max="4" rate="2" life="1000">
       <frame x="0" y="32" w="64" h="32"/>
@@ -351,7 +357,15 @@ def closeup_fx(ptc):
 def write_interface_set(stage):
     w, h = FRAME_SIZE
     write_layer_folder(os.path.join(stage, INTERFACE),
-                       [("closeup_frame/frame", (0, 0, w, h), layer_picture_pixels(w, h, FRAME_COLOUR, 255, FRAME_HOLE))])
+                       [("closeup_frame/frame", (0, 0, w, h), layer_picture_pixels(w, h, FRAME_COLOUR, 255, FRAME_HOLE))]
+                       + [(f"closeup_frame/close/{k}", CLOSE_RECT, c) for k, c in CLOSE_COLOURS.items()])
+
+
+def close_button_rect(field_rect):
+    """Where a framed close-up's close button is drawn."""
+    x, y, w, h = CLOSE_RECT
+    fx, fy = CLOSE_MARGINS
+    return [x + 2 * fx - 5 + field_rect[0] - 257, y + fy + 70 + field_rect[1] - 129, w, h]
 
 
 def closeup_screens():
@@ -371,6 +385,8 @@ def closeup_screens():
     desk["desk_back"] = {"rect": [dx + 2, dy + 2, 50, 50], "colour": list(layers["desk/back"][1])}
     desk["frame_top"] = {"rect": [fx + 2, fy + 2, fw - 4, FRAME_OFFSET[1] - 4], "colour": list(FRAME_COLOUR)}
     desk["frame_left"] = {"rect": [fx + 2, dy + 2, FRAME_OFFSET[0] - 4, dh - 4], "colour": list(FRAME_COLOUR)}
+    bx, by, bw, bh = close_button_rect(layers["desk/back"][0])
+    desk["close_button"] = {"rect": [bx + 2, by + 2, bw - 4, bh - 4], "colour": list(CLOSE_COLOURS["in"])}
     sx, sy, sw, sh = layers["shelf/back"][0]
     shelf = {"shelf_jar": {"rect": inner(layers["shelf/jar"][0]), "colour": list(layers["shelf/jar"][1])},
              "shelf_back": {"rect": [sx + 2, sy + 2, 40, 30], "colour": list(layers["shelf/back"][1])},
@@ -381,7 +397,7 @@ def closeup_screens():
         "cabin_main": {"size": size, "scene": "cabin_2048", "rects": main,
                        "points": {"key": [430, 448], "outside_desk": [20, 700]}},
         "cabin_desk": {"size": size, "scene": "cabin_2048", "field": "desk", "frame": frame, "rects": desk,
-                       "points": {"letter": [600, 280]}},
+                       "points": {"letter": [600, 280], "close": [bx + bw // 2, by + bh // 2]}},
         "cabin_shelf": {"size": size, "scene": "cabin_2048", "field": "shelf", "rects": shelf, "points": {}},
     }
 
@@ -1086,8 +1102,8 @@ def docs_text():
         f"{CABIN[len('data.dat/'):]}: {', '.join(CABIN_ITEMS)} with their states, the close-up fields box, desk (framed, with the visible "
         "group ink) and shelf (frameless) | the generator |",
         f"| layer folder | {INTERFACE[len('data.dat/'):]}: closeup_frame/frame, {FRAME_SIZE[0]} x {FRAME_SIZE[1]} "
-        f"open in the middle, drawn at a close-up's rectangle less ({FRAME_OFFSET[0]}, {FRAME_OFFSET[1]}) | "
-        "the generator |",
+        f"open in the middle, drawn at a close-up's rectangle less ({FRAME_OFFSET[0]}, {FRAME_OFFSET[1]}); "
+        "closeup_frame/close/in and ac, the close button inside the desk's top-right corner | the generator |",
         f"| dialog effects | data/game.xml: Game/DialogEffects with the Anim effect StartDialogSlide for "
         f"StartDialog (preloaded); {DIALOG_SHOW[len('data.dat/'):]}.scn: y {DIALOG_SHOW_FROM_Y:g} to 0 and "
         f"dissolve 1 to 0 over {DIALOG_SHOW_SECONDS:g} s; {DIALOG_HIDE[len('data.dat/'):]}.scn: dissolve 0 to "

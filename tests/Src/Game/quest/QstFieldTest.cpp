@@ -7,6 +7,7 @@
 #include "Corvane/Core/Render/VertexTypes.h"
 #include "Src/Game/Game.h"
 #include "Src/Game/quest/GameControllerCommon.h"
+#include "Src/Game/quest/Layer/FieldButton.h"
 #include "Src/Game/quest/Layer/QstField.h"
 #include "Src/Game/quest/Layer/QstFieldLayer.h"
 #include "Src/Game/quest/Layer/QstImageLayer.h"
@@ -484,11 +485,106 @@ TEST_F(QstFields, ClosingTheTwoDoorsAndTheTutorial)
     TutorialManager::Instance()->m_blocksFieldClose = true;
     desk->Hide();
     EXPECT_EQ(desk->m_fadeTarget, 1.0f);
-    desk->ButtonDepress(QstField::kCloseButtonId, 1);
+    desk->ButtonDepress(FieldButton::kCloseId, 1);
     EXPECT_EQ(desk->m_fadeTarget, 1.0f);
     TutorialManager::Instance()->m_blocksFieldClose = false;
     desk->Hide();
     EXPECT_EQ(desk->m_fadeTarget, 0.0f);
+}
+
+TEST_F(QstFields, TheCloseButton)
+{
+    ASSERT_TRUE(test::WriteLayerFolder("data.dat/gui/interface_final",
+                                       {{"closeup_frame/frame", 0, 0, 160, 120, 0},
+                                        {"closeup_frame/close/in", 600, 20, 40, 40, 1},
+                                        {"closeup_frame/close/ac", 600, 20, 40, 40, 2}}));
+    auto scene = Load(Door(3));
+    QstField* desk = scene->AddPopupField(L"desk", false, true);
+    ASSERT_EQ(desk->m_buttons[0].size(), 2u);
+    ASSERT_EQ(desk->m_buttons[1].size(), 2u);
+    FieldButton* close = desk->m_buttons[0][0];
+    EXPECT_EQ(close->m_id, FieldButton::kCloseId);
+    EXPECT_FALSE(desk->m_buttons[0][1]->m_isVisible) << "the framed skip button waits for a minigame";
+    // Built at the frame margins, then moved with the desk's rectangle (400, 200) less (257, 129).
+    EXPECT_EQ(close->m_x, 2 * -82 - 5 + 143);
+    EXPECT_EQ(close->m_y, 70 + 71);
+    const math::Point2<float> centre = desk->GetCloseButtonCenter();
+    EXPECT_EQ(centre.x, 594.0f);
+    EXPECT_EQ(centre.y, 181.0f);
+    for (int i = 0; i < 40; ++i)
+        scene->UpdatePopupFields(1.0f / 60);
+
+    // Over the button the layers are not picked; a press and a release on it close the desk.
+    desk->MouseMove(410, 210);
+    EXPECT_NE(desk->m_hoverLayer, nullptr);
+    desk->MouseMove(594, 181);
+    EXPECT_TRUE(close->m_isOver);
+    EXPECT_EQ(desk->m_hotButton[0], 0);
+    EXPECT_FALSE(desk->MouseDown(594, 181, 0, 1));
+    EXPECT_TRUE(close->m_isPressed);
+    EXPECT_EQ(desk->m_fadeTarget, 1.0f);
+    desk->MouseUp(594, 181, 0, 1);
+    EXPECT_FALSE(close->m_isPressed);
+    EXPECT_EQ(desk->m_fadeTarget, 0.0f);
+    EXPECT_EQ(desk->m_pressedButton[0], -1);
+
+    // A release away from the button calls nothing.
+    desk->Show();
+    desk->MouseMove(594, 181);
+    desk->MouseDown(594, 181, 0, 1);
+    desk->MouseMove(300, 300);
+    EXPECT_FALSE(close->m_isOver);
+    desk->MouseUp(300, 300, 0, 1);
+    EXPECT_EQ(desk->m_fadeTarget, 1.0f);
+
+    // Main shows no frame: its buttons, placed over its door here, never take the pointer.
+    QstField* main = scene->GetField(L"main");
+    FieldButton* hidden = main->m_buttons[0][0];
+    hidden->m_x = 130 - 600 - 5;
+    hidden->m_y = 30 - 20 - 5;
+    ASSERT_TRUE(hidden->HitTest(130, 30));
+    scene->m_popupFields = {main};
+    main->MouseMove(130, 30);
+    EXPECT_EQ(Desc(main->m_hoverLayer), L"main/door");
+    EXPECT_FALSE(hidden->m_isOver);
+
+    // A frameless field points the hint at the bottom middle; a release gives the buttons back.
+    desk->m_isBordered = false;
+    EXPECT_EQ(desk->GetCloseButtonCenter().x, 512.0f);
+    EXPECT_EQ(desk->GetCloseButtonCenter().y, 650.0f);
+    scene->ReleaseResources();
+    EXPECT_TRUE(desk->m_buttons[0].empty());
+    EXPECT_TRUE(desk->m_buttons[1].empty());
+}
+
+TEST_F(QstFields, ExitZonesOfAField)
+{
+    auto scene = Load("<Item name=\"door\"><State name=\"normal\" image=\"main/door\" exit=\"main/lamp\">"
+                      "<OnClick><Fake hit=\"1\" scene=\"cellar\"/></OnClick></State></Item>");
+    QstField* main = scene->GetField(L"main");
+    main->Update(1.0f / 60);
+    ASSERT_EQ(main->m_exitZones.m_zones.size(), 1u);
+    EXPECT_EQ(main->m_exitZones.m_zones.front().target, L"cellar");
+    EXPECT_EQ(main->GetExitZonePoint(L"cellar").x, 305.0f);
+    EXPECT_EQ(main->GetExitZonePoint(L"cellar").y, 305.0f);
+
+    // Over the door the hit code leads away: the door cursor, and the zone lights.
+    main->MouseMove(130, 30);
+    EXPECT_EQ(quest_test::TheGame()->GetCursorType(), kCursorDoor);
+    EXPECT_TRUE(main->m_exitZones.m_anyHovered);
+    // Over the zone itself the layers are not picked; a press clicks the zone's state, unless a movie
+    // plays.
+    main->MouseMove(305, 305);
+    EXPECT_TRUE(main->m_exitZones.m_zones.front().isHovered);
+    quest_test::TheGame()->m_isMoviePlaying = true;
+    main->MouseDown(305, 305, 0, 1);
+    EXPECT_TRUE(scene->runs.empty());
+    quest_test::TheGame()->m_isMoviePlaying = false;
+    main->MouseDown(305, 305, 0, 1);
+    EXPECT_EQ(scene->runs, (std::vector<std::wstring>{L"door.normal_OnClick"}));
+    main->HintExitZone(L"cellar");
+    EXPECT_EQ(main->m_exitZones.m_zones.front().hintTimer, 2.0f);
+    quest_test::Frame([&](render::Graphics& g) { main->DrawExitZones(&g); });
 }
 
 // ---- geometry, drawing and fading
@@ -937,6 +1033,42 @@ TEST_F(QstFields, TheRuntimeLayerIsAskedOnlyWithoutItemSteps)
         steps->m_data->m_isDisabled = true;
         layer.DoGetAvailSteps({}, clicks, uses, true, 0);
         EXPECT_EQ(steps->asked, hit == 3 ? 0 : 1);
+    }
+}
+
+TEST_F(QstFields, ActiveQuestionsOfBothLayerKinds)
+{
+    auto scene = Load(Door(3));
+    QstFieldItemLayer* item = scene->GetItem(L"door")->GetState(L"closed")->m_layers.front();
+    QstFieldLayer* plain = scene->GetField(L"main")->m_layers[0];
+    const struct
+    {
+        const char* what;
+        bool active, groupVisible, ownVisible;
+        bool a, b, c, d, e;
+        bool plainAnswer, itemAnswer;
+    } cases[] = {
+        {"everything on", true, true, true, true, true, false, false, false, true, true},
+        {"a off", true, true, true, false, true, false, false, false, true, false},
+        {"b off", true, true, true, true, false, false, false, false, false, true},
+        {"group hidden", true, false, true, true, true, false, false, false, false, false},
+        {"group hidden, d asks anyway", true, false, true, true, true, false, true, false, true, true},
+        {"inactive", false, true, true, true, true, false, false, false, false, false},
+        {"inactive, e asks anyway", false, true, true, true, true, false, false, true, true, true},
+        {"own flag off", true, true, false, true, true, false, false, false, true, false},
+        {"own flag off, c asks anyway", true, true, false, true, true, true, false, false, true, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        for (QstFieldLayer* layer : {plain, static_cast<QstFieldLayer*>(item)})
+        {
+            layer->GetLayer()->m_data->m_isActive = c.active;
+            layer->GetLayer()->m_data->m_isGroupVisible = c.groupVisible;
+            layer->GetLayer()->m_isVisible = c.ownVisible;
+        }
+        EXPECT_EQ(plain->IsActive(c.a, c.b, c.c, c.d, c.e), c.plainAnswer);
+        EXPECT_EQ(item->IsActive(c.a, c.b, c.c, c.d, c.e), c.itemAnswer);
     }
 }
 
