@@ -19,6 +19,7 @@
 #include "Src/Game/quest/QstRomashka.h"
 #include "Src/Game/quest/QstScene.h"
 #include "Src/Game/quest/ScenarioBase.h"
+#include "Src/Game/quest/StoreAll.h"
 #include "Src/Game/quest/TutorialManager.h"
 
 #include <algorithm>
@@ -445,6 +446,20 @@ void QstScene::NotifyBookRecord()
     m_onBookRecord();
     if (gGame)
         gGame->m_isNewJournalRecord = true;
+}
+
+bool QstScene::IsHogHintAvailable()
+{
+    if (m_popupFields.empty())
+        return false;
+    SHintMap map;
+    CollectAvailSteps(map, m_popupFields.front(), true, std::wstring(),
+                      QstGameControllerScene::Instance()->GetPool(GetPoolName()), 0);
+    for (const auto& [key, entry] : map)
+        if (entry.isClick && !entry.click.targetScene.empty() &&
+            StoreAll::Instance()->GetLevel(entry.click.targetScene)->m_isHog)
+            return true;
+    return false;
 }
 
 math::Point2<float> QstScene::GetExitZonePoint(const std::wstring& scene) const

@@ -435,6 +435,24 @@ TEST_F(QstSceneRuntime, LeavingTheHogSceneReadsItsWayOut)
     }
 }
 
+TEST_F(QstSceneRuntime, HiddenObjectHintsAreWaysIntoHiddenObjectScenes)
+{
+    // A scene whose one item leads to the target scene, which holds one useful step of its own.
+    auto write = [this](const std::string& name, const std::string& attributes, const std::string& click)
+    {
+        WritePicture(name, {{"main/bg", 0, 0, 1024, 768, 0}, {"main/thing", 10, 100, 20, 20, 1}});
+        WriteScene(name, "<Scene ambient_sounds=\"\" " + attributes + "><Item name=\"thing\" start_state=\"s\">"
+                         "<State name=\"s\" image=\"main/thing\"><OnClick><Fake " + click +
+                         "/></OnClick></State></Item><Field name=\"main\" mask=\"main/\"/></Scene>");
+    };
+    write("hall", "", "hit=\"1\" scene=\"hog\"");
+    write("yard", "", "hit=\"1\" scene=\"lane\"");
+    write("hog", "is_frog=\"1\"", "hit=\"3\"");
+    write("lane", "", "hit=\"3\"");
+    EXPECT_TRUE(StoreAll::Instance()->GetLevel(L"hall")->IsHogHintAvailable());
+    EXPECT_FALSE(StoreAll::Instance()->GetLevel(L"yard")->IsHogHintAvailable());
+}
+
 // ---- the frame update
 
 TEST_F(QstSceneRuntime, TheUpdateRunsItsStepsInOrder)
