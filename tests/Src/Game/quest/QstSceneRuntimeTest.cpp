@@ -146,7 +146,8 @@ protected:
     }
     ~QstSceneRuntime() override
     {
-        StoreAll::Instance()->ReleaseAll();
+        // Scenes and the pools carrying their items go together.
+        QstGameControllerScene::Instance()->ReleaseController();
         // Opened by the fields' resources; the game object would close it at exit.
         Sexy::GameControllerCommon::Instance()->DeletePictureSets();
         lang::Lang::Instance()->Close();
