@@ -1,69 +1,75 @@
 // Loads one quest scene with the game's own loader, through the scene controller, and prints what
-// it read, or plays it:
+// it read:
 //
-//     cvscene <data folder or data pack> <scene>
-//     cvscene <data folder or data pack> <scene> [--restore FILE] [--list NAME] [--open FIELD]...
-//             [--frames N] [--script STEPS] [--png out.png] [--state FILE] [--panel]
+//     cvscene <data folder or data pack> <scene> [options]
 //
 // The data folder is the game's working folder (its "data.dat/" below it, as a folder or as the
 // pack "data.dat.dat"); given a pack file, its folder is the data folder and the pack serves
-// "data.dat/". The first form prints the summary: the picture layers with their drawing order,
-// items with their states and each state's layers (drawing order, place, flags, kind), fields with
-// their layers, hidden-object lists, dialogues and event groups, one line per thing. No window,
-// renderer or sound is made: pictures are not loaded.
+// "data.dat/". The summary lists the picture layers with their drawing order, items with their
+// states and each state's layers (drawing order, place, flags, kind), fields with their layers,
+// hidden-object lists, dialogues and event groups, one line per thing. A scene that does not load
+// prints the load's error line on standard error and exits 1. No window, renderer or sound is
+// made: pictures are not loaded.
 //
-// The second form plays the scene off-screen (1024 x 768, SDL's offscreen driver unless
-// SDL_VIDEODRIVER says otherwise): it activates the scene with an empty pool, loads its pictures,
-// the list font and the texts (res/en_lang.xml); --restore loads the saved state in FILE, --list
-// makes that hidden-object list current and enters the scene, and each --open opens that close-up
-// as the scene's actions do; then it runs N frames of 1/60 s (1 unless given), each the scene's
-// frame update (the actions of every stored scene, the popup fields, the list ...) and its drawing
-// with the overlay. STEPS are the game's scripted input ("<seconds> <command> [arguments]"
-// separated by ';'): move, down, up and click X Y go to the scene's mouse at the first frame at or
-// after their time, and shot PATH writes that frame as a PNG. Every change of the hovered layer, of
-// the cursor kind and of the popup stack is printed ("hover <layer>", "cursor <kind>", "push
-// <field>", "pop <field>", with the frame number first). --png writes the last frame; --state
-// writes the scene's saved state at the end; --panel prints the current list's panel texts
-// ("panel <x>,<y> <text>"). With --restore, --list, --state or --panel the run ends with
-// "open <fields>", the open close-ups bottom to top. Relative output paths start at the data
-// folder. A scene that does not load prints the load's error line on standard error and exits 1.
+// Options, applied in this order before the summary is printed:
+//     --restore FILE   the saved state in FILE is loaded into the scene first
+//     --list NAME      the hidden-object list NAME is made current and the scene entered
+//     --open FIELD     the close-up FIELD is opened as a click would (repeatable)
+//     --frames N       N frame updates of 1/60 s
+//     --state FILE     the scene's saved state is written to FILE at the end
+//     --panel          after the summary, one line per text of the current list's panel:
+//                      "panel <x>,<y> <text>" (texts from res/en_lang.xml)
+//     --script STEPS   the game's scripted input ("<seconds> <command> [arguments]" separated by
+//                      ';'): move, down, up and click X Y go to the scene as the board hands them
+//                      on, at the first frame at or after their time; shot PATH writes that frame
+//     --png FILE       the last frame as a PNG file
+// With --script or --png the scene is drawn off-screen (1024 x 768, SDL's offscreen driver unless
+// SDL_VIDEODRIVER says otherwise) after each frame update, its pictures loaded, and every change of
+// the hovered layer, of the cursor kind and of the popup stack is printed before the summary
+// ("<frame> hover <layer>", "<frame> cursor <kind>", "<frame> push <field>", "<frame> pop <field>").
+// With any option the summary ends with "open <names>": the open close-ups, bottom to top.
+//
+//     cvscene <data folder or data pack> --all
+//
+// prepares the whole game as a player's start does: every scene of res/game.xml's list
+// Clusters/Scenes is made, restored from the (empty) player store and prepared, and one line per
+// listed scene tells what it holds: "scene <name> items=<n> fields=<n> use_targets=<n>
+// hint_ids=<n>", or "scene <name> error <the load's cause>"; the exit code is 1 when any failed.
 #include "Corvane/Core/App/Application.h"
 #include "Corvane/Core/App/OSX/WindowOSX.h"
-#include "Corvane/Core/Base/Log.h"
 #include "Corvane/Core/Base/StringConv.h"
 #include "Corvane/Core/File/FileManager.h"
+#include "Corvane/Core/File/IniXml.h"
 #include "Corvane/Core/File/Prof.h"
 #include "Corvane/Core/Lang/Lang.h"
 #include "Corvane/Core/Psd/ImageContainer.h"
-#include "Corvane/Core/Render/BMFont.h"
 #include "Corvane/Core/Render/Graphics.h"
 #include "Corvane/Core/Render/Image.h"
 #include "Corvane/Core/Render/OSX/RenderOSX.h"
 #include "Corvane/Core/Render/OSX/TextureOSX.h"
 #include "Corvane/Core/Render/Particles.h"
-#include "Corvane/Core/Resource/ResourceManager.h"
 #include "Platform/AppKit/TestScript.h"
 #include "Platform/OpenGL/OpenGL.h"
 #include "Platform/OpenGL/PngWrite.h"
 #include "Src/Game/Game.h"
+#include "Src/Game/quest/AllScenes.h"
 #include "Src/Game/quest/GameControllerCommon.h"
 #include "Src/Game/quest/Layer/QstField.h"
 #include "Src/Game/quest/Layer/QstFieldLayer.h"
 #include "Src/Game/quest/QstGameControllerScene.h"
-#include "Src/Game/quest/QstPoolData.h"
+#include "Src/Game/quest/QstItem.h"
 #include "Src/Game/quest/QstRomashka.h"
 #include "Src/Game/quest/QstScene.h"
 #include "Src/Game/quest/QstSceneReport.h"
+#include "Src/Game/quest/StoreAll.h"
 #include "tools/StderrLog.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -76,96 +82,88 @@ app::Application* app::CreateApplication()
 namespace
 {
 
+struct Options
+{
+    std::string restore, list, state, script, png;
+    std::vector<std::string> open;
+    int frames = 0;
+    bool panel = false;
+
+    bool Draws() const { return !script.empty() || !png.empty(); }
+};
+
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
 constexpr float kFrame = 1.0f / 60.0f;
 
-struct Options
+// The off-screen picture the scene is drawn into, with the game object whose renderer loads the
+// scene's pictures; the window outlives the game, whose renderer draws into it.
+struct Screen
 {
-    std::vector<std::string> open;
-    int frames = 1;
-    std::string script;
-    std::string png;
-    std::string restore, list, state;
-    bool panel = false;
-    bool play = false;
-    // The run ends with the open close-ups.
-    bool reportOpen = false;
-};
+    std::unique_ptr<app::WindowOSX> window;
+    std::unique_ptr<Game> game;
+    std::unique_ptr<render::RenderTarget> target;
 
-int Fail(const char* what)
-{
-    std::fprintf(stderr, "cvscene: %s\n", what);
-    return 2;
-}
-
-bool ParseOptions(int argc, char** argv, Options& options)
-{
-    for (int i = 3; i < argc; ++i)
+    bool Open()
     {
-        const std::string option = argv[i];
-        options.play = true;
-        if (option == "--panel")
-        {
-            options.panel = options.reportOpen = true;
-            continue;
-        }
-        if (i + 1 >= argc)
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        window = std::make_unique<app::WindowOSX>(nullptr, false, false, false);
+        if (window->Create(0, 0, 64, 64, false, L"cvscene") != CV_OK)
             return false;
-        const char* value = argv[++i];
-        if (option == "--open")
-            options.open.push_back(value);
-        else if (option == "--restore")
-            options.restore = value;
-        else if (option == "--list")
-            options.list = value;
-        else if (option == "--state")
-            options.state = value;
-        else if (option == "--frames")
-        {
-            char* end = nullptr;
-            const long n = std::strtol(value, &end, 10);
-            if (*value == '\0' || *end != '\0' || n < 1 || n > 100000)
-                return false;
-            options.frames = int(n);
-        }
-        else if (option == "--script")
-            options.script = value;
-        else if (option == "--png")
-            options.png = value;
-        else
+        auto render = std::make_unique<render::RenderOSX>();
+        render::tagRenderSettings settings;
+        settings.width = 64;
+        settings.height = 64;
+        if (render->Init(window.get(), settings) != CV_OK)
             return false;
-        options.reportOpen |= option == "--restore" || option == "--list" || option == "--state";
+        render::RenderTarget* made = nullptr;
+        if (render->CreateRenderTarget(kWidth, kHeight, &made, true) != CV_OK)
+            return false;
+        target.reset(made);
+        game = std::make_unique<Game>();
+        render::Render* shared = render.get();
+        game->SetRender(std::move(render));
+        if (file::FileManager::Instance()->IsFileExist(L"data.dat/fx/fx.ptc"))
+        {
+            render::ParticleSystem::Instance()->directory = "data.dat/fx/";
+            render::ParticleSystem::Instance()->Load("fx.ptc", shared);
+        }
+        return true;
     }
-    return true;
-}
-
-bool ReadFile(const std::string& path, std::string& text)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream out;
-    out << in.rdbuf();
-    text = out.str();
-    return true;
-}
-
-void LoadListFont(Game& game)
-{
-    game.m_listFont = resource::ResourceManager::Instance()->Get<render::BMFont>(L"data.dat/fonts/Franklin18");
-    if (!game.m_listFont.Get())
-        return;
-    game.m_listFont->SetRender(game.GetRender());
-    if (game.m_listFont->Load() != CV_OK)
-        game.m_listFont = resource::ResPtr<render::BMFont>();
-}
+    void Draw(Sexy::QstScene& scene)
+    {
+        // The graphics began the scene outside a frame: its end replays the drawing.
+        render::Graphics g(target.get());
+        const float clear[4] = {0, 0, 0, 1};
+        g.Clear(render::CLEAR_COLOR, clear, 1, 0);
+        scene.Draw(&g);
+        scene.DrawOverlay(&g);
+    }
+    bool Write(const std::string& path)
+    {
+        // The target's rows run bottom-up in the device with its own projection: row 0 is the top.
+        std::vector<uint8_t> rgba(size_t(kWidth) * size_t(kHeight) * 4);
+        glBindFramebuffer(GL_FRAMEBUFFER,
+                          static_cast<render::TextureOSX*>(target->GetTexture())->GetFramebuffer());
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return png::WritePng(path, kWidth, kHeight, rgba);
+    }
+    void Close()
+    {
+        render::ParticleSystem::Instance()->ReleaseAtlases();
+        target.reset();
+        game.reset();
+        window.reset();
+    }
+};
 
 // Prints what changed since the last look: the hover, the cursor kind and the popup stack.
 class Watch
 {
 public:
-    explicit Watch(Sexy::QstScene& scene) : m_scene(scene), m_stack(scene.m_popupFields) {}
+    explicit Watch(Sexy::QstScene& scene) : m_scene(scene) {}
 
     void Look(int frame)
     {
@@ -174,7 +172,7 @@ public:
         if (hover != m_hover)
             std::printf("%d hover %s\n", frame, base::WStringToString(hover, 1).c_str());
         m_hover = hover;
-        const int cursor = gGame->GetCursorType();
+        const int cursor = gGame ? gGame->GetCursorType() : 0;
         if (cursor != m_cursor)
             std::printf("%d cursor %d\n", frame, cursor);
         m_cursor = cursor;
@@ -197,23 +195,11 @@ private:
     int m_cursor = -1;
 };
 
-bool WriteTarget(render::RenderTarget* target, const std::string& path)
-{
-    // The target's rows run bottom-up in the device with its own projection: row 0 is the top.
-    std::vector<uint8_t> rgba(size_t(kWidth) * size_t(kHeight) * 4);
-    glBindFramebuffer(GL_FRAMEBUFFER,
-                      static_cast<render::TextureOSX*>(target->GetTexture())->GetFramebuffer());
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    return png::WritePng(path, kWidth, kHeight, rgba);
-}
-
-// One scripted pointer step through the scene's mouse; false for a command this tool does not play.
+// One scripted pointer step on the scene; false for a command this tool does not play.
 bool Apply(Sexy::QstScene& scene, const appkit::ScriptStep& step)
 {
     if (step.command == "shot")
-        return true;
+        return !step.arguments.empty();
     if (step.arguments.size() != 2)
         return false;
     const int x = std::atoi(step.arguments[0].c_str());
@@ -234,165 +220,152 @@ bool Apply(Sexy::QstScene& scene, const appkit::ScriptStep& step)
     return true;
 }
 
-int Play(const std::wstring& name, const Options& options)
+// The frames, with the scripted steps and the drawing when asked; false when a step or a picture
+// failed.
+bool RunFrames(Sexy::QstScene& scene, const Options& options, Screen* screen, const std::string& png,
+               const std::filesystem::path& caller)
 {
-    std::string restored;
-    if (!options.restore.empty() && !ReadFile(options.restore, restored))
-    {
-        std::fprintf(stderr, "cvscene: cannot read %s\n", options.restore.c_str());
-        return 2;
-    }
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    base::MainLog::Instance()->AddPlainTextLog(new StderrLog("cvscene"));
-    // The window outlives the game, whose renderer draws into it.
-    auto window = std::make_unique<app::WindowOSX>(nullptr, false, false, false);
-    Game game;
-    if (window->Create(0, 0, 64, 64, false, L"cvscene") != CV_OK)
-        return Fail("no OpenGL window");
-    auto owned = std::make_unique<render::RenderOSX>();
-    render::tagRenderSettings settings;
-    settings.width = 64;
-    settings.height = 64;
-    if (owned->Init(window.get(), settings) != CV_OK)
-        return Fail("no OpenGL renderer");
-    render::Render* render = owned.get();
-    game.SetRender(std::move(owned));
-    render::RenderTarget* target = nullptr;
-    if (render->CreateRenderTarget(kWidth, kHeight, &target, true) != CV_OK)
-        return Fail("no off-screen target");
-    std::unique_ptr<render::RenderTarget> ownedTarget(target);
-
-    if (file::FileManager::Instance()->IsFileExist(L"data.dat/fx/fx.ptc"))
-    {
-        render::ParticleSystem::Instance()->directory = "data.dat/fx/";
-        render::ParticleSystem::Instance()->Load("fx.ptc", render);
-    }
-    Sexy::GameControllerCommon::Instance();
-    lang::Lang::Instance()->Load(L"res/en_lang.xml");
-    LoadListFont(game);
-
-    int status = 0;
-    {
-        // Through the controller, as the game fetches its scenes: the frame update drives the
-        // actions of every stored scene.
-        Sexy::QstGameControllerScene* controller = Sexy::QstGameControllerScene::Instance();
-        controller->SetCurrentScene(name, base::StringToWString(options.list, 1));
-        Sexy::QstScene& scene = *controller->GetLevel();
-        if (!scene.GetLoadError().empty())
-        {
-            std::fprintf(stderr, "%s\n", scene.GetLoadError().c_str());
-            controller->ReleaseController();
-            game.m_listFont = resource::ResPtr<render::BMFont>();
-            return 1;
-        }
-        const std::string key = base::WStringToString(name, 1);
-        if (!options.restore.empty())
-        {
-            Prof::Instance()->SetValue("Scenes", key, restored);
-            scene.LoadFromProfile();
-        }
-        Sexy::QstPoolData pool;
-        scene.Activate(&pool, {}, 0, {}, {}, {}, {});
-        scene.LoadResources();
-        if (!options.list.empty())
-            scene.SetCurrentRomashka(base::StringToWString(options.list, 1));
-        scene.RunOnCompleteLoad();
-        Watch watch(scene);
+    bool ok = true;
+    Watch watch(scene);
+    if (screen)
         watch.Look(0);
-        for (const std::string& field : options.open)
-            if (!scene.AddPopupField(base::StringToWString(field, 1), false, true))
-            {
-                std::fprintf(stderr, "cvscene: no field \"%s\"\n", field.c_str());
-                status = 1;
-            }
-        watch.Look(0);
-
-        const std::vector<appkit::ScriptStep> steps = appkit::ParseTestScript(options.script);
-        size_t next = 0;
-        for (int frame = 0; frame < options.frames; ++frame)
+    const std::vector<appkit::ScriptStep> steps = appkit::ParseTestScript(options.script);
+    size_t next = 0;
+    for (int frame = 0; frame < options.frames; ++frame)
+    {
+        std::vector<std::string> shots;
+        // A step belongs to the first frame at or after its time.
+        while (screen && next < steps.size() && steps[next].time <= frame * double(kFrame) + 1e-9)
         {
-            const double now = frame * double(kFrame);
-            std::vector<std::string> shots;
-            // A step belongs to the first frame at or after its time.
-            while (next < steps.size() && steps[next].time <= now + 1e-9)
+            const appkit::ScriptStep& step = steps[next++];
+            if (!Apply(scene, step))
             {
-                const appkit::ScriptStep& step = steps[next++];
-                if (!Apply(scene, step))
-                {
-                    std::fprintf(stderr, "cvscene: the step \"%s\" is not played here\n",
-                                 step.command.c_str());
-                    status = 1;
-                }
-                if (step.command == "shot" && !step.arguments.empty())
-                    shots.push_back(step.arguments[0]);
-                watch.Look(frame);
+                std::fprintf(stderr, "cvscene: the step \"%s\" is not played here\n", step.command.c_str());
+                ok = false;
             }
-            scene.Update(kFrame);
+            else if (step.command == "shot")
+                // Relative output paths stay where the caller is.
+                shots.push_back((caller / step.arguments[0]).string());
             watch.Look(frame);
+        }
+        scene.Update(kFrame);
+        if (!screen)
+            continue;
+        watch.Look(frame);
+        screen->Draw(scene);
+        for (const std::string& shot : shots)
+            if (!screen->Write(shot))
             {
-                // The graphics began the scene outside a frame: its end replays the drawing.
-                render::Graphics g(target);
-                const float clear[4] = {0, 0, 0, 1};
-                g.Clear(render::CLEAR_COLOR, clear, 1, 0);
-                scene.Draw(&g);
-                scene.DrawOverlay(&g);
+                std::fprintf(stderr, "cvscene: cannot write %s\n", shot.c_str());
+                ok = false;
             }
-            for (const std::string& shot : shots)
-                if (!WriteTarget(target, shot))
-                {
-                    std::fprintf(stderr, "cvscene: cannot write %s\n", shot.c_str());
-                    status = 1;
-                }
-        }
-        if (!options.png.empty() && !WriteTarget(target, options.png))
-        {
-            std::fprintf(stderr, "cvscene: cannot write %s\n", options.png.c_str());
-            status = 1;
-        }
-        if (options.panel)
-            if (Sexy::QstRomashka* list = scene.GetCurrentRomashka())
-            {
-                std::vector<Sexy::QstRomashka::SPanelText> texts;
-                list->LayoutPanel(texts);
-                for (const auto& text : texts)
-                    std::printf("panel %d,%d %s\n", int(text.x), int(text.y),
-                                base::WStringToString(text.text, 1).c_str());
-            }
-        if (options.reportOpen)
-        {
-            std::string open;
-            for (const Sexy::QstField* field : scene.m_popupFields)
-                open += (open.empty() ? "" : ",") + base::WStringToString(field->GetName(), 1);
-            std::printf("open %s\n", open.c_str());
-        }
-        if (!options.state.empty())
-        {
-            scene.SaveToProfile();
-            std::ofstream out(options.state, std::ios::binary);
-            if (!(out << Prof::Instance()->GetString("Scenes", key)))
-            {
-                std::fprintf(stderr, "cvscene: cannot write %s\n", options.state.c_str());
-                status = 1;
-            }
-        }
-        // The pictures go while their renderer is still there.
-        controller->ReleaseController();
     }
-    game.m_listFont = resource::ResPtr<render::BMFont>();
-    render::ParticleSystem::Instance()->ReleaseAtlases();
-    Sexy::GameControllerCommon::Instance()->DeletePictureSets();
-    ownedTarget.reset();
-    return status;
+    if (screen && !png.empty() && !screen->Write(png))
+    {
+        std::fprintf(stderr, "cvscene: cannot write %s\n", png.c_str());
+        ok = false;
+    }
+    return ok;
+}
+
+// False on an unknown option or a missing value.
+bool ParseOptions(int argc, char** argv, Options& options)
+{
+    for (int i = 3; i < argc; ++i)
+    {
+        const std::string option = argv[i];
+        if (option == "--panel")
+        {
+            options.panel = true;
+            continue;
+        }
+        if (i + 1 >= argc)
+            return false;
+        const std::string value = argv[++i];
+        if (option == "--restore")
+            options.restore = value;
+        else if (option == "--list")
+            options.list = value;
+        else if (option == "--state")
+            options.state = value;
+        else if (option == "--open")
+            options.open.push_back(value);
+        else if (option == "--script")
+            options.script = value;
+        else if (option == "--png")
+            options.png = value;
+        else if (option == "--frames")
+        {
+            char* end = nullptr;
+            const long n = std::strtol(value.c_str(), &end, 10);
+            if (*end || n < 0 || n > 100000)
+                return false;
+            options.frames = int(n);
+        }
+        else
+            return false;
+    }
+    return true;
+}
+
+bool ReadFile(const std::string& path, std::string& text)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream out;
+    out << in.rdbuf();
+    text = out.str();
+    return true;
+}
+
+// The whole game's preparation over the configured scene list, one line per listed scene.
+int RunAll()
+{
+    g_gameIni.Load(L"res/game.xml");
+    base::MainLog::Instance()->AddPlainTextLog(new StderrLog("cvscene"));
+    Sexy::LoadAllScenesFromProfile();
+    Sexy::PrepareAllScenes();
+    int code = 0;
+    std::string out;
+    for (Sexy::QstScene* scene : Sexy::GetAllScenes())
+    {
+        out += "scene " + base::WStringToString(scene->GetName(), 1);
+        if (!scene->GetLoadError().empty())
+        {
+            out += " error " + scene->GetLoadError() + "\n";
+            code = 1;
+            continue;
+        }
+        int targets = 0, hints = 0;
+        for (const auto& [itemName, item] : scene->m_items)
+            for (const auto& [stateName, state] : item->m_states)
+            {
+                targets += state->m_isUseTarget;
+                hints += !state->m_hintId.empty();
+            }
+        out += " items=" + std::to_string(scene->m_items.size()) +
+               " fields=" + std::to_string(scene->m_fields.size()) +
+               " use_targets=" + std::to_string(targets) + " hint_ids=" + std::to_string(hints) + "\n";
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return code;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    const bool all = argc == 3 && std::string(argv[2]) == "--all";
     Options options;
-    if (argc < 3 || !ParseOptions(argc, argv, options))
-        return Fail("usage: cvscene <data folder or data pack> <scene> [--restore FILE] [--list NAME] "
-                    "[--open FIELD]... [--frames N] [--script STEPS] [--png out.png] [--state FILE] [--panel]");
+    if (argc < 3 || (!all && !ParseOptions(argc, argv, options)))
+    {
+        std::fprintf(stderr,
+                     "usage: cvscene <data folder or data pack> <scene> [--restore FILE] [--list NAME] "
+                     "[--open FIELD]... [--frames N] [--state FILE] [--panel] [--script STEPS] [--png FILE]\n"
+                     "       cvscene <data folder or data pack> --all\n");
+        return 2;
+    }
     namespace fs = std::filesystem;
     const fs::path data = argv[1];
     std::error_code ec;
@@ -408,6 +381,16 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cvscene: no data folder or pack at %s\n", argv[1]);
         return 2;
     }
+    std::string restored;
+    if (!options.restore.empty() && !ReadFile(options.restore, restored))
+    {
+        std::fprintf(stderr, "cvscene: cannot read %s\n", options.restore.c_str());
+        return 2;
+    }
+    // Relative output paths stay where the caller is.
+    const fs::path statePath = options.state.empty() ? fs::path() : fs::absolute(options.state, ec);
+    const std::string pngPath = options.png.empty() ? std::string() : fs::absolute(options.png, ec).string();
+    const fs::path caller = fs::current_path(ec);
     fs::current_path(folder, ec);
     if (ec)
     {
@@ -417,19 +400,80 @@ int main(int argc, char** argv)
     // As the game maps its data prefix; the pack answers only while it exists.
     file::FileManager::Instance()->archives[L"data.dat/"] = pack;
     file::RegisterImageContainers();
+    if (all)
+        return RunAll();
 
-    const std::wstring name = base::StringToWString(argv[2], 1);
-    if (options.play)
-        return Play(name, options);
-    Sexy::QstGameControllerScene* controller = Sexy::QstGameControllerScene::Instance();
-    controller->SetCurrentScene(name, std::wstring());
-    Sexy::QstScene& scene = *controller->GetLevel();
-    if (!scene.GetLoadError().empty())
+    // Drawing needs the renderer before the scene loads its pictures.
+    Screen screen;
+    if (options.Draws() && !screen.Open())
     {
-        std::fprintf(stderr, "%s\n", scene.GetLoadError().c_str());
+        std::fprintf(stderr, "cvscene: no off-screen renderer\n");
+        return 2;
+    }
+    const std::wstring name = base::StringToWString(argv[2], 1);
+    const std::wstring list = base::StringToWString(options.list, 1);
+    Sexy::QstGameControllerScene* controller = Sexy::QstGameControllerScene::Instance();
+    controller->SetCurrentScene(name, list);
+    Sexy::QstScene* scene = controller->GetLevel();
+    if (!scene || !scene->GetLoadError().empty())
+    {
+        std::fprintf(stderr, "%s\n", scene ? scene->GetLoadError().c_str() : "cvscene: no scene");
         return 1;
     }
-    const std::string summary = Sexy::DescribeScene(scene);
+    // What the runtime and the state load report goes to the standard error; the load's own
+    // failure is the one line above.
+    base::MainLog::Instance()->AddPlainTextLog(new StderrLog("cvscene"));
+    if (!options.restore.empty())
+    {
+        Prof::Instance()->SetValue("Scenes", argv[2], restored);
+        scene->LoadFromProfile();
+    }
+    if (!options.list.empty())
+    {
+        scene->SetCurrentRomashka(list);
+        scene->RunOnCompleteLoad();
+    }
+    for (const std::string& field : options.open)
+        if (!scene->AddPopupField(base::StringToWString(field, 1), false, true))
+            std::fprintf(stderr, "cvscene: no field %s\n", field.c_str());
+    if (options.Draws())
+        scene->LoadResources();
+    const bool played = RunFrames(*scene, options, options.Draws() ? &screen : nullptr, pngPath, caller);
+
+    std::string summary = Sexy::DescribeScene(*scene);
+    std::string open;
+    for (const Sexy::QstField* field : scene->m_popupFields)
+        open += (open.empty() ? "" : ",") + base::WStringToString(field->GetName(), 1);
+    if (argc > 3)
+        summary += "open " + open + "\n";
+    if (options.panel)
+        if (Sexy::QstRomashka* current = scene->GetCurrentRomashka())
+        {
+            lang::Lang::Instance()->Load(L"res/en_lang.xml");
+            std::vector<Sexy::QstRomashka::SPanelText> texts;
+            current->LayoutPanel(texts);
+            for (const auto& text : texts)
+                summary += "panel " + std::to_string(int(text.x)) + "," + std::to_string(int(text.y)) + " " +
+                           base::WStringToString(text.text, 1) + "\n";
+        }
     std::fwrite(summary.data(), 1, summary.size(), stdout);
-    return 0;
+    if (!statePath.empty())
+    {
+        scene->SaveToProfile();
+        const std::string text = Prof::Instance()->GetString("Scenes", argv[2]);
+        std::ofstream out(statePath, std::ios::binary);
+        if (!(out << text))
+        {
+            std::fprintf(stderr, "cvscene: cannot write %s\n", statePath.string().c_str());
+            return 1;
+        }
+    }
+    if (options.Draws())
+    {
+        // The pictures go while their renderer is still there.
+        Sexy::StoreAll::Instance()->ReleaseAll();
+        Sexy::GameControllerCommon::Instance()->DeletePictureSets();
+        screen.Close();
+    }
+    return played ? 0 : 1;
 }

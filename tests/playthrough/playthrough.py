@@ -3,7 +3,9 @@
 
     playthrough.py run --game EXE --layout LAYOUT.json --xvfb WITH_XVFB.sh --work DIR
     playthrough.py proof --cvshot EXE --layout LAYOUT.json --resources DIR --work DIR
-    playthrough.py scenes --cvscene EXE --layout LAYOUT.json --resources DIR --work DIR
+    playthrough.py scenes --cvscene EXE --layout LAYOUT.json --resources DIR
+    playthrough.py story --game EXE --xvfb WITH_XVFB.sh --cvscene EXE --cvshot EXE --layout LAYOUT.json
+                         --resources DIR --work DIR
 
 "run" plays each run of the table below (windowed on 1920 x 1080, full screen with bars on 1280 x 1024,
 and windowed again with its sound recorded) on a private virtual display of its size, with a script
@@ -16,11 +18,12 @@ pass; with one quadrant recoloured they fail. It also draws the demo's mesh corn
 the layout's times: each shot meets its own screen, and the 1 s shot fails the 3 s screen on the
 cards' overlap alone, and draws the demo's layer pictures from the pack over a coloured background:
 blocks, the half block's blend and what the holes let through.
+"story" walks the demo adventure's table (STORY_WALK): the rows of the issues built so far run, the
+others are skipped and counted. Today's rows load each scene with the game's loader and draw its main
+field's pictures from the pack with cvshot.
 "scenes" loads every scene of the layout from the demo's pack with the game's
 own scene loader (cvscene) and compares what it read with the layout: picture layers, items, their
-states with their layers, fields with their layers, and the event groups; a hidden-object scene's
-panel shows the layout's first eight names at their slots, in text and in cvscene's drawing; a close-up opened and saved is open again
-when the state is restored in a fresh run, also when the state names an item the scene lost.
+states with their layers, fields with their layers, and the event groups.
 
 A failed screenshot check keeps the picture in the work folder and prints the rectangle and the
 colour found there. A crash or hang (a time-out per run) fails with the log and the last picture.
@@ -169,12 +172,14 @@ class Run:
         return None
 
 
-def play(game, xvfb, script, work, size, audio=False):
+def play(game, xvfb, script, work, size, audio=False, extra_env=None, keep_data=False):
     """audio: SDL's disk driver records the output into the work folder and the sound system traces
-    what it plays; otherwise the output goes nowhere."""
+    what it plays; otherwise the output goes nowhere. keep_data: the player store of the run before
+    stays (a restart)."""
     data_home = os.path.join(work, "data")
-    shutil.rmtree(data_home, ignore_errors=True)
-    os.makedirs(data_home)
+    if not keep_data:
+        shutil.rmtree(data_home, ignore_errors=True)
+    os.makedirs(data_home, exist_ok=True)
     env = dict(os.environ)
     env.update({
         "CORVANE_APPKIT_SCRIPT": script,
@@ -185,6 +190,7 @@ def play(game, xvfb, script, work, size, audio=False):
         "XDG_CACHE_HOME": os.path.join(work, "cache"),
         "LSAN_OPTIONS": "suppressions=" + os.path.join(ROOT, "tests", "Src", "Game", "lsan.supp"),
     })
+    env.update(extra_env or {})
     recording = None
     if audio:
         recording = os.path.join(work, "audio.raw")
@@ -472,15 +478,6 @@ def progress_saved(expected):
     return check
 
 
-# Story-walk rows whose player-store checks are ready; they join RUNS (a run that plays on and
-# quits, then a second run on the same data folder) once the game starts play.
-STORY_WALK = [
-    ("progress survives a restart", None, None,
-     progress_saved({("Main", "LastScene"): "scene:beach_right_side", ("Main", "IsGameComplete"): "0"})),
-    ("a completed game asks the question", None, None, progress_saved({("Main", "IsGameComplete"): "1"})),
-]
-
-
 CLICK = r"^start board: click$"
 SWITCH_TEXTS = [r"^mRender->PrepareSwitchScreenMode\(\)$", r"^SwitchWindowMode\(false\)$",
                 r"^mRender->SwitchScreenMode\(\)$", r"^mRender->PrepareSwitchScreenMode\(\)$",
@@ -545,15 +542,21 @@ RUNS = [
 
 
 def window_point(layout, picture, name, axis):
-    lw, lh = layout["screens"]["start_board"]["size"]
-    x, y = layout["screens"]["start_board"]["points"][name]
+    """A named point in window pixels: the start board's, or "<scene>/<point>" of a scene."""
+    if "/" in name:
+        scene, point = name.split("/", 1)
+        lw, lh = layout["logical_size"]
+        x, y = layout["scenes"][scene]["points"][point]
+    else:
+        lw, lh = layout["screens"]["start_board"]["size"]
+        x, y = layout["screens"]["start_board"]["points"][name]
     px, py, pw, ph = picture
     return str(round(px + x * pw / lw)) if axis == "x" else str(round(py + y * ph / lh))
 
 
 def script_command(command, layout, picture, shot):
     text = command.replace("{shot}", shot)
-    return re.sub(r"\{([xy]):(\w+)\}", lambda m: window_point(layout, picture, m.group(2), m.group(1)), text)
+    return re.sub(r"\{([xy]):([\w/]+)\}", lambda m: window_point(layout, picture, m.group(2), m.group(1)), text)
 
 
 def errors_in(run):
@@ -561,7 +564,7 @@ def errors_in(run):
            [l for l in run.lines if re.match(r"^appkit: script step", l)]
 
 
-def play_run(args, layout, work, name, size, picture, table, audio):
+def play_run(args, layout, work, name, size, picture, table, audio, extra_env=None, keep_data=False):
     steps = []
     for index, (step_name, at, command, check) in enumerate(table):
         shot = os.path.join(work, f"{size}_shot{index:02d}.png")
@@ -572,7 +575,7 @@ def play_run(args, layout, work, name, size, picture, table, audio):
     for i, step in enumerate(steps):
         step["previous shot"] = steps[i - 1]["shot"] if i else None
     script = "; ".join(f"{s['at']:g} {s['command']}" for s in steps if s["command"])
-    run = play(args.game, args.xvfb, script, work, size, audio)
+    run = play(args.game, args.xvfb, script, work, size, audio, extra_env, keep_data)
 
     failed = []
     if run.timed_out:
@@ -811,6 +814,22 @@ def differences(want, got, where=""):
     return [] if want == got else [f"{where}: layout {json.dumps(want)}, loaded {json.dumps(got)}"]
 
 
+def scene_problems(cvscene, resources, name, scene):
+    """How the game's loader reads a scene from the pack, against its layout entry."""
+    env = dict(os.environ)
+    env.setdefault("ASAN_OPTIONS", "detect_leaks=0")
+    done = subprocess.run([cvscene, os.path.join(resources, "data.dat.dat"), name], env=env,
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=RUN_SECONDS)
+    text = done.stdout.decode(errors="replace")
+    if done.returncode != 0:
+        return [f"cvscene exit {done.returncode}: {text.strip()}"]
+    got = read_summary(text)
+    if scene.get("actions_at_least"):
+        # Only the named groups are compared; the action types add names of their own.
+        got["actions"] = [a for a in got["actions"] if a in scene["actions"]]
+    return differences(expected_summary(scene), got)
+
+
 def cvscene(args, env, name, *options):
     done = subprocess.run([args.cvscene, os.path.join(args.resources, "data.dat.dat"), name, *options], env=env,
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=RUN_SECONDS)
@@ -878,11 +897,7 @@ def command_scenes(args):
     os.makedirs(args.work, exist_ok=True)
     failed = 0
     for name, scene in sorted(scenes.items()):
-        done = subprocess.run([args.cvscene, os.path.join(args.resources, "data.dat.dat"), name], env=env,
-                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=RUN_SECONDS)
-        text = done.stdout.decode(errors="replace")
-        problems = [f"cvscene exit {done.returncode}: {text.strip()}"] if done.returncode != 0 else \
-            differences(expected_summary(scene), read_summary(text))
+        problems = scene_problems(args.cvscene, args.resources, name, scene)
         if not problems and "hog" in scene:
             problems += hog_panel_problems(args, env, name, scene["hog"])
         if not problems:
@@ -917,7 +932,7 @@ def command_closeups(args):
         screens = json.load(f)["screens"]
     os.makedirs(args.work, exist_ok=True)
     work = lambda name: os.path.join(args.work, name)  # noqa: E731
-    main, desk, shelf = screens["cabin_main"], screens["cabin_desk"], screens["cabin_shelf"]
+    main, desk, shelf = screens["cabin_main"], screens["cabin_desk"], screens["cabin_cupboard"]
     scene = main["scene"]
     full = [0, 0, *main["size"]]
     problems = []
@@ -927,10 +942,10 @@ def command_closeups(args):
         if not ok:
             problems.append(what)
 
-    kx, ky = main["points"]["key"]
+    kx, ky = main["points"]["box"]
     code, out = play_scene(args, scene, ["--frames", "2", "--script", f"0 move {kx} {ky}", "--png", work("main.png")])
     expect("main runs", code == 0, "\n".join(out))
-    expect("a move over the key lights its layer", "0 hover main/key" in out, "\n".join(out))
+    expect("a move over the box lights its layer", "0 hover main/box" in out, "\n".join(out))
     failed = check_picture(work("main.png"), main, full)
     expect("each item at its rectangle", not failed, "; ".join(failed))
 
@@ -959,10 +974,240 @@ def command_closeups(args):
     pops = [line for line in out if line.endswith(f"pop {field}")]
     expect("the close button closes the desk", code == 0 and len(pops) == 1, "\n".join(out))
 
-    code, out = play_scene(args, scene, ["--open", shelf["field"], "--frames", "40", "--png", work("shelf.png")])
-    failed = check_picture(work("shelf.png"), shelf, full)
-    expect("the frameless shelf", code == 0 and not failed, "; ".join(failed) or "\n".join(out))
+    code, out = play_scene(args, scene, ["--open", shelf["field"], "--frames", "40", "--png", work("cupboard.png")])
+    failed = check_picture(work("cupboard.png"), shelf, full)
+    expect("the frameless cupboard", code == 0 and not failed, "; ".join(failed) or "\n".join(out))
     return 1 if problems else 0
+
+
+# The story walk: the demo adventure stage by stage. A row is (tracker issue that makes it playable,
+# stage, kind, what it does): kind "scene" loads a scene with the game's loader; kind "play" is a
+# list of steps (time, script command, check) as in RUNS, clicks at layout points ("{x:cabin_2048/chest}"
+# is the chest's point in the start scene), played in one run of the game with the other "play" rows
+# of the same run name (a run's rows in table order). Rows of issues not in BUILT are skipped and
+# counted; the issue that builds them adds its number.
+
+BUILT = {18, 21, 23, 24, 25, 26, 31}
+
+STORY_SCENES = ["cabin_2048", "cabin_hog_03_final", "beach_right_side", "viewing_platform_final",
+                "pir_hotel_final", "jungle_03_fin"]
+
+
+def action_started(scene, name):
+    return logged(rf"^action start {scene} {re.escape(name)}$")
+
+
+def action_done(scene, name):
+    return logged(rf"^action done {scene} {re.escape(name)}$")
+
+
+def shot_of_scene(scene, rects):
+    """The step's picture against named rectangles of a scene's layout."""
+    return shot_of(lambda layout: {"size": layout["logical_size"],
+                                   "rects": {n: layout["scenes"][scene]["rects"][n] for n in rects}})
+
+
+# (run name, extra environment, keeps the player store of the run before)
+STORY_RUNS = {
+    "story": ({}, False),
+    "story restart": ({}, True),
+    "LANG=de": ({"LANG": "de_DE.UTF-8"}, False),
+    "LANG=fr": ({"LANG": "fr_FR.UTF-8"}, False),
+}
+
+STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for name in STORY_SCENES] + [
+    (31, "every scene of the game is made, restored and prepared as a player's game starts", "all", None),
+    (31, "the projector's close-up holds its movie, video and random sounds where the scene file puts them",
+     "media", None)] + [
+    (26, f"{name}'s pictures from the pack show its items in place", "draw", name) for name in STORY_SCENES] + [
+    # The start scene.
+    (37, "Play starts the start scene", "play", ("story", [
+        (1.0, "click {x:button} {y:button}", action_started("cabin_2048", "OnEnter"))])),
+    (39, "the cabin shows its chest, door and shelf", "play", ("story", [
+        (2.0, "shot {shot}", shot_of_scene("cabin_2048", ["chest", "door", "shelf"]))])),
+    (40, "the chest opens its close-up", "play", ("story", [
+        (2.5, "click {x:cabin_2048/chest} {y:cabin_2048/chest}", action_done("cabin_2048", "chest.normal_OnClick"))])),
+    (42, "the tutorial refuses the door while it asks for the key", "play", ("story", [
+        (3.0, "click {x:cabin_2048/door} {y:cabin_2048/door}",
+         nothing_between(r"^action done cabin_2048 chest\.normal_OnClick$", r"^action start cabin_2048 key\.",
+                         r"^action start cabin_2048 door\.closed_OnClick$"))])),
+    (38, "the key goes to the pool with journal record 1", "play", ("story", [
+        (3.5, "click {x:cabin_2048/key} {y:cabin_2048/key}", action_done("cabin_2048", "key.normal_OnClick"))])),
+    (41, "the key from the pool opens the door", "play", ("story", [
+        (5.0, "drag {x:pool/slot1} {y:pool/slot1} {x:cabin_2048/door} {y:cabin_2048/door}",
+         action_done("cabin_2048", "key.pool_OnUse01"))])),
+    (28, "the sparkle leads into the hidden-object list", "play", ("story", [
+        (6.0, "click {x:cabin_2048/sparkle} {y:cabin_2048/sparkle}",
+         action_started("cabin_hog_03_final", "OnEnter"))])),
+    (28, "the six finds complete the list and the lamp goes to the pool", "play", ("story", [
+        (7.0 + 0.3 * i, f"click {{x:cabin_hog_03_final/{item}}} {{y:cabin_hog_03_final/{item}}}", None)
+        for i, item in enumerate(["shell", "coin", "feather", "bottle", "rope1", "rope2", "lens"])] + [
+        (10.0, "report", action_done("cabin_hog_03_final", "cabin_hog_03_final_list1_OnCompleteRomashka"))])),
+    (40, "the open door leads to the beach", "play", ("story", [
+        (12.0, "click {x:cabin_2048/door} {y:cabin_2048/door}", action_started("beach_right_side", "OnCompleteLoad"))])),
+    # Chapter 1, the beach.
+    (38, "the artefact goes to the pool and the totem chest appears", "play", ("story", [
+        (13.0, "click {x:beach_right_side/artefact} {y:beach_right_side/artefact}",
+         action_done("beach_right_side", "artefact.normal_OnClick"))])),
+    (40, "with the lamp in the pool the path leads on", "play", ("story", [
+        (14.0, "click {x:beach_right_side/path} {y:beach_right_side/path}",
+         action_done("beach_right_side", "path.normal_OnClick"))])),
+    # Chapter 2: the minigame is won through the skip button, then the story video plays.
+    (40, "the telescope opens its minigame", "play", ("story", [
+        (15.0, "click {x:viewing_platform_final/telescope} {y:viewing_platform_final/telescope}",
+         action_done("viewing_platform_final", "telescope.normal_OnClick"))])),
+    (44, "the won minigame plays the signal video and leads to the pier", "play", ("story", [
+        (16.0, "click {x:board/skip} {y:board/skip}", logged(r"^video play data\.dat/video/signal\.ogv$"))])),
+    # Chapter 3, the pier hotel.
+    (43, "the artefact lights the totem's sun and the amulet takes its place", "play", ("story", [
+        (20.0, "drag {x:pool/slot1} {y:pool/slot1} {x:pir_hotel_final/totem} {y:pir_hotel_final/totem}",
+         action_done("pir_hotel_final", "artefact.pool_OnUse00"))])),
+    (42, "the amulet opens the keeper's dialogue with the way", "play", ("story", [
+        (21.0, "drag {x:pool/slot1} {y:pool/slot1} {x:pir_hotel_final/keeper} {y:pir_hotel_final/keeper}",
+         action_done("pir_hotel_final", "amulet.pool_OnUse00"))])),
+    (40, "the ladder hangs from the hook and leads to the jungle", "play", ("story", [
+        (22.0, "drag {x:pir_hotel_final/ladder} {y:pir_hotel_final/ladder} {x:pir_hotel_final/hook} "
+               "{y:pir_hotel_final/hook}", None),
+        (23.0, "click {x:pir_hotel_final/hook} {y:pir_hotel_final/hook}", action_started("jungle_03_fin", "OnEnter"))])),
+    # Chapter 4, the ending.
+    (37, "the ending completes the game and the credits go back to the menu", "play", ("story", [
+        (30.0, "key ctrl+q", progress_saved({("Main", "IsGameComplete"): "1", ("Main", "Progress"): "1"}))])),
+    (37, "progress survives a restart and the next Play asks GameComplete", "play", ("story restart", [
+        (1.0, "click {x:button} {y:button}", logged(r"^dialog GameComplete$")),
+        (2.0, "key ctrl+q", progress_saved({("Main", "LastScene"): "scene:jungle_03_fin"}))])),
+    # Languages: German texts, and French falls back to English.
+    (35, "LANG=de shows the German texts", "play", ("LANG=de", [
+        (1.0, "key ctrl+q", logged(r"^Language: res/de_lang\.xml$"))])),
+    (35, "LANG=fr has no file and falls back to English", "play", ("LANG=fr", [
+        (1.0, "key ctrl+q", logged(r"^Language: res/en_lang\.xml$"))])),
+]
+
+
+def overlaps(a, b):
+    return a[0] < b[0] + b[2] and b[0] < a[0] + a[2] and a[1] < b[1] + b[3] and b[1] < a[1] + a[3]
+
+
+def main_field_drawing(scene):
+    """What the open main field of a scene shows at its start: the pictures in drawing order (layers of
+    the field that are drawn: no "_hide" name, no hidden state layer) and the item rectangles no later
+    picture covers."""
+    shown = [l for l in scene["layers"] if l["field"] == "main" and "hide" not in l["flags"].split(",")]
+    hidden = {l[0] for item in scene["items"].values() for s, state in item["states"].items()
+              for l in state["layers"] if "hidden" in l[3].split(",")}
+    shown = sorted((l for l in shown if l["name"] not in hidden), key=lambda l: l["z"])
+    order = [l["name"] for l in shown]
+    rects = {}
+    for item, mark in scene["rects"].items():
+        layer = next((l for l in shown if l["rect"][0] + 4 == mark["rect"][0] and l["rect"][1] + 4 == mark["rect"][1]
+                      and l["rect"][2] - 8 == mark["rect"][2]), None)
+        if layer is None:
+            continue
+        later = shown[order.index(layer["name"]) + 1:]
+        if not any(overlaps(mark["rect"], l["rect"]) for l in later):
+            rects[item] = mark
+    return [f"{scene['picture_set']}/{l['name']}.png@{l['rect'][0]},{l['rect'][1]}" for l in shown], rects
+
+
+def draw_problems(args, layout, name, work):
+    """The scene's main field drawn from the pack's pictures with cvshot, against its item rectangles."""
+    pictures, rects = main_field_drawing(layout["scenes"][name])
+    if not rects:
+        return ["no item rectangle left to check"]
+    png = os.path.join(work, f"{name}_drawn.png")
+    sw, sh = layout["logical_size"]
+    env = dict(os.environ, SDL_VIDEODRIVER="offscreen")
+    env.setdefault("ASAN_OPTIONS", "detect_leaks=0")
+    # From the bundle's folder, so that the pictures are read from the pack as the game reads them.
+    done = subprocess.run([os.path.abspath(args.cvshot), png, str(sw), str(sh), *pictures], cwd=args.resources, env=env,
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=RUN_SECONDS)
+    if done.returncode != 0:
+        return [f"cvshot exit {done.returncode}: {done.stdout.decode(errors='replace').strip()}"]
+    problems = check_picture(png, {"size": [sw, sh], "rects": rects}, [0, 0, sw, sh])
+    if not problems:
+        os.remove(png)
+    return problems
+
+
+def cvscene_run(cvscene, resources, *args):
+    env = dict(os.environ)
+    env.setdefault("ASAN_OPTIONS", "detect_leaks=0")
+    return subprocess.run([cvscene, os.path.join(resources, "data.dat.dat"), *args], env=env, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, timeout=RUN_SECONDS)
+
+
+def all_scenes_problems(args, layout):
+    """cvscene --all: one line per configured scene, in the configuration's order, and no error line."""
+    done = cvscene_run(args.cvscene, args.resources, "--all")
+    out, err = done.stdout.decode(errors="replace"), done.stderr.decode(errors="replace")
+    problems = [f"cvscene --all exit {done.returncode}"] if done.returncode else []
+    problems += [f"logged: {line}" for line in err.splitlines() if "error" in line.lower() or "not loaded" in line]
+    names = [line.split()[1] for line in out.splitlines() if line.startswith("scene ")]
+    want = STORY_SCENES + [layout["media"]["scene"]]
+    if names != want:
+        problems.append(f"scenes {names}, configured {want}")
+    problems += [f"not prepared: {line}" for line in out.splitlines() if " error " in line]
+    if not any(int(re.search(r"hint_ids=(\d+)", line)[1]) for line in out.splitlines() if "hint_ids=" in line):
+        problems.append("no hint ids generated although GenerateHintIds/Game is 1")
+    return problems
+
+
+def media_problems(args, layout):
+    """The projector's state with the three media layers, as the loader reads it from the pack."""
+    media = layout["media"]
+    done = cvscene_run(args.cvscene, args.resources, media["scene"])
+    out = done.stdout.decode(errors="replace")
+    if done.returncode:
+        return [f"cvscene exit {done.returncode}: {done.stderr.decode(errors='replace').strip()}"]
+    kinds = {}
+    for line in out.splitlines():
+        m = re.fullmatch(r"    slayer (\S+) z=(-?\d+) at=(-?[\d.]+),(-?[\d.]+) flags=(\S+) kind=(\w+)", line)
+        if m and m[6] in ("movie", "video", "soundrnd"):
+            kinds[m[6]] = (m[1], float(m[3]), float(m[4]), m[5].split(","))
+    want = {"movie": (os.path.basename(media["movie"]["file"])[:-4], 0.0, 0.0),
+            "video": (os.path.basename(media["video"]["file"]), *map(float, media["video"]["at"])),
+            "soundrnd": (media["random_sounds"][0], 0.0, 0.0)}
+    problems = [f"{k}: layout {w}, loaded {kinds.get(k, ('none',))[:3]}" for k, w in want.items()
+                if kinds.get(k, ())[:3] != w]
+    if "movie" in kinds and not {"fx", "disabled"} <= set(kinds["movie"][3]):
+        problems.append(f"the movie takes clicks: flags {kinds['movie'][3]}")
+    return problems
+
+
+def command_story(args):
+    with open(args.layout) as f:
+        layout = json.load(f)
+    work = os.path.abspath(args.work)
+    os.makedirs(work, exist_ok=True)
+    skipped, results, runs = {}, [], {}
+    for issue, stage, kind, what in STORY_WALK:
+        if issue not in BUILT:
+            skipped[issue] = skipped.get(issue, 0) + 1
+            print(f"story: skip (issue {issue}) {stage}")
+            continue
+        if kind in ("all", "media"):
+            problems = (all_scenes_problems if kind == "all" else media_problems)(args, layout)
+            print(f"story: {'FAIL' if problems else 'ok  '} {stage}")
+            for p in problems:
+                print(f"    {p}")
+            results.append(not problems)
+        elif kind in ("scene", "draw"):
+            problems = scene_problems(args.cvscene, args.resources, what, layout["scenes"][what]) \
+                if kind == "scene" else draw_problems(args, layout, what, work)
+            print(f"story: {'FAIL' if problems else 'ok  '} {stage}")
+            for p in problems:
+                print(f"    {p}")
+            results.append(not problems)
+        else:
+            name, steps = what
+            runs.setdefault(name, []).extend((stage, at, command, check) for at, command, check in steps)
+    for name, table in runs.items():
+        env, keep = STORY_RUNS[name]
+        results.append(play_run(args, layout, work, name, "1920x1080", [171, 0, 1024, 768],
+                                sorted(table, key=lambda step: step[1] or 0), False, env, keep))
+    ran = len(STORY_WALK) - sum(skipped.values())
+    print(f"story: {ran} of {len(STORY_WALK)} rows ran, {sum(skipped.values())} skipped: " +
+          ", ".join(f"issue {i}: {n}" for i, n in sorted(skipped.items())))
+    return 0 if all(results) else 1
 
 
 def main():
@@ -983,6 +1228,14 @@ def main():
     scenes.add_argument("--layout", required=True)
     scenes.add_argument("--resources", required=True)
     scenes.add_argument("--work", required=True)
+    story = sub.add_parser("story")
+    story.add_argument("--game", required=True)
+    story.add_argument("--xvfb", required=True)
+    story.add_argument("--cvscene", required=True)
+    story.add_argument("--cvshot", required=True)
+    story.add_argument("--layout", required=True)
+    story.add_argument("--resources", required=True)
+    story.add_argument("--work", required=True)
     closeups = sub.add_parser("closeups")
     closeups.add_argument("--cvscene", required=True)
     closeups.add_argument("--layout", required=True)
@@ -990,7 +1243,7 @@ def main():
     closeups.add_argument("--work", required=True)
     args = parser.parse_args()
     return {"run": command_run, "proof": command_proof, "scenes": command_scenes,
-            "closeups": command_closeups}[args.command](args)
+            "story": command_story, "closeups": command_closeups}[args.command](args)
 
 
 if __name__ == "__main__":

@@ -1,15 +1,18 @@
 #!/usr/bin/env python3
 """Makes the demo game: the data the game runs on when no real game data exists.
 
-Usage: make_demo.py --tools DIR --resources DIR --demo DIR
+Usage: make_demo.py --tools DIR --resources DIR --demo DIR [--tree DIR]
        make_demo.py --docs FILE
+       make_demo.py --bad-input DIR --from TREE
 
 The first form builds every asset with the project's own tools (found in --tools), packs everything
 under "data.dat/" into <resources>/data.dat.dat, puts the plain folders ("res/", "data/", "logo/")
 and the layered pictures (".psd", read by their plain path) beside it, and writes into --demo (a
 folder of the build, never of the bundle) layout.json, the positions and colours the playthrough
-checks, and manifest.json, every file with where the engine finds it. The second form writes the
-content authors' page from the table of names below.
+checks, and manifest.json, every file with where the engine finds it; --tree keeps the whole tree
+unpacked (with the sample players in profiles/) for the content check. The second form writes the
+content authors' page from the table of names below; the third copies a tree and damages it in the
+ways the loaders' tests read (story.BAD_INPUT, listed in DIR/bad_input.json).
 
 Art is flat colour and text, so what a screen must show follows from the layout. Output is the same
 byte for byte on every run: fixed seeds, no time stamps, files in name order.
@@ -32,6 +35,8 @@ import psd_fixtures  # noqa: E402
 
 sys.path.insert(0, HERE)
 import lwscene  # noqa: E402
+import media  # noqa: E402
+import story  # noqa: E402
 
 LOGICAL_SIZE = (1024, 768)
 
@@ -240,7 +245,7 @@ CABIN_LAYERS = [
     ("main/_shadow", (300, 560, 420, 60), (40, 28, 20), "main", "disabled"),
     ("main/table", (380, 420, 260, 140), (120, 84, 50), "main", "none"),
     ("main/door", (700, 180, 160, 380), (96, 60, 30), "main", "none"),
-    ("main/key", (420, 440, 40, 20), (230, 190, 60), "main", "none"),
+    ("chest_closeup/key", (480, 360, 60, 30), (230, 190, 60), "chest_closeup", "none"),
     ("main/box", (520, 430, 90, 70), (140, 100, 60), "main", "none"),
     ("main/door_over01", (690, 170, 180, 400), (250, 230, 160), "main", "ontop"),
     ("main/marker_hide", (0, 0, 16, 16), (255, 0, 255), "main", "hide"),
@@ -251,6 +256,27 @@ CABIN_LAYERS = [
     ("main/lamp_light_light_light", (890, 110, 80, 110), (255, 240, 180), "main", "none"),
     ("main/door_open", (700, 180, 160, 380), (30, 20, 10), "main", "none"),
     ("box/lid_open", (400, 250, 200, 50), (170, 130, 80), "box", "none"),
+    # The story's: the chest and its close-up, the shelf of the actions the story does not need, the
+    # sparkle that leads into the hidden-object scene, the creaking floor board, the tutorial's arrow.
+    ("main/chest", (120, 470, 160, 110), (130, 80, 40), "main", "none"),
+    ("chest_closeup/back", (262, 134, 500, 500), (80, 50, 30), "chest_closeup", "brect"),
+    ("main/shelf", (300, 120, 200, 40), (110, 90, 70), "main", "none"),
+    ("main/sparkle", (560, 300, 40, 40), (250, 250, 200), "main", "none"),
+    ("main/floor", (200, 660, 300, 50), (90, 66, 44), "main", "none"),
+    ("main/tutor_arrow_hide", (180, 420, 24, 24), (255, 0, 255), "main", "hide"),
+]
+
+SHELF_ACTIONS = [
+    '<ToHOG name="shelf_to_hog" scene_name="cabin_hog_03_final" item1="shell" hog_item="lamp"/>',
+    '<ToMovie name="shelf_to_movie" movie_name="demo_cards" next_scene="cabin_2048"><OnDone/></ToMovie>',
+    '<Movie name="shelf_movie" movie_name="demo_cards"/>',
+    '<AddQuest name="shelf_add_quest" id="shelf" text="quest_shelf" caption="quest_shelf_caption"/>',
+    '<CompleteQuest name="shelf_complete_quest" id="shelf" text="quest_shelf" caption="quest_shelf_caption"/>',
+    '<EnableTutorial name="shelf_enable_tutorial" enable="1"/>',
+    '<AddParticles name="shelf_particles" particles_name="hint" pos="400,140"/>',
+    '<AddCoin name="shelf_add_coin" item="shelf" num="1"/>',
+    '<ClearBlood name="shelf_clear_blood" num="1"/>',
+    '<MsgBubble name="shelf_dust" text="shelf_dust"/>',
 ]
 
 # Items: name -> (start state, field, states). A state: (name, attributes, child elements, its layers
@@ -258,19 +284,44 @@ CABIN_LAYERS = [
 # z is the picture layer's index x 100, plus one for each state layer over the same picture before.
 CABIN_ITEMS = {
     "door": ("closed", "main", [
-        ("closed", 'image="main/door" exit="main/door_over01"', '<OnClick><ToScene scene="street"/></OnClick>',
+        ("closed", 'image="main/door" exit="main/door_over01"', '<OnClick><MsgBubble text="door_locked"/></OnClick>',
          [("main/door", "image", 400, "none"), ("main/door_over01", "image", 700, "ontop,hidden,exit")],
          "door.closed_OnClick", []),
-        ("open", "", '<Image image="main/door_open" fade_time="0.25"/>',
-         [("main/door_open", "image", 1400, "hidden")], "", []),
+        ("open", "", '<Image image="main/door_open" fade_time="0.25"/>'
+         '<OnClick><ToScene scene_name="beach_right_side"/></OnClick>',
+         [("main/door_open", "image", 1400, "hidden")], "door.open_OnClick", []),
         ("off", None, None, [], "", []),
     ]),
-    "key": ("normal", "main", [
-        ("normal", 'image="main/key"', '<OnClick><ToPool item="key"/></OnClick>'
-         '<OnUse target_item="lid" target_item_state="normal"><SetState item="lid" state="open"/></OnUse>'
-         '<OnUse target_item="door" target_item_state="closed"><SetState item="door" state="open"/></OnUse>',
-         [("main/key", "image", 500, "none")], "key.normal_OnClick",
-         [("cabin_2048:lid", "normal", "key.normal_OnUse00"), ("cabin_2048:door", "closed", "key.normal_OnUse01")]),
+    # The key lies in the chest; taken, it waits in the pool for the door (or the box's lid).
+    "key": ("normal", "chest_closeup", [
+        ("normal", 'image="chest_closeup/key"', '<OnClick><ToPool new_state="pool"><MsgBook record="1"/>'
+         '<Sound sound_name="take_item"/></ToPool></OnClick>',
+         [("chest_closeup/key", "image", 500, "none")], "key.normal_OnClick", []),
+        ("pool", "", '<OnUse target_item="lid" target_item_state="normal"><SetState item="lid" new_state="open"/>'
+         '</OnUse><OnUse target_item="door" target_item_state="closed"><SetState item="door" new_state="open"/>'
+         '<Sound sound_name="door_open"/><RemoveFromPool/><AddProgress/></OnUse>', [], "",
+         [("cabin_2048:lid", "normal", "key.pool_OnUse00"), ("cabin_2048:door", "closed", "key.pool_OnUse01")]),
+        ("off", None, None, [], "", []),
+    ]),
+    "chest": ("normal", "main", [
+        ("normal", 'image="main/chest"', '<OnClick><AddPopupField field_name="chest_closeup"/></OnClick>',
+         [("main/chest", "image", 1600, "none")], "chest.normal_OnClick", []),
+        ("off", None, None, [], "", []),
+    ]),
+    "sparkle": ("normal", "main", [
+        ("normal", 'image="main/sparkle"', '<OnClick><ToScene scene_name="cabin_hog_03_final" '
+         'romashka_name="list1"/></OnClick>', [("main/sparkle", "image", 1900, "none")], "sparkle.normal_OnClick", []),
+        ("off", None, None, [], "", []),
+    ]),
+    "floor": ("normal", "main", [
+        ("normal", 'image="main/floor"', '<OnClick><UseAction name="common_creak"/></OnClick>',
+         [("main/floor", "image", 2000, "none")], "floor.normal_OnClick", []),
+        ("off", None, None, [], "", []),
+    ]),
+    # The shelf holds, each under its own name, the actions the story has no use for.
+    "shelf": ("normal", "main", [
+        ("normal", 'image="main/shelf"', "<OnClick>" + "".join(SHELF_ACTIONS) + "</OnClick>",
+         [("main/shelf", "image", 1800, "none")], "shelf.normal_OnClick", []),
         ("off", None, None, [], "", []),
     ]),
     "box": ("normal", "main", [
@@ -296,33 +347,56 @@ CABIN_ITEMS = {
         ("off", None, None, [], "", []),
     ]),
 }
-CABIN_FIELDS = [("main", "main/", "scene"), ("box", "box/", "closeup")]
+CABIN_FIELDS = [("main", "main/", "scene"), ("box", "box/", "closeup"), ("chest_closeup", "chest_closeup/", "closeup")]
+
+
+# The welcome, and a floor board that creaks a while after the player comes in (the same group runs
+# when the board is clicked); the tutorial's three steps: the chest, the key, the key on the door.
+CABIN_CHILDREN = [
+    '<OnEnter><MsgBubble text="cabin_welcome"/><Action name="common_creak"><Wait time_min="1" time_max="3">'
+    '<SoundRnd><Sound sound_name="creak_1"/><Sound sound_name="creak_2"/></SoundRnd></Wait></Action></OnEnter>',
+    '<Tutorial>'
+    '<Click item_name="chest" item_state="normal" lang_id="cabin_chest" arrow="main/tutor_arrow_hide" '
+    'dialog_center="main/tutor_arrow_hide"/>'
+    '<Click item_name="key" item_state="normal" lang_id="cabin_key" arrow="main/tutor_arrow_hide" '
+    'dialog_center="main/tutor_arrow_hide"/>'
+    '<Use drag_name="key" drag_state="pool" item_name="door" item_state="closed" lang_id="cabin_door" '
+    'arrow="main/tutor_arrow_hide" dialog_center="main/tutor_arrow_hide"/>'
+    '</Tutorial>',
+]
 
 # The start scene's two further close-ups: the framed desk with its own items and the visible group
-# "ink", and the frameless shelf. Their picture layers follow the others in the picture's order.
+# "ink", and the frameless cupboard. Their picture layers follow the others in the picture's order.
 CLOSEUP_LAYERS = [
     ("desk/back", (300, 180, 420, 360), (90, 70, 50), "desk", "brect"),
     ("desk/drawer", (360, 420, 140, 60), (150, 110, 60), "desk", "none"),
     ("desk/letter", (540, 240, 120, 90), (235, 225, 200), "desk", "none"),
     ("desk/inkpot", (420, 260, 40, 50), (30, 30, 80), "desk", "none"),
-    ("shelf/back", (80, 300, 240, 200), (70, 90, 60), "shelf", "brect"),
-    ("shelf/jar", (140, 340, 60, 80), (180, 200, 150), "shelf", "none"),
+    ("cupboard/back", (80, 300, 240, 200), (70, 90, 60), "cupboard", "brect"),
+    ("cupboard/jar", (140, 340, 60, 80), (180, 200, 150), "cupboard", "none"),
 ]
+CABIN_LAYERS += CLOSEUP_LAYERS
+
+
+def cabin_z(name):
+    """A picture layer's drawing order: its index in the picture times 100."""
+    return 100 * next(i for i, (n, *_) in enumerate(CABIN_LAYERS) if n == name)
+
+
 CLOSEUP_ITEMS = {
     "drawer": ("normal", "desk", [
-        ("normal", 'image="desk/drawer"', "", [("desk/drawer", "image", 1700, "none")], "", []),
+        ("normal", 'image="desk/drawer"', "", [("desk/drawer", "image", cabin_z("desk/drawer"), "none")], "", []),
         ("off", None, None, [], "", []),
     ]),
     "letter": ("normal", "desk", [
         ("normal", 'image="desk/letter"', '<OnClick><ToPool item="letter"/></OnClick>',
-         [("desk/letter", "image", 1800, "none")], "letter.normal_OnClick", []),
+         [("desk/letter", "image", cabin_z("desk/letter"), "none")], "letter.normal_OnClick", []),
         ("off", None, None, [], "", []),
     ]),
 }
-CLOSEUP_FIELDS = [("desk", "desk/", "closeup"), ("shelf", "shelf/", "closeup")]
+CLOSEUP_FIELDS = [("desk", "desk/", "closeup"), ("cupboard", "cupboard/", "closeup")]
 # A field's further attributes and children in the scene file.
-FIELD_EXTRAS = {"desk": ("", '<VisibleGroup name="ink" mask="desk/ink"/>'), "shelf": (' border="0"', "")}
-CABIN_LAYERS += CLOSEUP_LAYERS
+FIELD_EXTRAS = {"desk": ("", '<VisibleGroup name="ink" mask="desk/ink"/>'), "cupboard": (' border="0"', "")}
 CABIN_ITEMS.update(CLOSEUP_ITEMS)
 CABIN_FIELDS += CLOSEUP_FIELDS
 
@@ -339,19 +413,6 @@ FRAME_HOLE = (30, 37, 420, 360)
 CLOSE_RECT = (812, 65, 28, 28)
 CLOSE_COLOURS = {"in": (170, 40, 40), "ac": (230, 90, 90)}
 CLOSE_MARGINS = (-82, 0)
-TOTEM_FX = """  <emitter name="totem" duration="2000" loop="0" seed="7">
-    <particles name="glow" atlas="0" blend="add" max="4" rate="2" life="1000">
-      <frame x="0" y="32" w="64" h="32"/>
-      <size t="0" v="24"/>
-      <color t="0" argb="80FFFFFF"/>
-    </particles>
-  </emitter>
-"""
-
-
-def closeup_fx(ptc):
-    """The effect file with the totem's emitter."""
-    return ptc.replace("</effects>", TOTEM_FX + "</effects>")
 
 
 def write_interface_set(stage):
@@ -374,7 +435,7 @@ def closeup_screens():
     layers = {n: (r, c) for n, r, c, _, _ in CABIN_LAYERS}
     inner = lambda r: [r[0] + 2, r[1] + 2, r[2] - 4, r[3] - 4]  # noqa: E731
     main = {name: {"rect": inner(layers[name][0]), "colour": list(layers[name][1])}
-            for name in ("main/key", "main/box", "main/door", "main/lamp")}
+            for name in ("main/chest", "main/box", "main/door", "main/lamp")}
     main["hidden_marker"] = {"rect": inner(layers["main/marker_hide"][0]), "colour": list(layers["main/bg"][1])}
     dx, dy, dw, dh = layers["desk/back"][0]
     fx, fy = dx - FRAME_OFFSET[0], dy - FRAME_OFFSET[1]
@@ -387,18 +448,18 @@ def closeup_screens():
     desk["frame_left"] = {"rect": [fx + 2, dy + 2, FRAME_OFFSET[0] - 4, dh - 4], "colour": list(FRAME_COLOUR)}
     bx, by, bw, bh = close_button_rect(layers["desk/back"][0])
     desk["close_button"] = {"rect": [bx + 2, by + 2, bw - 4, bh - 4], "colour": list(CLOSE_COLOURS["in"])}
-    sx, sy, sw, sh = layers["shelf/back"][0]
-    shelf = {"shelf_jar": {"rect": inner(layers["shelf/jar"][0]), "colour": list(layers["shelf/jar"][1])},
-             "shelf_back": {"rect": [sx + 2, sy + 2, 40, 30], "colour": list(layers["shelf/back"][1])},
-             # No frame around a frameless close-up: the scene shows beside it.
-             "beside_shelf": {"rect": [sx - 28, sy + 60, 24, 40], "colour": list(layers["main/bg"][1])}}
+    sx, sy, sw, sh = layers["cupboard/back"][0]
+    cupboard = {"cupboard_jar": {"rect": inner(layers["cupboard/jar"][0]), "colour": list(layers["cupboard/jar"][1])},
+                "cupboard_back": {"rect": [sx + 2, sy + 2, 40, 30], "colour": list(layers["cupboard/back"][1])},
+                # No frame around a frameless close-up: the scene shows beside it.
+                "beside_cupboard": {"rect": [sx - 28, sy + 60, 24, 40], "colour": list(layers["main/bg"][1])}}
     size = list(LOGICAL_SIZE)
     return {
         "cabin_main": {"size": size, "scene": "cabin_2048", "rects": main,
-                       "points": {"key": [430, 448], "outside_desk": [20, 700]}},
+                       "points": {"box": [565, 465], "outside_desk": [20, 700]}},
         "cabin_desk": {"size": size, "scene": "cabin_2048", "field": "desk", "frame": frame, "rects": desk,
                        "points": {"letter": [600, 280], "close": [bx + bw // 2, by + bh // 2]}},
-        "cabin_shelf": {"size": size, "scene": "cabin_2048", "field": "shelf", "rects": shelf, "points": {}},
+        "cabin_cupboard": {"size": size, "scene": "cabin_2048", "field": "cupboard", "rects": cupboard, "points": {}},
     }
 
 
@@ -411,8 +472,8 @@ def cabin_item_xml(name):
 
 
 def cabin_scene_xml():
-    lines = ['<?xml version="1.0" encoding="UTF-8"?>', '<Scene ambient_sounds="cabin">',
-             '  <OnEnter><ShowMessage text="cabin_hello"/></OnEnter>']
+    lines = ['<?xml version="1.0" encoding="UTF-8"?>', '<Scene ambient_sounds="cabin">'] + \
+        [f"  {c}" for c in CABIN_CHILDREN]
     lines += [f"  {cabin_item_xml(n)}" for n, (_, field, _) in CABIN_ITEMS.items() if field == "main"]
     for field, mask, kind in CABIN_FIELDS:
         items = "".join(cabin_item_xml(n) for n, (_, f, _) in CABIN_ITEMS.items() if f == field and field != "main")
@@ -427,9 +488,13 @@ def cabin_scene_xml():
 def cabin_layout():
     """What the scene loader must read from the start scene."""
     used = {layer for _, _, states in CABIN_ITEMS.values() for s in states for layer, _, _, _ in s[3]}
-    actions = ["OnEnter"] + [g for _, _, states in CABIN_ITEMS.values() for s in states
+    actions = ["OnEnter", "common_creak"] + [g for _, _, states in CABIN_ITEMS.values() for s in states
                              for g in ([s[4]] if s[4] else []) + [u[2] for u in s[5]]]
+    points, rects = story.item_marks({n: (r, c) for n, r, c, _, _ in CABIN_LAYERS}, {
+        name: sorted([(s[0], [l[0] for l in s[3] if "exit" not in l[3]]) for s in states],
+                     key=lambda sl: sl[0] != start) for name, (start, _, states) in CABIN_ITEMS.items()})
     return {
+        "points": points, "rects": rects,
         "picture_set": CABIN,
         "layers": [{"name": n, "rect": list(r), "z": i * 100, "field": f, "flags": flags, "used": n in used}
                    for i, (n, r, _, f, flags) in enumerate(CABIN_LAYERS)],
@@ -439,122 +504,11 @@ def cabin_layout():
             for name, (start, field, states) in CABIN_ITEMS.items()},
         "fields": [{"name": n, "mask": m} for n, m, _ in CABIN_FIELDS],
         "actions": sorted(actions),
+        # The action types' own names join the list as their readers come.
+        "actions_at_least": True,
         "events": {"enter": "OnEnter"},
         "popups": 1,
     }
-
-
-# The hidden-object scene: ten entries to find (coins of two pieces, the knife drawn in the "in"
-# colour), each piece an item of one picture; finishing the list leads back to the start scene.
-HOG = "data.dat/scenes/cabin_hog_03_final"
-HOG_SCENE = "cabin_hog_03_final"
-HOG_EXIT = "cabin_2048"
-HOG_ITEMS = [("lamp", (80, 90, 60, 90)), ("cup", (220, 300, 40, 40)), ("book", (330, 120, 70, 50)),
-             ("coin_1", (460, 520, 24, 24)), ("coin_2", (820, 160, 24, 24)), ("rope", (600, 420, 90, 40)),
-             ("knife", (150, 560, 80, 16)), ("map", (720, 520, 100, 70)), ("bottle", (900, 380, 30, 80)),
-             ("compass", (520, 250, 44, 44)), ("hat", (380, 600, 90, 50))]
-# (tag, item or pieces, shown name, in)
-HOG_ENTRIES = [("lamp", "lamp", "Lamp", False), ("cup", "cup", "Cup", False), ("book", "book", "Book", False),
-               ("coins", ("coin_1", "coin_2"), "Coin", False), ("rope", "rope", "Rope", False),
-               ("knife", "knife", "Knife", True), ("map", "map", "Map", False), ("bottle", "bottle", "Bottle", False),
-               ("compass", "compass", "Compass", False), ("hat", "hat", "Hat", False)]
-HOG_DONE = "All found"
-HOG_EXIT_DIR, HOG_EXIT_POINT = 1, (512, 600)
-BLACK_HOLE = "data.dat/gui/black_hole"
-FLASH_BOOK_EMITTER = """  <emitter name="flash_book" duration="1000" interval1="0" loop="0" seed="7">
-    <particles name="spark" atlas="0" blend="add" max="12" rate="12" life="800" speed="30" spread="360">
-      <frame x="0" y="32" w="64" h="32"/>
-      <size t="0" v="24"/>
-      <color t="0" argb="FFFFE890"/>
-      <color t="1" argb="00FFE890"/>
-    </particles>
-  </emitter>
-"""
-
-
-def hog_scene_xml():
-    items = "".join(f'  <Item name="{n}"><State name="normal" image="main/{n}"/></Item>\n' for n, _ in HOG_ITEMS)
-    entries = ""
-    for tag, item, _, in_colour in HOG_ENTRIES:
-        flag = ' in="1"' if in_colour else ""
-        if isinstance(item, tuple):
-            parts = "".join(f'<RomashkaItemPart item="{p}"/>' for p in item)
-            entries += f'    <RomashkaItem tag="{tag}"{flag}>{parts}</RomashkaItem>\n'
-        else:
-            entries += f'    <RomashkaItem tag="{tag}" item="{item}"{flag}/>\n'
-    return ('<?xml version="1.0" encoding="UTF-8"?>\n'
-            f'<Scene ambient_sounds="cabin" is_frog="1" exit_scene="{HOG_EXIT}">\n'
-            f'  <Romashka name="list" pos="0,0">\n{entries}'
-            '    <Complete><ShowMessage text="hog_done"/></Complete>\n  </Romashka>\n'
-            f'{items}  <Field name="main" mask="main/" type="scene"/>\n</Scene>\n')
-
-
-def hog_layout():
-    """What the loader must read from the hidden-object scene, and where its panel shows the names."""
-    layers = [("main/bg", (0, 0, 1024, 768))] + [(f"main/{n}", r) for n, r in HOG_ITEMS]
-    items = {n: {"start": "normal", "states": {
-        "normal": {"layers": [[f"main/{n}", "image", (i + 1) * 100, "none"]], "click": "", "exit": False, "uses": []},
-        "off": {"layers": [], "click": "", "exit": False, "uses": []}}} for i, (n, _) in enumerate(HOG_ITEMS)}
-    panel, rects = [], {}
-    for j, (tag, item, shown, _) in enumerate(HOG_ENTRIES[:8]):
-        text = f"{len(item)} x {shown}" if isinstance(item, tuple) else shown
-        x, y = 300 + 145 * (j % 4), 685 + 35 * (j // 4)
-        panel.append({"text": text, "at": [x, y]})
-        # The name is centred on x below its top y.
-        rects[f"slot{j}_{tag}"] = {"rect": [x - 20, y + 2, 40, 16], "colour": "not uniform"}
-    # Above the panel and between its columns the scene's background shows.
-    rects["above_panel"] = {"rect": [200, 655, 620, 25], "colour": [60, 70, 50]}
-    rects["between_columns"] = {"rect": [355, 690, 35, 60], "colour": [60, 70, 50]}
-    return {
-        "picture_set": HOG,
-        "layers": [{"name": n, "rect": list(r), "z": i * 100, "field": "main", "flags": "none", "used": i > 0}
-                   for i, (n, r) in enumerate(layers)],
-        "items": items,
-        "fields": [{"name": "main", "mask": "main/"}],
-        "actions": [f"{HOG_SCENE}_list_OnCompleteRomashka"],
-        "events": {"enter": ""},
-        "popups": 1,
-        "hog": {"list": "list", "exit": HOG_EXIT, "panel": panel, "done": HOG_DONE,
-                "screen": {"size": list(LOGICAL_SIZE), "picture_set": HOG, "rects": rects, "points": {}},
-                "exit_dir": HOG_EXIT_DIR, "exit_point": list(HOG_EXIT_POINT)},
-    }
-
-
-def hog_lang_texts():
-    texts = "".join(f'    <T id="{HOG_SCENE}_list_{tag}">{shown}</T>\n' for tag, _, shown, _ in HOG_ENTRIES)
-    return (f"  <Hog>\n{texts}    <T id=\"{HOG_SCENE}_list\">{HOG_DONE}</T>\n  </Hog>\n"
-            "  <Hint>\n" + "".join(f'    <T id="WrongUse{n}">That does not work here ({n}).</T>\n' for n in (1, 2, 3)) +
-            "  </Hint>\n")
-
-
-def hog_game_sections():
-    way = f"{HOG_SCENE}To{HOG_EXIT}"
-    return (f'  <Section name="{way}Dir">\n    <IniData key="SceneExit" value="{HOG_EXIT_DIR}"/>\n  </Section>\n'
-            f'  <Section name="{way}Point">\n    <IniData key="SceneExit" value="{HOG_EXIT_POINT[0]},'
-            f'{HOG_EXIT_POINT[1]}"/>\n  </Section>\n')
-
-
-def black_hole_pixels(size=128):
-    """Transparent in a disc, black around it: the lit spot of the hidden-object overlay."""
-    out = bytearray()
-    r = size / 2
-    for y in range(size):
-        for x in range(size):
-            d = ((x + 0.5 - r) ** 2 + (y + 0.5 - r) ** 2) ** 0.5 / r
-            out += bytes((0, 0, 0, max(0, min(255, int((d - 0.6) / 0.4 * 255)))))
-    return bytes(out)
-
-
-def write_hog_scene(stage):
-    """The hidden-object scene with its picture, the spotlight picture; returns the layout entry."""
-    colours = [(60, 70, 50)] + [((37 * i) % 200 + 40, (71 * i) % 200 + 40, (113 * i) % 200 + 40)
-                                for i in range(1, len(HOG_ITEMS) + 1)]
-    layers = [("main/bg", (0, 0, 1024, 768))] + [(f"main/{n}", r) for n, r in HOG_ITEMS]
-    write_layer_folder(os.path.join(stage, HOG), [(n, r, c) for (n, r), c in zip(layers, colours)])
-    write_text(os.path.join(stage, HOG + ".xml"), hog_scene_xml())
-    with open(os.path.join(stage, BLACK_HOLE + ".png"), "wb") as f:
-        f.write(png(128, 128, black_hole_pixels()))
-    return hog_layout()
 
 
 # 5 x 7 block letters for the label, rows from the top.
@@ -675,6 +629,12 @@ def write_layer_folder(folder, layers):
     write_text(os.path.join(folder, "layers.xml"), "\n".join(lines) + "\n")
 
 
+def write_png(path, w, h, rgb):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(png(w, h, flat(w, h, rgb)))
+
+
 def write_text(path, text):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "w", encoding="utf-8", newline="\n") as f:
@@ -757,40 +717,30 @@ def write_dialog_effects(stage):
 """)
 
 
-GAME_XML = """<?xml version="1.0" encoding="UTF-8"?>
-<Ini>
-  <Section name="Main">
-    <IniData key="StartScene" value="cabin_2048"/>
-  </Section>
-</Ini>
-"""
+# The effects the game asks for by name: a looping glow each, told apart by colour and size. The hint
+# is the halo that marks a spot.
+FX_EFFECTS = [("hint", "FFE890", 32, 56, 40), ("hint_active", "FFB040", 40, 64, 48),
+              ("totem", "F0D060", 48, 80, 56), ("flash_book", "FFFFFF", 24, 72, 24),
+              ("arrow_over", "90E0FF", 16, 32, 24), ("bottle", "60C0A0", 24, 40, 32),
+              ("h_pool", "E0A0FF", 24, 48, 32), ("hog_map", "FF9090", 24, 40, 32),
+              ("startopen1", "A0FFA0", 32, 64, 40), ("startopen2", "A0A0FF", 32, 64, 40),
+              ("eye", "FFFFA0", 16, 40, 24)]
 
-EN_LANG_XML = """<?xml version="1.0" encoding="UTF-8"?>
-<Lang>
-  <Interface>
-    <T id="game_title">Vellmoor</T>
-  </Interface>
-</Lang>
-"""
 
-# One looping glow: a soft halo, as a hint marks a spot.
-FX_PTC = """<?xml version="1.0" encoding="UTF-8"?>
-<effects version="1" name="fx">
-  <atlas file="fx_atlas.png" width="64" height="64"/>
-  <emitter name="hint" duration="2000" interval1="1000" loop="1" seed="5">
-    <particles name="halo" atlas="0" blend="add" max="16" rate="6" life="2000" life_var="200"
-               speed="6" spread="360" size_var="0.1">
-      <frame x="0" y="32" w="64" h="32"/>
-      <size t="0" v="32"/>
-      <size t="0.5" v="56"/>
-      <size t="1" v="40"/>
-      <color t="0" argb="00FFE890"/>
-      <color t="0.5" argb="C0FFE890"/>
-      <color t="1" argb="00FFE890"/>
-    </particles>
-  </emitter>
-</effects>
-"""
+def fx_ptc():
+    lines = ['<?xml version="1.0" encoding="UTF-8"?>', '<effects version="1" name="fx">',
+             '  <atlas file="fx_atlas.png" width="64" height="64"/>']
+    for seed, (name, rgb, start, middle, end) in enumerate(FX_EFFECTS, 5):
+        lines += [
+            f'  <emitter name="{name}" duration="2000" interval1="1000" loop="1" seed="{seed}">',
+            '    <particles name="halo" atlas="0" blend="add" max="16" rate="6" life="2000" life_var="200"',
+            '               speed="6" spread="360" size_var="0.1">',
+            '      <frame x="0" y="32" w="64" h="32"/>',
+            f'      <size t="0" v="{start}"/>', f'      <size t="0.5" v="{middle}"/>', f'      <size t="1" v="{end}"/>',
+            f'      <color t="0" argb="00{rgb}"/>', f'      <color t="0.5" argb="C0{rgb}"/>',
+            f'      <color t="1" argb="00{rgb}"/>',
+            '    </particles>', '  </emitter>']
+    return "\n".join(lines + ["</effects>", ""])
 
 
 def write_sound(stage, cvsoundgen, path, args):
@@ -852,7 +802,7 @@ def build(stage, tools):
 
     fx = os.path.join(stage, "data.dat", "fx")
     os.makedirs(fx)
-    write_text(os.path.join(fx, "fx.ptc"), closeup_fx(FX_PTC).replace("</effects>", FLASH_BOOK_EMITTER + "</effects>"))
+    write_text(os.path.join(fx, "fx.ptc"), fx_ptc())
     run(os.path.join(ROOT, "tools", "fx_atlas.sh"), [os.path.join(fx, "fx_atlas.png")], "data.dat/fx/fx_atlas.png")
 
     os.makedirs(os.path.join(stage, "data.dat", "gui"))
@@ -865,9 +815,8 @@ def build(stage, tools):
     write_dialog_effects(stage)
     write_interface_set(stage)
 
-    hog = write_hog_scene(stage)
-    write_text(os.path.join(stage, "res", "game.xml"), GAME_XML.replace("</Ini>", hog_game_sections() + "</Ini>"))
-    write_text(os.path.join(stage, "res", "en_lang.xml"), EN_LANG_XML.replace("</Lang>", hog_lang_texts() + "</Lang>"))
+    story_layout, story_scenes = story.write_story(stage, run, tools, write_layer_folder, write_text, write_png)
+    media_layout = media.write_media(stage, run, tools, write_layer_folder, write_text)
 
     sw, sh = LOGICAL_SIZE
     return {
@@ -885,23 +834,15 @@ def build(stage, tools):
             "demo_layers": write_demo_layers(stage),
             **closeup_screens(),
         },
-        "scenes": {"cabin_2048": cabin_layout(), HOG_SCENE: hog},
+        "story": story_layout,
+        "media": media_layout,
+        "scenes": {"cabin_2048": cabin_layout(), **story_scenes},
     }
 
 
 # ---- story tables and sample players
 
-# The map's clusters 1..4 (the map and the music take positions 0-3 from them), with a comment, a
-# CRLF line end and blanks that the reader drops. The hidden-object scene is in no cluster: its
-# cluster comes from the game's fixed table.
-SCENES_INI = ("# Map clusters: cluster_index=scene\n"
-              "1_1=cabin_2048\r\n"
-              "1_2 = beach_right_side\n"
-              "2_1=viewing_platform_final\n"
-              "3_1=pir_hotel_final\n"
-              "4_1=jungle_03_fin\n")
-SCENES_MAP = [(1, 1, "cabin_2048"), (1, 2, "beach_right_side"), (2, 1, "viewing_platform_final"),
-              (3, 1, "pir_hotel_final"), (4, 1, "jungle_03_fin")]
+SCENES_MAP = story.SCENES_MAP
 PLACEHOLDER_PLAYER = "Player01234567890123456789"
 
 # The progress keys a save writes; a sample holds every one, so that loading and saving it again
@@ -926,25 +867,32 @@ def progress(opened=(), main=None, **sections):
     return out
 
 
+# Every scene uses the pool "1", so a player has the one story part "1". A journal record is
+# (number, pages), the pages counted as the journal does (one more than its texts).
+CHAPTER3_POOL = ('<Pool drag_item="pir_hotel_final:ladder" drop_action="ladder.normal_OnClick_00_OnDrop">\n'
+                 '    <PoolPlace item="pir_hotel_final:amulet" item_state="pool"/>\n</Pool>\n')
 SAMPLE_PLAYERS = {
     "fresh": ("Anna", {"Anna": progress()}),
+    # In chapter 3: the key used and gone, the amulet in the pool and the ladder held (a pending drag),
+    # records 1 to 3, the totem's first artefact placed.
     "chapter3": ("Bruno", {"Bruno": progress(
         opened=("cabin_2048", "beach_right_side", "viewing_platform_final", "pir_hotel_final"),
-        main={"Progress": "0.6", "Parts": "1,2", "CurTutor": ",beach_right_side,1,cabin_2048,4",
-              "IsShowTutorial": "1", "SkipTutorialAsk": "1", "MapCurCluster": "2",
+        main={"Progress": "0.6", "Parts": "1", "CurTutor": ",beach_right_side,1,cabin_2048,3",
+              "IsShowTutorial": "1", "SkipTutorialAsk": "1", "MapCurCluster": "2", "Pools": "1",
+              "Totem": "1,0,0,0,0,0,0,0,0,0", "TotemOpen": "1",
               "LastScene": "scene:pir_hotel_final", "LastSceneRomashka": ""},
         Levels={"TimePlayed": "1834.5"},
-        Notebook={"1": "2,0,0,rec01_key,2,rec02_amulet,1", "2": "0,1,0,rec03_hotel,1"},
-        Heart={"1": "1,3,1,4,1", "2": "0,1,1,2,0"})}),
+        Notebook={"1": "4,1,0,1,3,2,2,3,2"},
+        Pools={"1": CHAPTER3_POOL},
+        Heart={"1": "1,3,1,4,1"})}),
     "complete": ("Clara", {"Clara": progress(
         opened=tuple(n for _, _, n in SCENES_MAP),
-        main={"Progress": "1", "Parts": "1,2,3", "IsGameComplete": "1", "IsMedalonComplete": "1",
+        main={"Progress": "1", "Parts": "1", "IsGameComplete": "1", "IsMedalonComplete": "1",
               "IsWasMedalonCompleteAction": "1", "IsFirstVideoPlay": "1", "SkipTutorialAsk": "1",
               "IsTutorialDialogComplete": "1", "MapCurCluster": "3", "LastScene": "scene:jungle_03_fin"},
         Levels={"TimePlayed": "5400"},
-        Notebook={"1": "3,0,1,rec01_key,2,rec02_amulet,1", "2": "1,0,0,rec03_hotel,1",
-                  "3": "0,0,0,rec04_jungle,3"},
-        Heart={"1": "1,3,1,4,1", "2": "1,1,1,2,1", "3": "1"})}),
+        Notebook={"1": "10,0,1,1,3,2,2,3,2,4,2,5,2,6,2"},
+        Heart={"1": "1,3,1,4,1"})}),
     # Six players, the placeholder among them; the current one plays in expert mode.
     "six_players": ("Dora", {
         PLACEHOLDER_PLAYER: {},
@@ -953,7 +901,7 @@ SAMPLE_PLAYERS = {
         "Dora": progress(opened=("cabin_2048", "beach_right_side"),
                          main={"Progress": "0.2", "Parts": "1", "IsExpertMode": "1", "SkipTutorialAsk": "1",
                                "LastScene": "scene:beach_right_side,junk"},
-                         Notebook={"1": "0,1,0,rec01_key,2"}, Heart={"1": "0,3,0"}),
+                         Notebook={"1": "0,1,0,1,3"}, Heart={"1": "0,3,0"}),
         "J\u00fcrgen": progress(),
         "Zo\u00eb": progress(main={"IsExpertMode": "1"}),
     }),
@@ -982,10 +930,8 @@ def profiles_xml(current, players):
 
 
 def write_story_content(stage, demo):
-    """res/scenes.ini into the game's files, and the sample players (never installed) into
-    <demo>/profiles/<name>.xml, each a whole profiles.xml."""
-    with open(os.path.join(stage, "res", "scenes.ini"), "w", encoding="utf-8", newline="") as f:
-        f.write(SCENES_INI)
+    """The sample players (never installed) into <demo>/profiles/<name>.xml, each a whole
+    profiles.xml."""
     folder = os.path.join(demo, "profiles")
     shutil.rmtree(folder, ignore_errors=True)
     for name, (current, players) in sorted(SAMPLE_PLAYERS.items()):
@@ -1084,8 +1030,8 @@ def docs_text():
         f"| ambient themes | res/ambient.xml: theme \"{AMBIENT_THEME}\", " +
         ", ".join(f"{AMBIENT_DIR[len('data.dat/'):]}{n} ({hz} Hz)" for n, hz in CHIRPS) +
         f", {CHIRP_SECONDS} s chirps | `cvsoundgen`, the generator |",
-        "| particle effect | fx/fx.ptc with the emitters hint and totem; its atlas fx_atlas.png | "
-        "`tools/fx_atlas.sh` |",
+        "| particle effects | fx/fx.ptc with the emitters " + ", ".join(n for n, *_ in FX_EFFECTS) +
+        " (looping glows of their own colours); its atlas fx_atlas.png | `tools/fx_atlas.sh` |",
         f"| layered picture | {TEST_CARD[len('data.dat/'):]}.psd: the test card, four colour quadrants "
         "and a labelled centre block | `psd_fixtures.write_layered_file` |",
         f"| layer folder | {COLOUR_BARS[len('data.dat/'):]}: layers.xml and three colour bars | the generator |",
@@ -1100,7 +1046,7 @@ def docs_text():
         "2 s, B over A after); the start board's corner (tracker 21) | `tools/demo/lwscene.py` |",
         f"| scene | {CABIN[len('data.dat/'):]}.xml, the start scene, over the layer folder "
         f"{CABIN[len('data.dat/'):]}: {', '.join(CABIN_ITEMS)} with their states, the close-up fields box, desk (framed, with the visible "
-        "group ink) and shelf (frameless) | the generator |",
+        "group ink) and cupboard (frameless) | the generator |",
         f"| layer folder | {INTERFACE[len('data.dat/'):]}: closeup_frame/frame, {FRAME_SIZE[0]} x {FRAME_SIZE[1]} "
         f"open in the middle, drawn at a close-up's rectangle less ({FRAME_OFFSET[0]}, {FRAME_OFFSET[1]}); "
         "closeup_frame/close/in and ac, the close button inside the desk's top-right corner | the generator |",
@@ -1108,18 +1054,10 @@ def docs_text():
         f"StartDialog (preloaded); {DIALOG_SHOW[len('data.dat/'):]}.scn: y {DIALOG_SHOW_FROM_Y:g} to 0 and "
         f"dissolve 1 to 0 over {DIALOG_SHOW_SECONDS:g} s; {DIALOG_HIDE[len('data.dat/'):]}.scn: dissolve 0 to "
         f"1 over {DIALOG_HIDE_SECONDS:g} s | `tools/demo/lwscene.py` |",
-        f"| scene | {HOG[len('data.dat/'):]}.xml, the hidden-object scene (is_frog, exit_scene {HOG_EXIT}), over "
-        f"the layer folder {HOG[len('data.dat/'):]}: {', '.join(n for n, _ in HOG_ITEMS)}; the list \"list\" of "
-        f"{len(HOG_ENTRIES)} entries ({', '.join(t for t, _, _, _ in HOG_ENTRIES)}; coins of two pieces, knife "
-        "in the second colour) with a Complete group | the generator |",
-        f"| image | {BLACK_HOLE[len('data.dat/'):]}.png: the hidden-object spotlight, 128 x 128, transparent "
-        "disc in black | the generator |",
-        "| particle effect | fx/fx.ptc: the emitter flash_book (the journal flash) | the generator |",
-        f"| configuration | res/game.xml: Main/StartScene; {HOG_SCENE}To{HOG_EXIT}Dir and ...Point, key "
-        f"SceneExit ({HOG_EXIT_DIR}; {HOG_EXIT_POINT[0]},{HOG_EXIT_POINT[1]}) | the generator |",
-        "| texts | res/en_lang.xml: Interface/game_title; Hog: the list's entry names and completion text; "
-        "Hint/WrongUse1..3 | the generator |",
+        *story.docs_now_rows(),
+        *media.docs_rows(),
         "",
+        *story.docs_sections(),
         "## Standing rules",
         "",
         "- Whatever an issue builds that the game shows or plays joins the demo (generator and layout) and",
@@ -1148,9 +1086,18 @@ def main(argv):
     parser.add_argument("--resources")
     parser.add_argument("--demo")
     parser.add_argument("--docs")
+    parser.add_argument("--tree")
+    parser.add_argument("--bad-input")
+    parser.add_argument("--from", dest="source")
     args = parser.parse_args(argv)
     if args.docs:
         write_text(args.docs, docs_text())
+        return 0
+    if args.bad_input:
+        if not args.source or not os.path.isdir(args.source):
+            parser.error("--bad-input needs --from, a tree made with --tree")
+        rows = story.write_bad_input(args.source, args.bad_input)
+        print(f"make_demo: {len(rows)} faults into {args.bad_input}")
         return 0
     if not (args.tools and args.resources and args.demo):
         parser.error("--tools, --resources and --demo go together")
@@ -1162,6 +1109,10 @@ def main(argv):
         layout = build(stage, os.path.abspath(args.tools))
         write_story_content(stage, args.demo)
         rows = manifest(stage)
+        if args.tree:
+            shutil.rmtree(args.tree, ignore_errors=True)
+            shutil.copytree(stage, args.tree)
+            shutil.copytree(os.path.join(args.demo, "profiles"), os.path.join(args.tree, "profiles"))
         install(stage, args.resources, os.path.abspath(args.tools))
         write_json(os.path.join(args.demo, "manifest.json"), rows)
         write_json(os.path.join(args.demo, "layout.json"), layout)

@@ -65,8 +65,10 @@ void QstGameControllerScene::SaveToProfile()
 void QstGameControllerScene::ReleaseController()
 {
     SavePools();
-    GameControllerDer::ReleaseController();
+    SaveLevels();
+    // The pools' drawings share their layers' descriptions with the scenes: they go first.
     DeletePools();
+    DeleteLevels();
     // The scenes it names are gone; kept, it would make them anew only to release them.
     m_recentScenes.clear();
 }

@@ -5,6 +5,9 @@
 #include "Src/Game/Game.h"
 #include "Src/Game/quest/Layer/QstFieldLayer.h"
 #include "Src/Game/quest/Layer/QstImageLayer.h"
+#include "Src/Game/quest/Layer/QstMovieLayer.h"
+#include "Src/Game/quest/Layer/QstSoundLayer.h"
+#include "Src/Game/quest/Layer/QstVideoLayer.h"
 #include "Src/Game/quest/PsdItemSet.h"
 #include "Src/Game/quest/QstItem.h"
 #include "Src/Game/quest/QstScene.h"
@@ -403,6 +406,16 @@ template <class Layer> QstLayer* MakeImageKind(QstItemState* state)
     return new Layer(state, new QstImageLayerData(state, 0));
 }
 
+QstLayer* MakeVideo(QstItemState* state)
+{
+    return new QstVideoLayer(state, false, new QstVideoLayerData(state, 0));
+}
+
+template <class Layer, class Data> QstLayer* MakeKind(QstItemState* state)
+{
+    return new Layer(state, new Data(state, 0));
+}
+
 const LayerKind kLayerKinds[] = {
     {"Image", MakeImageKind<QstImageLayer>},
     {"SeaBack", MakeImageKind<QstSeaLayer>},
@@ -410,9 +423,9 @@ const LayerKind kLayerKinds[] = {
     {"MultiAnim", nullptr},
     {"Particles", nullptr},
     {"Text", nullptr},
-    {"Video", nullptr},
-    {"Movie", nullptr},
-    {"SoundRnd", nullptr},
+    {"Video", MakeVideo},
+    {"Movie", MakeKind<QstMovieLayer, QstMovieLayerData>},
+    {"SoundRnd", MakeKind<QstMultiSoundLayer, QstMultiSoundLayerData>},
 };
 
 } // namespace

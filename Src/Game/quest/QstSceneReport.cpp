@@ -6,6 +6,9 @@
 #include "Src/Game/quest/Layer/QstImageLayer.h"
 #include "Src/Game/quest/Layer/QstLayer.h"
 #include "Src/Game/quest/Layer/QstLayerData.h"
+#include "Src/Game/quest/Layer/QstMovieLayer.h"
+#include "Src/Game/quest/Layer/QstSoundLayer.h"
+#include "Src/Game/quest/Layer/QstVideoLayer.h"
 #include "Src/Game/quest/QstDlg.h"
 #include "Src/Game/quest/QstItem.h"
 #include "Src/Game/quest/QstItemState.h"
@@ -65,6 +68,12 @@ const char* LayerKind(const QstLayer* layer)
         return "image";
     if (dynamic_cast<const QstBRectLayer*>(layer))
         return "brect";
+    if (dynamic_cast<const QstMovieLayer*>(layer))
+        return "movie";
+    if (dynamic_cast<const QstVideoLayer*>(layer))
+        return "video";
+    if (dynamic_cast<const QstMultiSoundLayer*>(layer))
+        return "soundrnd";
     return "other";
 }
 
