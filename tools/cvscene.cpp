@@ -51,6 +51,8 @@
 #include "Platform/AppKit/TestScript.h"
 #include "Platform/OpenGL/OpenGL.h"
 #include "Platform/OpenGL/PngWrite.h"
+#include "Corvane/Core/Render/BMFont.h"
+#include "Corvane/Core/Resource/ResourceManager.h"
 #include "Src/Game/Game.h"
 #include "Src/Game/quest/AllScenes.h"
 #include "Src/Game/quest/GameControllerCommon.h"
@@ -128,6 +130,15 @@ struct Screen
             render::ParticleSystem::Instance()->directory = "data.dat/fx/";
             render::ParticleSystem::Instance()->Load("fx.ptc", shared);
         }
+        // The texts and the list font, as the game has them when a scene shows its list.
+        lang::Lang::Instance()->Load(L"res/en_lang.xml");
+        game->m_listFont = resource::ResourceManager::Instance()->Get<render::BMFont>(L"data.dat/fonts/Franklin18");
+        if (game->m_listFont.Get())
+        {
+            game->m_listFont->SetRender(shared);
+            if (game->m_listFont->Load() != CV_OK)
+                game->m_listFont = resource::ResPtr<render::BMFont>();
+        }
         return true;
     }
     void Draw(Sexy::QstScene& scene)
@@ -152,6 +163,8 @@ struct Screen
     }
     void Close()
     {
+        if (game)
+            game->m_listFont = resource::ResPtr<render::BMFont>();
         render::ParticleSystem::Instance()->ReleaseAtlases();
         target.reset();
         game.reset();
