@@ -23,9 +23,7 @@ others are skipped and counted. Today's rows load each scene with the game's loa
 field's pictures from the pack with cvshot.
 "scenes" loads every scene of the layout from the demo's pack with the game's
 own scene loader (cvscene) and compares what it read with the layout: picture layers, items, their
-states with their layers, fields with their layers, and the event groups; a hidden-object scene's
-panel shows the layout's first eight names at their slots; a close-up opened and saved is open again
-when the state is restored in a fresh run, also when the state names an item the scene lost.
+states with their layers, fields with their layers, and the event groups.
 
 A failed screenshot check keeps the picture in the work folder and prints the rectangle and the
 colour found there. A crash or hang (a time-out per run) fails with the log and the last picture.
@@ -929,6 +927,22 @@ def differences(want, got, where=""):
     return [] if want == got else [f"{where}: layout {json.dumps(want)}, loaded {json.dumps(got)}"]
 
 
+def scene_problems(cvscene, resources, name, scene):
+    """How the game's loader reads a scene from the pack, against its layout entry."""
+    env = dict(os.environ)
+    env.setdefault("ASAN_OPTIONS", "detect_leaks=0")
+    done = subprocess.run([cvscene, os.path.join(resources, "data.dat.dat"), name], env=env,
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=RUN_SECONDS)
+    text = done.stdout.decode(errors="replace")
+    if done.returncode != 0:
+        return [f"cvscene exit {done.returncode}: {text.strip()}"]
+    got = read_summary(text)
+    if scene.get("actions_at_least"):
+        # Only the named groups are compared; the action types add names of their own.
+        got["actions"] = [a for a in got["actions"] if a in scene["actions"]]
+    return differences(expected_summary(scene), got)
+
+
 def cvscene(args, env, name, *options):
     done = subprocess.run([args.cvscene, os.path.join(args.resources, "data.dat.dat"), name, *options], env=env,
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=RUN_SECONDS)
@@ -940,13 +954,16 @@ def open_fields(text):
 
 
 def hog_panel_problems(args, env, name, hog):
-    """The current list's panel: the first eight names at their slots."""
-    code, out, err = cvscene(args, env, name, "--list", hog["list"], "--panel")
+    """The current list's panel: the first eight names at their slots, as text and drawn."""
+    shot = os.path.join(args.work, f"{name}.png")
+    code, out, err = cvscene(args, env, name, "--list", hog["list"], "--panel", "--frames", "2", "--png", shot)
     if code != 0:
         return [f"panel: cvscene exit {code}: {err.strip()}"]
     got = [{"text": m[3], "at": [int(m[1]), int(m[2])]}
            for m in (re.fullmatch(r"panel (-?\d+),(-?\d+) (.*)", line) for line in out.splitlines()) if m]
-    return differences(hog["panel"], got, "/panel")
+    screen = hog["screen"]
+    return differences(hog["panel"], got, "/panel") + [
+        f"panel shot {shot}: {f}" for f in check_picture(shot, screen, (0, 0, *screen["size"]))]
 
 
 def state_problems(args, env, name, scene, work):
@@ -982,22 +999,6 @@ def state_problems(args, env, name, scene, work):
     return problems
 
 
-def scene_problems(cvscene, resources, name, scene):
-    """How the game's loader reads a scene from the pack, against its layout entry."""
-    env = dict(os.environ)
-    env.setdefault("ASAN_OPTIONS", "detect_leaks=0")
-    done = subprocess.run([cvscene, os.path.join(resources, "data.dat.dat"), name], env=env,
-                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=RUN_SECONDS)
-    text = done.stdout.decode(errors="replace")
-    if done.returncode != 0:
-        return [f"cvscene exit {done.returncode}: {text.strip()}"]
-    got = read_summary(text)
-    if scene.get("actions_at_least"):
-        # Only the named groups are compared; the action types add names of their own.
-        got["actions"] = [a for a in got["actions"] if a in scene["actions"]]
-    return differences(expected_summary(scene), got)
-
-
 def command_scenes(args):
     with open(args.layout) as f:
         scenes = json.load(f).get("scenes", {})
@@ -1022,6 +1023,76 @@ def command_scenes(args):
 
 
 # ---------------------------------------------------------------------------------------------
+# The start scene played by cvscene: pointer moves, close-ups fading in with their frame, a press
+# outside closing one.
+
+def play_scene(args, scene, options):
+    """cvscene's output lines and its exit code for one off-screen run."""
+    env = dict(os.environ)
+    env.setdefault("ASAN_OPTIONS", "detect_leaks=0")
+    done = subprocess.run([args.cvscene, os.path.join(args.resources, "data.dat.dat"), scene, *options], env=env,
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=RUN_SECONDS)
+    return done.returncode, done.stdout.decode(errors="replace").splitlines()
+
+
+def colour_at(path, x, y):
+    width, height, step, rows = read_png(path)
+    return list(rows[y][x * step:x * step + 3])
+
+
+def command_closeups(args):
+    with open(args.layout) as f:
+        screens = json.load(f)["screens"]
+    os.makedirs(args.work, exist_ok=True)
+    work = lambda name: os.path.join(args.work, name)  # noqa: E731
+    main, desk, shelf = screens["cabin_main"], screens["cabin_desk"], screens["cabin_cupboard"]
+    scene = main["scene"]
+    full = [0, 0, *main["size"]]
+    problems = []
+
+    def expect(what, ok, detail=""):
+        print(f"closeups: {'ok  ' if ok else 'FAIL'} {what}" + (f": {detail}" if detail and not ok else ""))
+        if not ok:
+            problems.append(what)
+
+    kx, ky = main["points"]["box"]
+    code, out = play_scene(args, scene, ["--frames", "2", "--script", f"0 move {kx} {ky}", "--png", work("main.png")])
+    expect("main runs", code == 0, "\n".join(out))
+    expect("a move over the box lights its layer", "0 hover main/box" in out, "\n".join(out))
+    failed = check_picture(work("main.png"), main, full)
+    expect("each item at its rectangle", not failed, "; ".join(failed))
+
+    field = desk["field"]
+    back = desk["rects"]["desk_back"]["rect"]
+    bx, by = back[0] + back[2] // 2, back[1] + back[3] // 2
+    code, out = play_scene(args, scene, ["--open", field, "--frames", "40", "--script",
+                                         f"0.25 shot {work('desk_fading.png')}", "--png", work("desk.png")])
+    expect("the desk opens", code == 0 and f"0 push {field}" in out, "\n".join(out))
+    failed = check_picture(work("desk.png"), desk, full)
+    expect("the desk, open, inside its frame at the rectangle less (30, 37)", not failed, "; ".join(failed))
+    fading = colour_at(work("desk_fading.png"), bx, by)
+    expect("the desk fades in", fading != desk["rects"]["desk_back"]["colour"] and fading != [0, 0, 0],
+           f"{fading} at ({bx}, {by}) after 0.25 s")
+
+    ox, oy = main["points"]["outside_desk"]
+    code, out = play_scene(args, scene, ["--open", field, "--frames", "90", "--script", f"0.6 click {ox} {oy}"])
+    pops = [line for line in out if line.endswith(f"pop {field}")]
+    expect("a press outside closes the desk once it has faded out",
+           code == 0 and len(pops) == 1 and int(pops[0].split()[0]) > 36, "\n".join(out))
+
+    cx, cy = desk["points"]["close"]
+    code, out = play_scene(args, scene, ["--open", field, "--frames", "90", "--script",
+                                         f"0.6 move {cx} {cy}; 0.7 click {cx} {cy}"])
+    # The button lies over the desk's back picture, where a press without the button keeps the desk.
+    pops = [line for line in out if line.endswith(f"pop {field}")]
+    expect("the close button closes the desk", code == 0 and len(pops) == 1, "\n".join(out))
+
+    code, out = play_scene(args, scene, ["--open", shelf["field"], "--frames", "40", "--png", work("cupboard.png")])
+    failed = check_picture(work("cupboard.png"), shelf, full)
+    expect("the frameless cupboard", code == 0 and not failed, "; ".join(failed) or "\n".join(out))
+    return 1 if problems else 0
+
+
 # The story walk: the demo adventure stage by stage. A row is (tracker issue that makes it playable,
 # stage, kind, what it does): kind "scene" loads a scene with the game's loader; kind "play" is a
 # list of steps (time, script command, check) as in RUNS, clicks at layout points ("{x:cabin_2048/chest}"
@@ -1341,9 +1412,14 @@ def main():
     story.add_argument("--layout", required=True)
     story.add_argument("--resources", required=True)
     story.add_argument("--work", required=True)
+    closeups = sub.add_parser("closeups")
+    closeups.add_argument("--cvscene", required=True)
+    closeups.add_argument("--layout", required=True)
+    closeups.add_argument("--resources", required=True)
+    closeups.add_argument("--work", required=True)
     args = parser.parse_args()
     return {"run": command_run, "proof": command_proof, "scenes": command_scenes,
-            "story": command_story}[args.command](args)
+            "story": command_story, "closeups": command_closeups}[args.command](args)
 
 
 if __name__ == "__main__":

@@ -438,6 +438,103 @@ CABIN_CHILDREN = [
     '</Tutorial>',
 ]
 
+# The start scene's two further close-ups: the framed desk with its own items and the visible group
+# "ink", and the frameless cupboard. Their picture layers follow the others in the picture's order.
+CLOSEUP_LAYERS = [
+    ("desk/back", (300, 180, 420, 360), (90, 70, 50), "desk", "brect"),
+    ("desk/drawer", (360, 420, 140, 60), (150, 110, 60), "desk", "none"),
+    ("desk/letter", (540, 240, 120, 90), (235, 225, 200), "desk", "none"),
+    ("desk/inkpot", (420, 260, 40, 50), (30, 30, 80), "desk", "none"),
+    ("cupboard/back", (80, 300, 240, 200), (70, 90, 60), "cupboard", "brect"),
+    ("cupboard/jar", (140, 340, 60, 80), (180, 200, 150), "cupboard", "none"),
+]
+CABIN_LAYERS += CLOSEUP_LAYERS
+
+
+def cabin_z(name):
+    """A picture layer's drawing order: its index in the picture times 100."""
+    return 100 * next(i for i, (n, *_) in enumerate(CABIN_LAYERS) if n == name)
+
+
+CLOSEUP_ITEMS = {
+    "drawer": ("normal", "desk", [
+        ("normal", 'image="desk/drawer"', "", [("desk/drawer", "image", cabin_z("desk/drawer"), "none")], "", []),
+        ("off", None, None, [], "", []),
+    ]),
+    "letter": ("normal", "desk", [
+        ("normal", 'image="desk/letter"', '<OnClick><ToPool item="letter"/></OnClick>',
+         [("desk/letter", "image", cabin_z("desk/letter"), "none")], "letter.normal_OnClick", []),
+        ("off", None, None, [], "", []),
+    ]),
+}
+CLOSEUP_FIELDS = [("desk", "desk/", "closeup"), ("cupboard", "cupboard/", "closeup")]
+# A field's further attributes and children in the scene file.
+FIELD_EXTRAS = {"desk": ("", '<VisibleGroup name="ink" mask="desk/ink"/>'), "cupboard": (' border="0"', "")}
+CABIN_ITEMS.update(CLOSEUP_ITEMS)
+CABIN_FIELDS += CLOSEUP_FIELDS
+
+# The interface set's close-up frame: drawn at the field's rectangle less (30, 37), its middle open
+# to a rectangle of the desk's size.
+INTERFACE = "data.dat/gui/interface_final"
+FRAME_OFFSET = (30, 37)
+FRAME_SIZE = (480, 434)
+FRAME_COLOUR = (200, 170, 110)
+FRAME_HOLE = (30, 37, 420, 360)
+# The close button's normal and over pictures in the interface layout. A button is built at the
+# game's frame margins (-82, 0): x + 2 x -82 - 5, y + 70, and moves with its close-up's rectangle
+# less (257, 129); so this lands inside the desk's top-right corner, over its back picture.
+CLOSE_RECT = (812, 65, 28, 28)
+CLOSE_COLOURS = {"in": (170, 40, 40), "ac": (230, 90, 90)}
+CLOSE_MARGINS = (-82, 0)
+
+
+def write_interface_set(stage):
+    w, h = FRAME_SIZE
+    write_layer_folder(os.path.join(stage, INTERFACE),
+                       [("closeup_frame/frame", (0, 0, w, h), layer_picture_pixels(w, h, FRAME_COLOUR, 255, FRAME_HOLE))]
+                       + [(f"closeup_frame/close/{k}", CLOSE_RECT, c) for k, c in CLOSE_COLOURS.items()])
+
+
+def close_button_rect(field_rect):
+    """Where a framed close-up's close button is drawn."""
+    x, y, w, h = CLOSE_RECT
+    fx, fy = CLOSE_MARGINS
+    return [x + 2 * fx - 5 + field_rect[0] - 257, y + fy + 70 + field_rect[1] - 129, w, h]
+
+
+def closeup_screens():
+    """The start scene as cvscene draws it: main with each item at its rectangle, and the desk open
+    with its frame; each check rectangle keeps 2 px off its edges."""
+    layers = {n: (r, c) for n, r, c, _, _ in CABIN_LAYERS}
+    inner = lambda r: [r[0] + 2, r[1] + 2, r[2] - 4, r[3] - 4]  # noqa: E731
+    main = {name: {"rect": inner(layers[name][0]), "colour": list(layers[name][1])}
+            for name in ("main/chest", "main/box", "main/door", "main/lamp")}
+    main["hidden_marker"] = {"rect": inner(layers["main/marker_hide"][0]), "colour": list(layers["main/bg"][1])}
+    dx, dy, dw, dh = layers["desk/back"][0]
+    fx, fy = dx - FRAME_OFFSET[0], dy - FRAME_OFFSET[1]
+    fw, fh = FRAME_SIZE
+    frame = {"rect": [fx, fy, fw, fh], "colour": list(FRAME_COLOUR)}
+    desk = {name.replace("/", "_"): {"rect": inner(layers[name][0]), "colour": list(layers[name][1])}
+            for name in ("desk/drawer", "desk/letter", "desk/inkpot")}
+    desk["desk_back"] = {"rect": [dx + 2, dy + 2, 50, 50], "colour": list(layers["desk/back"][1])}
+    desk["frame_top"] = {"rect": [fx + 2, fy + 2, fw - 4, FRAME_OFFSET[1] - 4], "colour": list(FRAME_COLOUR)}
+    desk["frame_left"] = {"rect": [fx + 2, dy + 2, FRAME_OFFSET[0] - 4, dh - 4], "colour": list(FRAME_COLOUR)}
+    bx, by, bw, bh = close_button_rect(layers["desk/back"][0])
+    desk["close_button"] = {"rect": [bx + 2, by + 2, bw - 4, bh - 4], "colour": list(CLOSE_COLOURS["in"])}
+    sx, sy, sw, sh = layers["cupboard/back"][0]
+    cupboard = {"cupboard_jar": {"rect": inner(layers["cupboard/jar"][0]), "colour": list(layers["cupboard/jar"][1])},
+                "cupboard_back": {"rect": [sx + 2, sy + 2, 40, 30], "colour": list(layers["cupboard/back"][1])},
+                # No frame around a frameless close-up: the scene shows beside it.
+                "beside_cupboard": {"rect": [sx - 28, sy + 60, 24, 40], "colour": list(layers["main/bg"][1])}}
+    size = list(LOGICAL_SIZE)
+    return {
+        "cabin_main": {"size": size, "scene": "cabin_2048", "rects": main,
+                       "points": {"box": [565, 465], "outside_desk": [20, 700]}},
+        "cabin_desk": {"size": size, "scene": "cabin_2048", "field": "desk", "frame": frame, "rects": desk,
+                       "points": {"letter": [600, 280], "close": [bx + bw // 2, by + bh // 2]}},
+        "cabin_cupboard": {"size": size, "scene": "cabin_2048", "field": "cupboard", "rects": cupboard, "points": {}},
+    }
+
 
 def cabin_item_xml(name):
     start, _, states = CABIN_ITEMS[name]
@@ -453,8 +550,10 @@ def cabin_scene_xml():
     lines += [f"  {cabin_item_xml(n)}" for n, (_, field, _) in CABIN_ITEMS.items() if field == "main"]
     for field, mask, kind in CABIN_FIELDS:
         items = "".join(cabin_item_xml(n) for n, (_, f, _) in CABIN_ITEMS.items() if f == field and field != "main")
-        lines.append(f'  <Field name="{field}" mask="{mask}" type="{kind}">{items}</Field>'
-                     if items else f'  <Field name="{field}" mask="{mask}" type="{kind}"/>')
+        attrs, children = FIELD_EXTRAS.get(field, ("", ""))
+        body = items + children
+        lines.append(f'  <Field name="{field}" mask="{mask}" type="{kind}"{attrs}>{body}</Field>'
+                     if body else f'  <Field name="{field}" mask="{mask}" type="{kind}"{attrs}/>')
     lines.append("</Scene>")
     return "\n".join(lines) + "\n"
 
@@ -483,100 +582,6 @@ def cabin_layout():
         "events": {"enter": "OnEnter"},
         "popups": 1,
     }
-
-
-# The hidden-object scene: ten entries to find (coins of two pieces, the knife drawn in the "in"
-# colour), each piece an item of one picture; finishing the list leads back to the start scene.
-HOG = "data.dat/scenes/cabin_hog_03_final"
-HOG_SCENE = "cabin_hog_03_final"
-HOG_EXIT = "cabin_2048"
-HOG_ITEMS = [("lamp", (80, 90, 60, 90)), ("cup", (220, 300, 40, 40)), ("book", (330, 120, 70, 50)),
-             ("coin_1", (460, 520, 24, 24)), ("coin_2", (820, 160, 24, 24)), ("rope", (600, 420, 90, 40)),
-             ("knife", (150, 560, 80, 16)), ("map", (720, 520, 100, 70)), ("bottle", (900, 380, 30, 80)),
-             ("compass", (520, 250, 44, 44)), ("hat", (380, 600, 90, 50))]
-# (tag, item or pieces, shown name, in)
-HOG_ENTRIES = [("lamp", "lamp", "Lamp", False), ("cup", "cup", "Cup", False), ("book", "book", "Book", False),
-               ("coins", ("coin_1", "coin_2"), "Coin", False), ("rope", "rope", "Rope", False),
-               ("knife", "knife", "Knife", True), ("map", "map", "Map", False), ("bottle", "bottle", "Bottle", False),
-               ("compass", "compass", "Compass", False), ("hat", "hat", "Hat", False)]
-HOG_DONE = "All found"
-HOG_EXIT_DIR, HOG_EXIT_POINT = 1, (512, 600)
-BLACK_HOLE = "data.dat/gui/black_hole"
-
-
-def hog_scene_xml():
-    items = "".join(f'  <Item name="{n}"><State name="normal" image="main/{n}"/></Item>\n' for n, _ in HOG_ITEMS)
-    entries = ""
-    for tag, item, _, in_colour in HOG_ENTRIES:
-        flag = ' in="1"' if in_colour else ""
-        if isinstance(item, tuple):
-            parts = "".join(f'<RomashkaItemPart item="{p}"/>' for p in item)
-            entries += f'    <RomashkaItem tag="{tag}"{flag}>{parts}</RomashkaItem>\n'
-        else:
-            entries += f'    <RomashkaItem tag="{tag}" item="{item}"{flag}/>\n'
-    return ('<?xml version="1.0" encoding="UTF-8"?>\n'
-            f'<Scene ambient_sounds="cabin" is_frog="1" exit_scene="{HOG_EXIT}">\n'
-            f'  <Romashka name="list" pos="0,0">\n{entries}'
-            '    <Complete><ShowMessage text="hog_done"/></Complete>\n  </Romashka>\n'
-            f'{items}  <Field name="main" mask="main/" type="scene"/>\n</Scene>\n')
-
-
-def hog_layout():
-    """What the loader must read from the hidden-object scene, and where its panel shows the names."""
-    layers = [("main/bg", (0, 0, 1024, 768))] + [(f"main/{n}", r) for n, r in HOG_ITEMS]
-    items = {n: {"start": "normal", "states": {
-        "normal": {"layers": [[f"main/{n}", "image", (i + 1) * 100, "none"]], "click": "", "exit": False, "uses": []},
-        "off": {"layers": [], "click": "", "exit": False, "uses": []}}} for i, (n, _) in enumerate(HOG_ITEMS)}
-    panel = []
-    for j, (tag, item, shown, _) in enumerate(HOG_ENTRIES[:8]):
-        text = f"{len(item)} x {shown}" if isinstance(item, tuple) else shown
-        panel.append({"text": text, "at": [300 + 145 * (j % 4), 685 + 35 * (j // 4)]})
-    return {
-        "picture_set": HOG,
-        "layers": [{"name": n, "rect": list(r), "z": i * 100, "field": "main", "flags": "none", "used": i > 0}
-                   for i, (n, r) in enumerate(layers)],
-        "items": items,
-        "fields": [{"name": "main", "mask": "main/"}],
-        "actions": [f"{HOG_SCENE}_list_OnCompleteRomashka"],
-        "events": {"enter": ""},
-        "popups": 1,
-        "hog": {"list": "list", "exit": HOG_EXIT, "panel": panel, "done": HOG_DONE,
-                "exit_dir": HOG_EXIT_DIR, "exit_point": list(HOG_EXIT_POINT)},
-    }
-
-
-def add_hog_story_tables():
-    """The hidden-object scene's texts and its way out join the story's language and configuration
-    tables, which write res/en_lang.xml, res/de_lang.xml and res/game.xml."""
-    story.TEXTS.setdefault("Hog", {}).update({f"{HOG_SCENE}_list_{tag}": shown for tag, _, shown, _ in HOG_ENTRIES})
-    story.TEXTS["Hog"][f"{HOG_SCENE}_list"] = HOG_DONE
-    story.TEXTS.setdefault("Hint", {}).update({f"WrongUse{n}": f"That does not work here ({n})." for n in (1, 2, 3)})
-    way = f"{HOG_SCENE}To{HOG_EXIT}"
-    story.CONFIG += [(f"{way}Dir", "SceneExit", str(HOG_EXIT_DIR)),
-                     (f"{way}Point", "SceneExit", f"{HOG_EXIT_POINT[0]},{HOG_EXIT_POINT[1]}")]
-
-
-def black_hole_pixels(size=128):
-    """Transparent in a disc, black around it: the lit spot of the hidden-object overlay."""
-    out = bytearray()
-    r = size / 2
-    for y in range(size):
-        for x in range(size):
-            d = ((x + 0.5 - r) ** 2 + (y + 0.5 - r) ** 2) ** 0.5 / r
-            out += bytes((0, 0, 0, max(0, min(255, int((d - 0.6) / 0.4 * 255)))))
-    return bytes(out)
-
-
-def write_hog_scene(stage):
-    """The hidden-object scene with its picture, the spotlight picture; returns the layout entry."""
-    colours = [(60, 70, 50)] + [((37 * i) % 200 + 40, (71 * i) % 200 + 40, (113 * i) % 200 + 40)
-                                for i in range(1, len(HOG_ITEMS) + 1)]
-    layers = [("main/bg", (0, 0, 1024, 768))] + [(f"main/{n}", r) for n, r in HOG_ITEMS]
-    write_layer_folder(os.path.join(stage, HOG), [(n, r, c) for (n, r), c in zip(layers, colours)])
-    write_text(os.path.join(stage, HOG + ".xml"), hog_scene_xml())
-    with open(os.path.join(stage, BLACK_HOLE + ".png"), "wb") as f:
-        f.write(png(128, 128, black_hole_pixels()))
-    return hog_layout()
 
 
 # 5 x 7 block letters for the label, rows from the top.
@@ -889,11 +894,10 @@ def build(stage, tools):
     write_layer_folder(os.path.join(stage, CABIN), [(n, r, c) for n, r, c, _, _ in CABIN_LAYERS])
     write_text(os.path.join(stage, CABIN + ".xml"), cabin_scene_xml())
     write_dialog_effects(stage)
+    write_interface_set(stage)
 
-    hog = write_hog_scene(stage)
     story.TEXTS["Interface"].update(QUESTION_TEXTS)
     story.TEXTS["Hint"].update(media.HINT_TEXTS)
-    add_hog_story_tables()
     story_layout, story_scenes = story.write_story(stage, run, tools, write_layer_folder, write_text, write_png)
     media_layout = media.write_media(stage, run, tools, write_layer_folder, write_text)
 
@@ -912,11 +916,12 @@ def build(stage, tools):
             **mesh_screens,
             "demo_layers": write_demo_layers(stage),
             "question_dialog": question_dialog_screen(stage),
+            **closeup_screens(),
         },
         "story": story_layout,
         "media": media_layout,
         "game_shell": write_game_shell(stage),
-        "scenes": {"cabin_2048": cabin_layout(), HOG_SCENE: hog, **story_scenes},
+        "scenes": {"cabin_2048": cabin_layout(), **story_scenes},
     }
 
 
@@ -1187,19 +1192,16 @@ def docs_text():
         "images/card_a.png, card_b.png: two flat cards, A moving in z through B over 4 s (A over B before "
         "2 s, B over A after); the start board's corner (tracker 21) | `tools/demo/lwscene.py` |",
         f"| scene | {CABIN[len('data.dat/'):]}.xml, the start scene, over the layer folder "
-        f"{CABIN[len('data.dat/'):]}: {', '.join(CABIN_ITEMS)} with their states, the close-up field box | "
-        "the generator |",
+        f"{CABIN[len('data.dat/'):]}: {', '.join(CABIN_ITEMS)} with their states, the close-up fields box, desk (framed, with the visible "
+        "group ink) and cupboard (frameless) | the generator |",
+        f"| layer folder | {INTERFACE[len('data.dat/'):]}: closeup_frame/frame, {FRAME_SIZE[0]} x {FRAME_SIZE[1]} "
+        f"open in the middle, drawn at a close-up's rectangle less ({FRAME_OFFSET[0]}, {FRAME_OFFSET[1]}); "
+        "closeup_frame/close/in and ac, the close button inside the desk's top-right corner | the generator |",
         f"| dialog effects | data/game.xml: Game/DialogEffects with the Anim effect StartDialogSlide for "
         f"StartDialog and DialogYesNo (preloaded); {DIALOG_SHOW[len('data.dat/'):]}.scn: y "
         f"{DIALOG_SHOW_FROM_Y:g} to 0 and "
         f"dissolve 1 to 0 over {DIALOG_SHOW_SECONDS:g} s; {DIALOG_HIDE[len('data.dat/'):]}.scn: dissolve 0 to "
         f"1 over {DIALOG_HIDE_SECONDS:g} s | `tools/demo/lwscene.py` |",
-        f"| scene | {HOG[len('data.dat/'):]}.xml, the hidden-object scene (is_frog, exit_scene {HOG_EXIT}), over "
-        f"the layer folder {HOG[len('data.dat/'):]}: {', '.join(n for n, _ in HOG_ITEMS)}; the list \"list\" of "
-        f"{len(HOG_ENTRIES)} entries ({', '.join(t for t, _, _, _ in HOG_ENTRIES)}; coins of two pieces, knife "
-        "in the second colour) with a Complete group | the generator |",
-        f"| image | {BLACK_HOLE[len('data.dat/'):]}.png: the hidden-object spotlight, 128 x 128, transparent "
-        "disc in black | the generator |",
         question_dialog_docs(),
         *story.docs_now_rows(),
         *media.docs_rows(),

@@ -595,6 +595,17 @@ void QstScene::ReleaseResources()
         layer->ReleaseResources();
 }
 
+const std::wstring& QstScene::GetMinigameMessage() const
+{
+    static const std::wstring kNone;
+    return m_popupFields.empty() ? kNone : m_popupFields.back()->GetMinigameMessage();
+}
+
+bool QstScene::IsMinigame() const
+{
+    return !m_popupFields.empty() && m_popupFields.back()->DoIsMinigame();
+}
+
 const std::wstring& QstScene::GetPoolName()
 {
     if (m_poolName.empty())

@@ -209,6 +209,10 @@ public:
                   const QstSceneCallback& onBookRecord, const QstTextEventCallback& onTextEvent,
                   const QstBloodClearedCallback& onBloodCleared, const QstSceneCallback& fifth);
     void ReleaseResources();
+    // The top popup field's minigame message; empty with no field open.
+    const std::wstring& GetMinigameMessage() const;
+    // Whether the top popup field is a minigame.
+    bool IsMinigame() const;
     // The pool's name, "1" unless something set another.
     const std::wstring& GetPoolName();
     void SetVisibleGroup(const std::wstring& name, bool visible, bool immediately);
@@ -286,6 +290,8 @@ public:
     void MarkHogItemFound(const QstItem* item);
     void SkipHog();
     void ExitHog(const std::wstring& scene, const std::wstring& romashka);
+    // Some step of "main" leads to a hidden-object scene (the map lights such places).
+    bool IsHogHintAvailable();
     // A new board for the exit scene, with the direction and point of res/game.xml.
     void LeaveHogScene();
 

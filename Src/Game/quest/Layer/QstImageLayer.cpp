@@ -234,6 +234,13 @@ bool QstImageLayer::DoIsPointVisible(int x, int y)
     return m_imageData->m_texture && m_imageData->m_texture->IsPointVisible(x, y);
 }
 
+bool QstImageLayer::DoMayHoldPointsNear(int x, int y, int margin)
+{
+    const render::Image* texture = m_imageData->m_texture;
+    return texture && x + margin >= 0 && y + margin >= 0 && x - margin < texture->GetWidth() &&
+           y - margin < texture->GetHeight();
+}
+
 // ---- the sea
 
 QstLayer* QstSeaLayer::Duplicate()

@@ -1,4 +1,3 @@
-#include "QuestElement.h"
 #include "QuestTest.h"
 
 #include "Corvane/Core/Math/Transform.h"
