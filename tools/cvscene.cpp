@@ -97,6 +97,8 @@ struct Options
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
 constexpr float kFrame = 1.0f / 60.0f;
+// The game's font slot of "data.dat/fonts/Franklin18", the hidden-object list's font.
+constexpr int kListFontSlot = 10;
 
 // The off-screen picture the scene is drawn into, with the game object whose renderer loads the
 // scene's pictures; the window outlives the game, whose renderer draws into it.
@@ -132,12 +134,12 @@ struct Screen
         }
         // The texts and the list font, as the game has them when a scene shows its list.
         lang::Lang::Instance()->Load(L"res/en_lang.xml");
-        game->m_listFont = resource::ResourceManager::Instance()->Get<render::BMFont>(L"data.dat/fonts/Franklin18");
-        if (game->m_listFont.Get())
+        game->mFonts[kListFontSlot] = resource::ResourceManager::Instance()->Get<render::BMFont>(L"data.dat/fonts/Franklin18");
+        if (game->mFonts[kListFontSlot].Get())
         {
-            game->m_listFont->SetRender(shared);
-            if (game->m_listFont->Load() != CV_OK)
-                game->m_listFont = resource::ResPtr<render::BMFont>();
+            game->mFonts[kListFontSlot]->SetRender(shared);
+            if (game->mFonts[kListFontSlot]->Load() != CV_OK)
+                game->mFonts[kListFontSlot] = resource::ResPtr<render::BMFont>();
         }
         return true;
     }
@@ -164,7 +166,7 @@ struct Screen
     void Close()
     {
         if (game)
-            game->m_listFont = resource::ResPtr<render::BMFont>();
+            game->mFonts[kListFontSlot] = resource::ResPtr<render::BMFont>();
         render::ParticleSystem::Instance()->ReleaseAtlases();
         target.reset();
         game.reset();

@@ -462,8 +462,9 @@ CLOSEUP_ITEMS = {
         ("off", None, None, [], "", []),
     ]),
     "letter": ("normal", "desk", [
-        ("normal", 'image="desk/letter"', '<OnClick><ToPool item="letter"/></OnClick>',
+        ("normal", 'image="desk/letter"', '<OnClick><ToPool item="letter" new_state="pool"/></OnClick>',
          [("desk/letter", "image", cabin_z("desk/letter"), "none")], "letter.normal_OnClick", []),
+        ("pool", "", "", [], "", []),
         ("off", None, None, [], "", []),
     ]),
 }
@@ -489,10 +490,14 @@ CLOSE_MARGINS = (-82, 0)
 
 
 def write_interface_set(stage):
+    """The interface set: the close-up frame and its close button where the close-ups need them, and
+    the story table's labelled placeholders for the in-game board's other layers."""
     w, h = FRAME_SIZE
-    write_layer_folder(os.path.join(stage, INTERFACE),
-                       [("closeup_frame/frame", (0, 0, w, h), layer_picture_pixels(w, h, FRAME_COLOUR, 255, FRAME_HOLE))]
-                       + [(f"closeup_frame/close/{k}", CLOSE_RECT, c) for k, c in CLOSE_COLOURS.items()])
+    own = ([("closeup_frame/frame", (0, 0, w, h), layer_picture_pixels(w, h, FRAME_COLOUR, 255, FRAME_HOLE))]
+           + [(f"closeup_frame/close/{k}", CLOSE_RECT, c) for k, c in CLOSE_COLOURS.items()])
+    names = {name for name, _, _ in own}
+    others = next(rows for path, rows in story.set_placeholders() if path == INTERFACE)
+    write_layer_folder(os.path.join(stage, INTERFACE), [r for r in others if r[0] not in names] + own)
 
 
 def close_button_rect(field_rect):
@@ -898,6 +903,8 @@ def build(stage, tools):
 
     story.TEXTS["Interface"].update(QUESTION_TEXTS)
     story.TEXTS["Hint"].update(media.HINT_TEXTS)
+    story.TEXTS["PoolItems"]["cabin_2048:letter_pool"] = "Letter"
+    story.TEXTS["Hint"]["cabin_2048.desk/drawer"] = "The drawer is stuck."
     story_layout, story_scenes = story.write_story(stage, run, tools, write_layer_folder, write_text, write_png)
     media_layout = media.write_media(stage, run, tools, write_layer_folder, write_text)
 

@@ -594,10 +594,10 @@ TEST_F(QstFields, ExitZonesOfAField)
     // plays.
     main->MouseMove(305, 305);
     EXPECT_TRUE(main->m_exitZones.m_zones.front().isHovered);
-    quest_test::TheGame()->m_isMoviePlaying = true;
+    quest_test::TheGame()->mMoviePlaying = true;
     main->MouseDown(305, 305, 0, 1);
     EXPECT_TRUE(scene->runs.empty());
-    quest_test::TheGame()->m_isMoviePlaying = false;
+    quest_test::TheGame()->mMoviePlaying = false;
     main->MouseDown(305, 305, 0, 1);
     EXPECT_EQ(scene->runs, (std::vector<std::wstring>{L"door.normal_OnClick"}));
     main->HintExitZone(L"cellar");
