@@ -104,7 +104,9 @@ float Game::RandomUnit()
 
 int Game::RandomInt(int n)
 {
-    return int(double(n) * double(RandomUnit()));
+    // A random value of exactly 1 would give n itself, one past the last choice.
+    const int value = int(double(n) * double(RandomUnit()));
+    return n > 0 && value >= n ? n - 1 : value;
 }
 
 float Game::RandomUpTo(float max)

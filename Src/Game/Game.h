@@ -52,7 +52,7 @@ public:
 
     // All randomness of the game comes from one generator, so that a seeded run repeats itself.
     void SeedRandom(uint32_t seed) { m_random.seed(seed); }
-    // The whole part of n times a random value in [0, 1].
+    // The whole part of n times a random value in [0, 1], below n (0 for n = 0).
     int RandomInt(int n);
     // A random float from 0 up to max.
     float RandomUpTo(float max);

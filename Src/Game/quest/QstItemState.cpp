@@ -4,7 +4,11 @@
 #include "Corvane/Core/Lang/Lang.h"
 #include "Src/Game/Game.h"
 #include "Src/Game/quest/Layer/QstFieldLayer.h"
+#include "Src/Game/quest/Layer/QstAnimLayer.h"
 #include "Src/Game/quest/Layer/QstImageLayer.h"
+#include "Src/Game/quest/Layer/QstMultiAnimLayer.h"
+#include "Src/Game/quest/Layer/QstParticlesLayer.h"
+#include "Src/Game/quest/Layer/QstTextLayer.h"
 #include "Src/Game/quest/PsdItemSet.h"
 #include "Src/Game/quest/QstItem.h"
 #include "Src/Game/quest/QstScene.h"
@@ -398,18 +402,24 @@ struct LayerKind
     QstLayer* (*make)(QstItemState* state);
 };
 
-template <class Layer> QstLayer* MakeImageKind(QstItemState* state)
+template <class Layer, class Data = QstImageLayerData> QstLayer* MakeKind(QstItemState* state)
 {
-    return new Layer(state, new QstImageLayerData(state, 0));
+    return new Layer(state, new Data(state, 0));
+}
+
+// The emitter waits for the position the reader finds.
+QstLayer* MakeParticles(QstItemState* state)
+{
+    return new QstParticlesLayer(state, true, new QstParticlesLayerData(state, 0));
 }
 
 const LayerKind kLayerKinds[] = {
-    {"Image", MakeImageKind<QstImageLayer>},
-    {"SeaBack", MakeImageKind<QstSeaLayer>},
-    {"Anim", nullptr},
-    {"MultiAnim", nullptr},
-    {"Particles", nullptr},
-    {"Text", nullptr},
+    {"Image", MakeKind<QstImageLayer>},
+    {"SeaBack", MakeKind<QstSeaLayer>},
+    {"Anim", MakeKind<QstAnimLayer, QstAnimLayerData>},
+    {"MultiAnim", MakeKind<QstMultiAnimLayer, QstMultiAnimLayerData>},
+    {"Particles", MakeParticles},
+    {"Text", MakeKind<QstTextLayer, QstTextLayerData>},
     {"Video", nullptr},
     {"Movie", nullptr},
     {"SoundRnd", nullptr},

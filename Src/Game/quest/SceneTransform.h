@@ -24,6 +24,10 @@ struct SceneTransform
     bool done = false;
 };
 
+// The scale of the shown scene's scripted zoom while it runs, else 1; animation layers scale their
+// frame offsets by it.
+inline float gSceneZoom = 1.0f;
+
 // The distortion record a scene file can ask for.
 struct TModGraph
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <list>
 #include <string>
 
 namespace math
@@ -15,7 +16,9 @@ class Graphics;
 namespace Sexy
 {
 
+class QstFieldItemLayer;
 class QstLayerData;
+struct SAvailClick;
 class QstXmlElement;
 struct TModGraph;
 
@@ -56,6 +59,11 @@ public:
     // Points relative to the layer's top-left corner.
     virtual bool DoIsContainsPoint(int x, int y);
     virtual bool DoIsPointVisible(int x, int y) { return DoIsContainsPoint(x, y); }
+    // A click step of its own for the hint search, asked for when the state gave none.
+    virtual void DoGetAvailSteps(std::list<SAvailClick>& /*clicks*/, bool /*allow*/, int /*depth*/,
+                                 QstFieldItemLayer* /*fieldLayer*/)
+    {
+    }
 
     // Shown: the description active and group-visible and the layer's own flag set.
     bool IsVisible() const;

@@ -215,7 +215,7 @@ TEST_F(QstItems, AStateWithOnlyAnExitHasOneNeverDrawnLayer)
 TEST_F(QstItems, LayerElementsOfAState)
 {
     auto scene = Load("<Item name=\"sea\"><State name=\"normal\">"
-                      "<Image image=\"main/key\" fade_time=\"0.25\" color=\"FF00FF00\"/><Anim file=\"x\"/>"
+                      "<Image image=\"main/key\" fade_time=\"0.25\" color=\"FF00FF00\"/><Video file=\"x\"/>"
                       "<SeaBack image=\"main/sea\"/><Unknown/><Image image=\"main/key\"/></State></Item>");
     ASSERT_TRUE(loaded) << scene->GetLoadError();
     QstItemState* normal = State(*scene, L"sea", L"normal");

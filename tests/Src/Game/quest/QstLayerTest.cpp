@@ -21,32 +21,11 @@ namespace
 {
 
 using namespace Sexy;
+using quest_test::Element;
 using quest_test::Frame;
 using quest_test::LayerRow;
 using quest_test::QuestTest;
 using quest_test::TheRender;
-
-// One element parsed from its text, read through a view whose reports are kept.
-struct Element
-{
-    explicit Element(const std::string& xml)
-    {
-        document.Parse(xml.c_str());
-        EXPECT_FALSE(document.Error()) << xml;
-    }
-    bool OnError(const std::string& message, TiXmlElement*)
-    {
-        reports.push_back(message);
-        return false;
-    }
-    QstXmlElement View()
-    {
-        return QstXmlElement(document.RootElement(),
-                             QstXmlErrorCallback::Bind<Element, &Element::OnError>(this));
-    }
-    TiXmlDocument document;
-    std::vector<std::string> reports;
-};
 
 // A description that counts its loads and releases.
 class CountingData : public QstLayerData
