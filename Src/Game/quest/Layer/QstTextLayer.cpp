@@ -80,7 +80,8 @@ bool QstTextLayerData::DoParce(const QstXmlElement& element, SLoadLayers& layers
     m_text = lang::Lang::Get(L"TextLayers", tag);
     // The font attribute names a font of an older build; the game's text font is used.
     element.GetString("font", "");
-    m_color = element.GetColor("color", TextColor());
+    // The default is taken as it stands: through the attribute reader it would be rounded to bytes.
+    m_color = element.HasAttribute("color") ? element.GetColor("color", m_color) : TextColor();
     if (!ReadAlign(element, "align", kAlign, m_align))
         return element.ReportError("Attribute \"align\" have wrong value");
     if (!ReadAlign(element, "vert_align", kVertAlign, m_vertAlign))

@@ -1,4 +1,4 @@
-#include "QuestTest.h"
+#include "QuestLayerTest.h"
 
 #include "Corvane/Core/Base/StringConv.h"
 #include "Corvane/Core/Math/Transform.h"
@@ -66,29 +66,19 @@ public:
     std::vector<std::wstring> runs;
 };
 
-class AnimLayers : public QuestTest
+class AnimLayers : public quest_test::LayerKindTest
 {
 protected:
     void SetUp() override
     {
-        WritePicture("clock", kClock);
+        UsePicture("clock", kClock);
         owner = std::make_unique<Owner>();
-        for (const LayerRow& row : kClock)
-        {
-            SLoadLayerData record;
-            record.name = base::StringToWString(row.name, 1);
-            record.z = row.ind * 100;
-            record.x = float(row.x), record.y = float(row.y);
-            record.width = float(row.width), record.height = float(row.height);
-            layers.records.push_back(record);
-        }
         // A frame whose picture the set does not have.
         SLoadLayerData missing;
         missing.name = L"door/anim/6";
         missing.z = 1400;
         missing.x = 100, missing.y = 200;
         layers.records.push_back(missing);
-        layers.pictureSetName = L"data.dat/scenes/clock";
     }
     void TearDown() override
     {
@@ -96,15 +86,11 @@ protected:
         gSceneZoom = 1.0f;
     }
 
-    // A description read from the element's text, null when the read fails.
     template <class Data> std::unique_ptr<Data> Read(const std::string& xml, QstFieldLayer* field = nullptr)
     {
-        Element e(xml);
-        auto data = std::make_unique<Data>(owner.get(), 0);
-        position = {0, 0};
-        ok = data->DoParce(e.View(), layers, L"", &position, field);
-        reports = e.reports;
-        return ok ? std::move(data) : nullptr;
+        auto data = LayerKindTest::Read<Data>(owner.get(), xml, field);
+        ok = data != nullptr;
+        return data;
     }
     // A runtime layer owning a read and loaded description, placed where the reader said.
     template <class Layer, class Data> std::unique_ptr<Layer> Make(const std::string& xml)
@@ -130,19 +116,6 @@ protected:
         const auto& frames = layer.m_animData->m_items[size_t(layer.m_itemIndex)].frames;
         return int(layer.m_curFrame - frames.data());
     }
-    // The field layer's transform: the centre of the layer's box.
-    static math::Transform2D Centre(const QstLayer& layer)
-    {
-        math::Transform2D t;
-        t.Translate(layer.m_x + layer.m_data->m_width / 2, layer.m_y + layer.m_data->m_height / 2);
-        return t;
-    }
-    static std::vector<render::test::DrawRecord> Draw(QstLayer& layer, const math::Transform2D& t,
-                                                      TModGraph* mesh = nullptr)
-    {
-        Frame([&](render::Graphics& g) { layer.DoDraw(&g, t, mesh); });
-        return TheRender().draws;
-    }
     // The corner and the centre of a drawn quad, with the half-pixel device offset taken back.
     static math::Point2<float> Corner(const render::test::DrawRecord& d)
     {
@@ -155,19 +128,9 @@ protected:
             x += d.vertices[i].x, y += d.vertices[i].y;
         return {x / 4 + render::kPixelCentreOffset, y / 4 + render::kPixelCentreOffset};
     }
-    int LogLines(const wchar_t* text) const
-    {
-        int n = 0;
-        for (const std::wstring& entry : m_log.entries)
-            n += entry.find(text) != std::wstring::npos;
-        return n;
-    }
 
     std::unique_ptr<Owner> owner;
-    SLoadLayers layers;
-    math::Point2<float> position;
     bool ok = false;
-    std::vector<std::string> reports;
 };
 
 // ---- reading
