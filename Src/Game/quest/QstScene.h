@@ -117,6 +117,17 @@ public:
 
     // Puts the named field on the popup stack; null when there is no such field.
     QstField* AddPopupField(const std::wstring& name, bool temporary, bool closable);
+    // Leaves the scene one second from now, toward its exit_scene (a hidden-object scene whose
+    // reward went to the inventory). A second call restarts the second.
+    void ScheduleExit();
+    // The scripted "anvil" zoom and pan; nothing while a transform runs.
+    void StartAnvilTransform();
+    // Frame steps of the exit timer, the transform and the distortion clock.
+    void UpdateExitTimer(float dt);
+    void UpdateTransform(float dt);
+    void UpdateDistortion(float dt);
+    // End of drawing: a running transform's scale becomes the scene zoom value.
+    void PublishSceneZoom() const;
     // The registered description of exactly that name, or null.
     QstActionData* GetActionData(const std::wstring& name) const;
     // Registers a group and every action inside it.

@@ -168,8 +168,8 @@ void DrawFrame(render::Graphics* graphics, const math::Transform2D& transform, c
     if (transform.HasRotation() || transform.HasScale() || transform.IsMatrixMode())
     {
         math::Transform2D at = transform;
-        at.Translate((frame.x + w / 2 - data.m_width / 2) * gSceneZoom,
-                     (frame.y + h / 2 - data.m_height / 2) * gSceneZoom);
+        at.Translate((frame.x + w / 2 - data.m_width / 2) * GetSceneZoom(),
+                     (frame.y + h / 2 - data.m_height / 2) * GetSceneZoom());
         render::DrawTransform2DParam<render::DrawImageParam> draw(render::DrawImageParam(graphics, frame.image),
                                                                   at);
         draw->alignX = 2;

@@ -83,7 +83,7 @@ protected:
     void TearDown() override
     {
         owner.reset();
-        gSceneZoom = 1.0f;
+        SetSceneZoom(1.0f);
     }
 
     template <class Data> std::unique_ptr<Data> Read(const std::string& xml, QstFieldLayer* field = nullptr)
@@ -375,7 +375,7 @@ TEST_F(AnimLayers, FramesAtTheirPlaceScaledOffsetsUnderAZoomAndUndistorted)
     for (float zoom : {1.0f, 2.0f})
     {
         SCOPED_TRACE(zoom);
-        gSceneZoom = zoom;
+        SetSceneZoom(zoom);
         math::Transform2D t;
         t.Scale(2, 2);
         t.Translate(112.5f, 212.5f);
