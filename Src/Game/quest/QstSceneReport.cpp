@@ -1,11 +1,15 @@
 #include "Src/Game/quest/QstSceneReport.h"
 
 #include "Corvane/Core/Base/StringConv.h"
+#include "Src/Game/quest/Layer/QstAnimLayer.h"
 #include "Src/Game/quest/Layer/QstField.h"
 #include "Src/Game/quest/Layer/QstFieldLayer.h"
 #include "Src/Game/quest/Layer/QstImageLayer.h"
 #include "Src/Game/quest/Layer/QstLayer.h"
 #include "Src/Game/quest/Layer/QstLayerData.h"
+#include "Src/Game/quest/Layer/QstMultiAnimLayer.h"
+#include "Src/Game/quest/Layer/QstParticlesLayer.h"
+#include "Src/Game/quest/Layer/QstTextLayer.h"
 #include "Src/Game/quest/QstDlg.h"
 #include "Src/Game/quest/QstItem.h"
 #include "Src/Game/quest/QstItemState.h"
@@ -65,6 +69,14 @@ const char* LayerKind(const QstLayer* layer)
         return "image";
     if (dynamic_cast<const QstBRectLayer*>(layer))
         return "brect";
+    if (dynamic_cast<const QstAnimLayer*>(layer))
+        return "anim";
+    if (dynamic_cast<const QstMultiAnimLayer*>(layer))
+        return "multianim";
+    if (dynamic_cast<const QstParticlesLayer*>(layer))
+        return "particles";
+    if (dynamic_cast<const QstTextLayer*>(layer))
+        return "text";
     return "other";
 }
 

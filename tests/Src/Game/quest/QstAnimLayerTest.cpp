@@ -564,6 +564,50 @@ TEST_F(AnimScenes, TheEndGroupRunsDelayedThroughTheScene)
     EXPECT_EQ(scene->m_delayedActions.front()->GetData()->GetName(), L"door.open_OnAnimEnd");
 }
 
+TEST_F(AnimScenes, ARunningAnimationOfTheStartStateComesBackFromItsSavedState)
+{
+    const std::string state = "<State name=\"open\"><Image image=\"door/back\"/><Anim anim_mask=\"door/anim/\" "
+                              "loop=\"1\"/><MultiAnim time1=\"5\" time2=\"1\"><AnimItem anim_mask=\"bird/idle/\" "
+                              "loop=\"1\"/></MultiAnim></State>";
+    auto scene = Load(state);
+    QstItemState* open = scene->GetItem(L"door")->GetState(L"open");
+    std::vector<QstLayer*> layers;
+    for (QstFieldItemLayer* layer : open->m_layers)
+        layers.push_back(layer->GetLayer());
+    ASSERT_EQ(layers.size(), 3u);
+    auto* anim = dynamic_cast<QstAnimLayer*>(layers[1]);
+    auto* multi = dynamic_cast<QstMultiAnimLayer*>(layers[2]);
+    ASSERT_TRUE(anim && multi);
+    anim->DoShow();
+    anim->DoUpdate(0.125f);
+    multi->DoShow();
+    multi->DoUpdate(0.0625f);
+
+    QstXmlElement writer("State", QstXmlErrorCallback());
+    ASSERT_TRUE(open->SaveToProfile(writer));
+    TiXmlPrinter printer;
+    printer.SetStreamPrinting();
+    ASSERT_NE(writer.GetElement(), nullptr);
+    writer.GetElement()->Accept(&printer);
+    EXPECT_EQ(std::string(printer.CStr()),
+              "<State><Layer play=\"1\" time=\"0.125\" idx=\"1\" /><Layer play=\"1\" time=\"0.0625\" idx=\"2\" "
+              "/></State>");
+
+    // A fresh scene: its start state's layers wait stopped until the saved play starts them.
+    auto again = Load(state);
+    QstItemState* restored = again->GetItem(L"door")->GetState(L"open");
+    auto* anim2 = dynamic_cast<QstAnimLayer*>((*std::next(restored->m_layers.begin()))->GetLayer());
+    ASSERT_NE(anim2, nullptr);
+    EXPECT_TRUE(anim2->m_isStopped);
+    Element e(printer.CStr());
+    ASSERT_TRUE(restored->LoadFromProfile(e.View()));
+    delete writer.GetElement();
+    EXPECT_FALSE(anim2->m_isStopped);
+    EXPECT_EQ(anim2->m_curFrame, &anim2->m_animData->m_frames[2]);
+    anim2->DoUpdate(0.05f);
+    EXPECT_EQ(anim2->m_curFrame, &anim2->m_animData->m_frames[3]) << "it goes on from its time";
+}
+
 // ---- multi-animations
 
 class MultiAnimLayers : public AnimLayers
