@@ -299,6 +299,127 @@ CABIN_ITEMS = {
 CABIN_FIELDS = [("main", "main/", "scene"), ("box", "box/", "closeup")]
 
 
+# ---- the desk close-up: a looping clock, a swinging pendulum whose swing ends with a chime, a cat
+# that idles and now and then waves, dust over the desk's back and a note written on a card. Frames
+# are listed last first, as a layered picture holds them (the engine takes them in set order, which
+# runs from the end of the list).
+DESK_CLOCK_COLOURS = [(220, 60, 60), (220, 160, 40), (200, 210, 50), (60, 190, 80), (50, 120, 220),
+                      (160, 70, 200)]
+DESK_CLOCK_RECT = (330, 210, 64, 64)
+DESK_CLOCK_FRAME_TIME = 0.1
+DESK_PENDULUM = [(440, 300, 20, 80), (460, 296, 20, 84), (480, 300, 20, 80)]
+DESK_CAT_IDLE = [(600, 420, 48, 40), (600, 422, 48, 38)]
+DESK_CAT_WAVE = [(600, 400, 48, 60), (604, 396, 48, 64), (600, 400, 48, 60)]
+DESK_DUST_POINT = (700, 220)
+DESK_NOTE_RECT = (540, 160, 180, 60)
+DESK_NOTE_TEXT = "Back at noon, the key is under the clock"
+
+
+def desk_layer_rows():
+    """The desk's picture layers, in the CABIN_LAYERS form."""
+    rows = [("desk/back", (212, 134, 600, 500), (70, 50, 35), "desk", "brect")]
+    rows += [(f"desk/clock/{i}", DESK_CLOCK_RECT, DESK_CLOCK_COLOURS[i - 1], "desk", "none")
+             for i in range(len(DESK_CLOCK_COLOURS), 0, -1)]
+    rows += [(f"desk/pendulum/{i}", DESK_PENDULUM[i - 1], (200, 180, 120), "desk", "none")
+             for i in range(len(DESK_PENDULUM), 0, -1)]
+    rows += [(f"desk/cat/idle/{i}", DESK_CAT_IDLE[i - 1], (90, 90, 90), "desk", "none")
+             for i in range(len(DESK_CAT_IDLE), 0, -1)]
+    rows += [(f"desk/cat/wave/{i}", DESK_CAT_WAVE[i - 1], (120, 120, 120), "desk", "none")
+             for i in range(len(DESK_CAT_WAVE), 0, -1)]
+    rows.append(("desk/note", DESK_NOTE_RECT, (240, 232, 205), "desk", "none"))
+    return rows
+
+
+def desk_items():
+    """The desk's items in the CABIN_ITEMS form; a state layer's fifth entry is where the layer
+    stands (the corner of its frames' union, the effect's point)."""
+    index = {name: i for i, (name, _, _, _, _) in enumerate(CABIN_LAYERS)}
+
+    def first(mask):  # the frame the engine meets first: the last listed
+        return max((n for n in index if n.startswith(mask)), key=lambda n: index[n])
+
+    def corner(*rects):
+        return [min(r[0] for r in rects), min(r[1] for r in rects)]
+
+    return {
+        "clock": ("normal", "desk", [
+            ("normal", 'no_hint="1"', f'<Anim anim_mask="desk/clock/" loop="1" '
+             f'anim_frame_time="{DESK_CLOCK_FRAME_TIME}"/>',
+             [("desk/clock/", "anim", index[first("desk/clock/")] * 100, "none", list(DESK_CLOCK_RECT[:2]))],
+             "", []),
+            ("off", None, None, [], "", []),
+        ]),
+        "pendulum": ("normal", "desk", [
+            ("normal", 'no_hint="1"', '<Anim anim_mask="desk/pendulum/" ping_pong="1" anim_frame_time="0.15">'
+             '<ShowMessage text="desk_chime"/></Anim>',
+             [("desk/pendulum/", "anim", index[first("desk/pendulum/")] * 100, "none", corner(*DESK_PENDULUM))],
+             "", []),
+            ("off", None, None, [], "", []),
+        ]),
+        # The waving item comes last: its frames' union is the box every frame of the cat lies in.
+        "cat": ("normal", "desk", [
+            ("normal", 'no_hint="1"', '<MultiAnim time1="1.5" time2="1"><AnimItem anim_mask="desk/cat/idle/" '
+             'loop="1" anim_frame_time="0.4"/><AnimItem anim_mask="desk/cat/wave/" anim_frame_time="0.15"/>'
+             '</MultiAnim>',
+             [("desk/cat/idle/", "multianim", index[first("desk/cat/idle/")] * 100, "none",
+               corner(*DESK_CAT_IDLE, *DESK_CAT_WAVE))],
+             "", []),
+            ("off", None, None, [], "", []),
+        ]),
+        "dust": ("normal", "desk", [
+            ("normal", 'no_hint="1"', f'<Particles particles_name="dust" x="{DESK_DUST_POINT[0] - 212}" '
+             f'y="{DESK_DUST_POINT[1] - 134}" align_layer="desk/back" insert_after="desk/back"/>',
+             [("dust", "particles", index["desk/back"] * 100, "fx,disabled,brect", list(DESK_DUST_POINT))], "", []),
+            ("off", None, None, [], "", []),
+        ]),
+        "note": ("normal", "desk", [
+            ("normal", 'no_hint="1"', '<Text image="desk/note" text_tag="desk_note" align="center"/>',
+             [("desk/note", "text", index["desk/note"] * 100, "brect", list(DESK_NOTE_RECT[:2]))], "", []),
+            ("off", None, None, [], "", []),
+        ]),
+    }
+
+
+def desk_end_groups():
+    """The end groups of the desk's flip-books."""
+    return ["pendulum.normal_OnAnimEnd"]
+
+
+def desk_claims():
+    """Picture layers the desk's flip-books take as frames."""
+    return {n for n, _, _, _, _ in desk_layer_rows() if n.startswith(("desk/clock/", "desk/pendulum/", "desk/cat/"))}
+
+
+def desk_screen():
+    """Where the desk's moving layers show, for the playthrough's pictures."""
+    return {"clock": {"rect": list(DESK_CLOCK_RECT), "colours": [list(c) for c in DESK_CLOCK_COLOURS],
+                      "frame_time": DESK_CLOCK_FRAME_TIME},
+            "cat": {"rects": [list(r) for r in DESK_CAT_IDLE + DESK_CAT_WAVE]},
+            "dust": {"point": list(DESK_DUST_POINT), "radius": 24},
+            "note": {"rect": list(DESK_NOTE_RECT), "text": DESK_NOTE_TEXT, "font": "Cambria18BI"}}
+
+
+DESK_FX = """  <emitter name="dust" duration="1000" loop="1" seed="9">
+    <particles name="mote" atlas="0" blend="normal" max="40" rate="12" life="1500" radius="12" speed="4"
+               spread="360">
+      <frame x="0" y="32" w="64" h="32"/>
+      <size t="0" v="8"/>
+      <color t="0" argb="FFE8E0C8"/>
+      <color t="1" argb="80E8E0C8"/>
+    </particles>
+  </emitter>
+"""
+DESK_TEXTS = f"""  <TextLayers>
+    <T id="desk_note">{DESK_NOTE_TEXT}</T>
+  </TextLayers>
+"""
+
+
+CABIN_LAYERS += desk_layer_rows()
+CABIN_ITEMS.update(desk_items())
+CABIN_FIELDS.append(("desk", "desk/", "closeup"))
+
+
 def cabin_item_xml(name):
     start, _, states = CABIN_ITEMS[name]
     body = "".join(f'<State name="{state}"{" " + attrs if attrs else ""}>{children}</State>'
@@ -321,8 +442,8 @@ def cabin_scene_xml():
 
 def cabin_layout():
     """What the scene loader must read from the start scene."""
-    used = {layer for _, _, states in CABIN_ITEMS.values() for s in states for layer, _, _, _ in s[3]}
-    actions = ["OnEnter"] + [g for _, _, states in CABIN_ITEMS.values() for s in states
+    used = {l[0] for _, _, states in CABIN_ITEMS.values() for s in states for l in s[3]} | desk_claims()
+    actions = ["OnEnter", *desk_end_groups()] + [g for _, _, states in CABIN_ITEMS.values() for s in states
                              for g in ([s[4]] if s[4] else []) + [u[2] for u in s[5]]]
     return {
         "picture_set": CABIN,
@@ -552,7 +673,7 @@ EN_LANG_XML = """<?xml version="1.0" encoding="UTF-8"?>
   <Interface>
     <T id="game_title">Vellmoor</T>
   </Interface>
-</Lang>
+""" + DESK_TEXTS + """</Lang>
 """
 
 # One looping glow: a soft halo, as a hint marks a spot.
@@ -571,7 +692,7 @@ FX_PTC = """<?xml version="1.0" encoding="UTF-8"?>
       <color t="1" argb="00FFE890"/>
     </particles>
   </emitter>
-</effects>
+""" + DESK_FX + """</effects>
 """
 
 
@@ -663,6 +784,7 @@ def build(stage, tools):
                             "points": {}},
             **mesh_screens,
             "demo_layers": write_demo_layers(stage),
+            "desk": desk_screen(),
         },
         "scenes": {"cabin_2048": cabin_layout()},
     }
@@ -863,7 +985,8 @@ def docs_text():
         f"| ambient themes | res/ambient.xml: theme \"{AMBIENT_THEME}\", " +
         ", ".join(f"{AMBIENT_DIR[len('data.dat/'):]}{n} ({hz} Hz)" for n, hz in CHIRPS) +
         f", {CHIRP_SECONDS} s chirps | `cvsoundgen`, the generator |",
-        "| particle effect | fx/fx.ptc with the emitter hint; its atlas fx_atlas.png | `tools/fx_atlas.sh` |",
+        "| particle effect | fx/fx.ptc with the emitters hint and dust; its atlas fx_atlas.png | "
+        "`tools/fx_atlas.sh` |",
         f"| layered picture | {TEST_CARD[len('data.dat/'):]}.psd: the test card, four colour quadrants "
         "and a labelled centre block | `psd_fixtures.write_layered_file` |",
         f"| layer folder | {COLOUR_BARS[len('data.dat/'):]}: layers.xml and three colour bars | the generator |",
@@ -877,14 +1000,16 @@ def docs_text():
         "images/card_a.png, card_b.png: two flat cards, A moving in z through B over 4 s (A over B before "
         "2 s, B over A after); the start board's corner (tracker 21) | `tools/demo/lwscene.py` |",
         f"| scene | {CABIN[len('data.dat/'):]}.xml, the start scene, over the layer folder "
-        f"{CABIN[len('data.dat/'):]}: {', '.join(CABIN_ITEMS)} with their states, the close-up field box | "
+        f"{CABIN[len('data.dat/'):]}: {', '.join(CABIN_ITEMS)} with their states, the close-up fields box and desk (the desk: a "
+        "looping clock of six frames, a ping-pong pendulum with an end group, a cat that idles and waves, dust "
+        "after the desk's back, a note in the text font) | "
         "the generator |",
         f"| dialog effects | data/game.xml: Game/DialogEffects with the Anim effect StartDialogSlide for "
         f"StartDialog (preloaded); {DIALOG_SHOW[len('data.dat/'):]}.scn: y {DIALOG_SHOW_FROM_Y:g} to 0 and "
         f"dissolve 1 to 0 over {DIALOG_SHOW_SECONDS:g} s; {DIALOG_HIDE[len('data.dat/'):]}.scn: dissolve 0 to "
         f"1 over {DIALOG_HIDE_SECONDS:g} s | `tools/demo/lwscene.py` |",
         "| configuration | res/game.xml: Main/StartScene | the generator |",
-        "| texts | res/en_lang.xml: Interface/game_title | the generator |",
+        "| texts | res/en_lang.xml: Interface/game_title, TextLayers/desk_note | the generator |",
         "",
         "## Standing rules",
         "",
