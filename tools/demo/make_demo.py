@@ -311,7 +311,7 @@ DESK_PENDULUM = [(440, 300, 20, 80), (460, 296, 20, 84), (480, 300, 20, 80)]
 DESK_CAT_IDLE = [(600, 420, 48, 40), (600, 422, 48, 38)]
 DESK_CAT_WAVE = [(600, 400, 48, 60), (604, 396, 48, 64), (600, 400, 48, 60)]
 DESK_DUST_POINT = (700, 220)
-DESK_NOTE_RECT = (540, 160, 180, 60)
+DESK_NOTE_RECT = (540, 150, 180, 100)
 DESK_NOTE_TEXT = "Back at noon, the key is under the clock"
 
 
