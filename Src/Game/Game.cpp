@@ -6,6 +6,7 @@
 #include "Corvane/Core/Resource/ResourceManager.h"
 #include "Corvane/Core/Sound/AmbientSoundSystem.h"
 #include "Corvane/Core/Sound/SoundSystem.h"
+#include "Src/Game/GameBoard.h"
 #include "Src/Game/StartBoard.h"
 
 #include <cstdlib>
@@ -44,6 +45,24 @@ void Game::ShowMainMenu()
 {
     // The boards and the main menu come with the game shell; until then there is nothing to show.
     CV_LOG("Main menu requested; the game has no main menu board yet");
+}
+
+void Game::SetBoard(Sexy::GameBoard* board)
+{
+    m_board.reset(board);
+    CV_LOG(L"Board requested for scene \"%s\"; the game has no in-game board yet",
+           board ? board->m_sceneName : std::wstring());
+}
+
+void Game::PlaySceneMusic(const std::wstring& scene)
+{
+    m_sceneMusicRequests.push_back(scene);
+}
+
+void Game::ShowAboutScreen()
+{
+    ++m_aboutScreenRequests;
+    CV_LOG("About screen requested; the game has no about board yet");
 }
 
 CVResultEnum Game::InitGame()
@@ -104,8 +123,8 @@ float Game::RandomUnit()
 
 int Game::RandomInt(int n)
 {
-    // A random value of exactly 1 would give n itself, one past the last choice.
     const int value = int(double(n) * double(RandomUnit()));
+    // A unit value of exactly 1 would give n itself, one past the range.
     return n > 0 && value >= n ? n - 1 : value;
 }
 

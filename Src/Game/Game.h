@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace file
 {
@@ -20,6 +21,11 @@ class Container;
 namespace render
 {
 class Image;
+}
+
+namespace Sexy
+{
+class GameBoard;
 }
 
 // The game: the one application object.
@@ -41,6 +47,11 @@ public:
     void OnApplicationDeactivate() override;
     // Replaces the current board by the main menu and starts the menu music.
     virtual void ShowMainMenu();
+    // The in-game boards come with the game shell; until then a board handed over is kept (the
+    // last one) and the scene music and credits requests are counted.
+    virtual void SetBoard(Sexy::GameBoard* board);
+    virtual void PlaySceneMusic(const std::wstring& scene);
+    virtual void ShowAboutScreen();
 
     bool IsInactive() const { return mInactive; }
 
@@ -77,6 +88,9 @@ public:
     resource::ResPtr<render::BMFont> m_textFont;
     resource::ResPtr<render::BMFont> m_listFont;
     QstTotemData m_totem;
+    std::unique_ptr<Sexy::GameBoard> m_board;
+    std::vector<std::wstring> m_sceneMusicRequests;
+    int m_aboutScreenRequests = 0;
 
 private:
     // A value in [0, 1], both ends included.

@@ -310,5 +310,7 @@ void LogStatement(const wchar_t* divClass, const char* file, const char* timeSta
 #define CV_LOG(...) ::base::detail::LogStatement(L"", __FILE__, CV_LOG_BUILD_STAMP, __LINE__, __VA_ARGS__)
 #define CV_LOG_ERROR(...)                                                                                    \
     ::base::detail::LogStatement(L"error", __FILE__, CV_LOG_BUILD_STAMP, __LINE__, __VA_ARGS__)
+#define CV_LOG_WARNING(...)                                                                                  \
+    ::base::detail::LogStatement(L"warning", __FILE__, CV_LOG_BUILD_STAMP, __LINE__, __VA_ARGS__)
 #define CV_LOG_BLOCK(...)                                                                                    \
     ::base::detail::LogStatement(nullptr, __FILE__, CV_LOG_BUILD_STAMP, __LINE__, __VA_ARGS__)

@@ -31,6 +31,8 @@ GameControllerCommon::GameControllerCommon() : mPlayer(new PlayerInfo)
 
 GameControllerCommon::~GameControllerCommon()
 {
+    // The shared picture sets go with the state that keeps them, also when no game object closed them.
+    DeletePictureSets();
     mPlayerInfo = nullptr;
     delete mPlayer;
 }

@@ -1,41 +1,144 @@
 #include "Src/Game/quest/QstGameControllerScene.h"
 
 #include "Corvane/Core/Base/StringConv.h"
+#include "Corvane/Core/Base/ValChain.h"
 #include "Corvane/Core/File/Prof.h"
+#include "Corvane/Core/Resource/ResourceManager.h"
+#include "Src/Game/quest/QstPoolData.h"
 #include "Src/Game/quest/QstScene.h"
+
+#include <algorithm>
 
 namespace Sexy
 {
+namespace
+{
+
+std::string Utf8(const std::wstring& text)
+{
+    return base::WStringToString(text, base::STRING_MODE_UTF8);
+}
+
+} // namespace
 
 QstGameControllerScene::QstGameControllerScene()
 {
+    // Registered when first used rather than before main, so that the game state exists by then.
     GameControllerCommon::Instance()->mListeners.push_back([this] { ReleaseController(); });
+}
+
+QstGameControllerScene::~QstGameControllerScene()
+{
+    DeletePools();
 }
 
 std::vector<base::SingletoneBase*> QstGameControllerScene::GetDependedList()
 {
-    return {GameControllerCommon::Instance(), StoreAll::Instance(), Prof::Instance()};
+    return {GameControllerCommon::Instance(), StoreAll::Instance(), Prof::Instance(),
+            resource::ResourceManager::Instance()};
 }
 
 void QstGameControllerScene::SetCurrentScene(const std::wstring& name, const std::wstring& romashka)
 {
-    mLevelName = name;
+    SetCurrentLevel(name);
     Prof* prof = Prof::Instance();
-    prof->SetValue("Main", "LastScene", "scene:" + base::WStringToString(name, base::STRING_MODE_UTF8));
-    prof->SetValue("Main", "LastSceneRomashka", base::WStringToString(romashka, base::STRING_MODE_UTF8));
+    prof->SetValue("Main", "LastScene", "scene:" + Utf8(name));
+    prof->SetValue("Main", "LastSceneRomashka", Utf8(romashka));
+    if (!m_recentScenes.empty() && m_recentScenes.back() == name)
+        return;
+    m_recentScenes.remove(name);
+    m_recentScenes.push_back(name);
+    if (m_recentScenes.size() < 3)
+        return;
+    // Only the current scene and the one before keep their pictures.
+    StoreAll::Instance()->GetLevel(m_recentScenes.front())->ReleaseResources();
+    m_recentScenes.pop_front();
 }
 
-void QstGameControllerScene::SaveToProfiles()
+void QstGameControllerScene::SaveToProfile()
 {
-    for (auto& [name, scene] : StoreAll::Instance()->m_levels)
-        scene->SaveToProfile();
+    if (mLevel)
+        SaveLevels();
+    SavePools();
 }
 
 void QstGameControllerScene::ReleaseController()
 {
-    SaveToProfiles();
-    mLevel = nullptr;
-    StoreAll::Instance()->ReleaseAll();
+    SavePools();
+    GameControllerDer::ReleaseController();
+    DeletePools();
+    // The scenes it names are gone; kept, it would make them anew only to release them.
+    m_recentScenes.clear();
+}
+
+void QstGameControllerScene::DeletePools()
+{
+    for (auto& [name, pool] : m_pools)
+        delete pool;
+    m_pools.clear();
+}
+
+QstPoolData* QstGameControllerScene::GetPool(const std::wstring& name)
+{
+    QstPoolData*& pool = m_pools[name];
+    if (!pool)
+        pool = new QstPoolData;
+    return pool;
+}
+
+void QstGameControllerScene::SavePools()
+{
+    Prof* prof = Prof::Instance();
+    std::string list;
+    for (const auto& [name, pool] : m_pools)
+    {
+        const std::string key = Utf8(name);
+        if (!list.empty())
+            list += ",";
+        list += key;
+        const std::string text = pool->Save();
+        // An empty pool writes nothing new, but clears what it once saved.
+        if (!text.empty() || prof->HasValue("Pools", key))
+            prof->SetValue("Pools", key, text);
+    }
+    prof->SetValue("Main", "Pools", list);
+}
+
+void QstGameControllerScene::LoadPools()
+{
+    Prof* prof = Prof::Instance();
+    base::basic_val_chain<char> names(prof->GetString("Main", "Pools"), ',', true);
+    for (std::string name; names.get(&name);)
+    {
+        const std::string text = prof->GetString("Pools", name);
+        if (!text.empty())
+            GetPool(base::StringToWString(name, base::STRING_MODE_UTF8))->Load(text);
+    }
+}
+
+QstItem* QstGameControllerScene::FindItem(const std::wstring& qualified)
+{
+    const size_t colon = qualified.find(L':');
+    if (colon == std::wstring::npos)
+        return nullptr;
+    return StoreAll::Instance()->GetLevel(qualified.substr(0, colon))->GetItem(qualified.substr(colon + 1));
+}
+
+QstScene* QstGameControllerScene::FindScene(std::wstring& name)
+{
+    const size_t colon = name.find(L':');
+    if (colon == std::wstring::npos)
+        return nullptr;
+    const std::wstring scene = name.substr(0, colon);
+    name.erase(0, colon + 1);
+    return StoreAll::Instance()->GetLevel(scene);
+}
+
+void QstGameControllerScene::GetLoadedScenes(std::vector<QstScene*>& scenes) const
+{
+    const auto& levels = StoreAll::Instance()->m_levels;
+    scenes.resize(levels.size());
+    std::transform(levels.begin(), levels.end(), scenes.begin(), [](const auto& entry) { return entry.second; });
 }
 
 void QstGameControllerScene::PrivateReleaseLevel()

@@ -5,34 +5,67 @@
 #include "Src/Game/quest/GameControllerDer.h"
 #include "Src/Game/quest/StoreAll.h"
 
+#include <list>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace Sexy
 {
 
+class QstItem;
+class QstPoolData;
 class QstScene;
 
-// The scene controller: the current scene by name over the scene store. Made on first use, when
-// it registers its release of every scene with the game state.
+// The scene controller: the current scene by name over the scene store, the two scenes used last
+// (only they keep their pictures), and the inventory pools by name. Made on first use, when it
+// registers its release of every scene and pool with the game state.
 class QstGameControllerScene : public GameControllerDer<QstScene, GameControllerCommon, StoreAll>,
                                public base::Singletone<QstGameControllerScene>
 {
 public:
     QstGameControllerScene();
-    // Gone before the game state it is registered with, and before the store and the player store.
+    // The pools and scenes are gone by now (ReleaseController); what is left goes with the store.
+    ~QstGameControllerScene() override;
+    // Gone before the game state it is registered with, the store, the player store and the
+    // resources the scenes hold.
     std::vector<base::SingletoneBase*> GetDependedList() override;
 
     // The scene play is on: its name becomes the current level name and "Main"/"LastScene" in the
-    // player store ("scene:" + name), the hidden-object list "Main"/"LastSceneRomashka".
-    void SetCurrentScene(const std::wstring& name, const std::wstring& romashka);
-    // Saves every stored scene's state, then deletes every scene.
-    virtual void ReleaseController();
-    // Every stored scene's state into the player store.
-    void SaveToProfiles();
+    // player store ("scene:" + name), the hidden-object list "Main"/"LastSceneRomashka". A third
+    // scene in a row releases the pictures of the oldest of the recent two.
+    virtual void SetCurrentScene(const std::wstring& name, const std::wstring& romashka);
+    // Saves the pools and every stored scene, then deletes every scene and every pool.
+    void ReleaseController() override;
+    // Every stored scene's state (only while a scene is current), then the pools.
+    void SaveToProfile() override;
+
+    // The pool of the name, made empty when there is none yet.
+    QstPoolData* GetPool(const std::wstring& name);
+    // "Main"/"Pools" lists the pools; each pool's text is "Pools"/<name>.
+    void SavePools();
+    void LoadPools();
+
+    // "scene:item": the item of the scene, which is made and loaded on first use; null for a name
+    // without ':' or an item the scene does not have.
+    QstItem* FindItem(const std::wstring& qualified);
+    // "scene:rest": the scene, with name replaced by the rest; null (name unchanged) without ':'.
+    QstScene* FindScene(std::wstring& name);
+    // Every stored scene in name order; the vector is refilled, not reallocated, each frame.
+    void GetLoadedScenes(std::vector<QstScene*>& scenes) const;
+
+    const std::list<std::wstring>& GetRecentScenes() const { return m_recentScenes; }
+    const std::map<std::wstring, QstPoolData*>& GetPools() const { return m_pools; }
 
 protected:
     void PrivateReleaseLevel() override;
+
+private:
+    void DeletePools();
+
+    std::map<std::wstring, QstPoolData*> m_pools;
+    // Oldest first; at most two after each change.
+    std::list<std::wstring> m_recentScenes;
 };
 
 } // namespace Sexy

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "Src/Game/quest/QstPoolData.h"
+
+#include <list>
+#include <map>
 #include <string>
 
 namespace Sexy
@@ -10,28 +14,50 @@ class QstFieldItemLayer;
 class QstItem;
 class QstItemState;
 
-// One possible click the hint search may offer. Pointers are not owned.
+// One click the player could make now.
 struct SAvailClick
 {
     QstField* field = nullptr;
     QstFieldItemLayer* layer = nullptr;
     QstItemState* state = nullptr;
     QstItem* item = nullptr;
-    // Counts but is never marked.
+    // Counts, but is never marked.
     bool silent = false;
-    // The field the click opens (hit code 5), possibly scene-qualified.
+    // The field the click opens, possibly scene-qualified.
     std::wstring popupField;
     // The scene the click leads to.
     std::wstring targetScene;
-    // Counts without looking into the target scene.
     bool noSearch = false;
     int depth = 0;
-    // Listed by an item state at a layer's request; no hint is given while one exists.
     bool blocksHint = false;
-    // Belongs to an animation or movie layer rather than to the item state itself.
+    // The click belongs to an animation or movie layer rather than to the state.
     bool layerClick = false;
-    // Useful at once.
     bool forced = false;
 };
+
+// One use of a carried item on an item state; popupField holds the use's group name.
+struct SAvailUse : SAvailClick
+{
+    SInPoolItem poolItem;
+    // The carried item's state has a use for this target at once.
+    bool canUse = false;
+};
+
+using SAvailClicks = std::list<SAvailClick>;
+using SAvailUses = std::list<SAvailUse>;
+
+// One entry of the hint map: a click or a use.
+struct SAvailClickOrUse
+{
+    SAvailClick click;
+    SAvailUse use;
+    bool isClick = true;
+
+    const SAvailClick& Step() const { return isClick ? click : use; }
+};
+
+// The best hint has the smallest key: -3 a click blocking hints, -2 a direct useful click, -1 a
+// click opening a close-up or a use, n >= 0 a way out to a scene n scenes from a useful step.
+using SHintMap = std::map<int, SAvailClickOrUse>;
 
 } // namespace Sexy

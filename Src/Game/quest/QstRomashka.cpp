@@ -1,13 +1,36 @@
 #include "Src/Game/quest/QstRomashka.h"
 
+#include "Corvane/Core/Base/Log.h"
+#include "Corvane/Core/Lang/Lang.h"
+#include "Corvane/Core/Render/Graphics.h"
 #include "Corvane/Core/Render/Image.h"
 #include "Src/Game/Game.h"
 #include "Src/Game/GameUtil.h"
+#include "Src/Game/quest/QstActor.h"
+#include "Src/Game/quest/QstItem.h"
+#include "Src/Game/quest/QstItemState.h"
 #include "Src/Game/quest/QstScene.h"
 #include "Src/Game/quest/QstXmlElement.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace Sexy
 {
+namespace
+{
+
+const math::Color kWhite{1.0f, 1.0f, 1.0f, 1.0f};
+const math::Color kInColor{57.0f / 255.0f, 160.0f / 255.0f, 1.0f, 1.0f};
+
+} // namespace
+
+void QstRomashkaItemPart::SaveToProfile(QstXmlElement& entryWriter) const
+{
+    QstXmlElement writer(&entryWriter, "RomashkaItemPart");
+    writer.SetWString("name", m_name);
+    writer.SetBool("complete", m_isFound);
+}
 
 QstRomashkaItem::~QstRomashkaItem()
 {
@@ -31,9 +54,75 @@ bool QstRomashkaItem::Parce(const QstXmlElement& element, SLoadLayers& /*layers*
     return true;
 }
 
+void QstRomashkaItem::SaveToProfile(QstXmlElement& listWriter) const
+{
+    QstXmlElement writer(&listWriter, "RomashkaItem");
+    writer.SetWString("name", m_itemName);
+    writer.SetBool("complete", m_isFound);
+    for (const QstRomashkaItemPart* part : m_parts)
+        part->SaveToProfile(writer);
+}
+
+bool QstRomashkaItem::IsComplete() const
+{
+    if (m_parts.empty())
+        return m_isFound;
+    return std::all_of(m_parts.begin(), m_parts.end(), [](const QstRomashkaItemPart* p) { return p->m_isFound; });
+}
+
+int QstRomashkaItem::GetRemaining() const
+{
+    if (m_parts.empty())
+        return m_isFound ? 0 : 1;
+    return int(std::count_if(m_parts.begin(), m_parts.end(),
+                             [](const QstRomashkaItemPart* p) { return !p->m_isFound; }));
+}
+
+bool QstRomashkaItem::HasName(const std::wstring& name) const
+{
+    return name == m_itemName || FindPart(name) != nullptr;
+}
+
+void QstRomashkaItem::MarkFound(const std::wstring& name)
+{
+    if (name == m_itemName)
+    {
+        m_isFound = true;
+        return;
+    }
+    if (QstRomashkaItemPart* part = FindPart(name))
+        part->m_isFound = true;
+}
+
+void QstRomashkaItem::MarkAllFound()
+{
+    for (QstRomashkaItemPart* part : m_parts)
+        part->m_isFound = true;
+    m_isFound = true;
+}
+
+void QstRomashkaItem::GetAllNames(std::vector<std::wstring>& names) const
+{
+    if (!m_itemName.empty())
+        names.push_back(m_itemName);
+    for (const QstRomashkaItemPart* part : m_parts)
+        names.push_back(part->m_name);
+}
+
+QstRomashkaItemPart* QstRomashkaItem::FindPart(const std::wstring& name) const
+{
+    for (QstRomashkaItemPart* part : m_parts)
+        if (part->m_name == name)
+            return part;
+    return nullptr;
+}
+
 QstRomashka::QstRomashka()
 {
     m_blackHole = gGame ? gGame->LoadImage(L"data.dat/gui/black_hole") : nullptr;
+    if (gGame && gGame->GetRender() && !m_blackHole)
+        CV_LOG_ERROR("The spotlight picture \"data.dat/gui/black_hole\" cannot be loaded; the spotlight "
+                     "darkens the whole screen");
 }
 
 QstRomashka::~QstRomashka()
@@ -61,9 +150,242 @@ bool QstRomashka::Parce(const QstXmlElement& element, SLoadLayers& layers, QstSc
         item->Parce(child, layers);
         m_items.push_back(item);
     }
-    const std::wstring sceneName = scene ? scene->GetName() : std::wstring();
-    QstScene::ParseEventGroup(scene, element, "Complete", sceneName + L"_" + m_name + L"_OnCompleteRomashka",
-                              m_completeGroup);
+    QstScene::ParseEventGroup(scene, element, "Complete", KeyPrefix() + L"_OnCompleteRomashka", m_completeGroup);
+    return true;
+}
+
+std::wstring QstRomashka::KeyPrefix() const
+{
+    return (m_scene ? m_scene->GetName() : std::wstring()) + L"_" + m_name;
+}
+
+bool QstRomashka::SaveToProfile(QstXmlElement& writer) const
+{
+    writer.SetWString("name", m_name);
+    writer.SetBool("done", m_isDone);
+    for (const QstRomashkaItem* item : m_items)
+        item->SaveToProfile(writer);
+    return true;
+}
+
+bool QstRomashka::LoadFromProfile(const QstXmlElement& element)
+{
+    if (!element.ReadBool("done", m_isDone))
+        return false;
+    for (QstXmlElement entry = element.FirstChild("RomashkaItem"); !entry.IsNull();
+         entry = entry.NextSibling("RomashkaItem"))
+    {
+        const std::wstring name = entry.GetWString("name", std::wstring());
+        bool complete = false;
+        if (!entry.ReadBool("complete", complete))
+            return false;
+        if (!name.empty() && complete)
+            MarkFound(name);
+        for (QstXmlElement part = entry.FirstChild("RomashkaItemPart"); !part.IsNull();
+             part = part.NextSibling("RomashkaItemPart"))
+        {
+            std::wstring partName;
+            bool partComplete = false;
+            if (!part.ReadWString("name", partName) || !part.ReadBool("complete", partComplete))
+                return false;
+            if (partComplete)
+                MarkFound(partName);
+        }
+    }
+    return true;
+}
+
+void QstRomashka::Update(float dt)
+{
+    Approach(m_panelAlpha, 4.0f * dt, m_isLeaving ? 0.0f : 1.0f);
+    if (!m_isDone && IsComplete())
+    {
+        m_isDone = true;
+        if (m_scene)
+            m_scene->DoItemRunAction(nullptr, m_completeGroup, true, true, false, true);
+    }
+}
+
+bool QstRomashka::IsInSlot(int index) const
+{
+    return std::find(std::begin(m_slots), std::end(m_slots), index) != std::end(m_slots);
+}
+
+void QstRomashka::AssignSlots()
+{
+    const int count = int(m_items.size());
+    auto nextWaiting = [&]
+    {
+        for (int i = 0; i < count; ++i)
+            if (!m_items[i]->IsComplete() && !IsInSlot(i))
+                return i;
+        return -1;
+    };
+    for (int& slot : m_slots)
+        if (slot == -1)
+            slot = nextWaiting();
+    // One found name per call gives way to a waiting one, so a full panel refills a name a frame.
+    const int waiting = nextWaiting();
+    if (waiting == -1)
+        return;
+    for (int& slot : m_slots)
+        if (slot != -1 && m_items[slot]->IsComplete())
+        {
+            slot = waiting;
+            return;
+        }
+}
+
+void QstRomashka::LayoutPanel(std::vector<SPanelText>& texts)
+{
+    texts.clear();
+    AssignSlots();
+    const std::wstring prefix = KeyPrefix();
+    if (!IsComplete())
+    {
+        for (int j = 0; j < kSlotCount; ++j)
+        {
+            if (m_slots[j] == -1)
+                continue;
+            const QstRomashkaItem* item = m_items[m_slots[j]];
+            if (item->IsComplete())
+                continue;
+            SPanelText text;
+            text.color = item->m_in ? kInColor : kWhite;
+            text.text = lang::Lang::Get(L"Hog", prefix + L"_" + item->m_tag);
+            const int remaining = item->GetRemaining();
+            if (remaining > 1)
+                text.text = std::to_wstring(remaining) + L" x " + text.text;
+            text.x = float(300 + 145 * (j % 4));
+            text.y = float(685 + 35 * (j / 4));
+            texts.push_back(std::move(text));
+        }
+        return;
+    }
+    SPanelText done;
+    done.text = lang::Lang::Get(L"Hog", prefix);
+    done.x = 518;
+    done.y = 719;
+    done.centredVertically = true;
+    done.color = kWhite;
+    texts.push_back(std::move(done));
+}
+
+void QstRomashka::Draw(render::Graphics* graphics)
+{
+    std::vector<SPanelText> texts;
+    LayoutPanel(texts);
+    if (!graphics)
+        return;
+    render::Font* previous = graphics->font;
+    if (gGame && gGame->m_listFont)
+        graphics->font = gGame->m_listFont.Get();
+    else
+    {
+        static bool reported = false;
+        if (!std::exchange(reported, true))
+            CV_LOG_ERROR("The list font is not loaded; hidden-object lists use the current font");
+    }
+    for (const SPanelText& text : texts)
+    {
+        graphics->SetColor(text.color);
+        auto draw = graphics->DrawText(text.text);
+        draw->alignX = 2;
+        draw->alignY = text.centredVertically ? 2 : 0;
+        draw.Translate2D(text.x, text.y);
+    }
+    graphics->font = previous;
+}
+
+float QstRomashka::SpotlightAlpha(float t)
+{
+    if (t < 0.5f)
+        return 2.0f * t;
+    if (t > 2.5f)
+        return 1.0f - 2.0f * (t - 2.5f);
+    return 1.0f;
+}
+
+void QstRomashka::DrawSpotlight(render::Graphics* graphics, const float point[2], float t)
+{
+    if (!graphics)
+        return;
+    const math::Color shade{0.0f, 0.0f, 0.0f, 0.75f * SpotlightAlpha(t)};
+    graphics->SetColor(shade);
+    const int w = m_blackHole ? m_blackHole->GetWidth() : 0;
+    const int h = m_blackHole ? m_blackHole->GetHeight() : 0;
+    const int left = int(point[0]) - w / 2;
+    const int top = int(point[1]) - h / 2;
+    if (m_blackHole)
+        graphics->DrawImage(m_blackHole).Translate2D(float(left), float(top));
+    const float height = framework::gGameApplication ? float(framework::gGameApplication->GetLogicalHeight()) : 768.0f;
+    const float wide = framework::gGameApplication ? float(framework::gGameApplication->GetWideWidth()) : 1366.0f;
+    const float l = float(left), t0 = float(top), fw = float(w), fh = float(h);
+    graphics->FillRect(-170.0f, 0.0f, l + 170.0f, height);
+    graphics->FillRect(l, 0.0f, fw, t0);
+    graphics->FillRect(l + fw, 0.0f, wide - (l + fw), height);
+    graphics->FillRect(l, t0 + fh, fw, height - (t0 + fh));
+    graphics->SetColor(kWhite);
+}
+
+bool QstRomashka::IsComplete() const
+{
+    return std::all_of(m_items.begin(), m_items.end(), [](const QstRomashkaItem* i) { return i->IsComplete(); });
+}
+
+bool QstRomashka::HasItem(const std::wstring& name) const
+{
+    return std::any_of(m_items.begin(), m_items.end(), [&](const QstRomashkaItem* i) { return i->HasName(name); });
+}
+
+void QstRomashka::MarkFound(const std::wstring& name)
+{
+    for (QstRomashkaItem* item : m_items)
+        if (item->HasName(name))
+            item->MarkFound(name);
+}
+
+bool QstRomashka::IsShown(const std::wstring& name) const
+{
+    for (int i = 0; i < int(m_items.size()); ++i)
+        if (m_items[i]->HasName(name))
+            return IsInSlot(i);
+    return false;
+}
+
+std::wstring QstRomashka::GetItemNameByPart(const std::wstring& name) const
+{
+    for (const QstRomashkaItem* item : m_items)
+        if (item->m_itemName == name)
+            return item->m_tag;
+    for (const QstRomashkaItem* item : m_items)
+        if (item->FindPart(name))
+            return item->m_tag;
+    return std::wstring();
+}
+
+bool QstRomashka::CompleteAll()
+{
+    int remaining = 0;
+    for (const QstRomashkaItem* item : m_items)
+        remaining += item->GetRemaining();
+    if (remaining == 0)
+        return false;
+    std::vector<std::wstring> names;
+    for (const QstRomashkaItem* item : m_items)
+        item->GetAllNames(names);
+    QstActor* actor = m_scene ? m_scene->m_actor : nullptr;
+    for (const std::wstring& name : names)
+    {
+        QstItem* item = actor ? actor->GetItem(name) : nullptr;
+        if (!item)
+            continue;
+        item->SetState(L"pool", false);
+        if (QstItemState* pool = item->GetState(L"pool"))
+            pool->ClearLayersAlpha();
+    }
+    for (QstRomashkaItem* item : m_items)
+        item->MarkAllFound();
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Corvane/Core/Math/Color.h"
 #include "Src/Game/quest/SLoadLayerData.h"
 
 #include <string>
@@ -7,8 +8,9 @@
 
 namespace render
 {
+class Graphics;
 class Image;
-}
+} // namespace render
 
 namespace Sexy
 {
@@ -20,6 +22,8 @@ class QstXmlElement;
 class QstRomashkaItemPart
 {
 public:
+    void SaveToProfile(QstXmlElement& entryWriter) const;
+
     bool m_isFound = false;
     std::wstring m_name;
 };
@@ -34,6 +38,19 @@ public:
     QstRomashkaItem& operator=(const QstRomashkaItem&) = delete;
 
     bool Parce(const QstXmlElement& element, SLoadLayers& layers);
+    void SaveToProfile(QstXmlElement& listWriter) const;
+
+    // With pieces: all of them found; without: the entry itself found.
+    bool IsComplete() const;
+    // Pieces not found, or 1 / 0 for an entry without pieces.
+    int GetRemaining() const;
+    bool HasName(const std::wstring& name) const;
+    // The entry itself when the name is its item, else the first piece of that name.
+    void MarkFound(const std::wstring& name);
+    void MarkAllFound();
+    // The item name (when set), then every piece's name.
+    void GetAllNames(std::vector<std::wstring>& names) const;
+    QstRomashkaItemPart* FindPart(const std::wstring& name) const;
 
     std::wstring m_tag;
     bool m_isFound = false;
@@ -42,16 +59,56 @@ public:
     bool m_in = false;
 };
 
-// A hidden-object list of a scene; the scene owns it, it owns its entries.
+// A hidden-object list of a scene; the scene owns it, it owns its entries. Its panel shows at most
+// eight names at a time; the Complete group runs once when every entry is found.
 class QstRomashka
 {
 public:
+    static constexpr int kSlotCount = 8;
+
+    // One text of the panel: what, where (x centre, y top, or both centred for the completion
+    // text) and in which colour.
+    struct SPanelText
+    {
+        std::wstring text;
+        float x = 0;
+        float y = 0;
+        bool centredVertically = false;
+        math::Color color;
+    };
+
     QstRomashka();
     ~QstRomashka();
     QstRomashka(const QstRomashka&) = delete;
     QstRomashka& operator=(const QstRomashka&) = delete;
 
     bool Parce(const QstXmlElement& element, SLoadLayers& layers, QstScene* scene);
+    bool SaveToProfile(QstXmlElement& writer) const;
+    // False at the first missing done or complete; what was marked before stays marked.
+    bool LoadFromProfile(const QstXmlElement& element);
+
+    // The panel's fade, and the completion group once every entry is complete.
+    void Update(float dt);
+    void Draw(render::Graphics* graphics);
+    // Fills the slots as Draw does and gives the texts it would draw.
+    void LayoutPanel(std::vector<SPanelText>& texts);
+    // The darkened screen with the lit spot around the point; t counts down from 3 s.
+    void DrawSpotlight(render::Graphics* graphics, const float point[2], float t);
+    // The overlay's alpha factor at t (0 at 0 s and 3 s, 1 from 0.5 s to 2.5 s).
+    static float SpotlightAlpha(float t);
+
+    bool IsHidden() const { return m_isLeaving && m_panelAlpha == 0.0f; }
+    bool IsComplete() const;
+    bool HasItem(const std::wstring& name) const;
+    void MarkFound(const std::wstring& name);
+    // The first entry of the name sits in a panel slot.
+    bool IsShown(const std::wstring& name) const;
+    std::wstring GetItemNameByPart(const std::wstring& name) const;
+    // Every entry found at once, their items sent to the state "pool"; false when nothing was left.
+    bool CompleteAll();
+    void Reset() {}
+    void MouseDown(int /*x*/, int /*y*/) {}
+    void MouseMove(int /*x*/, int /*y*/) {}
 
     const std::wstring& GetName() const { return m_name; }
 
@@ -65,7 +122,13 @@ public:
     bool m_isLeaving = false;
     float m_panelAlpha = 1.0f;
     render::Image* m_blackHole = nullptr;
-    int m_slots[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    int m_slots[kSlotCount] = {-1, -1, -1, -1, -1, -1, -1, -1};
+
+private:
+    void AssignSlots();
+    bool IsInSlot(int index) const;
+    // The language key of the list: scene name + "_" + list name.
+    std::wstring KeyPrefix() const;
 };
 
 } // namespace Sexy

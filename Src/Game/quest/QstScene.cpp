@@ -4,6 +4,7 @@
 #include "Corvane/Core/Base/Log.h"
 #include "Corvane/Core/Base/StringConv.h"
 #include "Corvane/Core/File/FileManager.h"
+#include "Corvane/Core/Lang/Lang.h"
 #include "Corvane/Core/Render/Particles.h"
 #include "Src/Game/Game.h"
 #include "Src/Game/quest/Layer/QstField.h"
@@ -13,6 +14,7 @@
 #include "Src/Game/quest/QstActor.h"
 #include "Src/Game/quest/QstDlg.h"
 #include "Src/Game/quest/QstItem.h"
+#include "Src/Game/quest/QstPoolData.h"
 #include "Src/Game/quest/QstRekey.h"
 #include "Src/Game/quest/QstRomashka.h"
 #include "Src/Game/quest/QstXmlDocument.h"
@@ -102,14 +104,7 @@ QstScene::QstScene(const std::wstring& name)
 
 QstScene::~QstScene()
 {
-    if (m_resourcesLoaded)
-    {
-        m_resourcesLoaded = false;
-        for (auto& [name, field] : m_fields)
-            field->ReleaseResources();
-        for (QstFieldLayer* layer : m_fieldLayers)
-            layer->ReleaseResources();
-    }
+    ReleaseResources();
     delete m_distortion;
     m_distortion = nullptr;
     Clear();
@@ -140,22 +135,6 @@ bool QstScene::Init()
     return true;
 }
 
-bool QstScene::SaveToProfile()
-{
-    return true;
-}
-
-bool QstScene::LoadFromProfile()
-{
-    return true;
-}
-
-void QstScene::LoadResources()
-{
-    // The fields load their layers' pictures as the layers first show; what is left is the flag
-    // that the destructor's release reads.
-    m_resourcesLoaded = true;
-}
 
 // ---- the action registry
 
@@ -165,9 +144,9 @@ bool QstScene::DoItemRegActionData(QstActionData* data)
         return false;
     if (m_actionData.emplace(data->GetName(), data).second)
         return true;
-    // A taken name keeps its first description; the second is still listed by its group.
-    CV_LOG(L"Scene \"%s\": action \"%s\" already exists; the first one keeps the name", m_name,
-           data->GetName());
+    // A taken name keeps its first description. The refused one is still the scene's, kept apart
+    // and deleted with it; its group only refers to it.
+    CV_LOG_WARNING(L"Scene \"%s\": Action \"%s\" already exists", m_name, data->GetName());
     m_refusedActionData.push_back(data);
     return false;
 }
@@ -400,10 +379,53 @@ void QstScene::CheckActionReferences() const
                                  m_name, name, child.name);
 }
 
-bool QstScene::DoItemCanUse(const std::wstring& /*usedItem*/, const std::wstring& /*usedState*/,
-                            const std::wstring& /*action*/)
+bool QstScene::DoItemCanUse(const std::wstring& usedItem, const std::wstring& usedState,
+                            const std::wstring& action)
 {
+    QstActionData* data = GetActionData(action);
+    if (!data)
+        return false;
+    std::wstring field;
+    data->DoHitTest(m_actor, field, nullptr, nullptr, nullptr, nullptr);
+    SAvailClicks clicks;
+    SAvailUses uses;
+    CollectFieldSteps(m_pool, false, 0, clicks, uses);
+    return IsUseReachable(field, usedItem, usedState, clicks, uses);
+}
+
+bool QstScene::IsUseReachable(const std::wstring& field, const std::wstring& item, const std::wstring& state,
+                              const SAvailClicks& clicks, const SAvailUses& uses) const
+{
+    // A field is followed once: close-ups that open each other must not recurse for ever.
+    std::vector<std::wstring> pending{field}, seen;
+    while (!pending.empty())
+    {
+        const std::wstring name = pending.back();
+        pending.pop_back();
+        const QstField* f = GetField(name);
+        if (!f || std::find(seen.begin(), seen.end(), name) != seen.end())
+            continue;
+        seen.push_back(name);
+        for (const SAvailUse& use : uses)
+            if (use.field == f && use.poolItem.item && use.poolItem.item->GetName() == item &&
+                use.poolItem.state && use.poolItem.state->GetName() == state)
+                return true;
+        std::vector<std::wstring> next;
+        for (const SAvailClick& click : clicks)
+            if (click.field == f && !click.popupField.empty())
+                next.push_back(click.popupField);
+        for (const SAvailUse& use : uses)
+            if (use.field == f && !use.popupField.empty())
+                next.push_back(use.popupField);
+        pending.insert(pending.end(), next.rbegin(), next.rend());
+    }
     return false;
+}
+
+void QstScene::EnumHogs(std::vector<SHogData>& hogs)
+{
+    for (auto& [name, data] : m_actionData)
+        data->DoEnumHogs(hogs);
 }
 
 void QstScene::DoShowPopupField(QstField* field)
@@ -411,16 +433,184 @@ void QstScene::DoShowPopupField(QstField* field)
     field->Show();
 }
 
-void QstScene::DoClosePopupField(QstField* /*field*/) {}
+void QstScene::DoClosePopupField(QstField* field)
+{
+    if (m_popupFields.size() >= 2)
+        field->Hide();
+}
 
-QstField* QstScene::AddPopupField(const std::wstring& name, bool temporary, bool /*closable*/)
+void QstScene::ShowWrongUseMessage()
+{
+    if (!m_onMsgBubble.IsSet())
+        return;
+    const int n = (gGame ? gGame->RandomInt(3) : 0) + 1;
+    const std::wstring key = L"WrongUse" + std::to_wstring(n);
+    ShowMsgBubble(lang::Lang::Get(L"Hint", key), L"Hint", key, -1.0f);
+}
+
+namespace
+{
+
+// Hint sparks belong to the view they were shown for.
+void DropEmitter(render::ParticleEmitter*& emitter)
+{
+    if (emitter)
+        emitter->SetState(render::ParticleEmitter::STATE_INTERRUPTED);
+    delete emitter;
+    emitter = nullptr;
+}
+
+} // namespace
+
+void QstScene::RenewCoveredFlags()
+{
+    for (QstField* field : m_popupFields)
+        field->m_isCovered = true;
+    if (!m_popupFields.empty())
+        m_popupFields.back()->m_isCovered = false;
+}
+
+QstField* QstScene::AddPopupField(const std::wstring& name, bool temporary, bool closable)
 {
     QstField* field = GetField(name);
     if (!field)
         return nullptr;
     field->m_isTemporaryPopup = temporary;
+    field->Open(closable);
     m_popupFields.push_back(field);
+    DropEmitter(m_sceneParticles[0]);
+    DropEmitter(m_sceneParticles[1]);
+    DoShowPopupField(field);
+    RenewCoveredFlags();
     return field;
+}
+
+void QstScene::RemovePopupField(const std::wstring& name)
+{
+    if (m_popupFields.size() < 2)
+        return;
+    QstField* field = nullptr;
+    if (name.empty())
+        field = m_popupFields.back();
+    else
+        for (QstField* open : m_popupFields)
+            if (open->GetName() == name)
+            {
+                field = open;
+                break;
+            }
+    if (!field)
+        return;
+    field->Hide();
+    DropEmitter(m_sceneParticles[0]);
+    DropEmitter(m_sceneParticles[1]);
+}
+
+void QstScene::RemoveAllPopups()
+{
+    while (m_popupFields.size() >= 2)
+    {
+        m_popupFields.back()->Hide();
+        m_popupFields.pop_back();
+    }
+    RenewCoveredFlags();
+}
+
+void QstScene::DisablePopupClose(const std::wstring& name)
+{
+    if (QstField* field = GetField(name))
+        field->DisableClose();
+}
+
+void QstScene::UpdatePopupFields(float dt)
+{
+    // A field's update may open or close fields; the ones pushed meanwhile start next frame.
+    const std::vector<QstField*> open = m_popupFields;
+    for (QstField* field : open)
+    {
+        field->Update(dt);
+        if (!field->m_isClosed)
+            continue;
+        auto it = std::find(m_popupFields.begin(), m_popupFields.end(), field);
+        if (it != m_popupFields.end())
+            m_popupFields.erase(it);
+        RenewCoveredFlags();
+    }
+}
+
+void QstScene::DrawPopupFields(render::Graphics* graphics)
+{
+    for (QstField* field : m_popupFields)
+    {
+        field->Draw(graphics);
+        field->DrawOnTop(graphics);
+    }
+}
+
+void QstScene::Activate(QstPoolData* pool, const QstMsgBubbleCallback& onMsgBubble, int value,
+                        const QstSceneCallback& onBookRecord, const QstTextEventCallback& onTextEvent,
+                        const QstBloodClearedCallback& onBloodCleared, const QstSceneCallback& fifth)
+{
+    m_entered = false;
+    m_pool = pool;
+    m_actor->SetPool(pool);
+    m_onMsgBubble = onMsgBubble;
+    m_activateValue = value;
+    m_onBookRecord = onBookRecord;
+    m_onTextEvent = onTextEvent;
+    m_onBloodCleared = onBloodCleared;
+    m_onActivateFifth = fifth;
+    for (render::ParticleEmitter*& emitter : m_sceneParticles)
+        DropEmitter(emitter);
+    // The emitter of an earlier activation goes at once rather than lingering until the scene dies.
+    DropEmitter(m_totemParticles);
+    m_totemParticles = render::ParticleSystem::Instance()->CreateEmitter("totem");
+    if (m_totemParticles)
+    {
+        m_totemParticles->SetPosition({77.0f, 630.0f}, 1);
+        m_totemParticles->SetLoopMode(0);
+        m_totemParticles->SetState(render::ParticleEmitter::STATE_PLAYING);
+    }
+}
+
+void QstScene::LoadResources()
+{
+    if (m_resourcesLoaded)
+        return;
+    m_resourcesLoaded = true;
+    for (auto& [name, field] : m_fields)
+        field->LoadResources();
+    for (QstFieldLayer* layer : m_fieldLayers)
+        layer->LoadResources();
+}
+
+void QstScene::ReleaseResources()
+{
+    if (!m_resourcesLoaded)
+        return;
+    m_resourcesLoaded = false;
+    for (auto& [name, field] : m_fields)
+        field->ReleaseResources();
+    for (QstFieldLayer* layer : m_fieldLayers)
+        layer->ReleaseResources();
+}
+
+const std::wstring& QstScene::GetPoolName()
+{
+    if (m_poolName.empty())
+        m_poolName = L"1";
+    return m_poolName;
+}
+
+void QstScene::SetVisibleGroup(const std::wstring& name, bool visible, bool immediately)
+{
+    for (auto& [fieldName, field] : m_fields)
+        field->SetVisibleGroup(name, visible, immediately);
+}
+
+void QstScene::DoReplaceFieldLayer(QstFieldLayer* oldLayer, QstFieldLayer* newLayer)
+{
+    std::replace(m_fieldLayers.begin(), m_fieldLayers.end(), oldLayer, newLayer);
 }
 
 QstItem* QstScene::GetItem(const std::wstring& name) const
@@ -436,9 +626,12 @@ QstItem* QstScene::FindItem(const std::wstring& name) const
     const size_t colon = name.find(L':');
     if (colon == std::wstring::npos)
         return GetItem(name);
-    if (name.compare(0, colon, m_name) != 0 || colon != m_name.size())
-        return nullptr;
-    return GetItem(name.substr(colon + 1));
+    const std::wstring scene = name.substr(0, colon);
+    const std::wstring item = name.substr(colon + 1);
+    if (scene == m_name)
+        return GetItem(item);
+    QstScene* other = StoreAll::Instance()->GetLevel(scene);
+    return other ? other->GetItem(item) : nullptr;
 }
 
 void QstScene::ShowMsgBubble(const std::wstring& text, const std::wstring& section, const std::wstring& key,
@@ -575,7 +768,12 @@ bool QstScene::LoadDocument(TiXmlElement* rootElement, std::string& cause)
 
     if (!ReadNamedChildren(root, "Romashka", m_romashkas, cause,
                            [this](QstRomashka& list, const QstXmlElement& child)
-                           { return list.Parce(child, m_pictureLayers, this); }))
+                           {
+                               // A list that cannot be read is kept without entries: it completes
+                               // at once rather than blocking the scene.
+                               list.Parce(child, m_pictureLayers, this);
+                               return true;
+                           }))
         return false;
 
     m_isHog = root.GetBool("is_frog", false);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Corvane/Core/Math/Point.h"
 #include "Src/Game/quest/LevelBase.h"
+#include "Src/Game/quest/QstHintSteps.h"
 #include "Src/Game/quest/QstItemListener.h"
 #include "Src/Game/quest/QstItemState.h"
 #include "Src/Game/quest/QstXmlElement.h"
@@ -16,12 +18,14 @@
 
 class PsdItemSet;
 class QstDlg;
+class TiXmlDocument;
 class TiXmlElement;
 
 namespace render
 {
+class Graphics;
 class ParticleEmitter;
-}
+} // namespace render
 
 namespace Sexy
 {
@@ -34,12 +38,33 @@ class QstFieldLayer;
 class QstPoolData;
 class QstRomashka;
 
-// A bound callback of the scene's activation: an object and a method; unset when both are null.
-struct QstSceneCallback
+// A bound callback of the scene's activation: an object and a method taking the arguments; unset
+// when both are null, and then calling it does nothing.
+template <class... Args> struct QstBoundCallback
 {
+    using Method = void (*)(void* object, Args... args);
+
     void* object = nullptr;
-    void (*method)(void* object) = nullptr;
+    Method method = nullptr;
+
+    bool IsSet() const { return object || method; }
+    void operator()(Args... args) const
+    {
+        if (method)
+            method(object, args...);
+    }
+
+    template <class T, void (T::*M)(Args...)> static QstBoundCallback Bind(T* object)
+    {
+        return {object, [](void* o, Args... args) { (static_cast<T*>(o)->*M)(args...); }};
+    }
 };
+
+using QstSceneCallback = QstBoundCallback<>;
+// (mode, enable, flag): mode 0 photo, 1 note, 2 album.
+using QstTextEventCallback = QstBoundCallback<int, int, int>;
+// (spot number, show the medal).
+using QstBloodClearedCallback = QstBoundCallback<int, bool>;
 
 // The board's message bubble: (text, language section, language key, seconds, -1 for the
 // board's default), bound to an object; unset when both are null.
@@ -82,7 +107,8 @@ public:
     virtual void RelocalizeHints();
     virtual void DoExtraHook1() {}
     virtual void DoExtraHook2() {}
-    virtual void DoReplaceFieldLayer(QstFieldLayer* /*oldLayer*/, QstFieldLayer* /*newLayer*/) {}
+    // Every occurrence of the old layer among the field layers the scene keeps.
+    virtual void DoReplaceFieldLayer(QstFieldLayer* oldLayer, QstFieldLayer* newLayer);
     bool DoItemRegActionData(QstActionData* data) override;
     bool DoItemRename(QstItem* item, const std::wstring& oldName, const std::wstring& newName) override;
     QstAction* DoItemRunAction(QstItem* caller, const std::wstring& name, bool keep, bool start, bool delay,
@@ -95,7 +121,15 @@ public:
     bool DoItemCanUse(const std::wstring& usedItem, const std::wstring& usedState,
                       const std::wstring& action) override;
     virtual void DoShowPopupField(QstField* field);
+    // Fades the field out unless it is the only open one.
     virtual void DoClosePopupField(QstField* field);
+    // A failed use of an inventory item: one of the three wrong-use hints in the message bubble.
+    virtual void ShowWrongUseMessage();
+    // Notifications of the close-ups: a click that hit nothing, a use or click a field layer took,
+    // a use an item state took.
+    virtual void OnMissClick() {}
+    virtual void OnFieldUse() {}
+    virtual void OnItemUse() {}
 
     // Reads the scene file and its picture set; false on the first failure, keeping what was
     // read. A failed load writes one error line naming the scene and the cause.
@@ -115,8 +149,35 @@ public:
     // Empties the popup stack and deletes every field, item, action, field layer, list and dialogue.
     void Clear();
 
-    // Puts the named field on the popup stack; null when there is no such field.
+    // Opens the named field and puts it on the popup stack (again, when it is already open); null
+    // when there is no such field.
     QstField* AddPopupField(const std::wstring& name, bool temporary, bool closable);
+    // ---- hints
+
+    // Every field's steps, with the pool's carried items.
+    void CollectFieldSteps(QstPoolData* pool, bool allow, int depth, SAvailClicks& clicks, SAvailUses& uses);
+    // The steps of the field that lead somewhere, by hint key. A null pool is the scene's own;
+    // steps toward the excluded scene are skipped.
+    void CollectAvailSteps(SHintMap& map, QstField* field, bool allow, const std::wstring& excluded,
+                           QstPoolData* pool, int depth);
+    // Whether the step in the named field leads somewhere; a way out to another scene takes the
+    // depth of the nearest useful step found there.
+    bool IsStepUseful(SAvailClick& step, const std::wstring& fieldName, SAvailClicks& clicks, SAvailUses& uses,
+                      bool own, bool allow, QstPoolData* pool, int depth);
+    // Some step of the field; minDepth is lowered to the smallest depth found. A minigame is put
+    // into minigame mode, or counts at once when it can be won by the hint.
+    bool FindStepsInField(QstField* field, const std::wstring& excluded, QstPoolData* pool, int depth,
+                          int& minDepth);
+    // Marks the best step; true when it stays in this scene.
+    bool ShowHint();
+    // The "hint" marker (primary) or the spark's "hint_active" marker on the step.
+    void ShowHintAt(const SAvailClick& step, bool primary);
+    void HintCloseButton();
+    // Deletes the emitter in the slot and puts a playing, once-only emitter of the effect there.
+    static void ReplaceEmitter(render::ParticleEmitter*& slot, const char* effect, const math::Point2<float>& at);
+    // Some step in "main" with the scene's pool, or a minigame in minigame mode on top.
+    bool IsHintAvailable();
+
     // Leaves the scene one second from now, toward its exit_scene (a hidden-object scene whose
     // reward went to the inventory). A second call restarts the second.
     void ScheduleExit();
@@ -128,6 +189,33 @@ public:
     void UpdateDistortion(float dt);
     // End of drawing: a running transform's scale becomes the scene zoom value.
     void PublishSceneZoom() const;
+    // Starts the fade-out of the top field (empty name) or of the lowest open one of the name;
+    // nothing while only one field is open.
+    void RemovePopupField(const std::wstring& name);
+    // Closes and drops every field above the bottom one at once.
+    void RemoveAllPopups();
+    void ClosePopupField(QstField* field) { DoClosePopupField(field); }
+    void DisablePopupClose(const std::wstring& name);
+    // Updates the open fields bottom to top and drops those whose fade-out has ended.
+    void UpdatePopupFields(float dt);
+    // Each open field, bottom to top, with its on-top pass before the next.
+    void DrawPopupFields(render::Graphics* graphics);
+    // Marks every stacked field covered but the top one.
+    void RenewCoveredFlags();
+    // The board shows the scene: the pool, its callbacks, the list reset and a new totem emitter.
+    void Activate(QstPoolData* pool, const QstMsgBubbleCallback& onMsgBubble, int value,
+                  const QstSceneCallback& onBookRecord, const QstTextEventCallback& onTextEvent,
+                  const QstBloodClearedCallback& onBloodCleared, const QstSceneCallback& fifth);
+    void ReleaseResources();
+    // The pool's name, "1" unless something set another.
+    const std::wstring& GetPoolName();
+    void SetVisibleGroup(const std::wstring& name, bool visible, bool immediately);
+    // Every hidden-object description of the registry, in name order.
+    void EnumHogs(std::vector<SHogData>& hogs);
+    // Whether the carried item in that state can be used in the field, or in a field its clicks
+    // and uses open.
+    bool IsUseReachable(const std::wstring& field, const std::wstring& item, const std::wstring& state,
+                        const SAvailClicks& clicks, const SAvailUses& uses) const;
     // The registered description of exactly that name, or null.
     QstActionData* GetActionData(const std::wstring& name) const;
     // Registers a group and every action inside it.
@@ -158,9 +246,75 @@ public:
     // The resources of every field, loaded once per scene.
     void LoadResources();
 
+    // ---- the shown scene, frame by frame
+
+    // The frame step: exit timer, transform, hidden-object list, panel fly-in, tutorial, dialogue,
+    // popup fields, the actions of every stored scene, distortion, cinema fade, hint sparks,
+    // cinema time, particles, journal flash.
+    void Update(float dt);
+    // The popup fields bottom to top, then the hint sparks.
+    void Draw(render::Graphics* graphics);
+    // Above the board's own interface: the list panel and spotlight, the journal flash and
+    // totem, the dialogue, the exit zones of every popup field.
+    void DrawOverlay(render::Graphics* graphics);
+    // Only the top popup field sees the mouse; the list and the dialogue are told of presses and
+    // moves whatever the field answered.
+    bool MouseDown(int x, int y, int a, int b);
+    void MouseDrag(int x, int y);
+    void MouseUp(int x, int y, int a, int b);
+    void MouseMove(int x, int y);
+    // An inventory item pressed: the top field may refuse its drag.
+    bool OnPoolClick(QstItem* item, QstItemState* state);
+    // The OnEnter group, started at the next action update.
+    void RunOnEnter();
+    // Marks the scene entered and schedules the OnCompleteLoad group; the tutorial follows the scene.
+    void RunOnCompleteLoad();
+
+    // ---- hidden-object scenes
+
+    void SetCurrentRomashka(const std::wstring& name);
+    QstRomashka* GetCurrentRomashka() const;
+    void StartHogMode(float x, float y);
+    bool IsItemInCurrentRomashka(const QstItem* item) const;
+    // A list item on the panel goes to the inventory.
+    bool FindHogItem(QstItem* item);
+    void ItemToPool(QstItem* item, bool flyIn);
+    // False when a list other than the current one has the item.
+    bool IsNotHogItem(const QstItem* item) const;
+    void MarkHogItemFound(const QstItem* item);
+    void SkipHog();
+    void ExitHog(const std::wstring& scene, const std::wstring& romashka);
+    // A new board for the exit scene, with the direction and point of res/game.xml.
+    void LeaveHogScene();
+
+    // ---- story operations
+
+    void SetCinemaMode(bool on);
+    void SetCurrentDialog(const std::wstring& name);
+    void EnableDialogTheme(const std::wstring& dialog, int theme, bool enabled);
+    void SetDialogStartText(const std::wstring& dialog, const std::wstring& text);
+    void RemoveDialog();
+    void RestartMinigame();
+    void WinMinigame();
+    bool IsMinigameButtonsLocked() const { return false; }
+    // Exact names: "enable_note", "enable_photo", "disable_album", "end", "anvil", "the_end".
+    void OnTextEvent(const std::string& event);
+    void ClearBlood() { m_isBlood = false; }
+    void MarkBloodCleared(int spot, bool showMedal);
+    void NotifyBloodCleared(int spot, bool showMedal);
+    // The board is told, and the journal button flashes at the next update.
+    void NotifyBookRecord();
+    // The centre of the first exit zone leading to the scene, over the fields in name order.
+    math::Point2<float> GetExitZonePoint(const std::wstring& scene) const;
+    void UpdateBookFlash(float dt);
+    // Hooks kept for their callers; nothing happens in this game.
+    void OnMovie() {}
+    void OnEnableTutorial() {}
+    void OnBloodCleared() {}
+    void AddCoin(const std::wstring& /*item*/, int /*number*/) {}
     QstItem* GetItem(const std::wstring& name) const;
-    // An item of this scene by its name, or by scene name, colon and name; null for items of other
-    // scenes until the scene controller resolves them.
+    // An item of this scene by its name, or by scene name, colon and name; an item of another
+    // scene comes from the level store, which loads that scene first when needed.
     QstItem* FindItem(const std::wstring& name) const;
     // Hands the text to the board's message bubble when one is set.
     void ShowMsgBubble(const std::wstring& text, const std::wstring& section, const std::wstring& key,
@@ -196,7 +350,9 @@ public:
     std::wstring m_pictureSetName;
     std::wstring m_poolName;
     QstMsgBubbleCallback m_onMsgBubble;
-    QstSceneCallback m_onBookRecord, m_onTextEvent, m_onBloodCleared;
+    QstSceneCallback m_onBookRecord;
+    QstTextEventCallback m_onTextEvent;
+    QstBloodClearedCallback m_onBloodCleared;
     float m_autoHintTime = 0.0f;
     TModGraph* m_distortion = nullptr;
     std::vector<SUseStruct> m_avatarUses;
@@ -227,8 +383,19 @@ public:
     render::ParticleEmitter* m_overlayParticles = nullptr;
     render::ParticleEmitter* m_totemParticles = nullptr;
     float m_flashBookTime = 0.0f;
+    // Refilled every frame by the update of the actions of every scene.
+    std::vector<QstScene*> m_loadedScenes;
+    // How often the hint countdown has run out.
+    int m_hintSparks = 0;
+    int m_activateValue = 0;
+    QstSceneCallback m_onActivateFifth;
 
 private:
+    void ChooseHintSpark();
+    // Writes the saved state into error1.xml / error2.xml of the user-data folder.
+    static void DumpState(const TiXmlDocument& document, const char* fileName);
+    // Restores the children of a parsed state; false on the first refusal.
+    void LoadStateChildren(const QstXmlElement& root, const TiXmlDocument& document);
     // The scene's report receiver: silent, it answers false and keeps the last message.
     bool OnXmlError(const std::string& message, TiXmlElement* element);
     QstXmlErrorCallback ErrorCallback();

@@ -113,9 +113,8 @@ bool ExitZones::Press(bool moviePlaying)
     {
         if (!zone.isHovered || !zone.isAlive)
             continue;
-        if (moviePlaying)
-            return false;
-        zone.state->Click();
+        if (!moviePlaying)
+            zone.state->Click();
         return true;
     }
     return false;

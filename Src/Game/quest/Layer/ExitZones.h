@@ -47,7 +47,8 @@ public:
     // Marks the zones under the point (within half their diagonal of the centre) or whose state
     // owns the hover layer; true when the point lies within some zone.
     bool HitTest(int x, int y);
-    // Clicks the first hovered live zone's state; false when there is none or a movie plays.
+    // A press on the first hovered live zone clicks its state, unless a movie plays; false when no
+    // live zone is hovered.
     bool Press(bool moviePlaying);
     // The arrows of the hovered and hinted zones; arrow is the game's picture for zones without a
     // layer of their own.

@@ -1,13 +1,25 @@
 #include "Src/Game/quest/Layer/QstField.h"
 
+#include "Corvane/Core/Base/StringConv.h"
+#include "Corvane/Core/Render/DrawParam.h"
+#include "Corvane/Core/Render/Graphics.h"
+#include "Corvane/Core/Render/Image.h"
+#include "Src/Game/Game.h"
+#include "Src/Game/quest/GameControllerCommon.h"
+#include "Src/Game/quest/Layer/FieldButton.h"
 #include "Src/Game/quest/Layer/QstFieldLayer.h"
 #include "Src/Game/quest/Layer/QstFieldMinigame.h"
 #include "Src/Game/quest/Layer/QstImageLayer.h"
+#include "Src/Game/quest/Layer/QstLayer.h"
 #include "Src/Game/quest/PsdItemSet.h"
+#include "Src/Game/quest/QstItem.h"
+#include "Src/Game/quest/QstPoolData.h"
 #include "Src/Game/quest/QstScene.h"
 #include "Src/Game/quest/QstXmlElement.h"
+#include "Src/Game/quest/TutorialManager.h"
 
 #include <algorithm>
+#include <set>
 
 namespace Sexy
 {
@@ -20,6 +32,57 @@ bool IsDoorWithoutClose(const std::wstring& name)
     return name == L"door_gadalka" || name == L"door_bakery";
 }
 
+// The pick forgives a miss of two pixels around the pointer.
+constexpr int kPickOffsets[9][2] = {{0, 0},   {0, -2}, {0, 2},  {-2, 0}, {2, 0},
+                                    {-2, -2}, {-2, 2}, {2, -2}, {2, 2}};
+
+int CursorForHitCode(int code, bool hog)
+{
+    switch (code)
+    {
+    case kHitExit:
+        return kCursorDoor;
+    case kHitEnterHog:
+    case kHitOpensField:
+    case kHitSceneAtList:
+        return kCursorMagnifier;
+    case kHitUseful:
+        return hog ? kCursorActive : kCursorItem;
+    case kHitPlainCursor:
+        return kCursorArrow;
+    default:
+        return kCursorActive;
+    }
+}
+
+void SetCursor(int kind)
+{
+    if (gGame)
+        gGame->SetCursorType(kind);
+}
+
+// Comma-separated names, blanks and tabs around each trimmed, empty ones dropped.
+std::set<std::string> SplitNames(const std::string& text)
+{
+    std::set<std::string> names;
+    size_t start = 0;
+    while (start <= text.size())
+    {
+        size_t end = text.find(',', start);
+        if (end == std::string::npos)
+            end = text.size();
+        size_t a = start, b = end;
+        while (a < b && (text[a] == ' ' || text[a] == '\t'))
+            ++a;
+        while (b > a && (text[b - 1] == ' ' || text[b - 1] == '\t'))
+            --b;
+        if (b > a)
+            names.insert(text.substr(a, b - a));
+        start = end + 1;
+    }
+    return names;
+}
+
 } // namespace
 
 QstField::QstField(QstScene* scene, PsdItemSet* pictureSet) : m_scene(scene), m_pictureSet(pictureSet) {}
@@ -28,7 +91,21 @@ QstField::~QstField()
 {
     for (QstFieldLayer* layer : m_layers)
         delete layer;
+    // The frame and the buttons normally go with the release; a field deleted while loaded must
+    // not leak them.
+    delete m_frameImage;
+    DeleteButtons();
 }
+
+void QstField::ButtonDepress(int id, int /*clickCount*/)
+{
+    if (id != kCloseButtonId)
+        return;
+    Hide();
+    m_scene->RemovePopupField(m_name);
+}
+
+// ---- reading
 
 bool QstField::Parce(const QstXmlElement& element, SLoadLayers& layers)
 {
@@ -89,6 +166,8 @@ void QstField::AttachLayers()
         layer->SetField(this);
 }
 
+// ---- the popup life
+
 void QstField::Open(bool closable)
 {
     if (IsDoorWithoutClose(m_name))
@@ -102,16 +181,101 @@ void QstField::Open(bool closable)
     m_fade = m_fadeTarget = 1.0f;
 }
 
-void QstField::ReleaseResources()
-{
-    for (QstFieldLayer* layer : m_layers)
-        layer->ReleaseResources();
-}
-
 void QstField::Show()
 {
     m_fadeTarget = 1.0f;
     m_isClosed = false;
+    ApplyButtonFlags();
+}
+
+void QstField::Hide()
+{
+    if (TutorialManager::Instance()->BlocksFieldClose())
+        return;
+    for (QstFieldLayer* layer : m_layers)
+        if (QstLayer* runtime = layer->GetLayer())
+            runtime->CreateActionEnd();
+    m_fadeTarget = 0.0f;
+}
+
+void QstField::DisableClose()
+{
+    m_isCloseHidden = true;
+    m_isCloseWanted = false;
+    ApplyButtonFlags();
+}
+
+void QstField::SetRect(int x, int y, int width, int height)
+{
+    m_fieldX = x;
+    m_fieldY = y;
+    m_fieldWidth = width;
+    m_fieldHeight = height;
+}
+
+// ---- resources
+
+void QstField::LoadResources()
+{
+    if (!m_frameImage && GameControllerCommon::InstancePtr())
+        if (PsdItemSet* interface = GameControllerCommon::Instance()->GetRamka())
+            m_frameImage = interface->TakeTexture(L"closeup_frame/frame");
+    CreateButtons(true);
+    CreateButtons(false);
+    for (QstFieldLayer* layer : m_layers)
+        layer->LoadResources();
+    DerivedLayersLoaded();
+    if (!m_isRectComputed)
+        ComputeRect();
+    for (FieldButton* button : m_buttons[0])
+        button->Move(int(m_rect.x - 257.0f), int(m_rect.y - 129.0f));
+    ApplyButtonFlags();
+}
+
+void QstField::ComputeRect()
+{
+    m_isRectComputed = true;
+
+    bool first = true;
+    float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
+    for (QstFieldLayer* layer : m_layers)
+    {
+        if (layer->IsIgnoreBRect())
+            continue;
+        float x, y, w, h;
+        layer->GetRect(x, y, w, h);
+        if (first)
+        {
+            left = x, top = y, right = x + w, bottom = y + h;
+            first = false;
+            continue;
+        }
+        left = std::min(left, x);
+        top = std::min(top, y);
+        right = std::max(right, x + w);
+        bottom = std::max(bottom, y + h);
+    }
+    m_rect = {left, top, right - left, bottom - top};
+    SetRect(int(m_rect.x), int(m_rect.y), int(m_rect.width) + 1, int(m_rect.height) + 1);
+    for (QstFieldLayer* layer : m_layers)
+    {
+        if (QstLayer* runtime = layer->GetLayer())
+        {
+            runtime->m_x = runtime->m_x - m_rect.x + float(m_fieldX);
+            runtime->m_y = runtime->m_y - m_rect.y + float(m_fieldY);
+        }
+        layer->SetField(this);
+    }
+    DerivedLayersResized();
+}
+
+void QstField::ReleaseResources()
+{
+    for (QstFieldLayer* layer : m_layers)
+        layer->ReleaseResources();
+    DeleteButtons();
+    delete m_frameImage;
+    m_frameImage = nullptr;
 }
 
 bool QstField::DoLayerRegActionData(QstActionData* data)
@@ -124,11 +288,401 @@ render::Image* QstField::DoLayerTakeTexture(const std::wstring& name)
     return m_scene->m_pictureSet ? m_scene->m_pictureSet->TakeTexture(name) : nullptr;
 }
 
-QstFieldMinigame* QstFieldMinigame::Create(const QstXmlElement& /*element*/, QstScene* /*scene*/,
-                                           PsdItemSet* /*pictureSet*/)
+// ---- frame step
+
+void QstField::Update(float dt)
 {
-    // The minigames register here as they are built; until then every field is a plain close-up.
-    return nullptr;
+    if (FadeStep(m_fade, m_fadeTarget) && m_fadeTarget == 0.0f)
+    {
+        m_scene->DoClosePopupField(this);
+        m_isClosed = true;
+    }
+    for (QstFieldLayer* layer : m_layers)
+        layer->Update(dt);
+    UpdateButtons(dt);
+    m_exitZones.Update(dt);
+    CollectExitZones();
+}
+
+void QstField::Draw(render::Graphics* graphics)
+{
+    SetFadeColor(graphics, m_fade);
+    const math::Color colour = graphics->GetColor();
+    for (QstFieldLayer* layer : m_layers)
+    {
+        if (layer->GetIsDrag())
+            continue;
+        graphics->SetColor(colour);
+        if (layer->HasAlpha())
+            layer->Draw(graphics);
+    }
+}
+
+void QstField::DrawOnTop(render::Graphics* graphics)
+{
+    SetFadeColor(graphics, m_fade);
+    const math::Color colour = graphics->GetColor();
+    if (m_isFrameShown && m_isBordered && m_frameImage)
+        render::DrawTranslate2DParam<render::DrawImageParam> frame(
+            render::DrawImageParam(graphics, m_frameImage), m_rect.x - 30.0f, m_rect.y - 37.0f);
+    for (QstFieldLayer* layer : m_layers)
+    {
+        graphics->SetColor(colour);
+        layer->DrawOnTop(graphics);
+    }
+    graphics->SetColor(colour);
+    DrawButtons(graphics);
+}
+
+// ---- the pointer
+
+void QstField::LeaveHoverLayer()
+{
+    if (!m_hoverLayer)
+        return;
+    m_hoverLayer->m_isMouseInside = false;
+    m_hoverLayer->DoMouseLeave();
+    m_hoverLayer = nullptr;
+}
+
+void QstField::MouseEnter(int /*x*/, int /*y*/)
+{
+    m_isMouseInside = true;
+}
+
+void QstField::MouseLeave()
+{
+    m_isMouseInside = false;
+    m_exitZones.MouseLeave();
+    if (!m_isMousePressed)
+        LeaveHoverLayer();
+    LeaveButtons();
+    m_hitCode = 0;
+    if (m_scene->m_cinemaFade == 0.0f)
+        SetCursor(kCursorActive);
+    DerivedMouseLeave();
+}
+
+void QstField::MouseMove(int x, int y)
+{
+    for (QstFieldLayer* layer : m_layers)
+        layer->SetUnderMouse(false);
+    for (auto it = m_layers.rbegin(); it != m_layers.rend(); ++it)
+        if ((*it)->IsPointVisible(x, y))
+        {
+            (*it)->SetUnderMouse(true);
+            break;
+        }
+
+    int code = 0;
+    QstFieldLayer* picked = nullptr;
+    // A button or an exit zone under the pointer takes the move from the layers.
+    const bool overOwn = TrackButtonHover(x, y) || m_exitZones.HitTest(x, y);
+    for (auto it = m_layers.rbegin(); it != m_layers.rend() && !picked && !overOwn; ++it)
+        for (const auto& offset : kPickOffsets)
+            if ((*it)->IsPointVisible(x + offset[0], y + offset[1]))
+            {
+                picked = *it;
+                break;
+            }
+    if (overOwn)
+    {
+    }
+    else if (!picked)
+        LeaveHoverLayer();
+    else if (picked->DoCheckItemMove(x, y, code))
+    {
+        LeaveHoverLayer();
+        code = 0;
+    }
+    else
+    {
+        if (m_hoverLayer != picked)
+        {
+            LeaveHoverLayer();
+            m_hoverLayer = picked;
+            picked->m_isMouseInside = true;
+            picked->DoMouseEnter(x, y);
+        }
+        picked->DoMouseMove(x, y);
+        if (!m_scene->m_pool || !m_scene->m_pool->GetDragItem())
+        {
+            std::wstring scratch;
+            code = picked->DoHitTest(scratch, nullptr);
+        }
+    }
+
+    const int fx = gGame ? gGame->m_closeUpMarginX : -82;
+    const int fy = gGame ? gGame->m_closeUpMarginY : 0;
+    if (fx <= x && x < m_fieldWidth - fx && fy <= y && y < m_fieldHeight - fy && !IsShownButtonAt(x, y))
+        DerivedMouseMove(x, y, code);
+
+    m_hitCode = code;
+    SetCursor(CursorForHitCode(code, m_scene->m_isHog));
+
+    m_exitZones.m_anyHovered = m_hoverLayer && m_hitCode == kHitExit;
+    m_exitZones.m_hoverLayer = m_hoverLayer;
+    m_exitZones.HitTest(x, y);
+}
+
+void QstField::MouseDrag(int x, int y)
+{
+    TrackButtonHover(x, y);
+    if (m_hoverLayer)
+        m_hoverLayer->DoMouseDrag(x, y);
+}
+
+bool QstField::GetUseItem(int /*x*/, int /*y*/, const std::wstring& /*draggedItem*/,
+                          const std::wstring& /*draggedState*/, std::wstring& targetItem,
+                          std::wstring& targetState)
+{
+    return m_hoverLayer && m_hoverLayer->DoGetUseItem(targetItem, targetState);
+}
+
+bool QstField::IsUseTargetVisible(QstItem* dragged) const
+{
+    QstItemState* state = dragged->GetState(std::wstring());
+    if (!state)
+        return false;
+    std::vector<STargetItem> targets;
+    state->GetTargetItems(targets);
+    const std::wstring own = m_scene->GetName() + L":";
+    for (const STargetItem& target : targets)
+    {
+        std::wstring name = target.targetItem;
+        if (name.compare(0, own.size(), own) == 0)
+            name.erase(0, own.size());
+        else if (name.find(L':') != std::wstring::npos)
+            continue;
+        QstItem* item = m_scene->GetItem(name);
+        if (!item)
+            continue;
+        if (!target.targetItemState.empty() && target.targetItemState != item->GetStateName())
+            continue;
+        QstItemState* current = item->GetState(std::wstring());
+        if (!current)
+            continue;
+        for (QstFieldItemLayer* layer : current->m_layers)
+        {
+            const QstLayer* runtime = layer->GetLayer();
+            if (layer->GetField() == this && runtime && runtime->m_data->m_isActive &&
+                runtime->m_data->m_isGroupVisible)
+                return true;
+        }
+    }
+    return false;
+}
+
+bool QstField::MouseDown(int x, int y, int /*button*/, int clickCount)
+{
+    m_isMousePressed = true;
+    if (!m_scene->m_curDialog.empty())
+        return false;
+    if (PressButton(clickCount))
+        return false;
+    MouseMove(x, y);
+    const int code = m_hitCode;
+    QstPoolData* pool = m_scene->m_pool;
+    QstItem* drag = pool ? pool->GetDragItem() : nullptr;
+    bool result = false;
+    // Only a click that hit nothing skips the cursor step.
+    bool cursorStep = true;
+    if (drag)
+    {
+        std::wstring targetItem, targetState;
+        QstItemState* state = drag->GetState(std::wstring());
+        const std::wstring stateName = drag->GetStateName();
+        if (!GetUseItem(x, y, drag->GetFullName(), stateName, targetItem, targetState))
+        {
+            pool->EndDrag(false);
+            m_scene->ShowWrongUseMessage();
+        }
+        else
+        {
+            const size_t open = m_scene->m_popupFields.size();
+            bool used = false, byLayer = false;
+            if (state && TutorialManager::Instance()->OnItemUse(targetItem, targetState, drag->GetName(),
+                                                                state->GetName()))
+                used = state->UseItem(targetItem, targetState);
+            if (!used)
+                used = byLayer =
+                    m_hoverLayer && m_hoverLayer->DoAutoOpenFieldOnUse(x, y, drag->GetFullName(), stateName);
+            const bool keeps =
+                pool->HasItem(drag) &&
+                (byLayer || (used && m_scene->m_popupFields.size() == open && IsUseTargetVisible(drag)));
+            if (!keeps)
+                pool->EndDrag(used);
+            if (!used)
+                m_scene->ShowWrongUseMessage();
+            else if (byLayer)
+                m_scene->OnFieldUse();
+            else
+                m_scene->OnItemUse();
+            result = keeps;
+        }
+    }
+    else if (m_exitZones.Press(gGame && gGame->m_isMoviePlaying))
+    {
+    }
+    else if (m_scene->m_cinemaFade == 0.0f)
+    {
+        if (IsHaveClickItem(x, y))
+        {
+            m_lastClickX = x;
+            m_lastClickY = y;
+            if (m_hoverLayer)
+                m_hoverLayer->DoMouseDown(x, y);
+            else
+                CheckItemClick(x, y, nullptr);
+        }
+        if (code == kHitNothing)
+        {
+            m_scene->OnMissClick();
+            MouseMove(x, y);
+            cursorStep = false;
+        }
+        else if (code != kHitExit && code != kHitCommentOnly && code != kHitOpensField)
+            m_scene->OnFieldUse();
+    }
+
+    if (cursorStep)
+    {
+        if (code == kHitOpensField)
+        {
+            m_hitCode = 0;
+            SetCursor(kCursorActive);
+        }
+        else if (code != kHitExit)
+            MouseMove(x, y);
+    }
+    if ((float(x) < m_rect.x || float(x) >= m_rect.x + m_rect.width || float(y) < m_rect.y ||
+         float(y) >= m_rect.y + m_rect.height) &&
+        !m_hoverLayer)
+        m_scene->DoClosePopupField(this);
+    return result;
+}
+
+void QstField::MouseUp(int x, int y, int /*button*/, int clickCount)
+{
+    m_isMousePressed = false;
+    if (ReleaseButton(clickCount))
+        return;
+    if (m_hoverLayer)
+        m_hoverLayer->DoMouseUp(x, y);
+    if (!m_isMouseInside)
+        LeaveHoverLayer();
+}
+
+// ---- groups and hints
+
+QstField::SVisibleGroup* QstField::FindVisibleGroup(const std::wstring& name)
+{
+    auto it = m_visibleGroups.find(name);
+    return it == m_visibleGroups.end() ? nullptr : &it->second;
+}
+
+void QstField::SetVisibleGroup(const std::wstring& name, bool visible, bool immediately)
+{
+    SVisibleGroup* group = FindVisibleGroup(name);
+    if (!group)
+        return;
+    group->isVisible = visible;
+    for (QstFieldLayer* layer : group->layers)
+        if (QstLayer* runtime = layer->GetLayer())
+            runtime->SetGroupVisible(visible, immediately);
+}
+
+void QstField::ReplaceLayer(QstFieldLayer* oldLayer, QstFieldLayer* newLayer)
+{
+    std::replace(m_layers.begin(), m_layers.end(), oldLayer, newLayer);
+    for (auto& [name, group] : m_visibleGroups)
+        std::replace(group.layers.begin(), group.layers.end(), oldLayer, newLayer);
+    if (m_hoverLayer == oldLayer)
+        m_hoverLayer = newLayer;
+}
+
+void QstField::GetAvailSteps(const std::vector<SInPoolItem>& carried, SAvailClicks& clicks, SAvailUses& uses,
+                             bool allow, int depth)
+{
+    for (QstFieldLayer* layer : m_layers)
+        layer->DoGetAvailSteps(carried, clicks, uses, allow, depth);
+}
+
+// ---- saved state
+
+bool QstField::SaveToProfile(QstXmlElement& element)
+{
+    for (auto& [name, group] : m_visibleGroups)
+    {
+        std::wstring exceptions;
+        for (QstFieldLayer* layer : group.layers)
+        {
+            const QstLayer* runtime = layer->GetLayer();
+            if (!runtime || runtime->m_data->m_isGroupVisible == group.isVisible)
+                continue;
+            if (!exceptions.empty())
+                exceptions += L",";
+            exceptions += layer->GetStringDesc();
+        }
+        if (exceptions.empty() && group.isVisible)
+            continue;
+        QstXmlElement child(&element, "VisibleGroup");
+        child.SetWString("name", group.name);
+        child.SetString("is_visible", group.isVisible ? "1" : "0");
+        child.SetWString("exception", exceptions);
+    }
+    if (m_isCloseHidden)
+        element.SetString("CloseHidden", "1");
+    return true;
+}
+
+bool QstField::LoadFromProfile(const QstXmlElement& element)
+{
+    bool ok = true;
+    for (QstXmlElement child = element.FirstChild("VisibleGroup"); !child.IsNull();
+         child = child.NextSibling("VisibleGroup"))
+    {
+        // A bad entry costs only itself: the groups after it and CloseHidden still load.
+        std::wstring name;
+        if (!child.ReadWString("name", name))
+        {
+            ok = false;
+            continue;
+        }
+        SVisibleGroup* group = FindVisibleGroup(name);
+        if (!group)
+        {
+            child.ReportError("Try to load from profile visible group that does not exists: \"" +
+                              base::WStringToString(name, 1) + "\"");
+            ok = false;
+            continue;
+        }
+        bool visible = true;
+        std::string exception;
+        if (!child.ReadBool("is_visible", visible) || !child.ReadString("exception", exception))
+        {
+            ok = false;
+            continue;
+        }
+        group->isVisible = visible;
+        const std::set<std::string> inverted = SplitNames(exception);
+        for (QstFieldLayer* layer : group->layers)
+        {
+            QstLayer* runtime = layer->GetLayer();
+            if (!runtime)
+                continue;
+            const bool on =
+                visible != (inverted.count(base::WStringToString(layer->GetStringDesc(), 1)) != 0);
+            runtime->SetGroupVisible(on, true);
+            runtime->DoUpdate(0.001f);
+        }
+    }
+    if (element.HasAttribute("CloseHidden"))
+    {
+        m_isCloseHidden = true;
+        m_isCloseWanted = false;
+    }
+    return ok;
 }
 
 } // namespace Sexy

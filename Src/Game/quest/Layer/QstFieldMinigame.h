@@ -2,19 +2,76 @@
 
 #include "Src/Game/quest/Layer/QstField.h"
 
+#include <list>
+#include <string>
+
+namespace render
+{
+class Image;
+}
+
 namespace Sexy
 {
 
-// The base of the minigame fields.
+// One picture layer a puzzle takes for itself.
+struct SMGImg
+{
+    std::wstring name;
+    std::wstring secondName;
+    float x = 0.0f;
+    float y = 0.0f;
+    float width = 0.0f;
+    float height = 0.0f;
+    render::Image* texture = nullptr;
+    int z = 0;
+};
+
+// The base of every minigame field: the win group, the skip countdown, the permanent tutorial
+// text, the picture layers a puzzle takes, the minigame mode and their saved state.
 class QstFieldMinigame : public QstField
 {
 public:
-    using QstField::QstField;
+    QstFieldMinigame(QstScene* scene, PsdItemSet* pictureSet, const std::wstring& messageKey);
+    ~QstFieldMinigame() override;
 
-    // The minigame field that the element's type names, or null for a plain close-up.
+    // The minigame of the element's type, or null for a plain close-up. Puzzle types not built yet
+    // make the plain base (one log line per type).
     static QstFieldMinigame* Create(const QstXmlElement& element, QstScene* scene, PsdItemSet* pictureSet);
 
+    void ButtonDepress(int id, int clickCount) override;
+    using QstField::ButtonDepress;
+    bool Parce(const QstXmlElement& element, SLoadLayers& layers) override;
+    bool SaveToProfile(QstXmlElement& element) override;
+    bool LoadFromProfile(const QstXmlElement& element) override;
+    void LoadResources() override;
+    void ReleaseResources() override;
+    void Show() override;
+    void SetMinigameMode(bool mode, bool wantSkip) override;
+    bool IsMinigameMode() override { return m_isMinigameMode; }
+    bool CheatWinMinigame() override;
+    void Restart() override {}
+    const std::wstring& GetMinigameMessage() override;
+    void OnWinMinigame() override;
     bool DoIsMinigame() override { return true; }
+    virtual bool SaveMinigameState(QstXmlElement& element);
+    virtual bool LoadMinigameState(const QstXmlElement& element);
+    virtual void SkipMinigame();
+
+    // The picture layer of that name (after the mask when relative) taken for the puzzle; null
+    // when there is none.
+    SMGImg* AddImage(SLoadLayers& layers, const std::wstring& name, bool relative);
+
+    bool m_isStarted = false;
+    bool m_isTutor = false;
+    std::wstring m_messageKey;
+    bool m_isMinigameMode = true;
+    bool m_isSkipped = false;
+    bool m_isWon = false;
+    std::wstring m_onWinGroup;
+    std::list<SMGImg> m_images;
+    float m_skipTime = 0.0f;
+    // Seconds of the skip countdown already run, kept across releases and saved states.
+    float m_skipElapsed = 0.0f;
 };
 
 } // namespace Sexy

@@ -19,18 +19,7 @@ using namespace Sexy;
 using quest_test::Frame;
 using quest_test::TheRender;
 
-// A scene whose click runs are recorded.
-class ClickScene : public QstScene
-{
-public:
-    using QstScene::QstScene;
-    QstAction* DoItemRunAction(QstItem*, const std::wstring& name, bool, bool, bool, bool) override
-    {
-        runs.push_back(name);
-        return nullptr;
-    }
-    std::vector<std::wstring> runs;
-};
+using ClickScene = quest_test::RunRecordingScene;
 
 class ExitZonesTest : public quest_test::QuestTest
 {
@@ -153,7 +142,7 @@ TEST_F(ExitZonesTest, APressClicksTheHoveredLiveZoneUnlessAMoviePlays)
     zones.Synchronize({{door, L""}});
     EXPECT_FALSE(zones.Press(false)) << "nothing hovered";
     zones.HitTest(125, 240);
-    EXPECT_FALSE(zones.Press(true));
+    EXPECT_TRUE(zones.Press(true)) << "the press is the zone's, but a playing movie keeps it from clicking";
     EXPECT_TRUE(scene->runs.empty());
     // An empty target still clicks its state.
     EXPECT_TRUE(zones.Press(false));

@@ -149,10 +149,8 @@ TEST_F(FieldButtonTest, PressedAndOverWeighsTheDownPicture)
 
 TEST_F(FieldButtonTest, HitsOnlyOpaquePixelsOfTheNormalPicture)
 {
-    TheRender().maskTextures = true;
     auto button = Make();
     auto clear = Make(L"clear", L"clear", L"clear");
-    TheRender().maskTextures = false;
     const int x = button->m_x + button->m_normalOffsetX, y = button->m_y + button->m_normalOffsetY;
     EXPECT_TRUE(button->HitTest(x, y));
     EXPECT_TRUE(button->HitTest(x + 39, y + 29));

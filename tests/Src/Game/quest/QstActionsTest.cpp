@@ -13,6 +13,7 @@
 #include <tinyxml.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -43,6 +44,11 @@ struct SScript
     bool hintIds = false;
     // Updates until done; 0 is done in its start.
     int frames = 0;
+    // Run at every start and update of its actions (to add actions meanwhile).
+    std::function<void()> onStart = {};
+    std::function<void()> onUpdate = {};
+    // A hidden-object scene it would enter.
+    std::string hog = {};
 };
 
 // A description made by the test and registered beside parsed groups; it counts what is asked
@@ -74,6 +80,11 @@ public:
     {
         return m_script.hintIds;
     }
+    void DoEnumHogs(std::vector<Sexy::SHogData>& hogs) override
+    {
+        if (!m_script.hog.empty())
+            hogs.push_back({m_script.hog, "item"});
+    }
 
     SScript m_script;
     int asks = 0, starts = 0, updates = 0;
@@ -90,11 +101,15 @@ public:
     {
         ++m_probe->starts;
         m_isDone = m_framesLeft <= 0;
+        if (m_probe->m_script.onStart)
+            m_probe->m_script.onStart();
     }
     void DoUpdate(float) override
     {
         ++m_probe->updates;
         m_isDone = --m_framesLeft <= 0;
+        if (m_probe->m_script.onUpdate)
+            m_probe->m_script.onUpdate();
     }
     bool DoSaveToProfile(QstXmlElement& writer) override
     {
@@ -319,7 +334,7 @@ TEST_F(QstActions, GroupsNameAndRegisterTheirChildren)
          L"G",
          {L"x", L"x"},
          {L"G", L"x"},
-         L"Scene \"hall\": action \"x\" already exists"},
+         L"Scene \"hall\": Action \"x\" already exists"},
         {"<G><Unknown/><SetState name=\"s\"/><Fake/></G>", false, L"G", {L"G_00"}, {L"G", L"G_00"}, nullptr},
         // A child that cannot be read ends the group; what came before stays.
         {"<G><Fake/><Fake fail=\"\"/><Fake/></G>",
@@ -562,6 +577,75 @@ TEST_F(QstActions, TheFourSwitchesOfARun)
     EXPECT_TRUE(m_scene->m_runningActions.empty());
     // One never started is freed with the scene.
     Run(L"two", false, true, true);
+}
+
+TEST_F(QstActions, ActionsAddedWhileTheyRun)
+{
+    const struct
+    {
+        const char* what;
+        bool fromStart;
+        bool delay;
+        int starts, updates;
+    } cases[] = {
+        // A delayed start that schedules another: both start in the same pass, then both update.
+        {"start schedules a delayed one", true, true, 1, 1},
+        // An update that keeps a new one: visited, and so updated, in the same walk.
+        {"update keeps a running one", false, false, 1, 1},
+        {"update schedules a delayed one, updated before its start", false, true, 0, 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        NewScene();
+        Probe* late = AddProbe(L"late", {.frames = 5});
+        bool once = false;
+        auto add = [&]
+        {
+            if (!once)
+                Run(L"late", true, true, c.delay);
+            once = true;
+        };
+        SScript first{.frames = 5};
+        (c.fromStart ? first.onStart : first.onUpdate) = add;
+        AddProbe(L"first", first);
+        Run(L"first", true, true, true);
+        Update(1);
+        EXPECT_EQ(late->starts, c.starts);
+        EXPECT_EQ(late->updates, c.updates);
+        EXPECT_EQ(m_scene->m_runningActions.size(), 2u);
+        EXPECT_EQ(m_scene->m_delayedActions.size(), c.fromStart || !c.delay ? 0u : 1u);
+        Update(1);
+        EXPECT_EQ(late->starts, 1);
+    }
+}
+
+TEST_F(QstActions, RegistryQueries)
+{
+    AddProbe(L"a", {.hog = "cellar"});
+    AddProbe(L"b");
+    AddProbe(L"c", {.hog = "attic"});
+    // A refused description stays the scene's and is freed with it; the warning names the scene.
+    m_log.entries.clear();
+    EXPECT_FALSE(m_scene->DoItemRegActionData(new Probe(L"a", {.hog = "twice"})));
+    EXPECT_EQ(Lines(L"Scene \"hall\": Action \"a\" already exists"), 1);
+    EXPECT_EQ(m_scene->m_refusedActionData.size(), 1u);
+
+    std::vector<Sexy::SHogData> hogs;
+    m_scene->EnumHogs(hogs);
+    ASSERT_EQ(hogs.size(), 2u);
+    EXPECT_EQ(hogs[0].scene, "cellar");
+    EXPECT_EQ(hogs[1].scene, "attic");
+
+    // Can-use: no such action, and no field to reach.
+    EXPECT_FALSE(m_scene->DoItemCanUse(L"key", L"normal", L"nope"));
+    EXPECT_FALSE(m_scene->DoItemCanUse(L"key", L"normal", L"a"));
+    EXPECT_TRUE(m_log.entries.size() == 1u) << "can-use is silent";
+
+    // Hit tests of a name nobody registered log and answer 0.
+    std::wstring text;
+    EXPECT_EQ(m_scene->DoItemHitTestAction(nullptr, L"nope", text, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(Lines(L"Try to create action with type \"nope\" that doesn't exists"), 1);
 }
 
 // ---- saving and restoring

@@ -551,6 +551,31 @@ TEST_F(AnimScenes, ARunningOnceAnimationOffersItsStatesClickAtTheFront)
     }
 }
 
+TEST_F(AnimScenes, TheFieldAsksTheAnimationWhenTheStateOffersNoClick)
+{
+    const struct
+    {
+        const char* state;
+        bool layerClick;
+    } cases[] = {
+        {"<State name=\"open\"><Anim anim_mask=\"door/anim/\"/></State>", true},
+        {"<State name=\"open\"><Anim anim_mask=\"door/anim/\"/><OnClick><Fake hit=\"3\"/></OnClick></State>", false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.state);
+        auto scene = Load(c.state);
+        QstFieldItemLayer* fieldLayer = FieldLayer(*scene);
+        ASSERT_NE(fieldLayer, nullptr);
+        fieldLayer->GetLayer()->DoShow();
+        SAvailClicks clicks;
+        SAvailUses uses;
+        fieldLayer->DoGetAvailSteps({}, clicks, uses, false, 2);
+        ASSERT_EQ(clicks.size(), 1u) << "the state's own click, or the animation's";
+        EXPECT_EQ(clicks.front().layerClick, c.layerClick);
+    }
+}
+
 TEST_F(AnimScenes, TheEndGroupRunsDelayedThroughTheScene)
 {
     auto scene = Load("<State name=\"open\"><Anim anim_mask=\"door/anim/\" anim_frame_time=\"0.0625\">"

@@ -1,5 +1,6 @@
 // The demo's desk close-up as the game reads it from the pack: its clock, cat, dust and note move and
 // draw where the demo's layout says.
+#include "QuestElement.h"
 #include "QuestTest.h"
 
 #include "Corvane/Core/Base/StringConv.h"

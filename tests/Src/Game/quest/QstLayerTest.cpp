@@ -1,3 +1,4 @@
+#include "QuestElement.h"
 #include "QuestTest.h"
 
 #include "Corvane/Core/Math/Transform.h"
@@ -21,11 +22,12 @@ namespace
 {
 
 using namespace Sexy;
-using quest_test::Element;
 using quest_test::Frame;
 using quest_test::LayerRow;
 using quest_test::QuestTest;
 using quest_test::TheRender;
+
+using quest_test::Element;
 
 // A description that counts its loads and releases.
 class CountingData : public QstLayerData

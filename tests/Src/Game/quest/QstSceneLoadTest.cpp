@@ -306,8 +306,6 @@ TEST_F(QstSceneLoad, FailuresKeepWhatWasRead)
         {"unknown start state", SceneXml("", "<Item name=\"a\" start_state=\"b\"/>"),
          "Start state \"b\" not found in item states", nullptr},
         {"field without mask", SceneXml("", "<Field name=\"f\"/>"), "Field \"f\" cannot be read", nullptr},
-        {"list with one number", SceneXml("", "<Romashka name=\"l\" pos=\"3\"/>"),
-         "Romashka \"l\" cannot be read", nullptr},
         {"dialog without name", SceneXml("", "<Dialog/>"), "Attribute \"name\" not found", nullptr},
         {"missing picture set", SceneXml("", ""), "Picture set \"data.dat/scenes/hall\" not found",
          [](QstScene& s) { EXPECT_NE(s.m_pictureSet, nullptr); }, false},

@@ -4,6 +4,7 @@
 // written picture, a reader of one layer element into a description, and drawing a layer at the
 // field's transform into the recording renderer.
 
+#include "QuestElement.h"
 #include "QuestTest.h"
 
 #include "Corvane/Core/Base/StringConv.h"

@@ -5,11 +5,10 @@
 
 #include "Corvane/Core/File/FileTestSupport.h"
 #include "Corvane/Core/Psd/ImageContainer.h"
-#include "Src/Game/quest/QstXmlElement.h"
 #include "Support/LayerFolder.h"
+#include "Src/Game/quest/QstScene.h"
 
 #include <gtest/gtest.h>
-#include <tinyxml.h>
 
 #include <functional>
 #include <string>
@@ -37,28 +36,6 @@ render::test::FakeRender& TheRender();
 // One frame on the game's renderer; its replayed draws are kept in TheRender().draws.
 void Frame(const std::function<void(render::Graphics&)>& draw);
 
-// One element parsed from its text, read through a view whose reports are kept.
-struct Element
-{
-    explicit Element(const std::string& xml)
-    {
-        document.Parse(xml.c_str());
-        EXPECT_FALSE(document.Error()) << xml;
-    }
-    bool OnError(const std::string& message, TiXmlElement*)
-    {
-        reports.push_back(message);
-        return false;
-    }
-    Sexy::QstXmlElement View()
-    {
-        return Sexy::QstXmlElement(document.RootElement(),
-                                   Sexy::QstXmlErrorCallback::Bind<Element, &Element::OnError>(this));
-    }
-    TiXmlDocument document;
-    std::vector<std::string> reports;
-};
-
 // A fresh data folder as the current directory, image containers registered, log captured.
 class QuestTest : public ::testing::Test
 {
@@ -84,6 +61,19 @@ class FakeActionKind
 public:
     FakeActionKind();
     ~FakeActionKind();
+};
+
+// A scene that records the names of the actions it is asked to run, and runs none.
+class RunRecordingScene : public Sexy::QstScene
+{
+public:
+    using QstScene::QstScene;
+    Sexy::QstAction* DoItemRunAction(Sexy::QstItem*, const std::wstring& name, bool, bool, bool, bool) override
+    {
+        runs.push_back(name);
+        return nullptr;
+    }
+    std::vector<std::wstring> runs;
 };
 
 } // namespace quest_test

@@ -1,0 +1,221 @@
+#include "Src/Game/quest/Layer/QstFieldMinigame.h"
+
+#include "Corvane/Core/Base/Log.h"
+#include "Corvane/Core/Base/StringConv.h"
+#include "Corvane/Core/File/IniXml.h"
+#include "Corvane/Core/Lang/Lang.h"
+#include "Corvane/Core/Render/Image.h"
+#include "Src/Game/quest/GameControllerCommon.h"
+#include "Src/Game/quest/Layer/FieldButton.h"
+#include "Src/Game/quest/PlayerInfo.h"
+#include "Src/Game/quest/PsdItemSet.h"
+#include "Src/Game/quest/QstScene.h"
+#include "Src/Game/quest/QstXmlElement.h"
+
+#include <set>
+
+namespace Sexy
+{
+
+namespace
+{
+
+constexpr float kDefaultSkipTime = 120.0f;
+
+// The puzzle types of scene files; each makes the plain base until its puzzle is built.
+constexpr const char* kPuzzleTypes[] = {"mg_cogwheel", "mg_intercom", "scales_mg", "safe_mg", "fish_mg",
+                                        "statue_mg",   "mg_antenna",  "guitar_mg", "37_mg",   "35_mg",
+                                        "mg_cash",     "mg_chip"};
+
+bool IsTutorialOn()
+{
+    if (!GameControllerCommon::InstancePtr())
+        return false;
+    const PlayerInfo* player = GameControllerCommon::GetPlayerInfo();
+    return player && player->mIsShowTutorial;
+}
+
+} // namespace
+
+QstFieldMinigame::QstFieldMinigame(QstScene* scene, PsdItemSet* pictureSet, const std::wstring& messageKey)
+    : QstField(scene, pictureSet), m_messageKey(messageKey)
+{
+    m_isSkipWanted = true;
+    m_minigameMessage = lang::Lang::Get(L"PermanentTutor", messageKey);
+}
+
+QstFieldMinigame::~QstFieldMinigame()
+{
+    // Textures normally go with the release; a field deleted while loaded must not leak them.
+    for (SMGImg& image : m_images)
+        delete image.texture;
+}
+
+QstFieldMinigame* QstFieldMinigame::Create(const QstXmlElement& element, QstScene* scene, PsdItemSet* pictureSet)
+{
+    const std::string type = element.GetString("type", "");
+    std::string message = element.GetString("message", "");
+    if (message.empty())
+        message = type;
+    const std::wstring key = base::StringToWString(message, 1);
+    if (type == "minigame")
+        return new QstFieldMinigame(scene, pictureSet, key);
+    for (const char* puzzle : kPuzzleTypes)
+        if (type == puzzle)
+        {
+            static std::set<std::string> reported;
+            if (reported.insert(type).second)
+                CV_LOG("Minigame \"%s\" has no puzzle yet: the field plays as a plain minigame", type.c_str());
+            return new QstFieldMinigame(scene, pictureSet, key);
+        }
+    return nullptr;
+}
+
+void QstFieldMinigame::ButtonDepress(int id, int clickCount)
+{
+    if (id == FieldButton::kSkipId)
+    {
+        SkipMinigame();
+        return;
+    }
+    if (m_scene->IsMinigameButtonsLocked() && IsTutorialOn())
+        return;
+    QstField::ButtonDepress(id, clickCount);
+}
+
+bool QstFieldMinigame::Parce(const QstXmlElement& element, SLoadLayers& layers)
+{
+    const bool result = QstField::Parce(element, layers);
+    if (element.FirstChild("OnWin").IsNull())
+        element.ReportError("Tag \"OnWin\" not found");
+    else
+        QstScene::ParseEventGroup(m_scene, element, "OnWin", m_name + L"_OnWin", m_onWinGroup);
+    m_skipTime = g_gameIni.GetFloat("MinigameSkipTime", "Game", kDefaultSkipTime);
+    m_skipTime = element.GetFloat("skip_time", m_skipTime);
+    return result;
+}
+
+bool QstFieldMinigame::SaveToProfile(QstXmlElement& element)
+{
+    if (!QstField::SaveToProfile(element))
+        return false;
+    return !m_isStarted || SaveMinigameState(element);
+}
+
+bool QstFieldMinigame::LoadFromProfile(const QstXmlElement& element)
+{
+    return QstField::LoadFromProfile(element) && LoadMinigameState(element);
+}
+
+void QstFieldMinigame::LoadResources()
+{
+    for (SMGImg& image : m_images)
+    {
+        delete image.texture;
+        image.texture = m_scene->m_pictureSet ? m_scene->m_pictureSet->TakeTexture(image.name) : nullptr;
+    }
+    QstField::LoadResources();
+    if (FieldButton* skip = GetSkipButton())
+    {
+        skip->SetCountdown(m_skipTime);
+        skip->m_elapsed = m_skipElapsed;
+    }
+}
+
+void QstFieldMinigame::ReleaseResources()
+{
+    // The buttons go with the release; the countdown goes on where it was at the next load.
+    if (const FieldButton* skip = GetSkipButton())
+        m_skipElapsed = skip->m_elapsed;
+    QstField::ReleaseResources();
+    for (SMGImg& image : m_images)
+    {
+        delete image.texture;
+        image.texture = nullptr;
+    }
+}
+
+void QstFieldMinigame::Show()
+{
+    const bool wanted = m_isSkipWanted;
+    m_isSkipWanted = wanted && m_isMinigameMode;
+    QstField::Show();
+    m_isSkipWanted = wanted;
+    m_isStarted = true;
+    if (m_isMinigameMode)
+        m_isTutor = true;
+}
+
+void QstFieldMinigame::SetMinigameMode(bool mode, bool wantSkip)
+{
+    m_isMinigameMode = mode;
+    m_isSkipWanted = wantSkip;
+    if (FieldButton* skip = GetSkipButton())
+        skip->m_isVisible = mode && wantSkip;
+}
+
+bool QstFieldMinigame::CheatWinMinigame()
+{
+    SkipMinigame();
+    return true;
+}
+
+const std::wstring& QstFieldMinigame::GetMinigameMessage()
+{
+    static const std::wstring empty;
+    return IsMinigameMode() ? m_minigameMessage : empty;
+}
+
+void QstFieldMinigame::OnWinMinigame()
+{
+    if (m_isWon)
+        return;
+    if (!m_onWinGroup.empty())
+        m_scene->DoItemRunAction(nullptr, m_onWinGroup, true, true, false, true);
+    m_isWon = true;
+}
+
+bool QstFieldMinigame::SaveMinigameState(QstXmlElement& element)
+{
+    const FieldButton* skip = GetSkipButton();
+    element.SetFloat("skip_time", skip ? skip->m_elapsed : 0.0f);
+    element.SetBool("tutor", m_isTutor);
+    element.SetBool("is_minigame_mode", m_isMinigameMode);
+    element.SetBool("is_want_skip_button", m_isSkipWanted);
+    return true;
+}
+
+bool QstFieldMinigame::LoadMinigameState(const QstXmlElement& element)
+{
+    // The saved seconds are the time already counted: the countdown goes on from there against
+    // the configured length instead of starting a new one of that length.
+    const float elapsed = element.GetFloat("skip_time", 0.0f);
+    m_isTutor = element.GetBool("tutor", m_isTutor);
+    m_isMinigameMode = element.GetBool("is_minigame_mode", m_isMinigameMode);
+    m_isSkipWanted = element.GetBool("is_want_skip_button", m_isMinigameMode);
+    m_skipElapsed = elapsed > 0.0f ? elapsed : 0.0f;
+    if (FieldButton* skip = GetSkipButton())
+        skip->m_elapsed = m_skipElapsed;
+    return true;
+}
+
+void QstFieldMinigame::SkipMinigame()
+{
+    if (m_isSkipped)
+        return;
+    m_isSkipped = true;
+    m_isStarted = false;
+}
+
+SMGImg* QstFieldMinigame::AddImage(SLoadLayers& layers, const std::wstring& name, bool relative)
+{
+    SLoadLayerData* record = FindLoadLayerData(layers, relative ? m_mask + name : name);
+    if (!record)
+        return nullptr;
+    record->used = true;
+    m_images.push_back({record->name, record->name, record->x, record->y, record->width, record->height, nullptr,
+                        record->z});
+    return &m_images.back();
+}
+
+} // namespace Sexy
