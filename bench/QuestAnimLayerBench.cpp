@@ -11,6 +11,7 @@
 #include "Src/Game/quest/Layer/QstImageLayer.h"
 #include "Src/Game/quest/Layer/QstMultiAnimLayer.h"
 
+#include "OpaquePixels.h"
 #include "Support/FakeRender.h"
 
 #include <benchmark/benchmark.h>
@@ -25,28 +26,6 @@ namespace
 
 constexpr int kAnims = 200, kAnimFrames = 8, kMultis = 20, kItemFrames = 4, kPictureW = 16, kPictureH = 12;
 
-class OpaquePixels : public render::ImageData
-{
-public:
-    OpaquePixels()
-    {
-        m_width = kPictureW;
-        m_height = kPictureH;
-        m_bytesPerPixel = 4;
-    }
-    CVResultEnum Load(base::Stream*, const std::wstring&) override { return CV_OK; }
-    CVResultEnum CopyPixels(uint32_t pitch, uint32_t, uint8_t* out, base::BitArray* mask, uint32_t*) override
-    {
-        for (int y = 0; y < m_height; ++y)
-        {
-            std::memset(out + size_t(y) * pitch, 0xFF, size_t(m_width) * 4);
-            for (int x = 0; x < m_width; ++x)
-                mask->SetBit(true, uint32_t(x + y * m_width));
-        }
-        return CV_OK;
-    }
-};
-
 // Hands every layer a picture of its own, as the scene's picture set does.
 class Pictures : public Sexy::QstLayerDataListener
 {
@@ -57,7 +36,7 @@ public:
     render::Image* DoLayerTakeTexture(const std::wstring&) override
     {
         auto* texture = new render::test::MaskTexture(m_render);
-        OpaquePixels pixels;
+        OpaquePixels pixels(kPictureW, kPictureH);
         texture->CreateFromImageData(&pixels);
         auto* image = new render::Image;
         image->SetTexture(texture);
