@@ -38,6 +38,7 @@
 #include "Corvane/Core/Resource/ResourceManager.h"
 #include "Platform/OpenGL/OpenGL.h"
 #include "Platform/OpenGL/PngWrite.h"
+#include "tools/StderrLog.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -79,21 +80,6 @@ int Fail(const char* what)
     std::fprintf(stderr, "cvshot: %s\n", what);
     return 1;
 }
-
-// The engine's log entries on the standard error, one line each, without the log's own header.
-class ErrorOutput : public base::LogOutput
-{
-public:
-    void Write(const std::wstring& text) override
-    {
-        if (text == base::PlainTextWriter::GetHeader() || text == base::PlainTextWriter::GetFooter())
-            return;
-        std::string line = base::WStringToString(text, base::STRING_MODE_UTF8);
-        while (!line.empty() && line.back() == '\n')
-            line.pop_back();
-        std::fprintf(stderr, "cvshot: %s\n", line.c_str());
-    }
-};
 
 // A layer's pixels as the texture resources take them from a decoded layered image: in-memory
 // 32-bit words through the raw decoder.
@@ -253,7 +239,7 @@ int main(int argc, char** argv)
                     "<file.psd> | <output.png> --fx <effect.ptc> <emitter> <frames> [<width> <height>] | "
                     "<output.png> --text <font> <text> [<width> <height>] | <output.png> --scene <file.scn> "
                     "<seconds> [<width> <height> [<x> <y>]]");
-    base::MainLog::Instance()->AddPlainTextLog(new ErrorOutput);
+    base::MainLog::Instance()->AddPlainTextLog(new StderrLog("cvshot"));
     psd::Context* layered = nullptr;
     const bool layersMode = std::strcmp(argv[2], "--layers") == 0;
     if (layersMode && argc != 4)

@@ -184,7 +184,22 @@ public:
         return x >= 0 && y >= 0 && x < m_width && y < m_height && mask.GetCount() &&
                mask.GetBit(uint32_t(x + y * m_width));
     }
+    // A dynamic texture takes whole-picture updates and counts them (video frames).
+    CVResultEnum CreateDynamic(int32_t w, int32_t h) override
+    {
+        dynamic = true;
+        return FakeTexture::CreateDynamic(w, h);
+    }
+    CVResultEnum Update(const void*) override
+    {
+        if (!dynamic)
+            return CV_FAIL;
+        ++updates;
+        return CV_OK;
+    }
     base::BitArray mask;
+    bool dynamic = false;
+    int updates = 0;
 };
 
 // One replayed draw of 2D vertices: the program, blend mode and sampler texture it was drawn with,

@@ -4,6 +4,8 @@
     playthrough.py run --game EXE --layout LAYOUT.json --xvfb WITH_XVFB.sh --work DIR
     playthrough.py proof --cvshot EXE --layout LAYOUT.json --resources DIR --work DIR
     playthrough.py scenes --cvscene EXE --layout LAYOUT.json --resources DIR
+    playthrough.py story --game EXE --xvfb WITH_XVFB.sh --cvscene EXE --cvshot EXE --layout LAYOUT.json
+                         --resources DIR --work DIR
 
 "run" plays each run of the table below (windowed on 1920 x 1080, full screen with bars on 1280 x 1024,
 and windowed again with its sound recorded) on a private virtual display of its size, with a script
@@ -16,6 +18,9 @@ pass; with one quadrant recoloured they fail. It also draws the demo's mesh corn
 the layout's times: each shot meets its own screen, and the 1 s shot fails the 3 s screen on the
 cards' overlap alone, and draws the demo's layer pictures from the pack over a coloured background:
 blocks, the half block's blend and what the holes let through.
+"story" walks the demo adventure's table (STORY_WALK): the rows of the issues built so far run, the
+others are skipped and counted. Today's rows load each scene with the game's loader and draw its main
+field's pictures from the pack with cvshot.
 "scenes" loads every scene of the layout from the demo's pack with the game's
 own scene loader (cvscene) and compares what it read with the layout: picture layers, items, their
 states with their layers, fields with their layers, and the event groups.
@@ -167,12 +172,14 @@ class Run:
         return None
 
 
-def play(game, xvfb, script, work, size, audio=False):
+def play(game, xvfb, script, work, size, audio=False, extra_env=None, keep_data=False):
     """audio: SDL's disk driver records the output into the work folder and the sound system traces
-    what it plays; otherwise the output goes nowhere."""
+    what it plays; otherwise the output goes nowhere. keep_data: the player store of the run before
+    stays (a restart)."""
     data_home = os.path.join(work, "data")
-    shutil.rmtree(data_home, ignore_errors=True)
-    os.makedirs(data_home)
+    if not keep_data:
+        shutil.rmtree(data_home, ignore_errors=True)
+    os.makedirs(data_home, exist_ok=True)
     env = dict(os.environ)
     env.update({
         "CORVANE_APPKIT_SCRIPT": script,
@@ -183,6 +190,7 @@ def play(game, xvfb, script, work, size, audio=False):
         "XDG_CACHE_HOME": os.path.join(work, "cache"),
         "LSAN_OPTIONS": "suppressions=" + os.path.join(ROOT, "tests", "Src", "Game", "lsan.supp"),
     })
+    env.update(extra_env or {})
     recording = None
     if audio:
         recording = os.path.join(work, "audio.raw")
@@ -298,7 +306,9 @@ def music_switches(run, step):
     start = next((i for i, v in enumerate(second) if v > 0.1), None)
     if start is None:
         return [f"{music['second']['hz']} Hz never heard (levels up to {max(second or [0]):.3f})"]
-    full = next((i for i in range(start - 1, -1, -1) if first[i] > 0.2), None)
+    # Full is the track's own steady level, which the player's music volume scales.
+    steady = 0.8 * max(first[:start] or [0])
+    full = next((i for i in range(start - 1, -1, -1) if first[i] > max(steady, HEARD)), None)
     if full is None:
         return [f"{music['menu']['hz']} Hz not at full level before {seconds(start)}"]
     problems = []
@@ -470,13 +480,25 @@ def progress_saved(expected):
     return check
 
 
-# Story-walk rows whose player-store checks are ready; they join RUNS (a run that plays on and
-# quits, then a second run on the same data folder) once the game starts play.
-STORY_WALK = [
-    ("progress survives a restart", None, None,
-     progress_saved({("Main", "LastScene"): "scene:beach_right_side", ("Main", "IsGameComplete"): "0"})),
-    ("a completed game asks the question", None, None, progress_saved({("Main", "IsGameComplete"): "1"})),
-]
+def question_dialog_walk(play_at):
+    """The skinned GameComplete question that Play (clicked at play_at) asks of a completed game, in
+    the restart run: a press while it slides in is lost, the OK button under the still pointer lights up
+    once the dialog is usable, the entry played "buttonEnter" (a disabled button sounds too) and the
+    release "buttonPress", and OK answers. Rows of the story walk, issue 37 (Play)."""
+    t = play_at
+    ok = "click {x:question_dialog.ok} {y:question_dialog.ok}"
+    sound = r"sound play data\.dat/sound/"
+    return [
+        (37, stage, "play", ("story restart", [(at, command, check)])) for stage, at, command, check in [
+            ("a press on OK while the question slides in is lost", t + 0.1, ok, None),
+            ("a mark after the lost press", t + 0.2, "report", None),
+            ("OK under the still pointer is lit once the question is usable", t + 1.0, "shot {shot}",
+             shot_of(view_of("question_dialog", "ok_over"))),
+            ("OK answers after the mark, with buttonEnter before and buttonPress after it", t + 1.2, ok,
+             in_order(r"^question dialog: asked$", f"^{sound}buttonEnter\\.ogg$",
+                      rf"^appkit: t={t + 0.2:.3f}".replace(".", r"\.", 1), f"^{sound}buttonPress\\.ogg$",
+                      r"^question dialog: answered yes$")),
+        ]]
 
 
 CLICK = r"^start board: click$"
@@ -543,15 +565,24 @@ RUNS = [
 
 
 def window_point(layout, picture, name, axis):
-    lw, lh = layout["screens"]["start_board"]["size"]
-    x, y = layout["screens"]["start_board"]["points"][name]
+    """A named point in window pixels: the start board's, "<screen>.<point>" of another screen, or
+    "<scene>/<point>" of a scene."""
+    if "/" in name:
+        scene, point = name.split("/", 1)
+        lw, lh = layout["logical_size"]
+        x, y = layout["scenes"][scene]["points"][point]
+    else:
+        screen, _, name = name.rpartition(".")
+        screen = screen or "start_board"
+        lw, lh = layout["screens"][screen]["size"]
+        x, y = layout["screens"][screen]["points"][name]
     px, py, pw, ph = picture
     return str(round(px + x * pw / lw)) if axis == "x" else str(round(py + y * ph / lh))
 
 
 def script_command(command, layout, picture, shot):
     text = command.replace("{shot}", shot)
-    return re.sub(r"\{([xy]):(\w+)\}", lambda m: window_point(layout, picture, m.group(2), m.group(1)), text)
+    return re.sub(r"\{([xy]):([\w/.]+)\}", lambda m: window_point(layout, picture, m.group(2), m.group(1)), text)
 
 
 def errors_in(run):
@@ -559,7 +590,7 @@ def errors_in(run):
            [l for l in run.lines if re.match(r"^appkit: script step", l)]
 
 
-def play_run(args, layout, work, name, size, picture, table, audio):
+def play_run(args, layout, work, name, size, picture, table, audio, extra_env=None, keep_data=False):
     steps = []
     for index, (step_name, at, command, check) in enumerate(table):
         shot = os.path.join(work, f"{size}_shot{index:02d}.png")
@@ -570,7 +601,7 @@ def play_run(args, layout, work, name, size, picture, table, audio):
     for i, step in enumerate(steps):
         step["previous shot"] = steps[i - 1]["shot"] if i else None
     script = "; ".join(f"{s['at']:g} {s['command']}" for s in steps if s["command"])
-    run = play(args.game, args.xvfb, script, work, size, audio)
+    run = play(args.game, args.xvfb, script, work, size, audio, extra_env, keep_data)
 
     failed = []
     if run.timed_out:
@@ -600,12 +631,99 @@ def play_run(args, layout, work, name, size, picture, table, audio):
     return False
 
 
+# ---------------------------------------------------------------------------------------------
+# Start-up in three languages, with the player who uses the game's own cursor.
+
+START_LANGUAGES = [("LANG unset", None), ("LANG=de", "de"), ("LANG=fr", "fr")]
+CURSOR_POINTER = (400, 300)  # logical point the pointer rests on
+PLACEHOLDER_PLAYER = "Player01234567890123456789"
+
+
+def expected_title(resources, language):
+    """The title and language file the game should choose: res/<language>_lang.xml when it exists,
+    else the English one; its Interface/game_title, else "Vellmoor"."""
+    name = f"res/{language}_lang.xml" if language else "res/en_lang.xml"
+    if not os.path.exists(os.path.join(resources, name)):
+        name = "res/en_lang.xml"
+    try:
+        root = ElementTree.parse(os.path.join(resources, name)).getroot()
+        title = next((t.text or "" for t in root.iter("T") if t.get("id") == "game_title"), "")
+    except (OSError, ElementTree.ParseError):
+        title = ""
+    return (title if title and title != "???" else "Vellmoor"), name
+
+
+def expected_slots(profiles):
+    """The info line of the player slots: the placeholder takes none, five slots are counted."""
+    root = ElementTree.parse(profiles).getroot()
+    current = root.get("currentProfile")
+    names = [p.get("name") for p in root.findall("Profile") if p.get("name") != PLACEHOLDER_PLAYER][:5]
+    slot = names.index(current) if current in names else -1
+    return f"Player slots: {', '.join(f'{i} {n}' for i, n in enumerate(names)) or 'none'}; current slot {slot}"
+
+
+def cursor_rects(layout):
+    """The arrow's four quadrants at half size with their top-left corner 50 logical pixels up-left of
+    the pointer, each shrunk by 2 pixels against filtering at its edges."""
+    cursor = layout["game_shell"]["cursor"]
+    arrow = cursor["pictures"]["arrow"]
+    w, h = (round(v * cursor["scale"]) for v in arrow["size"])
+    x0, y0 = CURSOR_POINTER[0] + cursor["offset"][0], CURSOR_POINTER[1] + cursor["offset"][1]
+    rects = {}
+    for q, colour in enumerate(arrow["quadrants"]):
+        qx, qy = x0 + (q % 2) * w // 2, y0 + (q // 2) * h // 2
+        rects[f"arrow_{q}"] = {"rect": [qx + 2, qy + 2, w // 2 - 4, h // 2 - 4], "colour": colour}
+    return {"size": layout["logical_size"], "rects": rects}
+
+
+def stored_main(key, value):
+    def check(run, step):
+        values = stored_values(run)
+        found = (values or {}).get("Main", {}).get(key)
+        return [] if found == value else [f"Main/{key} is {found!r}, expected {value!r}"]
+    return check
+
+
+def start_up_run(args, layout, work, name, language):
+    resources = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(args.game))), "Resources")
+    profiles = os.path.join(os.path.dirname(os.path.abspath(args.layout)), "profiles", "custom_cursor.xml")
+    title, lang_file = expected_title(resources, language)
+    # The run keeps the player store seeded here.
+    run_work = os.path.join(work, "start_" + (language or "default"))
+    data = os.path.join(run_work, "data")
+    shutil.rmtree(data, ignore_errors=True)
+    os.makedirs(os.path.join(data, "Hollin", "VM"))
+    shutil.copyfile(profiles, os.path.join(data, "Hollin", "VM", "profiles.xml"))
+    env = {"LANGUAGE": "", "LC_ALL": "", "LC_MESSAGES": ""}
+    env["LANG"] = language or ""
+    px, py = 171 + CURSOR_POINTER[0], CURSOR_POINTER[1]
+    table = [
+        ("the first frame is black", 0, "shot {shot}",
+         shot_of(window_rects((1366, 768), {"window": {"rect": [0, 0, 1366, 768], "colour": [0, 0, 0]}}),
+                 whole_window=(1366, 768))),
+        ("the language file", None, None, logged(f"^Language file {re.escape(lang_file)}$")),
+        ("the title", None, None, logged(f"^Game title {re.escape(chr(34) + title + chr(34))}$")),
+        ("the player slots", None, None, logged(f"^{re.escape(expected_slots(profiles))}$")),
+        ("the pointer rests", 1.0, f"move {px} {py}", None),
+        ("the game's arrow at half size, up-left of the pointer", 1.5, "shot {shot}", shot_of(cursor_rects)),
+    ]
+    if language is None:
+        table += [("Ctrl+F to full screen", 2.0, "key ctrl+f", layout_is((1920, 1080), [240, 0, 1440, 1080])),
+                  ("Ctrl+Q ends the game", 3.0, "key ctrl+q", exits_with(0)),
+                  ("the screen mode is in the player store", None, None, stored_main("Windowed", "0"))]
+    else:
+        table += [("Ctrl+Q ends the game", 2.0, "key ctrl+q", exits_with(0))]
+    os.makedirs(run_work, exist_ok=True)
+    return play_run(args, layout, run_work, name, "1920x1080", [171, 0, 1024, 768], table, False, env, True)
+
+
 def command_run(args):
     with open(args.layout) as f:
         layout = json.load(f)
     work = os.path.abspath(args.work)
     os.makedirs(work, exist_ok=True)
     results = [play_run(args, layout, work, *run) for run in RUNS]
+    results += [start_up_run(args, layout, work, f"start-up, {name}", lang) for name, lang in START_LANGUAGES]
     if all(results):
         print("playthrough: all steps passed")
         return 0
@@ -813,26 +931,329 @@ def differences(want, got, where=""):
     return [] if want == got else [f"{where}: layout {json.dumps(want)}, loaded {json.dumps(got)}"]
 
 
+def scene_problems(cvscene, resources, name, scene):
+    """How the game's loader reads a scene from the pack, against its layout entry."""
+    env = dict(os.environ)
+    env.setdefault("ASAN_OPTIONS", "detect_leaks=0")
+    done = subprocess.run([cvscene, os.path.join(resources, "data.dat.dat"), name], env=env,
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=RUN_SECONDS)
+    text = done.stdout.decode(errors="replace")
+    if done.returncode != 0:
+        return [f"cvscene exit {done.returncode}: {text.strip()}"]
+    got = read_summary(text)
+    if scene.get("actions_at_least"):
+        # Only the named groups are compared; the action types add names of their own.
+        got["actions"] = [a for a in got["actions"] if a in scene["actions"]]
+    return differences(expected_summary(scene), got)
+
+
 def command_scenes(args):
     with open(args.layout) as f:
         scenes = json.load(f).get("scenes", {})
     if not scenes:
         print("scenes: the layout has no scenes")
         return 1
-    env = dict(os.environ)
-    env.setdefault("ASAN_OPTIONS", "detect_leaks=0")
     failed = 0
     for name, scene in sorted(scenes.items()):
-        done = subprocess.run([args.cvscene, os.path.join(args.resources, "data.dat.dat"), name], env=env,
-                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=RUN_SECONDS)
-        text = done.stdout.decode(errors="replace")
-        problems = [f"cvscene exit {done.returncode}: {text.strip()}"] if done.returncode != 0 else \
-            differences(expected_summary(scene), read_summary(text))
+        problems = scene_problems(args.cvscene, args.resources, name, scene)
         print(f"scenes: {'FAIL' if problems else 'ok  '} {name}")
         for p in problems:
             print(f"    {p}")
         failed += bool(problems)
     return 1 if failed else 0
+
+
+# ---------------------------------------------------------------------------------------------
+# The story walk: the demo adventure stage by stage. A row is (tracker issue that makes it playable,
+# stage, kind, what it does): kind "scene" loads a scene with the game's loader; kind "play" is a
+# list of steps (time, script command, check) as in RUNS, clicks at layout points ("{x:cabin_2048/chest}"
+# is the chest's point in the start scene), played in one run of the game with the other "play" rows
+# of the same run name (a run's rows in table order). Rows of issues not in BUILT are skipped and
+# counted; the issue that builds them adds its number.
+
+BUILT = {18, 21, 23, 24, 25, 26, 31}
+
+STORY_SCENES = ["cabin_2048", "cabin_hog_03_final", "beach_right_side", "viewing_platform_final",
+                "pir_hotel_final", "jungle_03_fin"]
+
+
+def action_started(scene, name):
+    return logged(rf"^action start {scene} {re.escape(name)}$")
+
+
+def action_done(scene, name):
+    return logged(rf"^action done {scene} {re.escape(name)}$")
+
+
+def stored_matches(section, key, pattern):
+    """The current player's saved value matches the pattern."""
+    def check(run, step):
+        value = (stored_values(run) or {}).get(section, {}).get(key)
+        return [] if value is not None and re.fullmatch(pattern, value) else \
+            [f"{section}/{key} is {value!r}, {pattern} expected"]
+    return check
+
+
+def all_of(*checks):
+    return lambda run, step: [p for c in checks for p in c(run, step)]
+
+
+def drag(at, start, end, check):
+    """Steps that press at one layout point, move to another and let go there."""
+    point = lambda name: f"{{x:{name}}} {{y:{name}}}"  # noqa: E731
+    return [(at, f"down {point(start)}", None), (at + 0.2, f"move {point(end)}", None),
+            (at + 0.4, f"up {point(end)}", check)]
+
+
+def shot_of_scene(scene, rects):
+    """The step's picture against named rectangles of a scene's layout."""
+    return shot_of(lambda layout: {"size": layout["logical_size"],
+                                   "rects": {n: layout["scenes"][scene]["rects"][n] for n in rects}})
+
+
+# Run name -> (extra environment, the player store it starts with: None for none, "kept" for the run
+# before's, else a sample player file of the demo's profiles/).
+STORY_RUNS = {
+    "story": ({}, None),
+    "story restart": ({"CORVANE_TRACE_SOUND": "1"}, "kept"),
+    "beach without the lamp": ({}, "six_players"),
+    "LANG=de": ({"LANG": "de_DE.UTF-8"}, None),
+    "LANG=fr": ({"LANG": "fr_FR.UTF-8"}, None),
+}
+
+STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for name in STORY_SCENES] + [
+    (31, "every scene of the game is made, restored and prepared as a player's game starts", "all", None),
+    (31, "the projector's close-up holds its movie, video and random sounds where the scene file puts them",
+     "media", None)] + [
+    (26, f"{name}'s pictures from the pack show its items in place", "draw", name) for name in STORY_SCENES] + [
+    # The start scene.
+    (37, "Play starts the start scene", "play", ("story", [
+        (1.0, "click {x:button} {y:button}", action_started("cabin_2048", "OnEnter"))])),
+    (39, "the cabin shows its chest, door and shelf", "play", ("story", [
+        (2.0, "shot {shot}", shot_of_scene("cabin_2048", ["chest", "door", "shelf"]))])),
+    (40, "the chest opens its close-up", "play", ("story", [
+        (2.5, "click {x:cabin_2048/chest} {y:cabin_2048/chest}", action_done("cabin_2048", "chest.normal_OnClick"))])),
+    (42, "the tutorial refuses the door while it asks for the key", "play", ("story", [
+        (3.0, "click {x:cabin_2048/door} {y:cabin_2048/door}",
+         nothing_between(r"^action done cabin_2048 chest\.normal_OnClick$", r"^action start cabin_2048 key\.",
+                         r"^action start cabin_2048 door\.closed_OnClick$"))])),
+    (38, "the key goes to the pool with journal record 1", "play", ("story", [
+        (3.5, "click {x:cabin_2048/key} {y:cabin_2048/key}", action_done("cabin_2048", "key.normal_OnClick"))])),
+    (41, "the key from the pool opens the door", "play", ("story",
+        drag(5.0, "pool/slot1", "cabin_2048/door", action_done("cabin_2048", "key.pool_OnUse01")))),
+    (28, "the sparkle leads into the hidden-object list", "play", ("story", [
+        (6.0, "click {x:cabin_2048/sparkle} {y:cabin_2048/sparkle}",
+         action_started("cabin_hog_03_final", "OnEnter"))])),
+    (28, "the six finds complete the list and the lamp goes to the pool", "play", ("story", [
+        (7.0 + 0.3 * i, f"click {{x:cabin_hog_03_final/{item}}} {{y:cabin_hog_03_final/{item}}}", None)
+        for i, item in enumerate(["shell", "coin", "feather", "bottle", "rope1", "rope2", "lens"])] + [
+        (10.0, "report", action_done("cabin_hog_03_final", "cabin_hog_03_final_list1_OnCompleteRomashka"))])),
+    (40, "the open door leads to the beach", "play", ("story", [
+        (12.0, "click {x:cabin_2048/door} {y:cabin_2048/door}", action_started("beach_right_side", "OnCompleteLoad"))])),
+    # Chapter 1, the beach.
+    (38, "the artefact goes to the pool and the totem chest appears", "play", ("story", [
+        (13.0, "click {x:beach_right_side/artefact} {y:beach_right_side/artefact}",
+         action_done("beach_right_side", "artefact.normal_OnClick"))])),
+    (40, "with the lamp in the pool the path leads on", "play", ("story", [
+        (14.0, "click {x:beach_right_side/path} {y:beach_right_side/path}",
+         action_done("beach_right_side", "path.normal_OnClick"))])),
+    # Dora of the six players resumes on the beach without the lamp.
+    (40, "without the lamp the path is too dark", "play", ("beach without the lamp", [
+        (1.0, "click {x:button} {y:button}", action_started("beach_right_side", "OnCompleteLoad")),
+        (2.0, "click {x:beach_right_side/path} {y:beach_right_side/path}",
+         action_started("beach_right_side", "path.normal_OnClick_00_else")),
+        (3.0, "key ctrl+q", progress_saved({("Main", "LastScene"): "scene:beach_right_side"}))])),
+    # Chapter 2: the minigame is won through the skip button, then the story video plays.
+    (40, "the telescope opens its minigame", "play", ("story", [
+        (15.0, "click {x:viewing_platform_final/telescope} {y:viewing_platform_final/telescope}",
+         action_done("viewing_platform_final", "telescope.normal_OnClick"))])),
+    (44, "the won minigame plays the signal video and leads to the pier", "play", ("story", [
+        (16.0, "click {x:board/skip} {y:board/skip}", logged(r"^video play data\.dat/video/signal\.ogv$"))])),
+    # Chapter 3, the pier hotel.
+    (43, "the artefact lights the totem's sun and the amulet takes its place", "play", ("story",
+        drag(20.0, "pool/slot1", "pir_hotel_final/totem", action_done("beach_right_side", "artefact.pool_OnUse00")))),
+    (42, "the amulet opens the keeper's dialogue with the way", "play", ("story",
+        drag(21.0, "pool/slot1", "pir_hotel_final/keeper", action_done("pir_hotel_final", "amulet.pool_OnUse00")))),
+    (40, "the ladder hangs from the hook and leads to the jungle", "play", ("story",
+        drag(22.0, "pir_hotel_final/ladder", "pir_hotel_final/hook",
+             action_done("pir_hotel_final", "ladder.normal_OnClick_00_OnDrop")) + [
+        (23.0, "click {x:pir_hotel_final/ladder.hung} {y:pir_hotel_final/ladder.hung}",
+         action_started("jungle_03_fin", "OnEnter"))])),
+    # Chapter 4, the ending.
+    (37, "the ending completes the game and the credits go back to the menu", "play", ("story", [
+        (30.0, "key ctrl+q", all_of(
+            progress_saved({("Main", "IsGameComplete"): "1", ("Main", "Progress"): "1", ("Main", "Parts"): "1"}),
+            # The six journal records in story order, each with its pages.
+            stored_matches("Notebook", "1", r"\d+,[01],[01],1,3,2,2,3,2,4,2,5,2,6,2")))])),
+    (37, "progress survives a restart and the next Play asks GameComplete", "play", ("story restart", [
+        (1.0, "click {x:button} {y:button}", logged(r"^dialog GameComplete$")),
+        (3.0, "key ctrl+q", progress_saved({("Main", "LastScene"): "scene:jungle_03_fin"}))])),
+    # Languages: German texts, and French falls back to English.
+    (35, "LANG=de shows the German texts", "play", ("LANG=de", [
+        (1.0, "key ctrl+q", logged(r"^Language: res/de_lang\.xml$"))])),
+    (35, "LANG=fr has no file and falls back to English", "play", ("LANG=fr", [
+        (1.0, "key ctrl+q", logged(r"^Language: res/en_lang\.xml$"))])),
+] + question_dialog_walk(1.0)
+
+
+def overlaps(a, b):
+    return a[0] < b[0] + b[2] and b[0] < a[0] + a[2] and a[1] < b[1] + b[3] and b[1] < a[1] + a[3]
+
+
+def main_field_drawing(scene):
+    """What the open main field of a scene shows at its start: the pictures in drawing order (layers of
+    the field that are drawn: no "_hide" name, no hidden state layer) and the item rectangles no later
+    picture covers."""
+    shown = [l for l in scene["layers"] if l["field"] == "main" and "hide" not in l["flags"].split(",")]
+    hidden = {l[0] for item in scene["items"].values() for s, state in item["states"].items()
+              for l in state["layers"] if "hidden" in l[3].split(",")}
+    shown = sorted((l for l in shown if l["name"] not in hidden), key=lambda l: l["z"])
+    order = [l["name"] for l in shown]
+    rects = {}
+    for item, mark in scene["rects"].items():
+        layer = next((l for l in shown if l["rect"][0] + 4 == mark["rect"][0] and l["rect"][1] + 4 == mark["rect"][1]
+                      and l["rect"][2] - 8 == mark["rect"][2]), None)
+        if layer is None:
+            continue
+        later = shown[order.index(layer["name"]) + 1:]
+        if not any(overlaps(mark["rect"], l["rect"]) for l in later):
+            rects[item] = mark
+    return [f"{scene['picture_set']}/{l['name']}.png@{l['rect'][0]},{l['rect'][1]}" for l in shown], rects
+
+
+def draw_problems(args, layout, name, work):
+    """The scene's main field drawn from the pack's pictures with cvshot, against its item rectangles."""
+    pictures, rects = main_field_drawing(layout["scenes"][name])
+    if not rects:
+        return ["no item rectangle left to check"]
+    png = os.path.join(work, f"{name}_drawn.png")
+    sw, sh = layout["logical_size"]
+    env = dict(os.environ, SDL_VIDEODRIVER="offscreen")
+    env.setdefault("ASAN_OPTIONS", "detect_leaks=0")
+    # From the bundle's folder, so that the pictures are read from the pack as the game reads them.
+    done = subprocess.run([os.path.abspath(args.cvshot), png, str(sw), str(sh), *pictures], cwd=args.resources, env=env,
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=RUN_SECONDS)
+    if done.returncode != 0:
+        return [f"cvshot exit {done.returncode}: {done.stdout.decode(errors='replace').strip()}"]
+    problems = check_picture(png, {"size": [sw, sh], "rects": rects}, [0, 0, sw, sh])
+    if not problems:
+        os.remove(png)
+    return problems
+
+
+def cvscene_run(cvscene, resources, *args):
+    env = dict(os.environ)
+    env.setdefault("ASAN_OPTIONS", "detect_leaks=0")
+    return subprocess.run([cvscene, os.path.join(resources, "data.dat.dat"), *args], env=env, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, timeout=RUN_SECONDS)
+
+
+def all_scenes_problems(args, layout):
+    """cvscene --all: one line per configured scene, in the configuration's order, and no error line."""
+    done = cvscene_run(args.cvscene, args.resources, "--all")
+    out, err = done.stdout.decode(errors="replace"), done.stderr.decode(errors="replace")
+    problems = [f"cvscene --all exit {done.returncode}"] if done.returncode else []
+    problems += [f"logged: {line}" for line in err.splitlines() if "error" in line.lower() or "not loaded" in line]
+    names = [line.split()[1] for line in out.splitlines() if line.startswith("scene ")]
+    want = STORY_SCENES + [layout["media"]["scene"]]
+    if names != want:
+        problems.append(f"scenes {names}, configured {want}")
+    problems += [f"not prepared: {line}" for line in out.splitlines() if " error " in line]
+    if not any(int(re.search(r"hint_ids=(\d+)", line)[1]) for line in out.splitlines() if "hint_ids=" in line):
+        problems.append("no hint ids generated although GenerateHintIds/Game is 1")
+    return problems
+
+
+def media_problems(args, layout):
+    """The projector's state with the three media layers, as the loader reads it from the pack."""
+    media = layout["media"]
+    done = cvscene_run(args.cvscene, args.resources, media["scene"])
+    out = done.stdout.decode(errors="replace")
+    if done.returncode:
+        return [f"cvscene exit {done.returncode}: {done.stderr.decode(errors='replace').strip()}"]
+    kinds = {}
+    for line in out.splitlines():
+        m = re.fullmatch(r"    slayer (\S+) z=(-?\d+) at=(-?[\d.]+),(-?[\d.]+) flags=(\S+) kind=(\w+)", line)
+        if m and m[6] in ("movie", "video", "soundrnd"):
+            kinds[m[6]] = (m[1], float(m[3]), float(m[4]), m[5].split(","))
+    want = {"movie": (os.path.basename(media["movie"]["file"])[:-4], 0.0, 0.0),
+            "video": (os.path.basename(media["video"]["file"]), *map(float, media["video"]["at"])),
+            "soundrnd": (media["random_sounds"][0], 0.0, 0.0)}
+    problems = [f"{k}: layout {w}, loaded {kinds.get(k, ('none',))[:3]}" for k, w in want.items()
+                if kinds.get(k, ())[:3] != w]
+    if "movie" in kinds and not {"fx", "disabled"} <= set(kinds["movie"][3]):
+        problems.append(f"the movie takes clicks: flags {kinds['movie'][3]}")
+    return problems
+
+
+def unknown_points(layout):
+    """Points the story walk's commands name that the layout lacks: a wrong name in a scene it has is a
+    fault; a point of a screen it does not have yet waits for the issue that draws that screen."""
+    wrong, waiting = [], {}
+    for issue, stage, kind, what in STORY_WALK:
+        if kind != "play":
+            continue
+        for _, command, _ in what[1]:
+            for name in re.findall(r"\{x:([\w/.]+)\}", command or ""):
+                screen, _, point = name.rpartition("/")
+                if not screen:
+                    known = name in layout["screens"]["start_board"]["points"]
+                elif screen in layout["scenes"]:
+                    known = point in layout["scenes"][screen].get("points", {})
+                else:
+                    waiting.setdefault(issue, set()).add(name)
+                    continue
+                if not known:
+                    wrong.append(f"{stage}: no layout point {name}")
+    return wrong, waiting
+
+
+def command_story(args):
+    with open(args.layout) as f:
+        layout = json.load(f)
+    work = os.path.abspath(args.work)
+    os.makedirs(work, exist_ok=True)
+    wrong, waiting = unknown_points(layout)
+    for problem in wrong:
+        print(f"story: FAIL {problem}")
+    for issue, names in sorted(waiting.items()):
+        print(f"story: issue {issue} adds the layout points {', '.join(sorted(names))}")
+    skipped, results, runs = {}, [not wrong], {}
+    for issue, stage, kind, what in STORY_WALK:
+        if issue not in BUILT:
+            skipped[issue] = skipped.get(issue, 0) + 1
+            print(f"story: skip (issue {issue}) {stage}")
+            continue
+        if kind in ("all", "media"):
+            problems = (all_scenes_problems if kind == "all" else media_problems)(args, layout)
+            print(f"story: {'FAIL' if problems else 'ok  '} {stage}")
+            for p in problems:
+                print(f"    {p}")
+            results.append(not problems)
+        elif kind in ("scene", "draw"):
+            problems = scene_problems(args.cvscene, args.resources, what, layout["scenes"][what]) \
+                if kind == "scene" else draw_problems(args, layout, what, work)
+            print(f"story: {'FAIL' if problems else 'ok  '} {stage}")
+            for p in problems:
+                print(f"    {p}")
+            results.append(not problems)
+        else:
+            name, steps = what
+            runs.setdefault(name, []).extend((stage, at, command, check) for at, command, check in steps)
+    for name, table in runs.items():
+        env, store = STORY_RUNS[name]
+        if store not in (None, "kept"):
+            folder = os.path.join(work, "data", "Hollin", "VM")
+            shutil.rmtree(os.path.join(work, "data"), ignore_errors=True)
+            os.makedirs(folder)
+            shutil.copyfile(os.path.join(os.path.dirname(os.path.abspath(args.layout)), "profiles", store + ".xml"),
+                            os.path.join(folder, "profiles.xml"))
+        results.append(play_run(args, layout, work, name, "1920x1080", [171, 0, 1024, 768],
+                                sorted(table, key=lambda step: step[1] or 0), False, env, store is not None))
+    ran = len(STORY_WALK) - sum(skipped.values())
+    print(f"story: {ran} of {len(STORY_WALK)} rows ran, {sum(skipped.values())} skipped: " +
+          ", ".join(f"issue {i}: {n}" for i, n in sorted(skipped.items())))
+    return 0 if all(results) else 1
 
 
 def main():
@@ -852,8 +1273,17 @@ def main():
     scenes.add_argument("--cvscene", required=True)
     scenes.add_argument("--layout", required=True)
     scenes.add_argument("--resources", required=True)
+    story = sub.add_parser("story")
+    story.add_argument("--game", required=True)
+    story.add_argument("--xvfb", required=True)
+    story.add_argument("--cvscene", required=True)
+    story.add_argument("--cvshot", required=True)
+    story.add_argument("--layout", required=True)
+    story.add_argument("--resources", required=True)
+    story.add_argument("--work", required=True)
     args = parser.parse_args()
-    return {"run": command_run, "proof": command_proof, "scenes": command_scenes}[args.command](args)
+    return {"run": command_run, "proof": command_proof, "scenes": command_scenes,
+            "story": command_story}[args.command](args)
 
 
 if __name__ == "__main__":

@@ -126,4 +126,64 @@ TEST(Cvscene, AFailedLoadPrintsItsErrorLine)
     EXPECT_EQ(RunTool("game").code, 2);
 }
 
+TEST(Cvscene, SavesAndRestoresTheSceneState)
+{
+    TempTree tree;
+    WriteHall("game");
+    const ToolRun opened = RunTool("game hall --open shelf --frames 3 --state saved.xml");
+    EXPECT_EQ(opened.code, 0);
+    EXPECT_NE(opened.out.find("\nopen main,shelf\n"), std::string::npos) << opened.out;
+    const std::string saved = TempTree::Read("saved.xml");
+    EXPECT_NE(saved.find("draw_fields=\"shelf\""), std::string::npos) << saved;
+
+    // A fresh run shows the close-up open again.
+    const ToolRun restored = RunTool("game hall --restore saved.xml");
+    EXPECT_EQ(restored.code, 0);
+    EXPECT_NE(restored.out.find("popups 2\nopen main,shelf\n"), std::string::npos) << restored.out;
+
+    // A state naming an item the scene no longer has still restores the rest.
+    TempTree::Write("old.xml",
+                    "<Scene cur_romashka=\"list\" draw_fields=\"shelf\"><Item name=\"gone\" state=\"x\"/>"
+                    "<Romashka name=\"list\" done=\"0\"><RomashkaItem name=\"door\" complete=\"1\"/>"
+                    "</Romashka></Scene>");
+    const ToolRun old = RunTool("game hall --restore old.xml --state again.xml", true);
+    EXPECT_EQ(old.code, 0);
+    EXPECT_NE(old.out.find("\"gone\""), std::string::npos) << old.out;
+    EXPECT_NE(old.out.find("open main,shelf\n"), std::string::npos) << old.out;
+    EXPECT_NE(TempTree::Read("again.xml").find("<RomashkaItem name=\"door\" complete=\"1\" />"),
+              std::string::npos);
+
+    EXPECT_EQ(RunTool("game hall --frames").code, 2);
+    EXPECT_EQ(RunTool("game hall --restore missing.xml").code, 2);
+}
+
+TEST(Cvscene, PreparesEveryConfiguredScene)
+{
+    TempTree tree;
+    WriteHall("game");
+    // The cellar's box is used on the hall's door: the door becomes a use target with a hint id.
+    ASSERT_TRUE(test::WriteLayerFolder("game/data.dat/scenes/cellar", {{"main/bg", 0, 0, 1024, 768, 0}}));
+    TempTree::Write("game/data.dat/scenes/cellar.xml",
+                    "<Scene ambient_sounds=\"x\"><Item name=\"box\"><State name=\"normal\" image=\"main/bg\">"
+                    "<OnUse target_item=\"hall:door\" target_item_state=\"normal\"/></State></Item>"
+                    "<Field name=\"main\" mask=\"main/\"/></Scene>");
+    const auto config = [](const std::string& hints)
+    {
+        TempTree::Write("game/res/game.xml",
+                        "<Ini><Section name=\"Clusters\"><IniData key=\"Scenes\" "
+                        "value=\"cellar, hall,nosuch,hall\"/></Section>"
+                        "<Section name=\"GenerateHintIds\"><IniData key=\"Game\" value=\"" +
+                            hints + "\"/></Section></Ini>");
+    };
+    config("1");
+    const ToolRun run = RunTool("game --all");
+    EXPECT_EQ(run.code, 1) << "a listed scene failed to load";
+    EXPECT_EQ(run.out, "scene cellar items=1 fields=1 use_targets=0 hint_ids=1\n"
+                       "scene hall items=1 fields=2 use_targets=1 hint_ids=1\n"
+                       "scene nosuch error Scene \"nosuch\" not loaded: Can't load file\n"
+                       "scene hall items=1 fields=2 use_targets=1 hint_ids=1\n");
+    config("0");
+    EXPECT_EQ(RunTool("game --all").out.find("hint_ids=1"), std::string::npos);
+}
+
 } // namespace

@@ -6,9 +6,11 @@ and the tests' fixtures use this one module, so the engine is tested against the
     scene_bytes(name, start, end, [SceneObject(...)])    -> the bytes of a ".scn" file
     library_bytes(indices, vertices, [Piece(...)])       -> the bytes of a ".lib" file
     quad_library([(name, texture, x, y, w, h)])          -> a library of one textured quad per piece
+    flat_png(width, height, (r, g, b, a))                -> a one-colour picture for a library's images/
 """
 
 import struct
+import zlib
 from dataclasses import dataclass, field
 
 # Shape of the span that ends at a key.
@@ -111,3 +113,13 @@ def quad_library(quads, version=VERSION):
         pieces.append(Piece(name, texture, first, 4, len(indices), 6))
         indices += [first + 1 + i for i in (0, 1, 2, 0, 2, 3)]
     return library_bytes(indices, vertices, pieces, version)
+
+
+def flat_png(width, height, rgba):
+    """An 8-bit RGBA PNG of one colour."""
+    def chunk(tag, data):
+        body = tag + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+    rows = b"".join(b"\0" + bytes(rgba) * width for _ in range(height))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))

@@ -1,15 +1,18 @@
 #!/usr/bin/env python3
 """Makes the demo game: the data the game runs on when no real game data exists.
 
-Usage: make_demo.py --tools DIR --resources DIR --demo DIR
+Usage: make_demo.py --tools DIR --resources DIR --demo DIR [--tree DIR]
        make_demo.py --docs FILE
+       make_demo.py --bad-input DIR --from TREE
 
 The first form builds every asset with the project's own tools (found in --tools), packs everything
 under "data.dat/" into <resources>/data.dat.dat, puts the plain folders ("res/", "data/", "logo/")
 and the layered pictures (".psd", read by their plain path) beside it, and writes into --demo (a
 folder of the build, never of the bundle) layout.json, the positions and colours the playthrough
-checks, and manifest.json, every file with where the engine finds it. The second form writes the
-content authors' page from the table of names below.
+checks, and manifest.json, every file with where the engine finds it; --tree keeps the whole tree
+unpacked (with the sample players in profiles/) for the content check. The second form writes the
+content authors' page from the table of names below; the third copies a tree and damages it in the
+ways the loaders' tests read (story.BAD_INPUT, listed in DIR/bad_input.json).
 
 Art is flat colour and text, so what a screen must show follows from the layout. Output is the same
 byte for byte on every run: fixed seeds, no time stamps, files in name order.
@@ -32,6 +35,8 @@ import psd_fixtures  # noqa: E402
 
 sys.path.insert(0, HERE)
 import lwscene  # noqa: E402
+import media  # noqa: E402
+import story  # noqa: E402
 
 LOGICAL_SIZE = (1024, 768)
 
@@ -44,6 +49,8 @@ NAMES = [
     ("dialog effects", "data/game.xml `Game/DialogEffects`, its \".scn\" files", "21, 24"),
     ("start board", "gui/demo_widgets: board/back, button/{in,ac,pr}, dialog/back, dialog/close/{in,ac,pr}", "21"),
     ("ambient themes", "res/ambient.xml and its sounds", "23"),
+    ("question dialog", "gui/dialog_yes_no_final: back, text, profile, profile_text, yes/changemode_{in,ac,pr}, "
+     "no/changemode_{in,ac,pr}; texts Interface/yes, no, ok, GameComplete", "36"),
     ("scenes", "scenes/<name>.xml and picture set scenes/<name>", "25-31, 32"),
     ("interface set", "gui/interface_final: closeup_frame/frame, closeup_frame/close/{in,ac}, int/...",
      "27, 29, 36, 39"),
@@ -60,8 +67,8 @@ NAMES = [
     ("sounds", "sound/ + res/sounds.ini: buttonEnter, buttonPress, hog_click, 01_Intro, insert_artefact, "
      "magic_totem1, magic_totem2, move_artefact, take_item", "35"),
     ("tables", "res/scenes.ini, logo/logo.ini with its pictures", "34, 44"),
-    ("configuration and texts", "res/game.xml and res/en_lang.xml: the sections and keys each reader names",
-     "each reader's issue"),
+    ("configuration and texts", "res/game.xml, res/en_lang.xml and res/de_lang.xml: the sections and keys each "
+     "reader names", "each reader's issue"),
     ("scene names", "cabin_2048 (start), cabin_hog_03_final, viewing_platform_final, pir_hotel_final, "
      "jungle_03_fin, beach_right_side with item \"artefact\"; the 15 HOG names of the fixed table (only "
      "cabin_hog_03_final is a scene)", "32"),
@@ -210,6 +217,76 @@ def demo_layers_checks(layers, background):
     return rects
 
 
+# The question dialog, a layer folder: the game centres "back" on the 1024 x 768 screen and places the
+# rest relative to it. "text" and "profile_text" only give rectangles (the caption area and the typed
+# line), so they share the colour of what lies below them; the buttons' three pictures are one size.
+QUESTION_DIALOG = "data.dat/gui/dialog_yes_no_final"
+QUESTION_LAYERS = [
+    ("back", (0, 0, 480, 260), (46, 34, 70)),
+    ("text", (30, 24, 420, 80), (46, 34, 70)),
+    ("profile", (60, 116, 360, 44), (20, 16, 30)),
+    ("profile_text", (72, 120, 336, 36), (20, 16, 30)),
+    ("yes/changemode_in", (60, 180, 150, 56), (60, 90, 160)),
+    ("yes/changemode_ac", (60, 180, 150, 56), (90, 130, 210)),
+    ("yes/changemode_pr", (60, 180, 150, 56), (200, 120, 40)),
+    ("no/changemode_in", (270, 180, 150, 56), (60, 90, 160)),
+    ("no/changemode_ac", (270, 180, 150, 56), (90, 130, 210)),
+    ("no/changemode_pr", (270, 180, 150, 56), (200, 120, 40)),
+]
+# The captions of its buttons, joining the story's texts (which hold its GameComplete question).
+QUESTION_TEXTS = {"yes": "Yes", "no": "No", "ok": "OK"}
+
+
+def question_dialog_screen(stage):
+    """The question dialog's pictures; returns its layout screen. The captions lie in the buttons'
+    middle, so the checks take each button's top strip and a strip of the back below the caption."""
+    write_layer_folder(os.path.join(stage, QUESTION_DIALOG), QUESTION_LAYERS)
+    r = {name: rect for name, rect, _ in QUESTION_LAYERS}
+    c = {name: colour for name, _, colour in QUESTION_LAYERS}
+    _, _, bw, bh = r["back"]
+    dx, dy = (LOGICAL_SIZE[0] - bw) // 2, (LOGICAL_SIZE[1] - bh) // 2
+
+    def top_strip(name):
+        x, y, w, _ = r[name]
+        return [dx + x + 4, dy + y + 2, w - 8, 8]
+
+    def centre(name):
+        x, y, w, h = r[name]
+        return [dx + x + w // 2, dy + y + h // 2]
+
+    # The single-button form: the yes pictures as ok, moved so that their centre lies on the dialog's
+    # vertical middle.
+    yx, yy, yw, yh = r["yes/changemode_in"]
+    ok_dx = (bw - yw) // 2 + yw // 2 - (yx + yw // 2)
+
+    def ok_strip():
+        x, y, w, h = top_strip("yes/changemode_in")
+        return [x + ok_dx, y, w, h]
+
+    rects = {
+        "back": {"rect": [dx + 4, dy + 108, 40, 60], "colour": list(c["back"])},
+        "yes": {"rect": top_strip("yes/changemode_in"), "colour": list(c["yes/changemode_in"])},
+        "yes_over": {"rect": top_strip("yes/changemode_ac"), "colour": list(c["yes/changemode_ac"])},
+        "no": {"rect": top_strip("no/changemode_in"), "colour": list(c["no/changemode_in"])},
+        "ok": {"rect": ok_strip(), "colour": list(c["yes/changemode_in"])},
+        "ok_over": {"rect": ok_strip(), "colour": list(c["yes/changemode_ac"])},
+    }
+    views = {"normal": ["back", "yes", "no"], "yes_over": ["back", "yes_over", "no"], "single": ["back", "ok"],
+             "ok_over": ["back", "ok_over"]}
+    yes_centre = centre("yes/changemode_in")
+    points = {"yes": yes_centre, "no": centre("no/changemode_in"), "ok": [yes_centre[0] + ok_dx, yes_centre[1]]}
+    return {"size": list(LOGICAL_SIZE), "picture_set": QUESTION_DIALOG, "dialog_rect": [dx, dy, bw, bh],
+            "rects": rects, "points": points, "views": views, "texts": dict(QUESTION_TEXTS)}
+
+
+def question_dialog_docs():
+    """The question dialog's row of the demo page."""
+    return (f"| layer folder | {QUESTION_DIALOG[len('data.dat/'):]}: the question dialog: back (centred by the "
+            "game), text and profile_text (rectangles only), profile (the text field's frame), yes/changemode_ "
+            "and no/changemode_ in, ac, pr; its texts Interface/" + ", ".join(QUESTION_TEXTS) +
+            " in the language files; the dialog's effects are the start dialog's | the generator |")
+
+
 def write_demo_layers(stage):
     """The layer pictures' folder; returns their layout screen: every picture's rectangle, colour and
     alpha (and hole), the checks over the clear colour (black) and points for hit tests."""
@@ -240,7 +317,7 @@ CABIN_LAYERS = [
     ("main/_shadow", (300, 560, 420, 60), (40, 28, 20), "main", "disabled"),
     ("main/table", (380, 420, 260, 140), (120, 84, 50), "main", "none"),
     ("main/door", (700, 180, 160, 380), (96, 60, 30), "main", "none"),
-    ("main/key", (420, 440, 40, 20), (230, 190, 60), "main", "none"),
+    ("chest_closeup/key", (480, 360, 60, 30), (230, 190, 60), "chest_closeup", "none"),
     ("main/box", (520, 430, 90, 70), (140, 100, 60), "main", "none"),
     ("main/door_over01", (690, 170, 180, 400), (250, 230, 160), "main", "ontop"),
     ("main/marker_hide", (0, 0, 16, 16), (255, 0, 255), "main", "hide"),
@@ -251,6 +328,27 @@ CABIN_LAYERS = [
     ("main/lamp_light_light_light", (890, 110, 80, 110), (255, 240, 180), "main", "none"),
     ("main/door_open", (700, 180, 160, 380), (30, 20, 10), "main", "none"),
     ("box/lid_open", (400, 250, 200, 50), (170, 130, 80), "box", "none"),
+    # The story's: the chest and its close-up, the shelf of the actions the story does not need, the
+    # sparkle that leads into the hidden-object scene, the creaking floor board, the tutorial's arrow.
+    ("main/chest", (120, 470, 160, 110), (130, 80, 40), "main", "none"),
+    ("chest_closeup/back", (262, 134, 500, 500), (80, 50, 30), "chest_closeup", "brect"),
+    ("main/shelf", (300, 120, 200, 40), (110, 90, 70), "main", "none"),
+    ("main/sparkle", (560, 300, 40, 40), (250, 250, 200), "main", "none"),
+    ("main/floor", (200, 660, 300, 50), (90, 66, 44), "main", "none"),
+    ("main/tutor_arrow_hide", (180, 420, 24, 24), (255, 0, 255), "main", "hide"),
+]
+
+SHELF_ACTIONS = [
+    '<ToHOG name="shelf_to_hog" scene_name="cabin_hog_03_final" item1="shell" hog_item="lamp"/>',
+    '<ToMovie name="shelf_to_movie" movie_name="demo_cards" next_scene="cabin_2048"><OnDone/></ToMovie>',
+    '<Movie name="shelf_movie" movie_name="demo_cards"/>',
+    '<AddQuest name="shelf_add_quest" id="shelf" text="quest_shelf" caption="quest_shelf_caption"/>',
+    '<CompleteQuest name="shelf_complete_quest" id="shelf" text="quest_shelf" caption="quest_shelf_caption"/>',
+    '<EnableTutorial name="shelf_enable_tutorial" enable="1"/>',
+    '<AddParticles name="shelf_particles" particles_name="hint" pos="400,140"/>',
+    '<AddCoin name="shelf_add_coin" item="shelf" num="1"/>',
+    '<ClearBlood name="shelf_clear_blood" num="1"/>',
+    '<MsgBubble name="shelf_dust" text="shelf_dust"/>',
 ]
 
 # Items: name -> (start state, field, states). A state: (name, attributes, child elements, its layers
@@ -258,23 +356,49 @@ CABIN_LAYERS = [
 # z is the picture layer's index x 100, plus one for each state layer over the same picture before.
 CABIN_ITEMS = {
     "door": ("closed", "main", [
-        ("closed", 'image="main/door" exit="main/door_over01"', '<OnClick><ToScene scene="street"/></OnClick>',
-         [("main/door", "image", 400, "none"), ("main/door_over01", "image", 700, "ontop,hidden,exit")],
-         "door.closed_OnClick", []),
-        ("open", "", '<Image image="main/door_open" fade_time="0.25"/>',
-         [("main/door_open", "image", 1400, "hidden")], "", []),
+        # Locked, the door only says so; open, its exit zone leads to the beach.
+        ("closed", 'image="main/door"', '<OnClick><MsgBubble text="door_locked"/></OnClick>',
+         [("main/door", "image", 400, "none")], "door.closed_OnClick", []),
+        ("open", 'exit="main/door_over01"', '<Image image="main/door_open" fade_time="0.25"/>'
+         '<OnClick><ToScene scene_name="beach_right_side"/></OnClick>',
+         [("main/door_over01", "image", 700, "ontop,hidden,exit"), ("main/door_open", "image", 1400, "hidden")],
+         "door.open_OnClick", []),
         ("off", None, None, [], "", []),
     ]),
-    "key": ("normal", "main", [
-        ("normal", 'image="main/key"', '<OnClick><ToPool item="key"/></OnClick>'
-         '<OnUse target_item="lid" target_item_state="normal"><SetState item="lid" state="open"/></OnUse>'
-         '<OnUse target_item="door" target_item_state="closed"><SetState item="door" state="open"/></OnUse>',
-         [("main/key", "image", 500, "none")], "key.normal_OnClick",
-         [("cabin_2048:lid", "normal", "key.normal_OnUse00"), ("cabin_2048:door", "closed", "key.normal_OnUse01")]),
+    # The key lies in the chest; taken, it waits in the pool for the door (or the box's lid).
+    "key": ("normal", "chest_closeup", [
+        ("normal", 'image="chest_closeup/key"', '<OnClick><ToPool new_state="pool"><MsgBook record="1"/>'
+         '<Sound sound_name="take_item"/></ToPool></OnClick>',
+         [("chest_closeup/key", "image", 500, "none")], "key.normal_OnClick", []),
+        ("pool", "", '<OnUse target_item="lid" target_item_state="normal"><SetState item="lid" new_state="open"/>'
+         '</OnUse><OnUse target_item="door" target_item_state="closed"><SetState item="door" new_state="open"/>'
+         '<Sound sound_name="door_open"/><RemoveFromPool/><AddProgress/></OnUse>', [], "",
+         [("cabin_2048:lid", "normal", "key.pool_OnUse00"), ("cabin_2048:door", "closed", "key.pool_OnUse01")]),
+        ("off", None, None, [], "", []),
+    ]),
+    "chest": ("normal", "main", [
+        ("normal", 'image="main/chest"', '<OnClick><AddPopupField field_name="chest_closeup"/></OnClick>',
+         [("main/chest", "image", 1600, "none")], "chest.normal_OnClick", []),
+        ("off", None, None, [], "", []),
+    ]),
+    "sparkle": ("normal", "main", [
+        ("normal", 'image="main/sparkle"', '<OnClick><ToScene scene_name="cabin_hog_03_final" '
+         'romashka_name="list1"/></OnClick>', [("main/sparkle", "image", 1900, "none")], "sparkle.normal_OnClick", []),
+        ("off", None, None, [], "", []),
+    ]),
+    "floor": ("normal", "main", [
+        ("normal", 'image="main/floor"', '<OnClick><UseAction name="common_creak"/></OnClick>',
+         [("main/floor", "image", 2000, "none")], "floor.normal_OnClick", []),
+        ("off", None, None, [], "", []),
+    ]),
+    # The shelf holds, each under its own name, the actions the story has no use for.
+    "shelf": ("normal", "main", [
+        ("normal", 'image="main/shelf"', "<OnClick>" + "".join(SHELF_ACTIONS) + "</OnClick>",
+         [("main/shelf", "image", 1800, "none")], "shelf.normal_OnClick", []),
         ("off", None, None, [], "", []),
     ]),
     "box": ("normal", "main", [
-        ("normal", 'image="main/box"', '<OnClick><AddPopupField field="box"/></OnClick>',
+        ("normal", 'image="main/box"', '<OnClick><AddPopupField field_name="box"/></OnClick>',
          [("main/box", "image", 600, "none")], "box.normal_OnClick", []),
         ("off", None, None, [], "", []),
     ]),
@@ -296,7 +420,23 @@ CABIN_ITEMS = {
         ("off", None, None, [], "", []),
     ]),
 }
-CABIN_FIELDS = [("main", "main/", "scene"), ("box", "box/", "closeup")]
+CABIN_FIELDS = [("main", "main/", "scene"), ("box", "box/", "closeup"), ("chest_closeup", "chest_closeup/", "closeup")]
+
+
+# The welcome, and a floor board that creaks a while after the player comes in (the same group runs
+# when the board is clicked); the tutorial's three steps: the chest, the key, the key on the door.
+CABIN_CHILDREN = [
+    '<OnEnter><MsgBubble text="cabin_welcome"/><Action name="common_creak"><Wait time_min="1" time_max="3">'
+    '<SoundRnd><Sound sound_name="creak_1"/><Sound sound_name="creak_2"/></SoundRnd></Wait></Action></OnEnter>',
+    '<Tutorial>'
+    '<Click item_name="chest" item_state="normal" lang_id="cabin_chest" arrow="main/tutor_arrow_hide" '
+    'dialog_center="main/tutor_arrow_hide"/>'
+    '<Click item_name="key" item_state="normal" lang_id="cabin_key" arrow="main/tutor_arrow_hide" '
+    'dialog_center="main/tutor_arrow_hide"/>'
+    '<Use drag_name="key" drag_state="pool" item_name="door" item_state="closed" lang_id="cabin_door" '
+    'arrow="main/tutor_arrow_hide" dialog_center="main/tutor_arrow_hide"/>'
+    '</Tutorial>',
+]
 
 
 # ---- the desk close-up: a looping clock, a swinging pendulum whose swing ends with a chime, a cat
@@ -399,20 +539,9 @@ def desk_screen():
             "note": {"rect": list(DESK_NOTE_RECT), "text": DESK_NOTE_TEXT, "font": "Cambria18BI"}}
 
 
-DESK_FX = """  <emitter name="dust" duration="1000" loop="1" seed="9">
-    <particles name="mote" atlas="0" blend="normal" max="40" rate="12" life="1500" radius="12" speed="4"
-               spread="360">
-      <frame x="0" y="32" w="64" h="32"/>
-      <size t="0" v="8"/>
-      <color t="0" argb="FFE8E0C8"/>
-      <color t="1" argb="80E8E0C8"/>
-    </particles>
-  </emitter>
-"""
-DESK_TEXTS = f"""  <TextLayers>
-    <T id="desk_note">{DESK_NOTE_TEXT}</T>
-  </TextLayers>
-"""
+# The dust over the desk: a glow of its own among the named effects.
+DESK_DUST_EFFECT = ("dust", "E8E0C8", 8, 16, 12)
+story.TEXTS.setdefault("TextLayers", {})["desk_note"] = DESK_NOTE_TEXT
 
 
 CABIN_LAYERS += desk_layer_rows()
@@ -429,8 +558,8 @@ def cabin_item_xml(name):
 
 
 def cabin_scene_xml():
-    lines = ['<?xml version="1.0" encoding="UTF-8"?>', '<Scene ambient_sounds="cabin">',
-             '  <OnEnter><ShowMessage text="cabin_hello"/></OnEnter>']
+    lines = ['<?xml version="1.0" encoding="UTF-8"?>', '<Scene ambient_sounds="cabin">'] + \
+        [f"  {c}" for c in CABIN_CHILDREN]
     lines += [f"  {cabin_item_xml(n)}" for n, (_, field, _) in CABIN_ITEMS.items() if field == "main"]
     for field, mask, kind in CABIN_FIELDS:
         items = "".join(cabin_item_xml(n) for n, (_, f, _) in CABIN_ITEMS.items() if f == field and field != "main")
@@ -443,9 +572,15 @@ def cabin_scene_xml():
 def cabin_layout():
     """What the scene loader must read from the start scene."""
     used = {l[0] for _, _, states in CABIN_ITEMS.values() for s in states for l in s[3]} | desk_claims()
-    actions = ["OnEnter", *desk_end_groups()] + [g for _, _, states in CABIN_ITEMS.values() for s in states
+    actions = ["OnEnter", "common_creak", *desk_end_groups()] + [g for _, _, states in CABIN_ITEMS.values() for s in states
                              for g in ([s[4]] if s[4] else []) + [u[2] for u in s[5]]]
+    points, rects = story.item_marks({n: (r, c) for n, r, c, _, _ in CABIN_LAYERS}, {
+        # Only pictures show their colour: a flip-book, an effect or a text draws something else.
+        name: sorted([(s[0], [l[0] for l in s[3] if "exit" not in l[3] and l[1] in ("image", "sea")])
+                      for s in states],
+                     key=lambda sl: sl[0] != start) for name, (start, _, states) in CABIN_ITEMS.items()})
     return {
+        "points": points, "rects": rects,
         "picture_set": CABIN,
         "layers": [{"name": n, "rect": list(r), "z": i * 100, "field": f, "flags": flags, "used": n in used}
                    for i, (n, r, _, f, flags) in enumerate(CABIN_LAYERS)],
@@ -455,6 +590,8 @@ def cabin_layout():
             for name, (start, field, states) in CABIN_ITEMS.items()},
         "fields": [{"name": n, "mask": m} for n, m, _ in CABIN_FIELDS],
         "actions": sorted(actions),
+        # The action types' own names join the list as their readers come.
+        "actions_at_least": True,
         "events": {"enter": "OnEnter"},
         "popups": 1,
     }
@@ -578,6 +715,12 @@ def write_layer_folder(folder, layers):
     write_text(os.path.join(folder, "layers.xml"), "\n".join(lines) + "\n")
 
 
+def write_png(path, w, h, rgb):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(png(w, h, flat(w, h, rgb)))
+
+
 def write_text(path, text):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "w", encoding="utf-8", newline="\n") as f:
@@ -654,46 +797,38 @@ def write_dialog_effects(stage):
     </Data>
     <Dialogs>
       <StartDialog effects="StartDialogSlide"/>
+      <DialogYesNo effects="StartDialogSlide"/>
     </Dialogs>
   </DialogEffects>
 </Game>
 """)
 
 
-GAME_XML = """<?xml version="1.0" encoding="UTF-8"?>
-<Ini>
-  <Section name="Main">
-    <IniData key="StartScene" value="cabin_2048"/>
-  </Section>
-</Ini>
-"""
+# The effects the game asks for by name: a looping glow each, told apart by colour and size. The hint
+# is the halo that marks a spot.
+FX_EFFECTS = [("hint", "FFE890", 32, 56, 40), ("hint_active", "FFB040", 40, 64, 48),
+              ("totem", "F0D060", 48, 80, 56), ("flash_book", "FFFFFF", 24, 72, 24),
+              ("arrow_over", "90E0FF", 16, 32, 24), ("bottle", "60C0A0", 24, 40, 32),
+              ("h_pool", "E0A0FF", 24, 48, 32), ("hog_map", "FF9090", 24, 40, 32),
+              ("startopen1", "A0FFA0", 32, 64, 40), ("startopen2", "A0A0FF", 32, 64, 40),
+              ("eye", "FFFFA0", 16, 40, 24)]
+FX_EFFECTS.append(DESK_DUST_EFFECT)
 
-EN_LANG_XML = """<?xml version="1.0" encoding="UTF-8"?>
-<Lang>
-  <Interface>
-    <T id="game_title">Vellmoor</T>
-  </Interface>
-""" + DESK_TEXTS + """</Lang>
-"""
 
-# One looping glow: a soft halo, as a hint marks a spot.
-FX_PTC = """<?xml version="1.0" encoding="UTF-8"?>
-<effects version="1" name="fx">
-  <atlas file="fx_atlas.png" width="64" height="64"/>
-  <emitter name="hint" duration="2000" interval1="1000" loop="1" seed="5">
-    <particles name="halo" atlas="0" blend="add" max="16" rate="6" life="2000" life_var="200"
-               speed="6" spread="360" size_var="0.1">
-      <frame x="0" y="32" w="64" h="32"/>
-      <size t="0" v="32"/>
-      <size t="0.5" v="56"/>
-      <size t="1" v="40"/>
-      <color t="0" argb="00FFE890"/>
-      <color t="0.5" argb="C0FFE890"/>
-      <color t="1" argb="00FFE890"/>
-    </particles>
-  </emitter>
-""" + DESK_FX + """</effects>
-"""
+def fx_ptc():
+    lines = ['<?xml version="1.0" encoding="UTF-8"?>', '<effects version="1" name="fx">',
+             '  <atlas file="fx_atlas.png" width="64" height="64"/>']
+    for seed, (name, rgb, start, middle, end) in enumerate(FX_EFFECTS, 5):
+        lines += [
+            f'  <emitter name="{name}" duration="2000" interval1="1000" loop="1" seed="{seed}">',
+            '    <particles name="halo" atlas="0" blend="add" max="16" rate="6" life="2000" life_var="200"',
+            '               speed="6" spread="360" size_var="0.1">',
+            '      <frame x="0" y="32" w="64" h="32"/>',
+            f'      <size t="0" v="{start}"/>', f'      <size t="0.5" v="{middle}"/>', f'      <size t="1" v="{end}"/>',
+            f'      <color t="0" argb="00{rgb}"/>', f'      <color t="0.5" argb="C0{rgb}"/>',
+            f'      <color t="1" argb="00{rgb}"/>',
+            '    </particles>', '  </emitter>']
+    return "\n".join(lines + ["</effects>", ""])
 
 
 def write_sound(stage, cvsoundgen, path, args):
@@ -717,7 +852,14 @@ def ambient_xml():
              f"  <AmbientSoundDir>{AMBIENT_DIR}</AmbientSoundDir>", f'  <Theme name="{AMBIENT_THEME}">']
     lines += [f"    <{key}>{value}</{key}>" for key, value in AMBIENT_PARAMS.items()]
     lines += [f"    <Sound><File>{name}</File></Sound>" for name, _ in CHIRPS]
-    lines += ["  </Theme>", "</AmbientSound>", ""]
+    lines.append("  </Theme>")
+    # The story scenes' themes (their ambient_sounds), slower chirps of the same two sounds.
+    for theme in story.AMBIENT_THEMES:
+        lines.append(f'  <Theme name="{theme}">')
+        lines += [f"    <{key}>{value}</{key}>" for key, value in {**AMBIENT_PARAMS, "Pause": "2/4"}.items()]
+        lines += [f"    <Sound><File>{name}</File></Sound>" for name, _ in CHIRPS]
+        lines.append("  </Theme>")
+    lines += ["</AmbientSound>", ""]
     return "\n".join(lines)
 
 
@@ -755,7 +897,7 @@ def build(stage, tools):
 
     fx = os.path.join(stage, "data.dat", "fx")
     os.makedirs(fx)
-    write_text(os.path.join(fx, "fx.ptc"), FX_PTC)
+    write_text(os.path.join(fx, "fx.ptc"), fx_ptc())
     run(os.path.join(ROOT, "tools", "fx_atlas.sh"), [os.path.join(fx, "fx_atlas.png")], "data.dat/fx/fx_atlas.png")
 
     os.makedirs(os.path.join(stage, "data.dat", "gui"))
@@ -767,8 +909,9 @@ def build(stage, tools):
     write_text(os.path.join(stage, CABIN + ".xml"), cabin_scene_xml())
     write_dialog_effects(stage)
 
-    write_text(os.path.join(stage, "res", "game.xml"), GAME_XML)
-    write_text(os.path.join(stage, "res", "en_lang.xml"), EN_LANG_XML)
+    story.TEXTS["Interface"].update(QUESTION_TEXTS)
+    story_layout, story_scenes = story.write_story(stage, run, tools, write_layer_folder, write_text, write_png)
+    media_layout = media.write_media(stage, run, tools, write_layer_folder, write_text)
 
     sw, sh = LOGICAL_SIZE
     return {
@@ -785,24 +928,75 @@ def build(stage, tools):
             **mesh_screens,
             "demo_layers": write_demo_layers(stage),
             "desk": desk_screen(),
+            "question_dialog": question_dialog_screen(stage),
         },
-        "scenes": {"cabin_2048": cabin_layout()},
+        "story": story_layout,
+        "media": media_layout,
+        "game_shell": write_game_shell(stage),
+        "scenes": {"cabin_2048": cabin_layout(), **story_scenes},
     }
+
+
+# ---- the game's own cursor and the player who uses it
+
+# The seven cursor pictures (field order of the game's cursor), 64 x 64, each of four quadrants of
+# colours of its own, so that a screenshot tells the picture and its half-size scaling apart.
+CURSOR_PICTURES = ["arrow", "ac1", "ac2", "door", "item", "magn", "red"]
+CURSOR_SIZE = 64
+
+
+def cursor_quadrants(i):
+    """Top-left, top-right, bottom-left, bottom-right colours of picture i."""
+    return [((60 * i + 40 + 90 * q) % 256, (110 + 70 * q + 30 * i) % 256, (200 - 50 * q + 20 * i) % 256)
+            for q in range(4)]
+
+
+def cursor_pixels(quadrants):
+    half = CURSOR_SIZE // 2
+    out = bytearray()
+    for y in range(CURSOR_SIZE):
+        for x in range(CURSOR_SIZE):
+            out += bytes([*quadrants[(y >= half) * 2 + (x >= half)], 255])
+    return bytes(out)
+
+
+def write_game_shell(stage):
+    """The cursor pictures (in place of any placeholder); returns their layout: each picture's
+    quadrant colours, and how the game draws them (half size, 50 logical pixels up-left of the
+    pointer)."""
+    pictures = {}
+    for i, name in enumerate(CURSOR_PICTURES):
+        path = os.path.join(stage, "data.dat", "images", f"cursor_{name}.png")
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(png(CURSOR_SIZE, CURSOR_SIZE, cursor_pixels(cursor_quadrants(i))))
+        pictures[name] = {"path": f"data.dat/images/cursor_{name}", "size": [CURSOR_SIZE, CURSOR_SIZE],
+                          "quadrants": [list(c) for c in cursor_quadrants(i)]}
+    return {"cursor": {"pictures": pictures, "scale": 0.5, "offset": [-50, -50]}}
+
+
+def game_shell_docs_rows():
+    return [
+        "| cursor pictures | " + ", ".join(f"images/cursor_{n}" for n in CURSOR_PICTURES) +
+        f" ({CURSOR_SIZE} x {CURSOR_SIZE}, four flat quadrants of colours of their own, in layout.json "
+        "`game_shell/cursor`) | the generator |",
+        "| player with the game's cursor | demo/profiles/custom_cursor.xml: the six players, the current one "
+        "with \"CustomCursor\" = \"1\" (not installed) | the generator |",
+    ]
+
+
+def write_cursor_sample(demo):
+    """<demo>/profiles/custom_cursor.xml: the six players, the current one with the game's cursor on."""
+    current, players = SAMPLE_PLAYERS["six_players"]
+    players = {name: {section: dict(values) for section, values in sections.items()}
+               for name, sections in players.items()}
+    players[current]["Main"]["CustomCursor"] = "1"
+    write_text(os.path.join(demo, "profiles", "custom_cursor.xml"), profiles_xml(current, players))
 
 
 # ---- story tables and sample players
 
-# The map's clusters 1..4 (the map and the music take positions 0-3 from them), with a comment, a
-# CRLF line end and blanks that the reader drops. The hidden-object scene is in no cluster: its
-# cluster comes from the game's fixed table.
-SCENES_INI = ("# Map clusters: cluster_index=scene\n"
-              "1_1=cabin_2048\r\n"
-              "1_2 = beach_right_side\n"
-              "2_1=viewing_platform_final\n"
-              "3_1=pir_hotel_final\n"
-              "4_1=jungle_03_fin\n")
-SCENES_MAP = [(1, 1, "cabin_2048"), (1, 2, "beach_right_side"), (2, 1, "viewing_platform_final"),
-              (3, 1, "pir_hotel_final"), (4, 1, "jungle_03_fin")]
+SCENES_MAP = story.SCENES_MAP
 PLACEHOLDER_PLAYER = "Player01234567890123456789"
 
 # The progress keys a save writes; a sample holds every one, so that loading and saving it again
@@ -827,25 +1021,36 @@ def progress(opened=(), main=None, **sections):
     return out
 
 
+# Every scene uses the pool "1", so a player has the one story part "1". A journal record is
+# (number, pages), the pages counted as the journal does (one more than its texts).
+CHAPTER3_POOL = ('<Pool drag_item="pir_hotel_final:ladder" drop_action="ladder.normal_OnClick_00_OnDrop">\n'
+                 '    <PoolPlace item="pir_hotel_final:amulet" item_state="pool"/>\n</Pool>\n')
+# The start scene as its state save leaves it: the door open, the key used up.
+CHAPTER3_CABIN = ('<Scene is_blood="0" is_photo_mode="0" is_auto_photo="0" is_cinema_mode="0" cur_romashka="" '
+                  'cur_dlg="">\n    <Item state="open" name="door"/>\n    <Item state="off" name="key"/>\n</Scene>\n')
 SAMPLE_PLAYERS = {
     "fresh": ("Anna", {"Anna": progress()}),
+    # In chapter 3: the key used and gone, the amulet in the pool and the ladder held (a pending drag),
+    # records 1 to 3, the totem's first artefact placed.
     "chapter3": ("Bruno", {"Bruno": progress(
         opened=("cabin_2048", "beach_right_side", "viewing_platform_final", "pir_hotel_final"),
-        main={"Progress": "0.6", "Parts": "1,2", "CurTutor": ",beach_right_side,1,cabin_2048,4",
-              "IsShowTutorial": "1", "SkipTutorialAsk": "1", "MapCurCluster": "2",
+        main={"Progress": "0.6", "Parts": "1", "CurTutor": ",beach_right_side,1,cabin_2048,3",
+              "IsShowTutorial": "1", "SkipTutorialAsk": "1", "MapCurCluster": "2", "Pools": "1",
+              "Totem": "1,0,0,0,0,0,0,0,0,0", "TotemOpen": "1",
               "LastScene": "scene:pir_hotel_final", "LastSceneRomashka": ""},
         Levels={"TimePlayed": "1834.5"},
-        Notebook={"1": "2,0,0,rec01_key,2,rec02_amulet,1", "2": "0,1,0,rec03_hotel,1"},
-        Heart={"1": "1,3,1,4,1", "2": "0,1,1,2,0"})}),
+        Notebook={"1": "4,1,0,1,3,2,2,3,2"},
+        Pools={"1": CHAPTER3_POOL},
+        Scenes={"cabin_2048": CHAPTER3_CABIN},
+        Heart={"1": "1,3,1,4,1"})}),
     "complete": ("Clara", {"Clara": progress(
         opened=tuple(n for _, _, n in SCENES_MAP),
-        main={"Progress": "1", "Parts": "1,2,3", "IsGameComplete": "1", "IsMedalonComplete": "1",
+        main={"Progress": "1", "Parts": "1", "IsGameComplete": "1", "IsMedalonComplete": "1",
               "IsWasMedalonCompleteAction": "1", "IsFirstVideoPlay": "1", "SkipTutorialAsk": "1",
               "IsTutorialDialogComplete": "1", "MapCurCluster": "3", "LastScene": "scene:jungle_03_fin"},
         Levels={"TimePlayed": "5400"},
-        Notebook={"1": "3,0,1,rec01_key,2,rec02_amulet,1", "2": "1,0,0,rec03_hotel,1",
-                  "3": "0,0,0,rec04_jungle,3"},
-        Heart={"1": "1,3,1,4,1", "2": "1,1,1,2,1", "3": "1"})}),
+        Notebook={"1": "10,0,1,1,3,2,2,3,2,4,2,5,2,6,2"},
+        Heart={"1": "1,3,1,4,1"})}),
     # Six players, the placeholder among them; the current one plays in expert mode.
     "six_players": ("Dora", {
         PLACEHOLDER_PLAYER: {},
@@ -854,7 +1059,7 @@ SAMPLE_PLAYERS = {
         "Dora": progress(opened=("cabin_2048", "beach_right_side"),
                          main={"Progress": "0.2", "Parts": "1", "IsExpertMode": "1", "SkipTutorialAsk": "1",
                                "LastScene": "scene:beach_right_side,junk"},
-                         Notebook={"1": "0,1,0,rec01_key,2"}, Heart={"1": "0,3,0"}),
+                         Notebook={"1": "0,1,0,1,3"}, Heart={"1": "0,3,0"}),
         "J\u00fcrgen": progress(),
         "Zo\u00eb": progress(main={"IsExpertMode": "1"}),
     }),
@@ -883,10 +1088,8 @@ def profiles_xml(current, players):
 
 
 def write_story_content(stage, demo):
-    """res/scenes.ini into the game's files, and the sample players (never installed) into
-    <demo>/profiles/<name>.xml, each a whole profiles.xml."""
-    with open(os.path.join(stage, "res", "scenes.ini"), "w", encoding="utf-8", newline="") as f:
-        f.write(SCENES_INI)
+    """The sample players (never installed) into <demo>/profiles/<name>.xml, each a whole
+    profiles.xml."""
     folder = os.path.join(demo, "profiles")
     shutil.rmtree(folder, ignore_errors=True)
     for name, (current, players) in sorted(SAMPLE_PLAYERS.items()):
@@ -984,9 +1187,10 @@ def docs_text():
         f", {MUSIC_SECONDS} s tones | `cvsoundgen` |",
         f"| ambient themes | res/ambient.xml: theme \"{AMBIENT_THEME}\", " +
         ", ".join(f"{AMBIENT_DIR[len('data.dat/'):]}{n} ({hz} Hz)" for n, hz in CHIRPS) +
-        f", {CHIRP_SECONDS} s chirps | `cvsoundgen`, the generator |",
-        "| particle effect | fx/fx.ptc with the emitters hint and dust; its atlas fx_atlas.png | "
-        "`tools/fx_atlas.sh` |",
+        f", {CHIRP_SECONDS} s chirps; the story scenes' themes " + ", ".join(story.AMBIENT_THEMES) +
+        " with the same chirps, 2 to 4 s apart | `cvsoundgen`, the generator |",
+        "| particle effects | fx/fx.ptc with the emitters " + ", ".join(n for n, *_ in FX_EFFECTS) +
+        " (looping glows of their own colours); its atlas fx_atlas.png | `tools/fx_atlas.sh` |",
         f"| layered picture | {TEST_CARD[len('data.dat/'):]}.psd: the test card, four colour quadrants "
         "and a labelled centre block | `psd_fixtures.write_layered_file` |",
         f"| layer folder | {COLOUR_BARS[len('data.dat/'):]}: layers.xml and three colour bars | the generator |",
@@ -1000,17 +1204,21 @@ def docs_text():
         "images/card_a.png, card_b.png: two flat cards, A moving in z through B over 4 s (A over B before "
         "2 s, B over A after); the start board's corner (tracker 21) | `tools/demo/lwscene.py` |",
         f"| scene | {CABIN[len('data.dat/'):]}.xml, the start scene, over the layer folder "
-        f"{CABIN[len('data.dat/'):]}: {', '.join(CABIN_ITEMS)} with their states, the close-up fields box and desk (the desk: a "
-        "looping clock of six frames, a ping-pong pendulum with an end group, a cat that idles and waves, dust "
-        "after the desk's back, a note in the text font) | "
-        "the generator |",
+        f"{CABIN[len('data.dat/'):]}: {', '.join(CABIN_ITEMS)} with their states, the close-up fields "
+        f"{', '.join(n for n, _, k in CABIN_FIELDS if k == 'closeup')} (the desk: a looping clock of six frames, a "
+        "ping-pong pendulum with an end group, a cat that idles and waves, dust after the desk's back, a note "
+        "in the text font) | the generator |",
         f"| dialog effects | data/game.xml: Game/DialogEffects with the Anim effect StartDialogSlide for "
-        f"StartDialog (preloaded); {DIALOG_SHOW[len('data.dat/'):]}.scn: y {DIALOG_SHOW_FROM_Y:g} to 0 and "
+        f"StartDialog and DialogYesNo (preloaded); {DIALOG_SHOW[len('data.dat/'):]}.scn: y "
+        f"{DIALOG_SHOW_FROM_Y:g} to 0 and "
         f"dissolve 1 to 0 over {DIALOG_SHOW_SECONDS:g} s; {DIALOG_HIDE[len('data.dat/'):]}.scn: dissolve 0 to "
         f"1 over {DIALOG_HIDE_SECONDS:g} s | `tools/demo/lwscene.py` |",
-        "| configuration | res/game.xml: Main/StartScene | the generator |",
-        "| texts | res/en_lang.xml: Interface/game_title, TextLayers/desk_note | the generator |",
+        question_dialog_docs(),
+        *story.docs_now_rows(),
+        *media.docs_rows(),
+        *game_shell_docs_rows(),
         "",
+        *story.docs_sections(),
         "## Standing rules",
         "",
         "- Whatever an issue builds that the game shows or plays joins the demo (generator and layout) and",
@@ -1039,9 +1247,18 @@ def main(argv):
     parser.add_argument("--resources")
     parser.add_argument("--demo")
     parser.add_argument("--docs")
+    parser.add_argument("--tree")
+    parser.add_argument("--bad-input")
+    parser.add_argument("--from", dest="source")
     args = parser.parse_args(argv)
     if args.docs:
         write_text(args.docs, docs_text())
+        return 0
+    if args.bad_input:
+        if not args.source or not os.path.isdir(args.source):
+            parser.error("--bad-input needs --from, a tree made with --tree")
+        rows = story.write_bad_input(args.source, args.bad_input)
+        print(f"make_demo: {len(rows)} faults into {args.bad_input}")
         return 0
     if not (args.tools and args.resources and args.demo):
         parser.error("--tools, --resources and --demo go together")
@@ -1052,7 +1269,12 @@ def main(argv):
         os.makedirs(stage)
         layout = build(stage, os.path.abspath(args.tools))
         write_story_content(stage, args.demo)
+        write_cursor_sample(args.demo)
         rows = manifest(stage)
+        if args.tree:
+            shutil.rmtree(args.tree, ignore_errors=True)
+            shutil.copytree(stage, args.tree)
+            shutil.copytree(os.path.join(args.demo, "profiles"), os.path.join(args.tree, "profiles"))
         install(stage, args.resources, os.path.abspath(args.tools))
         write_json(os.path.join(args.demo, "manifest.json"), rows)
         write_json(os.path.join(args.demo, "layout.json"), layout)

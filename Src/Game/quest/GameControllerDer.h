@@ -35,6 +35,8 @@ protected:
     // Forgets the held level; the game state calls it through its release callback.
     virtual void PrivateReleaseLevel() { mLevel = nullptr; }
     void SaveLevels();
+    // Deletes every stored level; the game state no longer holds the current one.
+    void DeleteLevels();
 
     std::wstring mLevelName;
     Level* mLevel = nullptr;
@@ -75,6 +77,11 @@ template <class Level, class Common, class Store>
 void GameControllerDer<Level, Common, Store>::ReleaseController()
 {
     SaveLevels();
+    DeleteLevels();
+}
+
+template <class Level, class Common, class Store> void GameControllerDer<Level, Common, Store>::DeleteLevels()
+{
     // The game state must not hand out a level that is about to go.
     Common* state = Common::Instance();
     if (mLevel && state->mLevel == mLevel)

@@ -35,7 +35,7 @@ public:
     // player store ("scene:" + name), the hidden-object list "Main"/"LastSceneRomashka". A third
     // scene in a row releases the pictures of the oldest of the recent two.
     virtual void SetCurrentScene(const std::wstring& name, const std::wstring& romashka);
-    // Saves the pools and every stored scene, then deletes every scene and every pool.
+    // Saves the pools and every stored scene, then deletes every pool and every scene.
     void ReleaseController() override;
     // Every stored scene's state (only while a scene is current), then the pools.
     void SaveToProfile() override;

@@ -3,12 +3,15 @@
 #include "Corvane/Core/Base/StringConv.h"
 #include "Corvane/Core/Lang/Lang.h"
 #include "Src/Game/Game.h"
-#include "Src/Game/quest/Layer/QstFieldLayer.h"
 #include "Src/Game/quest/Layer/QstAnimLayer.h"
+#include "Src/Game/quest/Layer/QstFieldLayer.h"
 #include "Src/Game/quest/Layer/QstImageLayer.h"
+#include "Src/Game/quest/Layer/QstMovieLayer.h"
 #include "Src/Game/quest/Layer/QstMultiAnimLayer.h"
 #include "Src/Game/quest/Layer/QstParticlesLayer.h"
+#include "Src/Game/quest/Layer/QstSoundLayer.h"
 #include "Src/Game/quest/Layer/QstTextLayer.h"
+#include "Src/Game/quest/Layer/QstVideoLayer.h"
 #include "Src/Game/quest/PsdItemSet.h"
 #include "Src/Game/quest/QstItem.h"
 #include "Src/Game/quest/QstScene.h"
@@ -247,7 +250,7 @@ void QstItemState::Click()
         }
         // The totem's artefact lies in one scene; clicking it opens the totem.
         if (gGame && m_item->GetName() == L"artefact" && m_item->GetSceneName() == L"beach_right_side")
-            gGame->m_totem.m_isOpened = true;
+            gGame->mTotemData->m_isOpened = true;
         m_item->DoStateRunAction(m_item, m_onClickGroup, true, true, false, true);
         if (!regenerate)
             return;
@@ -402,7 +405,12 @@ struct LayerKind
     QstLayer* (*make)(QstItemState* state);
 };
 
-template <class Layer, class Data = QstImageLayerData> QstLayer* MakeKind(QstItemState* state)
+template <class Layer> QstLayer* MakeImageKind(QstItemState* state)
+{
+    return new Layer(state, new QstImageLayerData(state, 0));
+}
+
+template <class Layer, class Data> QstLayer* MakeKind(QstItemState* state)
 {
     return new Layer(state, new Data(state, 0));
 }
@@ -413,16 +421,21 @@ QstLayer* MakeParticles(QstItemState* state)
     return new QstParticlesLayer(state, true, new QstParticlesLayerData(state, 0));
 }
 
+QstLayer* MakeVideo(QstItemState* state)
+{
+    return new QstVideoLayer(state, false, new QstVideoLayerData(state, 0));
+}
+
 const LayerKind kLayerKinds[] = {
-    {"Image", MakeKind<QstImageLayer>},
-    {"SeaBack", MakeKind<QstSeaLayer>},
+    {"Image", MakeImageKind<QstImageLayer>},
+    {"SeaBack", MakeImageKind<QstSeaLayer>},
     {"Anim", MakeKind<QstAnimLayer, QstAnimLayerData>},
     {"MultiAnim", MakeKind<QstMultiAnimLayer, QstMultiAnimLayerData>},
     {"Particles", MakeParticles},
     {"Text", MakeKind<QstTextLayer, QstTextLayerData>},
-    {"Video", nullptr},
-    {"Movie", nullptr},
-    {"SoundRnd", nullptr},
+    {"Video", MakeVideo},
+    {"Movie", MakeKind<QstMovieLayer, QstMovieLayerData>},
+    {"SoundRnd", MakeKind<QstMultiSoundLayer, QstMultiSoundLayerData>},
 };
 
 } // namespace

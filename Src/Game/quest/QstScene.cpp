@@ -653,6 +653,12 @@ void QstScene::RelocalizeHints()
         item->RelocalizeHints();
 }
 
+void QstScene::GenerateHintIds()
+{
+    for (auto& [name, item] : m_items)
+        item->GenerateHintIds();
+}
+
 QstField* QstScene::GetField(const std::wstring& name) const
 {
     auto it = m_fields.find(name);

@@ -105,6 +105,8 @@ public:
     virtual void MarkUseTargets();
     // Every state of every item builds its hint id and text again.
     virtual void RelocalizeHints();
+    // Every state of every item, in name order, builds its hint id and text.
+    void GenerateHintIds();
     virtual void DoExtraHook1() {}
     virtual void DoExtraHook2() {}
     // Every occurrence of the old layer among the field layers the scene keeps.

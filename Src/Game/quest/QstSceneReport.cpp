@@ -7,9 +7,12 @@
 #include "Src/Game/quest/Layer/QstImageLayer.h"
 #include "Src/Game/quest/Layer/QstLayer.h"
 #include "Src/Game/quest/Layer/QstLayerData.h"
+#include "Src/Game/quest/Layer/QstMovieLayer.h"
 #include "Src/Game/quest/Layer/QstMultiAnimLayer.h"
 #include "Src/Game/quest/Layer/QstParticlesLayer.h"
+#include "Src/Game/quest/Layer/QstSoundLayer.h"
 #include "Src/Game/quest/Layer/QstTextLayer.h"
+#include "Src/Game/quest/Layer/QstVideoLayer.h"
 #include "Src/Game/quest/QstDlg.h"
 #include "Src/Game/quest/QstItem.h"
 #include "Src/Game/quest/QstItemState.h"
@@ -77,6 +80,12 @@ const char* LayerKind(const QstLayer* layer)
         return "particles";
     if (dynamic_cast<const QstTextLayer*>(layer))
         return "text";
+    if (dynamic_cast<const QstMovieLayer*>(layer))
+        return "movie";
+    if (dynamic_cast<const QstVideoLayer*>(layer))
+        return "video";
+    if (dynamic_cast<const QstMultiSoundLayer*>(layer))
+        return "soundrnd";
     return "other";
 }
 

@@ -1,12 +1,12 @@
 #include "Src/Game/quest/Layer/QstAnimLayer.h"
 
-#include "Corvane/Core/Base/Delegate.h"
 #include "Corvane/Core/Base/Log.h"
 #include "Corvane/Core/Math/Transform.h"
 #include "Corvane/Core/Render/DrawParam.h"
 #include "Corvane/Core/Render/Graphics.h"
 #include "Corvane/Core/Render/Image.h"
 #include "Src/Game/quest/Layer/QstFieldLayer.h"
+#include "Src/Game/quest/Layer/QstLayerAnchor.h"
 #include "Src/Game/quest/Layer/QstMultiAnimLayer.h"
 #include "Src/Game/quest/QstHintSteps.h"
 #include "Src/Game/quest/QstItem.h"
@@ -14,7 +14,6 @@
 #include "Src/Game/quest/QstXmlElement.h"
 #include "Src/Game/quest/SceneTransform.h"
 #include "Src/Game/quest/actions/QstActionData.h"
-#include "Src/Game/quest/actions/QstActionsGroupData.h"
 
 #include <algorithm>
 #include <cmath>
@@ -271,15 +270,7 @@ bool QstAnimLayerData::DoParce(const QstXmlElement& element, SLoadLayers& layers
     if (m_isOver)
         m_isDrawOnTop = true;
 
-    if (m_listener && !element.FirstChild().IsNull())
-    {
-        QstActionsGroupData* group =
-            QstActionsGroupData::Create(element, m_listener->DoGetLayerOwnerDesc() + L"_OnAnimEnd", false);
-        m_endGroupName = group->GetName();
-        group->DoRecursiveRegActionData(QstRegActionCallback(
-            new base::MemberDelegate1<QstLayerDataListener, bool, QstActionData*>(
-                m_listener, &QstLayerDataListener::DoLayerRegActionData)));
-    }
+    m_endGroupName = ReadLayerEndGroup(element, m_listener, L"_OnAnimEnd");
     return true;
 }
 

@@ -184,11 +184,7 @@ void QstImageLayer::DoDraw(render::Graphics* graphics, const math::Transform2D& 
 {
     if (m_data->m_isNoDraw || m_isDrag)
         return;
-    const math::Color saved = graphics->GetColor();
-    const math::Color& own = m_data->m_color;
-    graphics->SetColor(std::clamp(own.r * saved.r, 0.0f, 1.0f), std::clamp(own.g * saved.g, 0.0f, 1.0f),
-                       std::clamp(own.b * saved.b, 0.0f, 1.0f),
-                       std::clamp(own.a * m_alpha * saved.a, 0.0f, 1.0f));
+    const math::Color saved = MultiplyLayerColor(graphics, m_data->m_color, m_alpha);
     // A scene with a distortion record draws its pictures undistorted: the distortion mesh is not
     // drawn by this layer, and leaving the picture out would hide the whole scene.
     render::Image* texture = m_imageData->m_texture;

@@ -101,6 +101,15 @@ void SetFadeColor(render::Graphics* graphics, float a)
     graphics->SetColor(FadeColor(a));
 }
 
+math::Color MultiplyLayerColor(render::Graphics* graphics, const math::Color& own, float alpha)
+{
+    const math::Color saved = graphics->GetColor();
+    graphics->SetColor(std::clamp(own.r * saved.r, 0.0f, 1.0f), std::clamp(own.g * saved.g, 0.0f, 1.0f),
+                       std::clamp(own.b * saved.b, 0.0f, 1.0f),
+                       std::clamp(own.a * alpha * saved.a, 0.0f, 1.0f));
+    return saved;
+}
+
 // ---- the runtime layer
 
 QstLayer::QstLayer(QstLayerListener* listener, QstLayerData* data)

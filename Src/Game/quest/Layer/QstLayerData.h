@@ -98,5 +98,8 @@ bool FadeStep(float& value, float target);
 // A fading picture darkens to 40 % grey while it turns transparent.
 math::Color FadeColor(float a);
 void SetFadeColor(render::Graphics* graphics, float a);
+// Multiplies the graphics' colour by the layer's own colour and its alpha; returns the colour it
+// replaced, for the caller to put back.
+math::Color MultiplyLayerColor(render::Graphics* graphics, const math::Color& own, float alpha);
 
 } // namespace Sexy

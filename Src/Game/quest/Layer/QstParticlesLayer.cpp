@@ -3,6 +3,7 @@
 #include "Corvane/Core/Base/StringConv.h"
 #include "Corvane/Core/Render/Graphics.h"
 #include "Corvane/Core/Render/Particles.h"
+#include "Src/Game/quest/Layer/QstLayerAnchor.h"
 #include "Src/Game/quest/QstXmlElement.h"
 
 namespace Sexy
@@ -18,35 +19,19 @@ bool QstParticlesLayerData::DoParce(const QstXmlElement& element, SLoadLayers& l
     if (!element.ReadWString("particles_name", m_particlesName) || !element.ReadFloat("x", m_posX) ||
         !element.ReadFloat("y", m_posY))
         return false;
-    const std::wstring after = element.GetWString("insert_after", std::wstring());
-    const std::wstring before = element.GetWString("insert_before", std::wstring());
     m_startTime = element.GetFloat("start_time", 0.0f);
-    if (!after.empty() && !before.empty())
-        return element.ReportError("Use only one of \"insert_after\" and \"insert_before\" attributes");
-    if (after.empty() && before.empty())
-        return element.ReportError("\"insert_after\" and \"insert_before\" attributes not found");
-
-    const std::wstring align = element.GetWString("align_layer", std::wstring());
-    if (!align.empty())
-    {
-        const SLoadLayerData* record = FindLoadLayerData(layers, align);
-        if (!record)
-            return element.ReportError("Psd layer \"" + base::WStringToString(align, 1) +
-                                       "\" for particles pos not found");
-        m_posX += record->x;
-        m_posY += record->y;
-    }
-
-    const std::wstring& anchorName = after.empty() ? before : after;
-    const int direction = after.empty() ? -1 : 1;
-    SLoadLayerData* anchor = FindLoadLayerData(layers, anchorName);
-    if (!anchor)
-        return element.ReportError("Psd layer \"" + base::WStringToString(anchorName, 1) + "\"not found");
-    m_zOrder = anchor->z + direction * int(anchor->fieldLayers.size());
+    SLayerAnchor anchor;
+    if (!ReadLayerAnchor(element, anchor))
+        return false;
+    bool answer = false;
+    if (!ReadAlignLayer(element, layers, "particles", m_posX, m_posY, answer))
+        return answer;
+    SLoadLayerData* record = FindAnchorRecord(element, layers, anchor, answer);
+    if (!record)
+        return answer;
+    m_zOrder = AttachToAnchor(*record, anchor.direction, fieldLayer);
     if (position)
         *position = {m_posX, m_posY};
-    if (fieldLayer)
-        anchor->fieldLayers.push_back(fieldLayer);
     m_isDisabled = true;
     m_isMouseVisible = false;
     return true;

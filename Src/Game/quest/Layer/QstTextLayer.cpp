@@ -48,7 +48,7 @@ const SAlignName kVertAlign[6] = {{"-1", -1}, {"up", -1}, {"0", 0}, {"center", 0
 // The game's text colour, also where no game runs (the scene tools).
 math::Color TextColor()
 {
-    return gGame ? gGame->m_textColor : math::Color{0.32549f, 0.172549f, 0.2f, 1.0f};
+    return gGame ? gGame->mTextColor : math::Color{0.32549f, 0.172549f, 0.2f, 1.0f};
 }
 
 } // namespace
@@ -114,9 +114,18 @@ bool QstTextLayerData::DoIsInVisibleGroup(const std::wstring& /*name*/, const st
     return m_layerName.compare(0, mask.size(), mask) == 0;
 }
 
+int QstTextLayerData::GetFontSlot()
+{
+    for (int slot = 0; slot < Game::kFontCount; ++slot)
+        if (std::wstring(Game::kFontNames[slot]) == kFontName)
+            return slot;
+    return -1;
+}
+
 render::Font* QstTextLayerData::GetFont()
 {
-    return gGame ? gGame->m_textFont.Get() : nullptr;
+    const int slot = GetFontSlot();
+    return gGame && slot >= 0 ? gGame->mFonts[slot].Get() : nullptr;
 }
 
 // ---- the runtime layer

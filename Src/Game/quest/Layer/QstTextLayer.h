@@ -34,6 +34,10 @@ public:
     // The game's text-layer font, asked for at every draw: the scene may be read before the game
     // has loaded its fonts. Null while there is none.
     static render::Font* GetFont();
+    // The game's font slot of kFontName; -1 when the game has none.
+    static int GetFontSlot();
+
+    static constexpr const wchar_t* kFontName = L"data.dat/fonts/Cambria18BI";
 
     std::wstring m_psdName;
     std::wstring m_layerName;

@@ -6,20 +6,11 @@ Usage: anim_fixtures.py <output folder>
 import os
 import struct
 import sys
-import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..",
                                 "tools", "demo"))
 import lwscene as lw  # noqa: E402
 
-
-def png(width, height, rgba):
-    def chunk(tag, data):
-        body = tag + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-    rows = b"".join(b"\0" + bytes(rgba) * width for _ in range(height))
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
-            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
 def at(z=0.0, x=0.0, y=0.0, dissolve=0.0):
@@ -39,9 +30,9 @@ def main(out):
     images = os.path.join(out, "images")
     os.makedirs(images, exist_ok=True)
     files = {
-        "images/a.png": png(4, 4, (255, 0, 0, 255)),
-        "images/b.png": png(4, 4, (0, 0, 255, 255)),
-        "images/white.png": png(4, 4, (255, 255, 255, 255)),
+        "images/a.png": lw.flat_png(4, 4, (255, 0, 0, 255)),
+        "images/b.png": lw.flat_png(4, 4, (0, 0, 255, 255)),
+        "images/white.png": lw.flat_png(4, 4, (255, 255, 255, 255)),
         # Pieces A and C share a picture: the library makes two images.
         "cards.lib": lw.quad_library([("A", "a.png", 0, 0, 10, 10), ("B", "b.png", 0, 0, 10, 10),
                                       ("C", "a.png", 0, 0, 10, 10), ("W", "white.png", 0, 0, 10, 10)]),

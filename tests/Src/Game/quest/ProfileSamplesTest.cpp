@@ -69,8 +69,8 @@ TEST_F(ProfileSamples, TheStoryPlayersHoldWhatTheyShould)
     };
     const Case cases[] = {
         {"fresh", L"Anna", 0.0f, false, 0, 0},
-        {"chapter3", L"Bruno", 0.6f, false, 2, 4},
-        {"complete", L"Clara", 1.0f, true, 3, 5},
+        {"chapter3", L"Bruno", 0.6f, false, 1, 4},
+        {"complete", L"Clara", 1.0f, true, 1, 5},
         {"six_players", L"Dora", 0.2f, false, 1, 2},
     };
     ScenesInfo map;

@@ -95,7 +95,7 @@ protected:
     {
         scene.reset();
         lang::Lang::Instance()->Close();
-        quest_test::TheGame()->m_textFont = {};
+        quest_test::TheGame()->mFonts[QstTextLayerData::GetFontSlot()] = {};
         render::ParticleSystem::Instance()->ReleaseAtlases();
         files->archives.erase(L"data.dat/");
         files->ChangeDirectory(saved);
@@ -201,7 +201,7 @@ TEST_F(DemoDesk, TheCatShowsAFrameTheDustRisesAtItsPointAndTheNoteStaysInItsRect
     ASSERT_TRUE(font);
     font->SetRender(&TheRender());
     ASSERT_EQ(font->Load(), CV_OK);
-    quest_test::TheGame()->m_textFont = font;
+    quest_test::TheGame()->mFonts[QstTextLayerData::GetFontSlot()] = font;
     draws = Step(text, 1 / 60.0f);
     ASSERT_FALSE(draws.empty());
     EXPECT_EQ(text->m_x, note[0]);

@@ -89,7 +89,7 @@ protected:
         tutorial->m_allowsClicks = tutorial->m_allowsUses = true;
         GameControllerCommon::Instance()->GetPlayerInfo()->mIsShowTutorial = false;
         GameControllerCommon::Instance()->DeletePictureSets();
-        quest_test::TheGame()->m_closeUpMarginX = -82;
+        quest_test::TheGame()->mInterfaceOffset[0] = -82;
     }
     ~QstFields() override { GameControllerCommon::Instance()->DeletePictureSets(); }
 

@@ -215,11 +215,11 @@ TEST_F(QstItems, AStateWithOnlyAnExitHasOneNeverDrawnLayer)
 TEST_F(QstItems, LayerElementsOfAState)
 {
     auto scene = Load("<Item name=\"sea\"><State name=\"normal\">"
-                      "<Image image=\"main/key\" fade_time=\"0.25\" color=\"FF00FF00\"/><Video file=\"x\"/>"
+                      "<Image image=\"main/key\" fade_time=\"0.25\" color=\"FF00FF00\"/>"
                       "<SeaBack image=\"main/sea\"/><Unknown/><Image image=\"main/key\"/></State></Item>");
     ASSERT_TRUE(loaded) << scene->GetLoadError();
     QstItemState* normal = State(*scene, L"sea", L"normal");
-    ASSERT_EQ(normal->m_layers.size(), 3u) << "kinds still to come and unknown elements are skipped";
+    ASSERT_EQ(normal->m_layers.size(), 3u) << "unknown elements are skipped";
     QstLayer* key = LayerOf(normal, 0);
     EXPECT_NE(dynamic_cast<QstImageLayer*>(key), nullptr);
     EXPECT_EQ(dynamic_cast<QstSeaLayer*>(key), nullptr);
@@ -533,7 +533,7 @@ TEST_F(QstItems, TheTotemArtefactOpensTheTotem)
     for (const char* scene : {"beach", "beach_right_side"})
     {
         SCOPED_TRACE(scene);
-        quest_test::TheGame()->m_totem.m_isOpened = false;
+        quest_test::TheGame()->mTotemData->m_isOpened = false;
         auto s = Load(
             "<Item name=\"artefact\" artefact=\"cabin:shell\" artefact_num=\"3\">"
             "<State name=\"normal\" image=\"main/key\"><OnClick><Fake hit=\"3\"/></OnClick></State></Item>",
@@ -544,9 +544,9 @@ TEST_F(QstItems, TheTotemArtefactOpensTheTotem)
         EXPECT_EQ(artefact->m_artefact, L"cabin:shell");
         EXPECT_EQ(artefact->m_artefactNum, 3);
         artefact->GetState(L"normal")->Click();
-        EXPECT_EQ(quest_test::TheGame()->m_totem.m_isOpened, std::string(scene) == "beach_right_side");
+        EXPECT_EQ(quest_test::TheGame()->mTotemData->m_isOpened, std::string(scene) == "beach_right_side");
     }
-    quest_test::TheGame()->m_totem.m_isOpened = false;
+    quest_test::TheGame()->mTotemData->m_isOpened = false;
 }
 
 // ---- the scene state

@@ -22,12 +22,11 @@ namespace
 {
 
 using namespace Sexy;
+using quest_test::Element;
 using quest_test::Frame;
 using quest_test::LayerRow;
 using quest_test::QuestTest;
 using quest_test::TheRender;
-
-using quest_test::Element;
 
 // A description that counts its loads and releases.
 class CountingData : public QstLayerData

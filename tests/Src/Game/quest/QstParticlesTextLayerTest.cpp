@@ -285,7 +285,7 @@ protected:
     }
     void TearDown() override
     {
-        quest_test::TheGame()->m_textFont = {};
+        quest_test::TheGame()->mFonts[QstTextLayerData::GetFontSlot()] = {};
         lang::Lang::Instance()->Close();
         DeskLayers::TearDown();
     }
@@ -297,7 +297,7 @@ protected:
         ASSERT_TRUE(font);
         font->SetRender(&TheRender());
         ASSERT_EQ(font->Load(), CV_OK);
-        quest_test::TheGame()->m_textFont = font;
+        quest_test::TheGame()->mFonts[QstTextLayerData::GetFontSlot()] = font;
     }
     std::unique_ptr<QstTextLayer> Make(const std::string& xml)
     {
@@ -402,7 +402,7 @@ TEST_F(TextLayers, ReadBeforeTheFontsLoadAndDrawnAfterInsideItsRectangle)
             sign->DoDraw(&g, Centre(*sign), nullptr);
             current = g.font;
         });
-    EXPECT_EQ(current, quest_test::TheGame()->m_textFont.Get()) << "the font stays current";
+    EXPECT_EQ(current, quest_test::TheGame()->mFonts[QstTextLayerData::GetFontSlot()].Get()) << "the font stays current";
     auto draws = TheRender().draws;
     ASSERT_FALSE(draws.empty());
     std::set<float> lines;

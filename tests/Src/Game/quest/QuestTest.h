@@ -5,10 +5,13 @@
 
 #include "Corvane/Core/File/FileTestSupport.h"
 #include "Corvane/Core/Psd/ImageContainer.h"
+#include "Src/Game/quest/QstXmlElement.h"
+#include "QuestElement.h"
 #include "Support/LayerFolder.h"
 #include "Src/Game/quest/QstScene.h"
 
 #include <gtest/gtest.h>
+#include <tinyxml.h>
 
 #include <functional>
 #include <string>
@@ -35,6 +38,7 @@ Game* TheGame();
 render::test::FakeRender& TheRender();
 // One frame on the game's renderer; its replayed draws are kept in TheRender().draws.
 void Frame(const std::function<void(render::Graphics&)>& draw);
+
 
 // A fresh data folder as the current directory, image containers registered, log captured.
 class QuestTest : public ::testing::Test

@@ -1,0 +1,166 @@
+#!/usr/bin/env python3
+"""The demo's content check over the tree the build made: every name a scene, action or tutorial uses
+resolves, every text is in both languages, every sound is in the table with its file, every action of
+the factory occurs, and the tree is what the pack holds. On the bad-input variant each planted fault
+is found by its own check, and nothing else is.
+
+    demo_content_test.py TOOLS_DIR RESOURCES_DIR DEMO_DIR WORK_DIR
+"""
+
+import json
+import os
+import re
+import subprocess
+import sys
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(ROOT, "tools", "demo"))
+import story  # noqa: E402
+
+TOOLS = RESOURCES = DEMO = WORK = None
+
+
+def factory_tags():
+    """The action element names of the game's factory, in its table's order."""
+    with open(os.path.join(ROOT, "Src", "Game", "quest", "actions", "QstActionFactory.cpp"), encoding="utf-8") as f:
+        text = f.read()
+    table = text[text.index("kKinds[] = {"):]
+    return re.findall(r'\{"(\w+)", ', table[:table.index("};")])
+
+
+class Content(unittest.TestCase):
+    def test_the_factory_has_its_38_names(self):
+        tags = factory_tags()
+        self.assertEqual(len(tags), 38)
+        self.assertEqual(tags[0], "SetState")
+        self.assertEqual(tags[-1], "EnableTutorial")
+
+    def test_the_generated_tree_passes_every_check(self):
+        found = story.check_tree(os.path.join(DEMO, "tree"), factory_tags())
+        self.assertEqual(sorted(found), sorted(["reading"] + [name for name, _ in story.CHECKS]))
+        for check, problems in sorted(found.items()):
+            with self.subTest(check):
+                self.assertEqual(problems, [])
+
+    def test_the_tree_is_what_the_pack_and_the_plain_folders_hold(self):
+        with open(os.path.join(DEMO, "manifest.json")) as f:
+            rows = json.load(f)
+        tree = os.path.join(DEMO, "tree")
+        listed = subprocess.run([os.path.join(TOOLS, "cvpack"), "--list",
+                                 os.path.join(RESOURCES, "data.dat.dat")], stdout=subprocess.PIPE, text=True)
+        sizes = {line.split(" ", 1)[1]: int(line.split(" ", 1)[0]) for line in listed.stdout.splitlines()}
+        for row in rows:
+            with self.subTest(row["path"]):
+                path = os.path.join(tree, *row["path"].split("/"))
+                self.assertTrue(os.path.isfile(path))
+                if row["where"] == "pack":
+                    self.assertEqual(os.path.getsize(path), sizes[row["path"][len("data.dat/"):]])
+
+    def test_each_planted_fault_is_found_by_its_check_alone(self):
+        bad = os.path.join(WORK, "bad_input")
+        done = subprocess.run([sys.executable, os.path.join(ROOT, "tools", "demo", "make_demo.py"), "--bad-input", bad,
+                               "--from", os.path.join(DEMO, "tree")], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              text=True)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        with open(os.path.join(bad, "bad_input.json")) as f:
+            faults = json.load(f)
+        self.assertEqual(len(faults), len(story.BAD_INPUT))
+        found = story.check_tree(bad, factory_tags())
+        for fault in faults:
+            with self.subTest(fault["fault"]):
+                self.assertTrue(any(fault["named"] in p for p in found[fault["check"]]), found[fault["check"]])
+        # Every line the checks write about the bad tree is one of the planted faults.
+        named = {f["check"]: [g["named"] for g in faults if g["check"] == f["check"]] for f in faults}
+        for check, problems in found.items():
+            for p in problems:
+                with self.subTest(check=check, problem=p):
+                    self.assertTrue(any(n in p for n in named.get(check, [])), p)
+        # A second run over the same good tree gives the same bad tree.
+        again = os.path.join(WORK, "bad_input_again")
+        subprocess.run([sys.executable, os.path.join(ROOT, "tools", "demo", "make_demo.py"), "--bad-input", again,
+                        "--from", os.path.join(DEMO, "tree")], check=True, stdout=subprocess.PIPE)
+        self.assertEqual(subprocess.run(["diff", "-r", bad, again], stdout=subprocess.PIPE).returncode, 0)
+
+    def test_player_files_name_the_storys_items_and_states(self):
+        import shutil
+        tree = os.path.join(WORK, "players")
+        shutil.rmtree(tree, ignore_errors=True)
+        shutil.copytree(os.path.join(DEMO, "tree"), tree)
+        sample = os.path.join(tree, "profiles", "chapter3.xml")
+        with open(sample, encoding="utf-8") as f:
+            good = f.read()
+        cases = [("a pool entry of no item", "pir_hotel_final:amulet", "pir_hotel_final:amulett", "no item"),
+                 ("a pool entry in a state the item lacks", 'item_state=&quot;pool', 'item_state=&quot;worn',
+                  "no state worn"),
+                 ("a pending drag of no item", "pir_hotel_final:ladder", "pir_hotel_final:rope", "no item"),
+                 ("a scene state of an item the scene lacks", 'name=&quot;key', 'name=&quot;spoon', "no item"),
+                 ("a scene state in a state the item lacks", 'state=&quot;open', 'state=&quot;ajar', "no state ajar")]
+        for name, old, new, problem in cases:
+            with self.subTest(name):
+                self.assertIn(old, good)
+                with open(sample, "w", encoding="utf-8") as f:
+                    f.write(good.replace(old, new, 1))
+                found = story.check_profiles(story.Tree(tree), [])
+                self.assertEqual(len(found), 1, found)
+                self.assertIn(problem, found[0])
+
+    def test_a_scene_set_as_a_layered_picture_is_checked_by_its_layers(self):
+        import shutil
+        sys.path.insert(0, os.path.join(ROOT, "tools"))
+        import psd_fixtures
+        tree = os.path.join(WORK, "psd_set")
+        shutil.rmtree(tree, ignore_errors=True)
+        shutil.copytree(os.path.join(DEMO, "tree"), tree)
+        folder = os.path.join(tree, "data.dat", "scenes", "jungle_03_fin")
+        shutil.rmtree(folder)
+        layers = [(name, (x, y, w, h), bytes([*rgb, 255]) * (w * h)) for name, (x, y, w, h), rgb in story.JUNGLE["layers"]]
+        # The bottom layer is the background, which is no image of the set.
+        for name, kept, problem in [("every layer", layers, None),
+                                    ("without the idol", [l for l in layers if l[0] != "main/idol"], "main/idol")]:
+            with self.subTest(name):
+                psd_fixtures.write_layered_file(folder + ".psd", 1024, 768, [("background", (0, 0, 1, 1), bytes(4))] + kept)
+                found = story.check_layers(story.Tree(tree), [])
+                self.assertEqual(found, [] if problem is None else [
+                    f"data.dat/scenes/jungle_03_fin.xml: state normal names the missing picture layer {problem}"])
+
+    def test_an_action_without_what_it_needs_is_named(self):
+        cases = [('<SetState item="door"/>', ["SetState without new_state"]),
+                 ('<Wait time_max="2"/>', ["Wait without time or time_min"]),
+                 ('<ToVideo video_name="signal.ogv"/>', ["ToVideo without <OnDone>"]),
+                 ('<ToHOG scene_name="h" hog_item="x"/>', ["ToHOG without item1"]),
+                 ('<ClearBlood show_medal="1"/>', []), ('<Drag new_state="held"><OnDrop/></Drag>', []),
+                 ('<Teleport/>', [])]
+        for xml, missing in cases:
+            with self.subTest(xml):
+                element = story.ElementTree.fromstring(xml)
+                self.assertEqual([f"{element.tag} without {m}" for m in story.missing_parts(element)], missing)
+
+    def test_the_ogg_check_tells_whole_from_cut_files(self):
+        whole = os.path.join(DEMO, "tree", "data.dat", "sound", "take_item.ogg")
+        with open(whole, "rb") as f:
+            data = f.read()
+        cases = [("whole", data, None), ("cut in a page", data[:len(data) // 2], "cut short"),
+                 ("without its last page", data[:self.last_page(data)], "no last page"),
+                 ("not Ogg", b"RIFF" + data[4:], "no page"), ("empty", b"", "empty")]
+        for name, content, problem in cases:
+            with self.subTest(name):
+                path = os.path.join(WORK, "case.ogg")
+                with open(path, "wb") as f:
+                    f.write(content)
+                found = story.ogg_problem(path)
+                if problem is None:
+                    self.assertIsNone(found)
+                else:
+                    self.assertIn(problem, found or "")
+
+    @staticmethod
+    def last_page(data):
+        return data.rindex(b"OggS")
+
+
+if __name__ == "__main__":
+    TOOLS, RESOURCES, DEMO, WORK = (os.path.abspath(a) for a in sys.argv[1:5])
+    os.makedirs(WORK, exist_ok=True)
+    unittest.main(argv=sys.argv[:1] + sys.argv[5:])
