@@ -20,18 +20,9 @@ bool QstParticlesLayerData::DoParce(const QstXmlElement& element, SLoadLayers& l
         !element.ReadFloat("y", m_posY))
         return false;
     m_startTime = element.GetFloat("start_time", 0.0f);
-    SLayerAnchor anchor;
-    if (!ReadLayerAnchor(element, anchor))
-        return false;
     bool answer = false;
-    if (!ReadAlignLayer(element, layers, "particles", m_posX, m_posY, answer))
+    if (!ReadAnchoredPoint(element, layers, "particles", m_posX, m_posY, m_zOrder, position, fieldLayer, answer))
         return answer;
-    SLoadLayerData* record = FindAnchorRecord(element, layers, anchor, answer);
-    if (!record)
-        return answer;
-    m_zOrder = AttachToAnchor(*record, anchor.direction, fieldLayer);
-    if (position)
-        *position = {m_posX, m_posY};
     m_isDisabled = true;
     m_isMouseVisible = false;
     return true;
