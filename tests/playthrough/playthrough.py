@@ -898,18 +898,22 @@ def expected_summary(scene):
     want = {"layers": {n: {"z": l["z"], "rect": l["rect"], "used": l["used"]} for n, l in layers.items()},
             "items": {}, "fields": {}, "actions": sorted(scene["actions"]), "events": scene["events"],
             "popups": scene["popups"]}
+    # A state layer stands at its picture layer, or where its fifth entry says (a flip-book at its
+    # frames' corner, an effect at its point); it belongs to its item's field.
+    where = lambda l: l[4] if len(l) > 4 else at(l[0])  # noqa: E731
     state_layers = []
     for name, item in scene["items"].items():
         states = {}
         for s, state in item["states"].items():
-            states[s] = {"layers": [[*l, at(l[0])] for l in state["layers"]], "click": state["click"],
+            states[s] = {"layers": [[*l[:4], where(l)] for l in state["layers"]], "click": state["click"],
                          "exit": state["exit"], "uses": state["uses"]}
-            state_layers += state["layers"]
+            state_layers += [(l, item.get("field")) for l in state["layers"]]
         want["items"][name] = {"start": item["start"], "states": states}
     for f in scene["fields"]:
         mine = [[n, l["z"], at(n), l["flags"], False] for n, l in layers.items()
                 if l["field"] == f["name"] and not l["used"]]
-        mine += [[l[0], l[2], at(l[0]), l[3], True] for l in state_layers if layers[l[0]]["field"] == f["name"]]
+        mine += [[l[0], l[2], where(l), l[3], True] for l, field in state_layers
+                 if (field or layers[l[0]]["field"]) == f["name"]]
         want["fields"][f["name"]] = {"mask": f["mask"], "layers": sorted(mine, key=lambda l: l[1])}
     return want
 

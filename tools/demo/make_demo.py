@@ -541,6 +541,117 @@ def closeup_screens():
     }
 
 
+# ---- the desk close-up: a looping clock, a swinging pendulum whose swing ends with a chime, a cat
+# that idles and now and then waves, dust over the desk's back and a note written on a card. Frames
+# are listed last first, as a layered picture holds them (the engine takes them in set order, which
+# runs from the end of the list).
+DESK_CLOCK_COLOURS = [(220, 60, 60), (220, 160, 40), (200, 210, 50), (60, 190, 80), (50, 120, 220),
+                      (160, 70, 200)]
+DESK_CLOCK_RECT = (620, 420, 64, 64)
+DESK_CLOCK_FRAME_TIME = 0.1
+DESK_PENDULUM = [(520, 350, 20, 80), (540, 346, 20, 84), (560, 350, 20, 80)]
+DESK_CAT_IDLE = [(320, 340, 48, 40), (320, 342, 48, 38)]
+DESK_CAT_WAVE = [(320, 320, 48, 60), (324, 316, 48, 64), (320, 320, 48, 60)]
+DESK_DUST_POINT = (700, 220)
+# The desk's back, where the close-up's rectangle begins.
+DESK_BACK = (300, 180)
+DESK_NOTE_RECT = (360, 188, 175, 66)
+DESK_NOTE_TEXT = "Back at noon, the key is under the clock"
+
+
+def desk_layer_rows():
+    """The desk's moving pictures, in the CABIN_LAYERS form, inside the desk's back and clear of its
+    items."""
+    rows = [(f"desk/clock/{i}", DESK_CLOCK_RECT, DESK_CLOCK_COLOURS[i - 1], "desk", "none")
+             for i in range(len(DESK_CLOCK_COLOURS), 0, -1)]
+    rows += [(f"desk/pendulum/{i}", DESK_PENDULUM[i - 1], (200, 180, 120), "desk", "none")
+             for i in range(len(DESK_PENDULUM), 0, -1)]
+    rows += [(f"desk/cat/idle/{i}", DESK_CAT_IDLE[i - 1], (90, 90, 90), "desk", "none")
+             for i in range(len(DESK_CAT_IDLE), 0, -1)]
+    rows += [(f"desk/cat/wave/{i}", DESK_CAT_WAVE[i - 1], (120, 120, 120), "desk", "none")
+             for i in range(len(DESK_CAT_WAVE), 0, -1)]
+    rows.append(("desk/note", DESK_NOTE_RECT, (240, 232, 205), "desk", "none"))
+    return rows
+
+
+def desk_items():
+    """The desk's items in the CABIN_ITEMS form; a state layer's fifth entry is where the layer
+    stands (the corner of its frames' union, the effect's point)."""
+    index = {name: i for i, (name, _, _, _, _) in enumerate(CABIN_LAYERS)}
+
+    def first(mask):  # the frame the engine meets first: the last listed
+        return max((n for n in index if n.startswith(mask)), key=lambda n: index[n])
+
+    def corner(*rects):
+        return [min(r[0] for r in rects), min(r[1] for r in rects)]
+
+    return {
+        "clock": ("normal", "desk", [
+            ("normal", 'no_hint="1"', f'<Anim anim_mask="desk/clock/" loop="1" '
+             f'anim_frame_time="{DESK_CLOCK_FRAME_TIME}"/>',
+             [("desk/clock/", "anim", index[first("desk/clock/")] * 100, "none", list(DESK_CLOCK_RECT[:2]))],
+             "", []),
+            ("off", None, None, [], "", []),
+        ]),
+        "pendulum": ("normal", "desk", [
+            ("normal", 'no_hint="1"', '<Anim anim_mask="desk/pendulum/" ping_pong="1" anim_frame_time="0.15">'
+             '<ShowMessage text="desk_chime"/></Anim>',
+             [("desk/pendulum/", "anim", index[first("desk/pendulum/")] * 100, "none", corner(*DESK_PENDULUM))],
+             "", []),
+            ("off", None, None, [], "", []),
+        ]),
+        # The waving item comes last: its frames' union is the box every frame of the cat lies in.
+        "cat": ("normal", "desk", [
+            ("normal", 'no_hint="1"', '<MultiAnim time1="1.5" time2="1"><AnimItem anim_mask="desk/cat/idle/" '
+             'loop="1" anim_frame_time="0.4"/><AnimItem anim_mask="desk/cat/wave/" anim_frame_time="0.15"/>'
+             '</MultiAnim>',
+             [("desk/cat/idle/", "multianim", index[first("desk/cat/idle/")] * 100, "none",
+               corner(*DESK_CAT_IDLE, *DESK_CAT_WAVE))],
+             "", []),
+            ("off", None, None, [], "", []),
+        ]),
+        "dust": ("normal", "desk", [
+            ("normal", 'no_hint="1"', f'<Particles particles_name="dust" x="{DESK_DUST_POINT[0] - DESK_BACK[0]}" '
+             f'y="{DESK_DUST_POINT[1] - DESK_BACK[1]}" align_layer="desk/back" insert_after="desk/back"/>',
+             [("dust", "particles", index["desk/back"] * 100, "fx,disabled,brect", list(DESK_DUST_POINT))], "", []),
+            ("off", None, None, [], "", []),
+        ]),
+        "note": ("normal", "desk", [
+            ("normal", 'no_hint="1"', '<Text image="desk/note" text_tag="desk_note" align="center"/>',
+             [("desk/note", "text", index["desk/note"] * 100, "brect", list(DESK_NOTE_RECT[:2]))], "", []),
+            ("off", None, None, [], "", []),
+        ]),
+    }
+
+
+def desk_end_groups():
+    """The end groups of the desk's flip-books."""
+    return ["pendulum.normal_OnAnimEnd"]
+
+
+def desk_claims():
+    """Picture layers the desk's flip-books take as frames."""
+    return {n for n, _, _, _, _ in desk_layer_rows() if n.startswith(("desk/clock/", "desk/pendulum/", "desk/cat/"))}
+
+
+def desk_screen():
+    """Where the desk's moving layers show, for the playthrough's pictures."""
+    return {"clock": {"rect": list(DESK_CLOCK_RECT), "colours": [list(c) for c in DESK_CLOCK_COLOURS],
+                      "frame_time": DESK_CLOCK_FRAME_TIME},
+            "cat": {"rects": [list(r) for r in DESK_CAT_IDLE + DESK_CAT_WAVE]},
+            "dust": {"point": list(DESK_DUST_POINT), "radius": 24},
+            "note": {"rect": list(DESK_NOTE_RECT), "text": DESK_NOTE_TEXT, "font": "Cambria18BI"}}
+
+
+# The dust over the desk: a glow of its own among the named effects.
+DESK_DUST_EFFECT = ("dust", "E8E0C8", 8, 16, 12)
+story.TEXTS.setdefault("TextLayers", {})["desk_note"] = DESK_NOTE_TEXT
+
+
+CABIN_LAYERS += desk_layer_rows()
+CABIN_ITEMS.update(desk_items())
+
+
 def cabin_item_xml(name):
     start, _, states = CABIN_ITEMS[name]
     body = "".join(f'<State name="{state}"{" " + attrs if attrs else ""}>{children}</State>'
@@ -565,11 +676,13 @@ def cabin_scene_xml():
 
 def cabin_layout():
     """What the scene loader must read from the start scene."""
-    used = {layer for _, _, states in CABIN_ITEMS.values() for s in states for layer, _, _, _ in s[3]}
-    actions = ["OnEnter", "common_creak"] + [g for _, _, states in CABIN_ITEMS.values() for s in states
+    used = {l[0] for _, _, states in CABIN_ITEMS.values() for s in states for l in s[3]} | desk_claims()
+    actions = ["OnEnter", "common_creak", *desk_end_groups()] + [g for _, _, states in CABIN_ITEMS.values() for s in states
                              for g in ([s[4]] if s[4] else []) + [u[2] for u in s[5]]]
     points, rects = story.item_marks({n: (r, c) for n, r, c, _, _ in CABIN_LAYERS}, {
-        name: sorted([(s[0], [l[0] for l in s[3] if "exit" not in l[3]]) for s in states],
+        # Only pictures show their colour: a flip-book, an effect or a text draws something else.
+        name: sorted([(s[0], [l[0] for l in s[3] if "exit" not in l[3] and l[1] in ("image", "sea")])
+                      for s in states],
                      key=lambda sl: sl[0] != start) for name, (start, _, states) in CABIN_ITEMS.items()})
     return {
         "points": points, "rects": rects,
@@ -804,6 +917,7 @@ FX_EFFECTS = [("hint", "FFE890", 32, 56, 40), ("hint_active", "FFB040", 40, 64, 
               ("h_pool", "E0A0FF", 24, 48, 32), ("hog_map", "FF9090", 24, 40, 32),
               ("startopen1", "A0FFA0", 32, 64, 40), ("startopen2", "A0A0FF", 32, 64, 40),
               ("eye", "FFFFA0", 16, 40, 24)]
+FX_EFFECTS.append(DESK_DUST_EFFECT)
 
 
 def fx_ptc():
@@ -922,6 +1036,7 @@ def build(stage, tools):
                             "points": {}},
             **mesh_screens,
             "demo_layers": write_demo_layers(stage),
+            "desk": desk_screen(),
             "question_dialog": question_dialog_screen(stage),
             **closeup_screens(),
         },
@@ -1200,7 +1315,8 @@ def docs_text():
         "2 s, B over A after); the start board's corner (tracker 21) | `tools/demo/lwscene.py` |",
         f"| scene | {CABIN[len('data.dat/'):]}.xml, the start scene, over the layer folder "
         f"{CABIN[len('data.dat/'):]}: {', '.join(CABIN_ITEMS)} with their states, the close-up fields box, desk (framed, with the visible "
-        "group ink) and cupboard (frameless) | the generator |",
+        "group ink; a looping clock of six frames, a ping-pong pendulum with an end group, a cat that idles and "
+        "waves, dust after the desk's back, a note in the text font) and cupboard (frameless) | the generator |",
         f"| layer folder | {INTERFACE[len('data.dat/'):]}: closeup_frame/frame, {FRAME_SIZE[0]} x {FRAME_SIZE[1]} "
         f"open in the middle, drawn at a close-up's rectangle less ({FRAME_OFFSET[0]}, {FRAME_OFFSET[1]}); "
         "closeup_frame/close/in and ac, the close button inside the desk's top-right corner | the generator |",

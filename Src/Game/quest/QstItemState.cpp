@@ -3,10 +3,14 @@
 #include "Corvane/Core/Base/StringConv.h"
 #include "Corvane/Core/Lang/Lang.h"
 #include "Src/Game/Game.h"
+#include "Src/Game/quest/Layer/QstAnimLayer.h"
 #include "Src/Game/quest/Layer/QstFieldLayer.h"
 #include "Src/Game/quest/Layer/QstImageLayer.h"
 #include "Src/Game/quest/Layer/QstMovieLayer.h"
+#include "Src/Game/quest/Layer/QstMultiAnimLayer.h"
+#include "Src/Game/quest/Layer/QstParticlesLayer.h"
 #include "Src/Game/quest/Layer/QstSoundLayer.h"
+#include "Src/Game/quest/Layer/QstTextLayer.h"
 #include "Src/Game/quest/Layer/QstVideoLayer.h"
 #include "Src/Game/quest/PsdItemSet.h"
 #include "Src/Game/quest/QstItem.h"
@@ -406,23 +410,29 @@ template <class Layer> QstLayer* MakeImageKind(QstItemState* state)
     return new Layer(state, new QstImageLayerData(state, 0));
 }
 
-QstLayer* MakeVideo(QstItemState* state)
-{
-    return new QstVideoLayer(state, false, new QstVideoLayerData(state, 0));
-}
-
 template <class Layer, class Data> QstLayer* MakeKind(QstItemState* state)
 {
     return new Layer(state, new Data(state, 0));
 }
 
+// The emitter waits for the position the reader finds.
+QstLayer* MakeParticles(QstItemState* state)
+{
+    return new QstParticlesLayer(state, true, new QstParticlesLayerData(state, 0));
+}
+
+QstLayer* MakeVideo(QstItemState* state)
+{
+    return new QstVideoLayer(state, false, new QstVideoLayerData(state, 0));
+}
+
 const LayerKind kLayerKinds[] = {
     {"Image", MakeImageKind<QstImageLayer>},
     {"SeaBack", MakeImageKind<QstSeaLayer>},
-    {"Anim", nullptr},
-    {"MultiAnim", nullptr},
-    {"Particles", nullptr},
-    {"Text", nullptr},
+    {"Anim", MakeKind<QstAnimLayer, QstAnimLayerData>},
+    {"MultiAnim", MakeKind<QstMultiAnimLayer, QstMultiAnimLayerData>},
+    {"Particles", MakeParticles},
+    {"Text", MakeKind<QstTextLayer, QstTextLayerData>},
     {"Video", MakeVideo},
     {"Movie", MakeKind<QstMovieLayer, QstMovieLayerData>},
     {"SoundRnd", MakeKind<QstMultiSoundLayer, QstMultiSoundLayerData>},

@@ -300,6 +300,7 @@ void QstFieldItemLayer::DoGetAvailSteps(const std::vector<SInPoolItem>& carried,
         if (added)
             return;
     }
+    // A playing animation or movie offers the state's click itself.
     m_layer->DoGetAvailSteps(clicks, allow, depth, this);
 }
 

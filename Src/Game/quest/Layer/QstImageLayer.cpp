@@ -76,12 +76,7 @@ bool QstImageLayerData::DoParce(const QstXmlElement& element, SLoadLayers& layer
         return element.ReportError("Image \"" + base::WStringToString(m_psdName + m_layerName, 1) +
                                    "\" not found in psd");
     }
-    m_zOrder = record->z + int(record->fieldLayers.size());
-    if (position)
-        *position = {record->x, record->y};
-    record->used = true;
-    if (fieldLayer)
-        record->fieldLayers.push_back(fieldLayer);
+    TakeRecordPlace(*record, position, fieldLayer);
     ApplyNameFlags(m_layerName);
     return true;
 }

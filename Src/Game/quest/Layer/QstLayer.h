@@ -17,7 +17,9 @@ class Graphics;
 namespace Sexy
 {
 
+class QstFieldItemLayer;
 class QstLayerData;
+struct SAvailClick;
 class QstXmlElement;
 struct TModGraph;
 
