@@ -195,8 +195,9 @@ public:
 
     GameWindow* GetWindow() const { return mWindow; }
     render::Render* GetRender() const { return m_render.get(); }
-    // Frees what draws (target, frames, renderer) while the window's GL view still exists.
-    void ReleaseRender();
+    // Frees what draws (target, frames, renderer) while the window's GL view still exists; a game
+    // frees its own pictures first.
+    virtual void ReleaseRender();
     input::InputOSX* GetInput() const { return m_input.get(); }
     widget::FrameManager* GetFrameManager() const { return m_frameManager.get(); }
     widget::Frame* GetMainFrame() const { return m_mainFrame; }

@@ -309,6 +309,14 @@ bool InstallTestScriptFromEnvironment(NSRunLoop& loop)
     gScripted = true;
     for (const ScriptStep& step : ParseTestScript(script))
     {
+        // A shot at time 0 waits from the start for the next frame, which may come while launching
+        // finishes, before any timer runs: the very first frame.
+        if (step.time == 0 && step.command == "shot")
+        {
+            if (!Run(step))
+                std::fprintf(stderr, "appkit: script step failed: %s\n", step.command.c_str());
+            continue;
+        }
         auto timer = NSTimer::timerWithTimeInterval(
             step.time - clock.now(),
             [step](NSTimer&)

@@ -14,7 +14,9 @@ class NSRunLoop;
 //   report                                      one "appkit: ..." line on the standard output
 //   shot PATH                                   the next presented frame as a PNG file, then
 //                                               "appkit: shot PATH WxH" ("... failed" when it cannot
-//                                               be written or no frame comes before the end)
+//                                               be written or no frame comes before the end); at
+//                                               time 0 it is armed before launching finishes, so
+//                                               it takes the first frame the program presents
 //   close                                       the key window's close button
 //   quit                                        as the system's quit request
 // The run loop then runs on simulated time: each wait jumps to the next deadline, so every

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "Corvane/Core/File/IniXml.h"
 #include "Corvane/Core/Math/Color.h"
 #include "Corvane/Core/Render/BMFont.h"
 #include "Corvane/Core/Resource/ResPtr.h"
 #include "Corvane/Framework/GameApplication.h"
+#include "Src/Game/PauseWidget.h"
 #include "Src/Game/quest/QstTotemData.h"
 
 #include <cstdint>
@@ -13,6 +15,9 @@
 #include <utility>
 #include <vector>
 
+class GameCursor;
+class ScenesInfo;
+
 namespace file
 {
 class Container;
@@ -20,6 +25,7 @@ class Container;
 
 namespace render
 {
+class DynamicImage;
 class Image;
 }
 
@@ -28,23 +34,72 @@ namespace Sexy
 class GameBoard;
 }
 
-// The game: the one application object.
-class Game : public framework::GameApplication
+namespace video
+{
+class TheoraVideoPlayer;
+}
+
+namespace widget
+{
+class BaseBoard;
+class Frame;
+}
+
+// The game: the one application object. Start-up runs the constructor, ApplySettings (pack,
+// language, title, players and the current player's settings), the window and renderer, InitGame
+// (the black first frame, the cursor, then the resources and the first board) and LoadResources.
+// The game owns its pictures, the video player and image, the scenes table and the totem record;
+// boards, dialogs and the cursor widget belong to the frame manager once added.
+class Game : public framework::GameApplication, public PauseWidgetListener
 {
 public:
+    static constexpr int kFontCount = 13;
+    // The font of each slot, loaded in slot order; slot 9 is the default font of captions and text
+    // layers.
+    static const wchar_t* const kFontNames[kFontCount];
+    static constexpr int kMaxSlots = 5;
+    // The player store's name for "no player".
+    static constexpr const wchar_t* kPlaceholderPlayer = L"Player01234567890123456789";
+    static constexpr const wchar_t* kBuiltInTitle = L"Vellmoor";
+    static constexpr const char* kGameId = "com.ambrel.vellmoor.mac";
+
     Game();
     ~Game() override;
+    // Its destructor saves the progress and frees sounds, atlases and fonts: the services it uses
+    // go after it.
+    std::vector<base::SingletoneBase*> GetDependedList() override;
 
     CVResultEnum ApplySettings() override;
-    // InitSound, then the start board.
     CVResultEnum InitGame() override;
+    // Pause overlay while inactive after the intro started; otherwise the intro video and the
+    // ambient themes.
+    CVResultEnum UpdateGame(float dt) override;
+    // Configuration, scenes table, sound table, ambient themes, fonts, particle effects, the
+    // cross-promotion library, the shared pictures, the user settings. A font that does not load
+    // stops it with its code.
+    virtual CVResultEnum LoadResources();
     // Seeds the C library's rand (the ambient themes draw from it) and loads the ambient themes.
     void InitSound();
-    // Carries out the audio events and advances the ambient themes.
-    CVResultEnum UpdateGame(float dt) override;
-    // Inactive, the game is silent and its output paused; active again, the volumes come back.
+    // The current player's "Main" settings into the members (defaults for missing keys).
+    void LoadSettings();
+    // Volumes into the sound systems, then the cursor choice.
+    void ApplyUserSettings();
+    // true: the system pointer, the game's cursor hidden. false: the game's cursor, made on first
+    // use and shown again later; when its pictures do not load the system pointer stays.
+    void UseSystemCursor(bool useSystem);
+    // The cursor kind (EQstCursorType) for the game's cursor; held back while a video owns it.
+    void SetCursorType(int kind);
+    int GetCursorType() const { return mCursorType; }
+    void SetVideoOwnsCursor(bool owns);
+    bool IsWindowed() const;
+    // Writes the hint charge, the scenes and the progress, then the player store; nothing without a
+    // current player or loaded progress.
+    void SaveProgress();
+    // The engine's switch, then "Main"/"Windowed" of the player store when the mode changed.
+    void SwitchScreenMode(const SwitchScreenModeRequestMessage& message) override;
     void OnApplicationActivate() override;
     void OnApplicationDeactivate() override;
+    void OnPauseWidgetClose() override;
     // Replaces the current board by the main menu and starts the menu music.
     virtual void ShowMainMenu();
     // The in-game boards come with the game shell; until then a board handed over is kept (the
@@ -58,8 +113,16 @@ public:
     // A new image (the caller's) over the shared texture resource of the name, looked up in the
     // container when one is given; null when there is no renderer or the picture cannot be loaded.
     render::Image* LoadImage(const std::wstring& name, file::Container* container = nullptr);
-    // A run without a window (tools, tests) hands over a renderer of its own.
+    // The named font into the slot (what it held is released), bound to the renderer and loaded;
+    // the load's result. The slot keeps the font even when it did not load.
+    CVResultEnum LoadFont(const std::wstring& name, int slot);
+    using GameApplication::LoadFont;
+    // A run without a window (tools, tests) hands over a renderer or a frame manager of its own.
     void SetRender(std::unique_ptr<render::Render> render) { m_render = std::move(render); }
+    void SetFrameManager(std::unique_ptr<widget::FrameManager> frameManager);
+    // The game's pictures, fonts and particle atlases go before the renderer that holds their
+    // textures.
+    void ReleaseRender() override;
 
     // All randomness of the game comes from one generator, so that a seeded run repeats itself.
     void SeedRandom(uint32_t seed) { m_random.seed(seed); }
@@ -70,39 +133,88 @@ public:
     // A random float between the two values.
     float RandomInRange(const std::pair<float, float>& range);
 
-    // The requested cursor kind (Sexy::EQstCursorType); held back while a video owns the cursor.
-    void SetCursorType(int kind);
-    int GetCursorType() const { return m_cursorType; }
-    void SetVideoOwnsCursor(bool owns);
+    // Fills the player slots from the store's list: the placeholder takes no slot, and names fill
+    // slots until mSlotCount are used.
+    void FillSlots(const std::vector<std::wstring>& names);
 
-    // Where the buttons of a close-up sit relative to its frame.
-    int m_closeUpMarginX = -82;
-    int m_closeUpMarginY = 0;
+    bool IsCrossPromotionStarted() const { return m_crossPromotionStarted; }
+    render::Image* GetLoadingImage() const { return m_loadingImage; }
+
+    render::DynamicImage* mVideoImage = nullptr;
+    video::TheoraVideoPlayer* mVideoPlayer = nullptr;
+    bool mVideoDone = false;
+    widget::Frame* mVideoWidget = nullptr;
+    widget::BaseBoard* mCurrentBoard = nullptr;
+    widget::BaseBoard* mNextBoard = nullptr;
+    widget::Frame* mMenuFrame = nullptr;
+    int mCursorType = 1;
+    bool mIntroStarted = false;
+    resource::ResPtr<render::BMFont> mFonts[kFontCount];
+    int mPointerPos[2] = {0, 0};
+    math::Color mTextColor{0.32549f, 0.172549f, 0.2f, 1.0f};
+    render::Image* mDoorImage = nullptr;
+    std::wstring mStartScene;
+    // The interface's and the close-ups' offset against the logical screen.
+    int mInterfaceOffset[2] = {-82, 0};
+    // Seconds of play toward a full hint, "Main"/"HintTime".
+    float mHintTime = 60.0f;
+    ScenesInfo* mScenesInfo = nullptr;
+    bool mShowWideScreenButton = false;
+    bool mCustomCursor = false;
+    QstTotemData* mTotemData = nullptr;
+    std::wstring mPlayerName;
+    std::wstring mPlayerNames[kMaxSlots];
+    bool mSlotUsed[kMaxSlots] = {};
+    int mSlotCount = kMaxSlots;
+    int mPlayerSlot = -1;
+    float mSoundVolume = 0.5f;
+    float mMusicVolume = 0.5f;
+    float mAmbientVolume = 0.5f;
+    int mMusicCluster = -1;
+    GameCursor* mCursor = nullptr;
+    render::Image* mItemCursorImage = nullptr;
+    bool mInactive = false;
+    bool mNewBookRecord = false;
+    bool mHintBurstRequest = false;
+    PauseWidget* mPauseWidget = nullptr;
+    bool mMoviePlaying = false;
+    bool mGameMenuOpen = false;
+    // The main menu's cross-promotion screens, once they exist.
+    void* mMoreGamesUI = nullptr;
+    void* mPromoDisplay = nullptr;
+    void* mLandingPageUI = nullptr;
     // Drawn for exit zones without an exit layer; owned, null until the game loads it.
     render::Image* m_exitArrow = nullptr;
-    bool m_isMoviePlaying = false;
-    bool m_isNewJournalRecord = false;
-    bool m_isInventoryHighlight = false;
-    math::Color m_textColor{0.32549f, 0.172549f, 0.2f, 1.0f};
-    // Null until the game has loaded its fonts.
-    resource::ResPtr<render::BMFont> m_textFont;
-    resource::ResPtr<render::BMFont> m_listFont;
-    QstTotemData m_totem;
+    // The in-game board handed over last; kept until the game shell's boards take over.
     std::unique_ptr<Sexy::GameBoard> m_board;
     std::vector<std::wstring> m_sceneMusicRequests;
     int m_aboutScreenRequests = 0;
 
+    // "res/<language>_lang.xml" when the file is there, else the English file.
+    static std::wstring ChooseLanguageFile(const std::wstring& language);
+
+protected:
+    // Makes, loads and installs the game's cursor; the pictures' code (logged, nothing installed)
+    // when they do not load.
+    CVResultEnum CreateCursor();
+
 private:
+    // Deletes the pictures the game owns.
+    void DeletePictures();
+    // The intro-video frame, while it still exists (the program ends during the intro).
+    void DeleteVideoWidget();
     // A value in [0, 1], both ends included.
     float RandomUnit();
 
-    bool mInactive = false;
-    // The sound, music and ambient volumes from before the application went inactive.
-    float m_activeVolumes[3] = {1.0f, 1.0f, 1.0f};
     std::mt19937 m_random;
-    int m_cursorType = 0;
     int m_heldCursorType = -1;
     bool m_videoOwnsCursor = false;
+    bool m_crossPromotionStarted = false;
+    // Loaded at start-up and kept; nothing draws it.
+    render::Image* m_loadingImage = nullptr;
 };
 
 extern Game* gGame;
+// "res/game.xml", loaded by Game::LoadResources; every reader gives a default for every key. It is
+// the engine's one store, g_gameIni, which the quest engine below the game reads too.
+extern IniXml& gGameConfig;

@@ -4,6 +4,7 @@
 #include "Corvane/Core/Base/ValChain.h"
 #include "Corvane/Core/Math/Scalar.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cfloat>
@@ -137,6 +138,27 @@ std::string FormatColor(const std::string& format, int value)
 float GetTextShowTime(const std::wstring& text)
 {
     return 0.1f * static_cast<float>(text.size()) + 0.1f;
+}
+
+void ForEachTableEntry(const std::string& text,
+                       const std::function<void(const std::string& name, const std::string& value)>& entry)
+{
+    base::basic_val_chain<char> lines(text, '\n', true);
+    std::string line;
+    while (lines.get(&line))
+    {
+        // Names and values hold no spaces: every one goes, and the CR of a CRLF line end.
+        line.erase(std::remove(line.begin(), line.end(), ' '), line.end());
+        line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
+        if (line.empty())
+            continue;
+        base::basic_val_chain<char> parts(line, '=');
+        std::string name, value;
+        parts.get(&name);
+        parts.get(&value);
+        if (!name.starts_with('#'))
+            entry(name, value);
+    }
 }
 
 } // namespace Sexy

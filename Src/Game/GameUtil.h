@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,12 @@ std::string FormatInt(const std::string& format, int value);
 
 // The value through the format as given, base and letter case included ("%08X": "00FF00FF").
 std::string FormatColor(const std::string& format, int value);
+
+// The entries of a small "name = value" table file (sounds.ini, scenes.ini), in file order: lines
+// are cut at line feeds, every space and carriage return goes, empty lines and names that begin with
+// '#' are skipped; the value is the text up to a second '=' (empty without any '='), trimmed.
+void ForEachTableEntry(const std::string& text,
+                       const std::function<void(const std::string& name, const std::string& value)>& entry);
 
 // Seconds a text stays on screen: 0.1 per UTF-16 unit, plus 0.1.
 float GetTextShowTime(const std::wstring& text);

@@ -306,7 +306,9 @@ def music_switches(run, step):
     start = next((i for i, v in enumerate(second) if v > 0.1), None)
     if start is None:
         return [f"{music['second']['hz']} Hz never heard (levels up to {max(second or [0]):.3f})"]
-    full = next((i for i in range(start - 1, -1, -1) if first[i] > 0.2), None)
+    # Full is the track's own steady level, which the player's music volume scales.
+    steady = 0.8 * max(first[:start] or [0])
+    full = next((i for i in range(start - 1, -1, -1) if first[i] > max(steady, HEARD)), None)
     if full is None:
         return [f"{music['menu']['hz']} Hz not at full level before {seconds(start)}"]
     problems = []
@@ -478,6 +480,27 @@ def progress_saved(expected):
     return check
 
 
+def question_dialog_walk(play_at):
+    """The skinned GameComplete question that Play (clicked at play_at) asks of a completed game, in
+    the restart run: a press while it slides in is lost, the OK button under the still pointer lights up
+    once the dialog is usable, the entry played "buttonEnter" (a disabled button sounds too) and the
+    release "buttonPress", and OK answers. Rows of the story walk, issue 37 (Play)."""
+    t = play_at
+    ok = "click {x:question_dialog.ok} {y:question_dialog.ok}"
+    sound = r"sound play data\.dat/sound/"
+    return [
+        (37, stage, "play", ("story restart", [(at, command, check)])) for stage, at, command, check in [
+            ("a press on OK while the question slides in is lost", t + 0.1, ok, None),
+            ("a mark after the lost press", t + 0.2, "report", None),
+            ("OK under the still pointer is lit once the question is usable", t + 1.0, "shot {shot}",
+             shot_of(view_of("question_dialog", "ok_over"))),
+            ("OK answers after the mark, with buttonEnter before and buttonPress after it", t + 1.2, ok,
+             in_order(r"^question dialog: asked$", f"^{sound}buttonEnter\\.ogg$",
+                      rf"^appkit: t={t + 0.2:.3f}".replace(".", r"\.", 1), f"^{sound}buttonPress\\.ogg$",
+                      r"^question dialog: answered yes$")),
+        ]]
+
+
 CLICK = r"^start board: click$"
 SWITCH_TEXTS = [r"^mRender->PrepareSwitchScreenMode\(\)$", r"^SwitchWindowMode\(false\)$",
                 r"^mRender->SwitchScreenMode\(\)$", r"^mRender->PrepareSwitchScreenMode\(\)$",
@@ -542,21 +565,24 @@ RUNS = [
 
 
 def window_point(layout, picture, name, axis):
-    """A named point in window pixels: the start board's, or "<scene>/<point>" of a scene."""
+    """A named point in window pixels: the start board's, "<screen>.<point>" of another screen, or
+    "<scene>/<point>" of a scene."""
     if "/" in name:
         scene, point = name.split("/", 1)
         lw, lh = layout["logical_size"]
         x, y = layout["scenes"][scene]["points"][point]
     else:
-        lw, lh = layout["screens"]["start_board"]["size"]
-        x, y = layout["screens"]["start_board"]["points"][name]
+        screen, _, name = name.rpartition(".")
+        screen = screen or "start_board"
+        lw, lh = layout["screens"][screen]["size"]
+        x, y = layout["screens"][screen]["points"][name]
     px, py, pw, ph = picture
     return str(round(px + x * pw / lw)) if axis == "x" else str(round(py + y * ph / lh))
 
 
 def script_command(command, layout, picture, shot):
     text = command.replace("{shot}", shot)
-    return re.sub(r"\{([xy]):([\w/]+)\}", lambda m: window_point(layout, picture, m.group(2), m.group(1)), text)
+    return re.sub(r"\{([xy]):([\w/.]+)\}", lambda m: window_point(layout, picture, m.group(2), m.group(1)), text)
 
 
 def errors_in(run):
@@ -605,12 +631,99 @@ def play_run(args, layout, work, name, size, picture, table, audio, extra_env=No
     return False
 
 
+# ---------------------------------------------------------------------------------------------
+# Start-up in three languages, with the player who uses the game's own cursor.
+
+START_LANGUAGES = [("LANG unset", None), ("LANG=de", "de"), ("LANG=fr", "fr")]
+CURSOR_POINTER = (400, 300)  # logical point the pointer rests on
+PLACEHOLDER_PLAYER = "Player01234567890123456789"
+
+
+def expected_title(resources, language):
+    """The title and language file the game should choose: res/<language>_lang.xml when it exists,
+    else the English one; its Interface/game_title, else "Vellmoor"."""
+    name = f"res/{language}_lang.xml" if language else "res/en_lang.xml"
+    if not os.path.exists(os.path.join(resources, name)):
+        name = "res/en_lang.xml"
+    try:
+        root = ElementTree.parse(os.path.join(resources, name)).getroot()
+        title = next((t.text or "" for t in root.iter("T") if t.get("id") == "game_title"), "")
+    except (OSError, ElementTree.ParseError):
+        title = ""
+    return (title if title and title != "???" else "Vellmoor"), name
+
+
+def expected_slots(profiles):
+    """The info line of the player slots: the placeholder takes none, five slots are counted."""
+    root = ElementTree.parse(profiles).getroot()
+    current = root.get("currentProfile")
+    names = [p.get("name") for p in root.findall("Profile") if p.get("name") != PLACEHOLDER_PLAYER][:5]
+    slot = names.index(current) if current in names else -1
+    return f"Player slots: {', '.join(f'{i} {n}' for i, n in enumerate(names)) or 'none'}; current slot {slot}"
+
+
+def cursor_rects(layout):
+    """The arrow's four quadrants at half size with their top-left corner 50 logical pixels up-left of
+    the pointer, each shrunk by 2 pixels against filtering at its edges."""
+    cursor = layout["game_shell"]["cursor"]
+    arrow = cursor["pictures"]["arrow"]
+    w, h = (round(v * cursor["scale"]) for v in arrow["size"])
+    x0, y0 = CURSOR_POINTER[0] + cursor["offset"][0], CURSOR_POINTER[1] + cursor["offset"][1]
+    rects = {}
+    for q, colour in enumerate(arrow["quadrants"]):
+        qx, qy = x0 + (q % 2) * w // 2, y0 + (q // 2) * h // 2
+        rects[f"arrow_{q}"] = {"rect": [qx + 2, qy + 2, w // 2 - 4, h // 2 - 4], "colour": colour}
+    return {"size": layout["logical_size"], "rects": rects}
+
+
+def stored_main(key, value):
+    def check(run, step):
+        values = stored_values(run)
+        found = (values or {}).get("Main", {}).get(key)
+        return [] if found == value else [f"Main/{key} is {found!r}, expected {value!r}"]
+    return check
+
+
+def start_up_run(args, layout, work, name, language):
+    resources = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(args.game))), "Resources")
+    profiles = os.path.join(os.path.dirname(os.path.abspath(args.layout)), "profiles", "custom_cursor.xml")
+    title, lang_file = expected_title(resources, language)
+    # The run keeps the player store seeded here.
+    run_work = os.path.join(work, "start_" + (language or "default"))
+    data = os.path.join(run_work, "data")
+    shutil.rmtree(data, ignore_errors=True)
+    os.makedirs(os.path.join(data, "Hollin", "VM"))
+    shutil.copyfile(profiles, os.path.join(data, "Hollin", "VM", "profiles.xml"))
+    env = {"LANGUAGE": "", "LC_ALL": "", "LC_MESSAGES": ""}
+    env["LANG"] = language or ""
+    px, py = 171 + CURSOR_POINTER[0], CURSOR_POINTER[1]
+    table = [
+        ("the first frame is black", 0, "shot {shot}",
+         shot_of(window_rects((1366, 768), {"window": {"rect": [0, 0, 1366, 768], "colour": [0, 0, 0]}}),
+                 whole_window=(1366, 768))),
+        ("the language file", None, None, logged(f"^Language file {re.escape(lang_file)}$")),
+        ("the title", None, None, logged(f"^Game title {re.escape(chr(34) + title + chr(34))}$")),
+        ("the player slots", None, None, logged(f"^{re.escape(expected_slots(profiles))}$")),
+        ("the pointer rests", 1.0, f"move {px} {py}", None),
+        ("the game's arrow at half size, up-left of the pointer", 1.5, "shot {shot}", shot_of(cursor_rects)),
+    ]
+    if language is None:
+        table += [("Ctrl+F to full screen", 2.0, "key ctrl+f", layout_is((1920, 1080), [240, 0, 1440, 1080])),
+                  ("Ctrl+Q ends the game", 3.0, "key ctrl+q", exits_with(0)),
+                  ("the screen mode is in the player store", None, None, stored_main("Windowed", "0"))]
+    else:
+        table += [("Ctrl+Q ends the game", 2.0, "key ctrl+q", exits_with(0))]
+    os.makedirs(run_work, exist_ok=True)
+    return play_run(args, layout, run_work, name, "1920x1080", [171, 0, 1024, 768], table, False, env, True)
+
+
 def command_run(args):
     with open(args.layout) as f:
         layout = json.load(f)
     work = os.path.abspath(args.work)
     os.makedirs(work, exist_ok=True)
     results = [play_run(args, layout, work, *run) for run in RUNS]
+    results += [start_up_run(args, layout, work, f"start-up, {name}", lang) for name, lang in START_LANGUAGES]
     if all(results):
         print("playthrough: all steps passed")
         return 0
@@ -947,7 +1060,7 @@ def shot_of_scene(scene, rects):
 # (run name, extra environment, keeps the player store of the run before)
 STORY_RUNS = {
     "story": ({}, False),
-    "story restart": ({}, True),
+    "story restart": ({"CORVANE_TRACE_SOUND": "1"}, True),
     "LANG=de": ({"LANG": "de_DE.UTF-8"}, False),
     "LANG=fr": ({"LANG": "fr_FR.UTF-8"}, False),
 }
@@ -1011,13 +1124,13 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
         (30.0, "key ctrl+q", progress_saved({("Main", "IsGameComplete"): "1", ("Main", "Progress"): "1"}))])),
     (37, "progress survives a restart and the next Play asks GameComplete", "play", ("story restart", [
         (1.0, "click {x:button} {y:button}", logged(r"^dialog GameComplete$")),
-        (2.0, "key ctrl+q", progress_saved({("Main", "LastScene"): "scene:jungle_03_fin"}))])),
+        (3.0, "key ctrl+q", progress_saved({("Main", "LastScene"): "scene:jungle_03_fin"}))])),
     # Languages: German texts, and French falls back to English.
     (35, "LANG=de shows the German texts", "play", ("LANG=de", [
         (1.0, "key ctrl+q", logged(r"^Language: res/de_lang\.xml$"))])),
     (35, "LANG=fr has no file and falls back to English", "play", ("LANG=fr", [
         (1.0, "key ctrl+q", logged(r"^Language: res/en_lang\.xml$"))])),
-]
+] + question_dialog_walk(1.0)
 
 
 def overlaps(a, b):

@@ -139,11 +139,10 @@ TEST(Cvscene, PlaysTheSceneOffScreen)
                 "230; 0.6 click 20 20; 1.3 move 120 230\" --png out.png");
     EXPECT_EQ(run.code, 0) << run.out;
     // The changes come before the summary.
-    EXPECT_EQ(run.out.substr(0, run.out.find("scene hall")), "0 cursor 0\n"
+    EXPECT_EQ(run.out.substr(0, run.out.find("scene hall")), "0 cursor 1\n"
                                                              "0 push main\n"
                                                              "0 push shelf\n"
                                                              "6 hover shelf/back\n"
-                                                             "6 cursor 1\n"
                                                              "12 hover -\n"
                                                              "69 pop shelf\n"
                                                              "78 hover main/door\n");

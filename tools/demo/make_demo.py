@@ -49,6 +49,8 @@ NAMES = [
     ("dialog effects", "data/game.xml `Game/DialogEffects`, its \".scn\" files", "21, 24"),
     ("start board", "gui/demo_widgets: board/back, button/{in,ac,pr}, dialog/back, dialog/close/{in,ac,pr}", "21"),
     ("ambient themes", "res/ambient.xml and its sounds", "23"),
+    ("question dialog", "gui/dialog_yes_no_final: back, text, profile, profile_text, yes/changemode_{in,ac,pr}, "
+     "no/changemode_{in,ac,pr}; texts Interface/yes, no, ok, GameComplete", "36"),
     ("scenes", "scenes/<name>.xml and picture set scenes/<name>", "25-31, 32"),
     ("interface set", "gui/interface_final: closeup_frame/frame, closeup_frame/close/{in,ac}, int/...",
      "27, 29, 36, 39"),
@@ -213,6 +215,76 @@ def demo_layers_checks(layers, background):
         for side, rect in bands.items():
             rects[f"{name}_rim_{side}"] = {"rect": rect, "colour": colour}
     return rects
+
+
+# The question dialog, a layer folder: the game centres "back" on the 1024 x 768 screen and places the
+# rest relative to it. "text" and "profile_text" only give rectangles (the caption area and the typed
+# line), so they share the colour of what lies below them; the buttons' three pictures are one size.
+QUESTION_DIALOG = "data.dat/gui/dialog_yes_no_final"
+QUESTION_LAYERS = [
+    ("back", (0, 0, 480, 260), (46, 34, 70)),
+    ("text", (30, 24, 420, 80), (46, 34, 70)),
+    ("profile", (60, 116, 360, 44), (20, 16, 30)),
+    ("profile_text", (72, 120, 336, 36), (20, 16, 30)),
+    ("yes/changemode_in", (60, 180, 150, 56), (60, 90, 160)),
+    ("yes/changemode_ac", (60, 180, 150, 56), (90, 130, 210)),
+    ("yes/changemode_pr", (60, 180, 150, 56), (200, 120, 40)),
+    ("no/changemode_in", (270, 180, 150, 56), (60, 90, 160)),
+    ("no/changemode_ac", (270, 180, 150, 56), (90, 130, 210)),
+    ("no/changemode_pr", (270, 180, 150, 56), (200, 120, 40)),
+]
+# The captions of its buttons, joining the story's texts (which hold its GameComplete question).
+QUESTION_TEXTS = {"yes": "Yes", "no": "No", "ok": "OK"}
+
+
+def question_dialog_screen(stage):
+    """The question dialog's pictures; returns its layout screen. The captions lie in the buttons'
+    middle, so the checks take each button's top strip and a strip of the back below the caption."""
+    write_layer_folder(os.path.join(stage, QUESTION_DIALOG), QUESTION_LAYERS)
+    r = {name: rect for name, rect, _ in QUESTION_LAYERS}
+    c = {name: colour for name, _, colour in QUESTION_LAYERS}
+    _, _, bw, bh = r["back"]
+    dx, dy = (LOGICAL_SIZE[0] - bw) // 2, (LOGICAL_SIZE[1] - bh) // 2
+
+    def top_strip(name):
+        x, y, w, _ = r[name]
+        return [dx + x + 4, dy + y + 2, w - 8, 8]
+
+    def centre(name):
+        x, y, w, h = r[name]
+        return [dx + x + w // 2, dy + y + h // 2]
+
+    # The single-button form: the yes pictures as ok, moved so that their centre lies on the dialog's
+    # vertical middle.
+    yx, yy, yw, yh = r["yes/changemode_in"]
+    ok_dx = (bw - yw) // 2 + yw // 2 - (yx + yw // 2)
+
+    def ok_strip():
+        x, y, w, h = top_strip("yes/changemode_in")
+        return [x + ok_dx, y, w, h]
+
+    rects = {
+        "back": {"rect": [dx + 4, dy + 108, 40, 60], "colour": list(c["back"])},
+        "yes": {"rect": top_strip("yes/changemode_in"), "colour": list(c["yes/changemode_in"])},
+        "yes_over": {"rect": top_strip("yes/changemode_ac"), "colour": list(c["yes/changemode_ac"])},
+        "no": {"rect": top_strip("no/changemode_in"), "colour": list(c["no/changemode_in"])},
+        "ok": {"rect": ok_strip(), "colour": list(c["yes/changemode_in"])},
+        "ok_over": {"rect": ok_strip(), "colour": list(c["yes/changemode_ac"])},
+    }
+    views = {"normal": ["back", "yes", "no"], "yes_over": ["back", "yes_over", "no"], "single": ["back", "ok"],
+             "ok_over": ["back", "ok_over"]}
+    yes_centre = centre("yes/changemode_in")
+    points = {"yes": yes_centre, "no": centre("no/changemode_in"), "ok": [yes_centre[0] + ok_dx, yes_centre[1]]}
+    return {"size": list(LOGICAL_SIZE), "picture_set": QUESTION_DIALOG, "dialog_rect": [dx, dy, bw, bh],
+            "rects": rects, "points": points, "views": views, "texts": dict(QUESTION_TEXTS)}
+
+
+def question_dialog_docs():
+    """The question dialog's row of the demo page."""
+    return (f"| layer folder | {QUESTION_DIALOG[len('data.dat/'):]}: the question dialog: back (centred by the "
+            "game), text and profile_text (rectangles only), profile (the text field's frame), yes/changemode_ "
+            "and no/changemode_ in, ac, pr; its texts Interface/" + ", ".join(QUESTION_TEXTS) +
+            " in the language files; the dialog's effects are the start dialog's | the generator |")
 
 
 def write_demo_layers(stage):
@@ -711,6 +783,7 @@ def write_dialog_effects(stage):
     </Data>
     <Dialogs>
       <StartDialog effects="StartDialogSlide"/>
+      <DialogYesNo effects="StartDialogSlide"/>
     </Dialogs>
   </DialogEffects>
 </Game>
@@ -815,6 +888,7 @@ def build(stage, tools):
     write_dialog_effects(stage)
     write_interface_set(stage)
 
+    story.TEXTS["Interface"].update(QUESTION_TEXTS)
     story_layout, story_scenes = story.write_story(stage, run, tools, write_layer_folder, write_text, write_png)
     media_layout = media.write_media(stage, run, tools, write_layer_folder, write_text)
 
@@ -833,11 +907,70 @@ def build(stage, tools):
             **mesh_screens,
             "demo_layers": write_demo_layers(stage),
             **closeup_screens(),
+            "question_dialog": question_dialog_screen(stage),
         },
         "story": story_layout,
         "media": media_layout,
+        "game_shell": write_game_shell(stage),
         "scenes": {"cabin_2048": cabin_layout(), **story_scenes},
     }
+
+
+# ---- the game's own cursor and the player who uses it
+
+# The seven cursor pictures (field order of the game's cursor), 64 x 64, each of four quadrants of
+# colours of its own, so that a screenshot tells the picture and its half-size scaling apart.
+CURSOR_PICTURES = ["arrow", "ac1", "ac2", "door", "item", "magn", "red"]
+CURSOR_SIZE = 64
+
+
+def cursor_quadrants(i):
+    """Top-left, top-right, bottom-left, bottom-right colours of picture i."""
+    return [((60 * i + 40 + 90 * q) % 256, (110 + 70 * q + 30 * i) % 256, (200 - 50 * q + 20 * i) % 256)
+            for q in range(4)]
+
+
+def cursor_pixels(quadrants):
+    half = CURSOR_SIZE // 2
+    out = bytearray()
+    for y in range(CURSOR_SIZE):
+        for x in range(CURSOR_SIZE):
+            out += bytes([*quadrants[(y >= half) * 2 + (x >= half)], 255])
+    return bytes(out)
+
+
+def write_game_shell(stage):
+    """The cursor pictures (in place of any placeholder); returns their layout: each picture's
+    quadrant colours, and how the game draws them (half size, 50 logical pixels up-left of the
+    pointer)."""
+    pictures = {}
+    for i, name in enumerate(CURSOR_PICTURES):
+        path = os.path.join(stage, "data.dat", "images", f"cursor_{name}.png")
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(png(CURSOR_SIZE, CURSOR_SIZE, cursor_pixels(cursor_quadrants(i))))
+        pictures[name] = {"path": f"data.dat/images/cursor_{name}", "size": [CURSOR_SIZE, CURSOR_SIZE],
+                          "quadrants": [list(c) for c in cursor_quadrants(i)]}
+    return {"cursor": {"pictures": pictures, "scale": 0.5, "offset": [-50, -50]}}
+
+
+def game_shell_docs_rows():
+    return [
+        "| cursor pictures | " + ", ".join(f"images/cursor_{n}" for n in CURSOR_PICTURES) +
+        f" ({CURSOR_SIZE} x {CURSOR_SIZE}, four flat quadrants of colours of their own, in layout.json "
+        "`game_shell/cursor`) | the generator |",
+        "| player with the game's cursor | demo/profiles/custom_cursor.xml: the six players, the current one "
+        "with \"CustomCursor\" = \"1\" (not installed) | the generator |",
+    ]
+
+
+def write_cursor_sample(demo):
+    """<demo>/profiles/custom_cursor.xml: the six players, the current one with the game's cursor on."""
+    current, players = SAMPLE_PLAYERS["six_players"]
+    players = {name: {section: dict(values) for section, values in sections.items()}
+               for name, sections in players.items()}
+    players[current]["Main"]["CustomCursor"] = "1"
+    write_text(os.path.join(demo, "profiles", "custom_cursor.xml"), profiles_xml(current, players))
 
 
 # ---- story tables and sample players
@@ -1051,11 +1184,14 @@ def docs_text():
         f"open in the middle, drawn at a close-up's rectangle less ({FRAME_OFFSET[0]}, {FRAME_OFFSET[1]}); "
         "closeup_frame/close/in and ac, the close button inside the desk's top-right corner | the generator |",
         f"| dialog effects | data/game.xml: Game/DialogEffects with the Anim effect StartDialogSlide for "
-        f"StartDialog (preloaded); {DIALOG_SHOW[len('data.dat/'):]}.scn: y {DIALOG_SHOW_FROM_Y:g} to 0 and "
+        f"StartDialog and DialogYesNo (preloaded); {DIALOG_SHOW[len('data.dat/'):]}.scn: y "
+        f"{DIALOG_SHOW_FROM_Y:g} to 0 and "
         f"dissolve 1 to 0 over {DIALOG_SHOW_SECONDS:g} s; {DIALOG_HIDE[len('data.dat/'):]}.scn: dissolve 0 to "
         f"1 over {DIALOG_HIDE_SECONDS:g} s | `tools/demo/lwscene.py` |",
+        question_dialog_docs(),
         *story.docs_now_rows(),
         *media.docs_rows(),
+        *game_shell_docs_rows(),
         "",
         *story.docs_sections(),
         "## Standing rules",
@@ -1108,6 +1244,7 @@ def main(argv):
         os.makedirs(stage)
         layout = build(stage, os.path.abspath(args.tools))
         write_story_content(stage, args.demo)
+        write_cursor_sample(args.demo)
         rows = manifest(stage)
         if args.tree:
             shutil.rmtree(args.tree, ignore_errors=True)

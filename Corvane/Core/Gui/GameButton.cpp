@@ -9,6 +9,18 @@
 namespace gui
 {
 
+namespace
+{
+
+// Positions change only by more than the point tolerance.
+void MoveTo(layer::Layer* layer, const math::Point3& position)
+{
+    if (layer->GetPosition() != position)
+        layer->SetPosition(position);
+}
+
+} // namespace
+
 void GameControl::DeleteStateLayers()
 {
     for (size_t i = 0; i < m_stateLayerCount; ++i)
@@ -23,17 +35,54 @@ void GameControl::DeleteStateLayers()
     }
 }
 
-namespace
+CVResultEnum GameControl::CreateStateLayerAt(size_t index, const std::wstring& name, layer::Layer** out)
 {
-
-// Positions change only by more than the point tolerance.
-void MoveTo(layer::Layer* layer, const math::Point3& position)
-{
-    if (layer->GetPosition() != position)
-        layer->SetPosition(position);
+    if (name.empty() || index >= m_stateLayerCount)
+        return CV_OK;
+    layer::Layer* created = nullptr;
+    PictureRect rect;
+    if (const CVResultEnum r = GameControlHelper::CreateLayer(name, &rect, &created); r != CV_OK)
+        return r;
+    SetStateLayer(index, created, rect);
+    if (out)
+        *out = created;
+    return CV_OK;
 }
 
-} // namespace
+void GameControl::SetStateLayer(size_t index, layer::Layer* layer, const PictureRect& rect)
+{
+    if (index >= m_stateLayerCount)
+        return;
+    // A layer already made for this state (Init run twice) is replaced.
+    if (m_stateLayers[index] != layer)
+        delete m_stateLayers[index];
+    m_stateLayers[index] = layer;
+    if (!m_stateBounds.valid)
+        m_stateBounds = {rect.x, rect.y, rect.width, rect.height, true};
+    else
+    {
+        const int left = std::min(m_stateBounds.x, rect.x);
+        const int top = std::min(m_stateBounds.y, rect.y);
+        const int right = std::max(m_stateBounds.x + m_stateBounds.width, rect.x + rect.width);
+        const int bottom = std::max(m_stateBounds.y + m_stateBounds.height, rect.y + rect.height);
+        m_stateBounds = {left, top, right - left, bottom - top, true};
+    }
+}
+
+void GameControl::ArrangeStateLayers()
+{
+    const math::Point3 centre(std::floor(float(m_stateBounds.x) + float(m_stateBounds.width) * 0.5f),
+                              std::floor(float(m_stateBounds.y) + float(m_stateBounds.height) * 0.5f), 0.0f);
+    MoveTo(this, centre);
+    for (size_t i = 0; i < m_stateLayerCount; ++i)
+    {
+        layer::Layer* state = m_stateLayers[i];
+        if (!state)
+            continue;
+        MoveTo(state, state->GetPosition() - centre);
+        AddChild(state);
+    }
+}
 
 GameButton::GameButton()
 {
@@ -46,13 +95,14 @@ GameButton::~GameButton()
     DeleteStateLayers();
 }
 
-CVResultEnum GameButton::Init(file::ImageContainer* container, const std::wstring& normal, const std::wstring& over,
-                              const std::wstring& pressed)
+CVResultEnum GameButton::Init(file::ImageContainer* container, const std::wstring& normal,
+                              const std::wstring& over, const std::wstring& pressed)
 {
     widget::Button* button = this;
     SetButton(button, false);
     button->SetLayer(this, false, false);
-    GameControlHelper::Init(container, button, static_cast<widget::WidgetHitTestListener*>(this), nullptr, false);
+    GameControlHelper::Init(container, button, static_cast<widget::WidgetHitTestListener*>(this), nullptr,
+                            false);
     if (const CVResultEnum r = CreateStateLayer(LAYER_PRESSED, pressed, nullptr); r != CV_OK)
         return r;
     if (const CVResultEnum r = CreateStateLayer(LAYER_NORMAL, normal, nullptr); r != CV_OK)
@@ -68,51 +118,12 @@ CVResultEnum GameButton::CreateStateLayer(int index, const std::wstring& name, l
     return DoCreateStateLayer(index, name, out);
 }
 
-CVResultEnum GameButton::DoCreateStateLayer(int index, const std::wstring& name, layer::Layer** out)
-{
-    if (name.empty())
-        return CV_OK;
-    layer::Layer* created = nullptr;
-    PictureRect rect;
-    if (const CVResultEnum r = GameControlHelper::CreateLayer(name, &rect, &created); r != CV_OK)
-        return r;
-    // A layer already made for this state (Init run twice) is replaced.
-    delete m_stateLayers[index];
-    m_stateLayers[index] = created;
-    if (!m_stateBounds.valid)
-        m_stateBounds = {rect.x, rect.y, rect.width, rect.height, true};
-    else
-    {
-        const int left = std::min(m_stateBounds.x, rect.x);
-        const int top = std::min(m_stateBounds.y, rect.y);
-        const int right = std::max(m_stateBounds.x + m_stateBounds.width, rect.x + rect.width);
-        const int bottom = std::max(m_stateBounds.y + m_stateBounds.height, rect.y + rect.height);
-        m_stateBounds = {left, top, right - left, bottom - top, true};
-    }
-    if (out)
-        *out = created;
-    return CV_OK;
-}
-
-void GameButton::ArrangeStateLayers()
-{
-    const math::Point3 centre(std::floor(float(m_stateBounds.x) + float(m_stateBounds.width) * 0.5f),
-                              std::floor(float(m_stateBounds.y) + float(m_stateBounds.height) * 0.5f), 0.0f);
-    MoveTo(this, centre);
-    for (layer::Layer* state : m_states)
-    {
-        if (!state)
-            continue;
-        MoveTo(state, state->GetPosition() - centre);
-        AddChild(state);
-    }
-}
-
 CVResultEnum GameButton::Update(float dt)
 {
     const int state = GetState();
     math::Approach(m_overFade, GameGUISettings::ButtonOverSpeed() * dt, state == STATE_OVER ? 1.0f : 0.0f);
-    math::Approach(m_pressedFade, GameGUISettings::ButtonDownSpeed() * dt, state == STATE_PRESSED ? 1.0f : 0.0f);
+    math::Approach(m_pressedFade, GameGUISettings::ButtonDownSpeed() * dt,
+                   state == STATE_PRESSED ? 1.0f : 0.0f);
     const float notPressed = 1.0f - m_pressedFade;
     if (layer::Layer* over = m_states[LAYER_OVER])
         over->SetAlpha(m_overFade * notPressed);

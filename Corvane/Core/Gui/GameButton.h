@@ -41,10 +41,10 @@ public:
     float GetPressedFade() const { return m_pressedFade; }
 
 protected:
-    CVResultEnum DoCreateStateLayer(int index, const std::wstring& name, layer::Layer** out);
-    // Centres the control on the floored centre of the pictures' union, each picture keeping its
-    // place on screen.
-    void ArrangeStateLayers();
+    CVResultEnum DoCreateStateLayer(int index, const std::wstring& name, layer::Layer** out)
+    {
+        return CreateStateLayerAt(size_t(index), name, out);
+    }
 
 private:
     layer::Layer* m_states[3] = {nullptr, nullptr, nullptr};

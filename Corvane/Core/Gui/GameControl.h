@@ -4,6 +4,7 @@
 #include "Corvane/Core/Layer/Layer.h"
 
 #include <cstddef>
+#include <string>
 
 namespace gui
 {
@@ -37,6 +38,14 @@ public:
 protected:
     // Subclasses holding the storage call this from their own destructor, while it still exists.
     void DeleteStateLayers();
+    // The named picture as the state layer at index (replacing one made before) and grows the
+    // union; an empty name makes none. The loader's error otherwise, the slot left as it was.
+    CVResultEnum CreateStateLayerAt(size_t index, const std::wstring& name, layer::Layer** out);
+    // Puts a layer the subclass made itself into a state slot, growing the union by its picture.
+    void SetStateLayer(size_t index, layer::Layer* layer, const PictureRect& rect);
+    // Centres the control on the floored centre of the pictures' union, each state layer keeping
+    // its place on screen as the control's child.
+    void ArrangeStateLayers();
 
     StateBounds m_stateBounds;
     layer::Layer** m_stateLayers = nullptr;

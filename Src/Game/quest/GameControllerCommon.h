@@ -74,6 +74,11 @@ public:
     void (*mDeletePictureSet)(PsdItemSet*) = nullptr;
     // The current player's progress is in the game state.
     bool mIsLoaded = false;
+    // The scene controller's operations for the game object below it, installed when the controller
+    // is made; empty until then. The scene play resumes at (name, hidden-object list), and the save
+    // of the inventory pools and every loaded scene.
+    std::function<void(const std::wstring&, const std::wstring&)> mSetCurrentScene;
+    std::function<void()> mSaveScenes;
 };
 
 } // namespace Sexy

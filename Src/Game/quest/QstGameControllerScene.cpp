@@ -24,11 +24,21 @@ std::string Utf8(const std::wstring& text)
 QstGameControllerScene::QstGameControllerScene()
 {
     // Registered when first used rather than before main, so that the game state exists by then.
-    GameControllerCommon::Instance()->mListeners.push_back([this] { ReleaseController(); });
+    GameControllerCommon* state = GameControllerCommon::Instance();
+    state->mListeners.push_back([this] { ReleaseController(); });
+    state->mSetCurrentScene = [this](const std::wstring& name, const std::wstring& romashka)
+    { SetCurrentScene(name, romashka); };
+    state->mSaveScenes = [this] { SaveToProfiles(); };
 }
 
+// The pools and scenes are gone by now (ReleaseController); what is left goes with the store.
 QstGameControllerScene::~QstGameControllerScene()
 {
+    if (GameControllerCommon* state = GameControllerCommon::InstancePtr())
+    {
+        state->mSetCurrentScene = nullptr;
+        state->mSaveScenes = nullptr;
+    }
     DeletePools();
 }
 

@@ -246,7 +246,7 @@ void QstItemState::Click()
         }
         // The totem's artefact lies in one scene; clicking it opens the totem.
         if (gGame && m_item->GetName() == L"artefact" && m_item->GetSceneName() == L"beach_right_side")
-            gGame->m_totem.m_isOpened = true;
+            gGame->mTotemData->m_isOpened = true;
         m_item->DoStateRunAction(m_item, m_onClickGroup, true, true, false, true);
         if (!regenerate)
             return;

@@ -22,6 +22,8 @@ namespace
 
 const math::Color kWhite{1.0f, 1.0f, 1.0f, 1.0f};
 const math::Color kInColor{57.0f / 255.0f, 160.0f / 255.0f, 1.0f, 1.0f};
+// The game's "data.dat/fonts/Franklin18".
+constexpr int kListFontSlot = 10;
 
 } // namespace
 
@@ -278,8 +280,8 @@ void QstRomashka::Draw(render::Graphics* graphics)
     if (!graphics)
         return;
     render::Font* previous = graphics->font;
-    if (gGame && gGame->m_listFont)
-        graphics->font = gGame->m_listFont.Get();
+    if (gGame && gGame->mFonts[kListFontSlot])
+        graphics->font = gGame->mFonts[kListFontSlot].Get();
     else
     {
         static bool reported = false;

@@ -231,7 +231,7 @@ bool QstScene::ShowHint()
     {
         m_pool->HighlightItem(item);
         if (gGame)
-            gGame->m_isInventoryHighlight = true;
+            gGame->mHintBurstRequest = true;
         return false;
     }
     ShowMsgBubble(lang::Lang::Get(L"Interface", L"NoMoreHints"), L"Interface", L"NoMoreHints", -1.0f);

@@ -121,7 +121,7 @@ void QstScene::ChooseHintSpark()
 
 void QstScene::UpdateBookFlash(float dt)
 {
-    if (!gGame || !gGame->m_isNewJournalRecord)
+    if (!gGame || !gGame->mNewBookRecord)
         return;
     if (!Approach(m_flashBookTime, dt, 0.0f))
         return;
@@ -136,7 +136,7 @@ void QstScene::UpdateBookFlash(float dt)
     }
     else
         CV_LOG_ERROR("The journal flash \"flash_book\" cannot be made; the journal button does not flash");
-    gGame->m_isNewJournalRecord = false;
+    gGame->mNewBookRecord = false;
 }
 
 void QstScene::Draw(render::Graphics* graphics)
@@ -160,7 +160,7 @@ void QstScene::DrawOverlay(render::Graphics* graphics)
     graphics->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
     if (m_overlayParticles)
         graphics->DrawParticles(m_overlayParticles);
-    if (m_totemParticles && gGame && gGame->m_totem.m_isOpened)
+    if (m_totemParticles && gGame && gGame->mTotemData->m_isOpened)
         graphics->DrawParticles(m_totemParticles);
     if (auto it = m_dialogs.find(m_curDialog); it != m_dialogs.end())
         it->second->Draw(graphics);
@@ -418,7 +418,7 @@ void QstScene::NotifyBookRecord()
 {
     m_onBookRecord();
     if (gGame)
-        gGame->m_isNewJournalRecord = true;
+        gGame->mNewBookRecord = true;
 }
 
 math::Point2<float> QstScene::GetExitZonePoint(const std::wstring& scene) const

@@ -82,7 +82,7 @@ bool QstScene::SaveToProfile()
     document.Accept(&printer);
     Prof::Instance()->SetValue("Scenes", Utf8(m_name), printer.Str());
     if (gGame)
-        gGame->m_totem.Save();
+        gGame->mTotemData->Save();
     return true;
 }
 
@@ -106,7 +106,7 @@ bool QstScene::LoadFromProfile()
     if (!rootElement)
     {
         if (gGame)
-            gGame->m_totem.Load();
+            gGame->mTotemData->Load();
         return true;
     }
 
@@ -126,7 +126,7 @@ bool QstScene::LoadFromProfile()
     for (std::wstring name; names.get(&name);)
         AddPopupField(name, false, true);
     if (gGame)
-        gGame->m_totem.Load();
+        gGame->mTotemData->Load();
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "Corvane/Core/Base/ValChain.h"
 #include "Corvane/Core/File/FileUtils.h"
 #include "Corvane/Core/File/Prof.h"
+#include "Src/Game/GameUtil.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -71,20 +72,10 @@ void ScenesInfo::Load(const std::wstring& path)
 
 void ScenesInfo::Parse(const std::string& text)
 {
-    base::basic_val_chain<char> lines(text, '\n', true);
-    std::string line;
-    while (lines.get(&line))
-    {
-        line.erase(std::remove(line.begin(), line.end(), ' '), line.end());
-        line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
-        if (line.empty())
-            continue;
-        const auto [key, name] = Cut(line, '=');
-        if (key.starts_with('#'))
-            continue;
+    Sexy::ForEachTableEntry(text, [this](const std::string& key, const std::string& name) {
         const auto [cluster, index] = ClusterAndIndex(key);
         AddScene(cluster, index, name);
-    }
+    });
 }
 
 void ScenesInfo::AddScene(int cluster, int index, const std::string& name)

@@ -124,6 +124,18 @@ TEST_F(DemoData, PictureSetsHaveTheirLayersAndGroups)
          L"data.dat/gui/demo_layers/",
          {{L"opaque", 100, 100, 64, 64}, {L"half", 200, 100, 64, 64}, {L"hole", 300, 100, 64, 64},
           {L"wide", 400, 100, 100, 50}}},
+        {L"data.dat/gui/dialog_yes_no_final",
+         L"data.dat/gui/dialog_yes_no_final/",
+         {{L"back", 0, 0, 480, 260},
+          {L"text", 30, 24, 420, 80},
+          {L"profile", 60, 116, 360, 44},
+          {L"profile_text", 72, 120, 336, 36},
+          {L"yes/changemode_in", 60, 180, 150, 56},
+          {L"yes/changemode_ac", 60, 180, 150, 56},
+          {L"yes/changemode_pr", 60, 180, 150, 56},
+          {L"no/changemode_in", 270, 180, 150, 56},
+          {L"no/changemode_ac", 270, 180, 150, 56},
+          {L"no/changemode_pr", 270, 180, 150, 56}}},
     };
     for (const Case& c : cases)
     {
@@ -187,6 +199,9 @@ TEST_F(DemoData, EachLanguageFileHasTheTitleAndTheStorysTexts)
         EXPECT_EQ(lang::Lang::Get(L"Interface", L"game_title"), c.title);
         EXPECT_EQ(lang::Lang::Get(L"MsgBubble", L"too_dark"), c.bubble);
         EXPECT_TRUE(lang::Lang::Exists(L"Subtitles", L"signal_1"));
+        // The question dialog's captions.
+        for (const wchar_t* id : {L"yes", L"no", L"ok", L"GameComplete"})
+            EXPECT_TRUE(lang::Lang::Exists(L"Interface", id)) << base::WStringToString(id, 1);
     }
     EXPECT_FALSE(Files()->IsFileExist(L"res/fr_lang.xml"));
 }

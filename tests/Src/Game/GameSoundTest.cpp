@@ -94,6 +94,10 @@ TEST_F(GameSound, InactiveTheGameIsSilentAndPausedAndActiveItsVolumesComeBack)
     TempTree::Write("sfx/long.wav", ToneWav(500, 3.0));
     TempTree::Write("music/a.ogg", Tone440());
     AmbientSoundSystem* ambient = AmbientSoundSystem::Instance();
+    // The player's settings, as the options dialog stores and applies them.
+    game->mSoundVolume = 0.7f;
+    game->mMusicVolume = 0.5f;
+    game->mAmbientVolume = 0.6f;
     system->SetSoundVolume(0.7f);
     system->SetMusicVolume(0.5f);
     ambient->SetVolume(0.6f);
@@ -108,7 +112,7 @@ TEST_F(GameSound, InactiveTheGameIsSilentAndPausedAndActiveItsVolumesComeBack)
     EXPECT_EQ(system->GetMusicVolume(), 0.0f);
     EXPECT_EQ(ambient->GetVolume(), 0.0f);
     EXPECT_EQ(Volume(system->GetMusicStream()), 0.0f);
-    // A second report changes nothing: what comes back is what was set before the first.
+    // A second report changes nothing: what comes back are the player's settings.
     game->OnApplicationDeactivate();
     output.clear();
     Frames(0.2);

@@ -61,15 +61,16 @@ TEST(GameTest, ShellMembersStartAsTheQuestCodeExpects)
 {
     auto* game = dynamic_cast<Game*>(app::Application::Instance());
     ASSERT_NE(game, nullptr);
-    EXPECT_EQ(game->m_closeUpMarginX, -82);
-    EXPECT_EQ(game->m_closeUpMarginY, 0);
-    EXPECT_FLOAT_EQ(game->m_textColor.r, 0.32549f);
-    EXPECT_FLOAT_EQ(game->m_textColor.g, 0.172549f);
-    EXPECT_FLOAT_EQ(game->m_textColor.b, 0.2f);
-    EXPECT_FALSE(game->m_textFont);
-    EXPECT_FALSE(game->m_listFont);
-    EXPECT_FALSE(game->m_isMoviePlaying);
-    EXPECT_FALSE(game->m_totem.m_isOpened);
+    EXPECT_EQ(game->mInterfaceOffset[0], -82);
+    EXPECT_EQ(game->mInterfaceOffset[1], 0);
+    EXPECT_FLOAT_EQ(game->mTextColor.r, 0.32549f);
+    EXPECT_FLOAT_EQ(game->mTextColor.g, 0.172549f);
+    EXPECT_FLOAT_EQ(game->mTextColor.b, 0.2f);
+    for (const auto& font : game->mFonts)
+        EXPECT_FALSE(font);
+    EXPECT_FALSE(game->mMoviePlaying);
+    ASSERT_NE(game->mTotemData, nullptr);
+    EXPECT_FALSE(game->mTotemData->m_isOpened);
     // Without a renderer there is nothing to load pictures with.
     EXPECT_EQ(game->LoadImage(L"data.dat/gui/black_hole"), nullptr);
 

@@ -1,5 +1,6 @@
 // The game state with its scene store and the story flow that starts or resumes play, over scene
 // files in a temp data folder and a private user-data folder.
+#include "Corvane/Core/Base/StringConv.h"
 #include "Corvane/Core/File/IniXml.h"
 #include "Corvane/Core/File/Prof.h"
 #include "Corvane/Core/File/UserDataTree.h"
@@ -8,6 +9,7 @@
 #include "Src/Game/DialogYesNo.h"
 #include "Src/Game/Game.h"
 #include "Src/Game/Scenario.h"
+#include "Src/Game/gui/GButton.h"
 #include "Src/Game/quest/GameControllerCommon.h"
 #include "Src/Game/quest/GameControllerDer.h"
 #include "Src/Game/quest/QstGameControllerScene.h"
@@ -19,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -468,6 +471,171 @@ TEST_F(ScenarioTest, ACompletedGameAsksAndPreparesNothing)
     ASSERT_EQ(m_frames.Update(0), CV_OK);
     EXPECT_TRUE(m_frames.GetFrames().empty());
     EXPECT_EQ(TheStoryGame()->mainMenuShown, 1);
+}
+
+// The question's picture set: a 400 x 250 dialog with its caption area and two buttons.
+void WriteQuestionPictures(bool withYes = true)
+{
+    std::vector<quest_test::LayerRow> rows = {{"back", 0, 0, 400, 250, 0, 0xFF302040u},
+                                              {"text", 20, 20, 360, 60, 1, 0x00000000u}};
+    int ind = 2;
+    for (const char* state : {"in", "ac", "pr"})
+    {
+        if (withYes)
+            rows.push_back({std::string("yes/changemode_") + state, 60, 170, 100, 50, ind++, 0xFF3C5AA0u});
+        rows.push_back({std::string("no/changemode_") + state, 240, 170, 100, 50, ind++, 0xFF5A82D2u});
+    }
+    ASSERT_TRUE(test::WriteLayerFolder("data.dat/gui/dialog_yes_no_final", rows));
+}
+
+class Answers : public DialogYesNoListener
+{
+public:
+    void OnDialogYes(const std::wstring& text) override { heard.push_back(L"yes " + text); }
+    void OnDialogNo() override { heard.push_back(L"no"); }
+    std::vector<std::wstring> heard;
+};
+
+TEST_F(ScenarioTest, TheSkinnedQuestionIsAnsweredByItsButtons)
+{
+    lang::Lang::Instance();
+    WriteQuestionPictures();
+    Player({{"IsGameComplete", "1"}});
+    m_scenario->StartGame(L"cabin_2048");
+    DialogYesNo* question = PendingQuestion();
+    ASSERT_NE(question, nullptr);
+    ASSERT_TRUE(question->IsSkinned());
+    ASSERT_NE(question->GetNoButton(), nullptr);
+    // Centred on the 1024 x 768 screen.
+    EXPECT_EQ(question->GetDialogRect().x, 312);
+    EXPECT_EQ(question->GetDialogRect().y, 259);
+    ASSERT_EQ(m_frames.Update(0), CV_OK);
+    EXPECT_FALSE(question->IsDisabled());
+
+    // The pointer on no: its over picture fades in within a third of a second.
+    const input::Point yes{312 + 110, 259 + 195}, no{312 + 290, 259 + 195};
+    m_frames.OnMouseMove(no);
+    EXPECT_EQ(question->GetNoButton()->GetState(), widget::Button::STATE_OVER);
+    for (int i = 0; i < 20; ++i)
+        ASSERT_EQ(m_frames.Update(1.0f / 60), CV_OK);
+    EXPECT_NEAR(question->GetNoButton()->GetOverFade(), 1.0f, 1e-4f);
+    EXPECT_EQ(question->GetYesButton()->GetState(), widget::Button::STATE_NORMAL);
+
+    m_frames.OnMouseMove(yes);
+    m_frames.OnMouseDown(yes, input::MOUSE_LEFT);
+    m_frames.OnMouseUp(yes, input::MOUSE_LEFT);
+    EXPECT_EQ(TheStoryGame()->mainMenuShown, 1);
+    ASSERT_EQ(m_frames.Update(0), CV_OK);
+    EXPECT_TRUE(m_frames.GetFrames().empty());
+}
+
+TEST_F(ScenarioTest, TheSingleButtonQuestionCentresItsOkButton)
+{
+    lang::Lang::Instance();
+    WriteQuestionPictures();
+    Answers answers;
+    auto* message = new DialogYesNo(L"Done", L"", false, &answers, true);
+    ASSERT_EQ(message->Init(), CV_OK);
+    ASSERT_NE(message->GetYesButton(), nullptr);
+    EXPECT_EQ(message->GetNoButton(), nullptr);
+    // Its centre on the dialog's vertical middle: (400 - 100) / 2 + 50.
+    EXPECT_FLOAT_EQ(message->GetYesButton()->GetPosition().x, 200.0f);
+    ASSERT_EQ(m_frames.AddModalFrame(message, false), CV_OK);
+    const input::Point ok{312 + 200, 259 + 195};
+    m_frames.OnMouseMove(ok);
+    m_frames.OnMouseDown(ok, input::MOUSE_LEFT);
+    m_frames.OnMouseUp(ok, input::MOUSE_LEFT);
+    EXPECT_EQ(answers.heard, (std::vector<std::wstring>{L"yes "}));
+    ASSERT_EQ(m_frames.Update(0), CV_OK);
+    EXPECT_TRUE(m_frames.GetFrames().empty());
+}
+
+TEST_F(ScenarioTest, AQuestionWithoutItsYesButtonStillAnswers)
+{
+    lang::Lang::Instance();
+    WriteQuestionPictures(false);
+    Answers answers;
+    auto* question = new DialogYesNo(L"Sure?", L"", false, &answers, false);
+    ASSERT_EQ(question->Init(), CV_OK);
+    EXPECT_FALSE(question->IsSkinned());
+    ASSERT_EQ(m_frames.AddModalFrame(question, false), CV_OK);
+    // The fallback strip: its left half answers yes.
+    const input::Point yes{DialogYesNo::kX + 50, DialogYesNo::kY + DialogYesNo::kHeight - 20};
+    m_frames.OnMouseDown(yes, input::MOUSE_LEFT);
+    m_frames.OnMouseUp(yes, input::MOUSE_LEFT);
+    EXPECT_EQ(answers.heard, (std::vector<std::wstring>{L"yes "}));
+}
+
+TEST_F(ScenarioTest, TheQuestionsTextLineTakesWhatTheFontHasUpToTwentyOneCharacters)
+{
+    lang::Lang::Instance();
+    WriteQuestionPictures();
+    Game* game = TheStoryGame();
+    const std::wstring blocks = base::StringToWString(std::string(CORVANE_FONT_FIXTURES_DIR) + "/blocks", 1);
+    ASSERT_EQ(game->LoadFont(blocks, 0.0f, game->mFonts[9]), CV_OK);
+    Answers answers;
+    auto* question = new DialogYesNo(L"Your name", L"Player1", true, &answers, false);
+    ASSERT_EQ(question->Init(), CV_OK);
+    ASSERT_EQ(m_frames.AddModalFrame(question, false), CV_OK);
+
+    // The caret shows from the first frame and blinks 0.3 s on, 0.3 s off.
+    struct Blink
+    {
+        int frame;
+        bool visible;
+    };
+    int frame = 0;
+    for (const Blink& b :
+         {Blink{1, true}, Blink{15, true}, Blink{22, false}, Blink{33, false}, Blink{41, true}})
+    {
+        SCOPED_TRACE(b.frame);
+        for (; frame < b.frame; ++frame)
+            ASSERT_EQ(m_frames.Update(1.0f / 60), CV_OK);
+        EXPECT_EQ(question->IsCaretVisible(), b.visible);
+    }
+
+    struct Key
+    {
+        const char* what;
+        std::function<void()> press;
+        std::wstring text;
+    };
+    const Key keys[] = {
+        {"backspace as a key", [&] { m_frames.OnKeyDown(input::KeyboardButton(8)); }, L"Player"},
+        {"a letter of the font", [&] { m_frames.OnKeyChar(L'a'); }, L"Playera"},
+        {"a space", [&] { m_frames.OnKeyChar(L' '); }, L"Playera"},
+        {"a letter the font lacks", [&] { m_frames.OnKeyChar(L'Z'); }, L"Playera"},
+        {"backspace as a character", [&] { m_frames.OnKeyChar(L'\b'); }, L"Player"},
+        {"up to twenty",
+         [&]
+         {
+             for (int i = 0; i < 14; ++i)
+                 m_frames.OnKeyChar(L'x');
+         },
+         L"Player" + std::wstring(14, L'x')},
+        {"the twenty-first", [&] { m_frames.OnKeyChar(L'y'); }, L"Player" + std::wstring(14, L'x') + L"y"},
+        {"no twenty-second", [&] { m_frames.OnKeyChar(L'z'); }, L"Player" + std::wstring(14, L'x') + L"y"},
+    };
+    for (const Key& k : keys)
+    {
+        SCOPED_TRACE(k.what);
+        k.press();
+        EXPECT_EQ(question->GetText(), k.text);
+    }
+    // Yes hands the line over.
+    const std::wstring typed = question->GetText();
+    const input::Point yes{312 + 110, 259 + 195};
+    m_frames.OnMouseMove(yes);
+    m_frames.OnMouseDown(yes, input::MOUSE_LEFT);
+    m_frames.OnMouseUp(yes, input::MOUSE_LEFT);
+    EXPECT_EQ(answers.heard, (std::vector<std::wstring>{L"yes " + typed}));
+
+    // An empty line stays empty under backspace.
+    DialogYesNo empty(L"", L"", true, nullptr, false);
+    empty.OnKeyChar(L'\b');
+    empty.OnKeyDown(input::KeyboardButton(8));
+    EXPECT_EQ(empty.GetText(), L"");
+    game->mFonts[9] = {};
 }
 
 } // namespace

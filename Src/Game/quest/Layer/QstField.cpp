@@ -420,8 +420,8 @@ void QstField::MouseMove(int x, int y)
         }
     }
 
-    const int fx = gGame ? gGame->m_closeUpMarginX : -82;
-    const int fy = gGame ? gGame->m_closeUpMarginY : 0;
+    const int fx = gGame ? gGame->mInterfaceOffset[0] : -82;
+    const int fy = gGame ? gGame->mInterfaceOffset[1] : 0;
     if (fx <= x && x < m_fieldWidth - fx && fy <= y && y < m_fieldHeight - fy && !IsShownButtonAt(x, y))
         DerivedMouseMove(x, y, code);
 
@@ -529,7 +529,7 @@ bool QstField::MouseDown(int x, int y, int /*button*/, int clickCount)
             result = keeps;
         }
     }
-    else if (m_exitZones.Press(gGame && gGame->m_isMoviePlaying))
+    else if (m_exitZones.Press(gGame && gGame->mMoviePlaying))
     {
     }
     else if (m_scene->m_cinemaFade == 0.0f)

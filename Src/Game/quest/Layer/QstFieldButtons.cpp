@@ -32,8 +32,8 @@ void QstField::CreateButtons(bool frameless)
     buttons.clear();
     PsdItemSet* interface =
         GameControllerCommon::InstancePtr() ? GameControllerCommon::Instance()->GetRamka() : nullptr;
-    const int fx = gGame ? gGame->m_closeUpMarginX : -82;
-    const int fy = gGame ? gGame->m_closeUpMarginY : 0;
+    const int fx = gGame ? gGame->mInterfaceOffset[0] : -82;
+    const int fy = gGame ? gGame->mInterfaceOffset[1] : 0;
     for (int id : {FieldButton::kCloseId, FieldButton::kSkipId})
         buttons.push_back(new FieldButton(this, id, interface, kButtonIn, kButtonAc, kButtonIn, fx, fy));
     if (set == 0)

@@ -22,7 +22,7 @@ constexpr float kMovieOriginY = 384.0f;
 void SetMoviePlaying(bool playing)
 {
     if (gGame)
-        gGame->m_isMoviePlaying = playing;
+        gGame->mMoviePlaying = playing;
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "QuestElement.h"
 #include "QuestTest.h"
 
 #include "Corvane/Core/Base/StringConv.h"
@@ -90,7 +91,7 @@ protected:
         tutorial->m_allowsClicks = tutorial->m_allowsUses = true;
         GameControllerCommon::Instance()->GetPlayerInfo()->mIsShowTutorial = false;
         GameControllerCommon::Instance()->DeletePictureSets();
-        quest_test::TheGame()->m_closeUpMarginX = -82;
+        quest_test::TheGame()->mInterfaceOffset[0] = -82;
     }
     ~QstFields() override { GameControllerCommon::Instance()->DeletePictureSets(); }
 
@@ -575,10 +576,10 @@ TEST_F(QstFields, ExitZonesOfAField)
     // plays.
     main->MouseMove(305, 305);
     EXPECT_TRUE(main->m_exitZones.m_zones.front().isHovered);
-    quest_test::TheGame()->m_isMoviePlaying = true;
+    quest_test::TheGame()->mMoviePlaying = true;
     main->MouseDown(305, 305, 0, 1);
     EXPECT_TRUE(scene->runs.empty());
-    quest_test::TheGame()->m_isMoviePlaying = false;
+    quest_test::TheGame()->mMoviePlaying = false;
     main->MouseDown(305, 305, 0, 1);
     EXPECT_EQ(scene->runs, (std::vector<std::wstring>{L"door.normal_OnClick"}));
     main->HintExitZone(L"cellar");

@@ -143,11 +143,11 @@ protected:
         fs::create_directories("data.dat/video");
         fs::copy(QUEST_MOVIE_FIXTURES_DIR "/movie", "data.dat/movie", fs::copy_options::recursive);
         fs::copy_file(QUEST_VIDEO_FIXTURE, "data.dat/video/clip.ogv");
-        gGame->m_isMoviePlaying = false;
+        gGame->mMoviePlaying = false;
     }
     ~MediaLayers() override
     {
-        EXPECT_FALSE(gGame->m_isMoviePlaying) << "the movie flag outlived the movies";
+        EXPECT_FALSE(gGame->mMoviePlaying) << "the movie flag outlived the movies";
         EXPECT_EQ(resource::ResourceManager::Instance()->GetCount<animation::AnimData>(), 0u);
     }
     size_t LogLinesWith(const std::wstring& text) const
@@ -265,7 +265,7 @@ TEST_F(MediaLayers, MoviePlaysOnceToItsEndAndDrawsAroundTheScreenCentre)
     ASSERT_NE(read.data->GetSceneLayer(), nullptr);
     EXPECT_TRUE(read.data->m_isLoaded);
     EXPECT_TRUE(read.data->GetSceneLayer()->IsPlaying());
-    EXPECT_TRUE(gGame->m_isMoviePlaying);
+    EXPECT_TRUE(gGame->mMoviePlaying);
 
     // Cards b (z -2, x +10) and a (z -1, x -30) around (512, 384), back to front, whatever the
     // field's transform says.
@@ -279,18 +279,18 @@ TEST_F(MediaLayers, MoviePlaysOnceToItsEndAndDrawsAroundTheScreenCentre)
     {
         layer.DoUpdate(0.25f);
         EXPECT_FALSE(layer.IsEnded()) << update;
-        EXPECT_TRUE(gGame->m_isMoviePlaying) << update;
+        EXPECT_TRUE(gGame->mMoviePlaying) << update;
     }
     layer.DoUpdate(0.25f);
     EXPECT_TRUE(layer.IsEnded());
-    EXPECT_FALSE(gGame->m_isMoviePlaying);
+    EXPECT_FALSE(gGame->mMoviePlaying);
     EXPECT_EQ(m_owner.runs, (std::vector<std::wstring>{L"box.play_OnMovieEnd"}));
     for (int i = 0; i < 3; ++i)
         layer.DoUpdate(0.25f);
     Show(layer);
     layer.DoUpdate(0.25f);
     EXPECT_EQ(m_owner.runs.size(), 1u) << "the end group runs once and an ended movie is not started again";
-    EXPECT_FALSE(gGame->m_isMoviePlaying);
+    EXPECT_FALSE(gGame->mMoviePlaying);
     EXPECT_EQ(read.data->GetSceneLayer()->GetTime(), 1.0f);
 }
 
@@ -306,7 +306,7 @@ TEST_F(MediaLayers, MovieEndsAtOnceWhenItsCloseUpHides)
     layer.DoUpdate(0.25f);
     layer.CreateActionEnd();
     EXPECT_TRUE(layer.IsEnded());
-    EXPECT_FALSE(gGame->m_isMoviePlaying);
+    EXPECT_FALSE(gGame->mMoviePlaying);
     EXPECT_EQ(read.data->GetSceneLayer()->GetTime(), 1.0f);
     layer.CreateActionEnd();
     layer.DoUpdate(0.25f);
@@ -326,7 +326,7 @@ TEST_F(MediaLayers, MovieStateSavedMidPlayResumesAtItsFrame)
         EXPECT_EQ(saved.Attribute("frame"), "0.5");
         EXPECT_EQ(saved.Attribute("end"), "<none>");
     }
-    EXPECT_FALSE(gGame->m_isMoviePlaying) << "deleting a playing movie gives the flag back";
+    EXPECT_FALSE(gGame->mMoviePlaying) << "deleting a playing movie gives the flag back";
 
     Read<QstMovieLayerData> read(m_owner, "<Movie movie_name=\"tiny\" insert_after=\"box/lid\"/>");
     QstMovieLayer layer(&m_owner, read.data);
@@ -335,7 +335,7 @@ TEST_F(MediaLayers, MovieStateSavedMidPlayResumesAtItsFrame)
     ASSERT_NE(read.data->GetSceneLayer(), nullptr);
     EXPECT_EQ(read.data->GetSceneLayer()->GetTime(), 0.5f);
     EXPECT_TRUE(read.data->GetSceneLayer()->IsPlaying());
-    EXPECT_TRUE(gGame->m_isMoviePlaying);
+    EXPECT_TRUE(gGame->mMoviePlaying);
     layer.DoUpdate(0.25f);
     EXPECT_FALSE(layer.IsEnded());
     layer.DoUpdate(0.25f);
@@ -369,7 +369,7 @@ TEST_F(MediaLayers, MovieThatEndedStaysEndedAcrossSavesAndReleases)
                 field.LoadResources();
                 Show(*layer);
                 layer->DoUpdate(0.1f);
-                EXPECT_FALSE(gGame->m_isMoviePlaying);
+                EXPECT_FALSE(gGame->mMoviePlaying);
                 EXPECT_EQ(read.data->GetSceneLayer()->GetTime(), 1.0f);
                 field.ReleaseResources();
             }
@@ -382,14 +382,14 @@ TEST_F(MediaLayers, MovieThatEndedStaysEndedAcrossSavesAndReleases)
         Read<QstMovieLayerData> read(m_owner, "<Movie movie_name=\"tiny\" insert_after=\"box/lid\"/>");
         QstMovieLayer layer(&m_owner, read.data);
         Show(layer);
-        ASSERT_TRUE(gGame->m_isMoviePlaying);
+        ASSERT_TRUE(gGame->mMoviePlaying);
         QstXmlElement reader = saved.Reader();
         ASSERT_TRUE(layer.DoLoadFromProfile(reader));
         EXPECT_TRUE(layer.IsEnded());
-        EXPECT_FALSE(gGame->m_isMoviePlaying);
+        EXPECT_FALSE(gGame->mMoviePlaying);
         Show(layer);
         layer.DoUpdate(0.5f);
-        EXPECT_FALSE(gGame->m_isMoviePlaying);
+        EXPECT_FALSE(gGame->mMoviePlaying);
     }
     EXPECT_TRUE(m_owner.runs.empty()) << "the movies had no end group";
 }
@@ -401,9 +401,9 @@ TEST_F(MediaLayers, ReleasingAPlayingMovieGivesTheMovieFlagBack)
     auto* layer = new QstMovieLayer(&m_owner, read.data);
     QstFieldLayer field(layer);
     Show(*layer);
-    ASSERT_TRUE(gGame->m_isMoviePlaying);
+    ASSERT_TRUE(gGame->mMoviePlaying);
     field.ReleaseResources();
-    EXPECT_FALSE(gGame->m_isMoviePlaying);
+    EXPECT_FALSE(gGame->mMoviePlaying);
     EXPECT_EQ(read.data->GetSceneLayer(), nullptr);
     layer->DoUpdate(2.0f);
     EXPECT_TRUE(m_owner.runs.empty());
@@ -422,7 +422,7 @@ TEST_F(MediaLayers, MovieThatCannotLoadDrawsNothingAndNeverEnds)
         Show(*layer);
         EXPECT_EQ(read.data->GetSceneLayer(), nullptr);
         EXPECT_TRUE(read.data->m_isLoaded) << "not tried again until released";
-        EXPECT_FALSE(gGame->m_isMoviePlaying);
+        EXPECT_FALSE(gGame->mMoviePlaying);
         EXPECT_EQ(LogLinesWith(L"cannot be loaded"), before + 1);
         Show(*layer);
         layer->DoUpdate(5.0f);
@@ -883,11 +883,11 @@ TEST_F(MediaLayers, SceneStateKeepsTheMovieFrameAndItsEnd)
         QstScene scene(L"hall");
         ASSERT_TRUE(scene.Init());
         scene.GetItem(L"tv")->SetState(L"play", true);
-        ASSERT_TRUE(gGame->m_isMoviePlaying);
+        ASSERT_TRUE(gGame->mMoviePlaying);
         movieOf(scene)->DoUpdate(0.5f);
         scene.SaveToProfile();
     }
-    EXPECT_FALSE(gGame->m_isMoviePlaying);
+    EXPECT_FALSE(gGame->mMoviePlaying);
     {
         // Restored, the state shows again (which starts the movie) and then the layer resumes.
         QstScene scene(L"hall");
@@ -895,7 +895,7 @@ TEST_F(MediaLayers, SceneStateKeepsTheMovieFrameAndItsEnd)
         scene.LoadFromProfile();
         EXPECT_EQ(scene.GetItem(L"tv")->GetStateName(), L"play");
         EXPECT_EQ(sceneTime(scene), 0.5f);
-        EXPECT_TRUE(gGame->m_isMoviePlaying);
+        EXPECT_TRUE(gGame->mMoviePlaying);
         movieOf(scene)->DoUpdate(0.5f);
         EXPECT_TRUE(movieOf(scene)->IsEnded());
         // The scene gives its pictures back before it is saved, as the oldest of three does.
@@ -907,7 +907,7 @@ TEST_F(MediaLayers, SceneStateKeepsTheMovieFrameAndItsEnd)
     ASSERT_TRUE(scene.Init());
     scene.LoadFromProfile();
     EXPECT_TRUE(movieOf(scene)->IsEnded());
-    EXPECT_FALSE(gGame->m_isMoviePlaying) << "an ended movie is not played again";
+    EXPECT_FALSE(gGame->mMoviePlaying) << "an ended movie is not played again";
     Prof::Instance()->Clear();
 }
 

@@ -131,7 +131,7 @@ protected:
         Game* game = quest_test::TheGame();
         game->m_board.reset();
         game->m_sceneMusicRequests.clear();
-        game->m_isNewJournalRecord = false;
+        game->mNewBookRecord = false;
         TempTree::Write("lang.xml", "<Lang><Hog><T id=\"hog_list_t0\">Zero</T><T id=\"hog_list_t3\">Coin</T>"
                                     "<T id=\"hog_list\">All found</T></Hog>"
                                     "<Hint><T id=\"WrongUse1\">No 1</T><T id=\"WrongUse2\">No 2</T>"
@@ -567,15 +567,15 @@ TEST_F(QstSceneRuntime, TheJournalFlashesAtMostEveryFiveFlaggedSeconds)
     hall->m_onBookRecord = Sexy::QstSceneCallback::Bind<Board, &Board::OnRecord>(&board);
     hall->NotifyBookRecord();
     EXPECT_EQ(records, 1);
-    EXPECT_TRUE(game->m_isNewJournalRecord);
+    EXPECT_TRUE(game->mNewBookRecord);
     Frames(hall, 1);
-    EXPECT_FALSE(game->m_isNewJournalRecord);
+    EXPECT_FALSE(game->mNewBookRecord);
     EXPECT_EQ(hall->m_flashBookTime, 5.0f);
     Frames(hall, 60);
     hall->NotifyBookRecord();
     // The pause counts down only while a record waits: 5 s from the second call.
     int frames = 0;
-    while (game->m_isNewJournalRecord && frames < 1000)
+    while (game->mNewBookRecord && frames < 1000)
     {
         hall->Update(kFrame);
         ++frames;

@@ -62,7 +62,7 @@ protected:
         EXPECT_TRUE(scene->Init()) << scene->GetLoadError();
         return scene;
     }
-    static QstTotemData& Totem() { return quest_test::TheGame()->m_totem; }
+    static QstTotemData& Totem() { return *quest_test::TheGame()->mTotemData; }
     static std::string Saved(QstScene& scene)
     {
         scene.SaveToProfile();

@@ -6,6 +6,7 @@
 #include "Corvane/Core/File/FileTestSupport.h"
 #include "Corvane/Core/Psd/ImageContainer.h"
 #include "Src/Game/quest/QstXmlElement.h"
+#include "QuestElement.h"
 #include "Support/LayerFolder.h"
 #include "Src/Game/quest/QstScene.h"
 
@@ -38,27 +39,6 @@ render::test::FakeRender& TheRender();
 // One frame on the game's renderer; its replayed draws are kept in TheRender().draws.
 void Frame(const std::function<void(render::Graphics&)>& draw);
 
-// One element parsed from its text, read through a view whose reports are kept.
-struct Element
-{
-    explicit Element(const std::string& xml)
-    {
-        document.Parse(xml.c_str());
-        EXPECT_FALSE(document.Error()) << xml;
-    }
-    bool OnError(const std::string& message, TiXmlElement*)
-    {
-        reports.push_back(message);
-        return false;
-    }
-    Sexy::QstXmlElement View()
-    {
-        return Sexy::QstXmlElement(document.RootElement(),
-                                   Sexy::QstXmlErrorCallback::Bind<Element, &Element::OnError>(this));
-    }
-    TiXmlDocument document;
-    std::vector<std::string> reports;
-};
 
 // A fresh data folder as the current directory, image containers registered, log captured.
 class QuestTest : public ::testing::Test

@@ -1,0 +1,60 @@
+#include "Src/Game/gui/GButton.h"
+
+#include "Corvane/Core/Lang/Lang.h"
+#include "Corvane/Core/Layer/TextLayer.h"
+#include "Src/Game/gui/SkinSupport.h"
+
+namespace gui
+{
+
+CVResultEnum GButton::OnSetOver(bool over)
+{
+    // The state change first; the sound follows whatever it answered.
+    widget::ButtonMediator::OnSetOver(over);
+    if (over)
+        skin::PlayUiSound(L"buttonEnter");
+    return CV_OK;
+}
+
+CVResultEnum GButton::OnCapturedMouseUp(const widget::CaptureData& capture, const math::Point3& point,
+                                        input::MouseButton button)
+{
+    widget::ButtonMediator::OnCapturedMouseUp(capture, point, button);
+    skin::PlayUiSound(L"buttonPress");
+    return CV_OK;
+}
+
+} // namespace gui
+
+CVResultEnum CreateGButton(widget::Widget* owner, file::ImageContainer* folder,
+                           widget::ButtonListener* listener, gui::GButton** out, const std::wstring& prefix,
+                           const std::wstring& captionId, int fontSlot)
+{
+    auto* button = new gui::GButton;
+    *out = button;
+    if (const CVResultEnum r = button->Init(folder, prefix + L"in", prefix + L"ac", prefix + L"pr");
+        r != CV_OK)
+    {
+        // The pictures are made pressed, normal, over: the first one missing is the one that failed.
+        const wchar_t* suffix = !button->GetStateLayer(gui::GameButton::LAYER_PRESSED)  ? L"pr"
+                                : !button->GetStateLayer(gui::GameButton::LAYER_NORMAL) ? L"in"
+                                                                                        : L"ac";
+        return skin::ReportMissingPicture(L"button", prefix + suffix, r);
+    }
+    button->SetAlpha(1.0f);
+    if (!captionId.empty())
+    {
+        auto* caption =
+            new layer::TextLayer(skin::GameFont(fontSlot), lang::Lang::Get(L"Interface", captionId));
+        render::TextFormat format = caption->GetFormat();
+        format.mode = 2;
+        caption->SetFormat(format);
+        caption->SetAlignment(2, 2);
+        if (button->AttachLayer(caption, gui::HIT_MODE_NONE, button) == CV_OK)
+            caption->SnapToPixelGrid();
+        else
+            delete caption;
+    }
+    button->SetButtonListener(listener);
+    return owner ? owner->AddWidget(button, nullptr) : CV_FAIL;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "Corvane/Core/Gui/GameButton.h"
+
+#include <string>
+
+namespace file
+{
+class ImageContainer;
+}
+
+namespace gui
+{
+
+// The game's three-picture button with interface sounds: "buttonEnter" on every entry of the
+// pointer, disabled or not, and "buttonPress" on every captured release, clicked or not.
+class GButton : public GameButton
+{
+public:
+    CVResultEnum OnSetOver(bool over) override;
+    CVResultEnum OnCapturedMouseUp(const widget::CaptureData& capture, const math::Point3& point,
+                                   input::MouseButton button) override;
+};
+
+} // namespace gui
+
+// The font slot of button captions.
+constexpr int kButtonCaptionFont = 9;
+
+// Makes a button from the pictures prefix + "in", "ac" and "pr" of the folder, captioned with the
+// "Interface" text of captionId (no caption for an empty id, "???" for an unknown one), heard by
+// the listener and added to the owner. The button is in out from the start; when its pictures
+// fail it is logged, not added, and the caller deletes it.
+CVResultEnum CreateGButton(widget::Widget* owner, file::ImageContainer* folder,
+                           widget::ButtonListener* listener, gui::GButton** out, const std::wstring& prefix,
+                           const std::wstring& captionId, int fontSlot = kButtonCaptionFont);
+
+// For a screen that is a widget and a button listener and has a picture folder (a TorvinDialog).
+template <class Owner>
+CVResultEnum CreateGButton(Owner* owner, gui::GButton** out, const std::wstring& prefix,
+                           const std::wstring& captionId)
+{
+    return CreateGButton(static_cast<widget::Widget*>(owner), owner->GetContainer(),
+                         static_cast<widget::ButtonListener*>(owner), out, prefix, captionId);
+}

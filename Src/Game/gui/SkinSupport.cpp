@@ -1,0 +1,81 @@
+#include "Src/Game/gui/SkinSupport.h"
+
+#include "Corvane/Core/Base/Log.h"
+#include "Corvane/Core/Layer/Layer.h"
+#include "Corvane/Core/Psd/ImageContainer.h"
+#include "Corvane/Framework/GameApplication.h"
+#include "Src/Game/Game.h"
+#include "Src/Game/SoundTable.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace skin
+{
+
+CVResultEnum CreatePicture(const std::wstring& name, file::ImageContainer* folder, render::Image** image,
+                           base::ImageInfo* info)
+{
+    render::Render* render = framework::gGameApplication ? framework::gGameApplication->GetRender() : nullptr;
+    if (!render)
+        return CV_FAIL;
+    return render->CreateImage(name, folder, image, info);
+}
+
+CVResultEnum ReportMissingPicture(const wchar_t* control, const std::wstring& name, CVResultEnum code)
+{
+    CV_LOG_ERROR(L"%s: picture '%s' cannot be made (code %d); the control is left unfinished\n", control,
+                 name, int(code));
+    return code;
+}
+
+float PressScale(float pressFade)
+{
+    return 1.0f - 0.05f * (0.5f - 0.5f * std::cos(std::numbers::pi_v<float> * pressFade));
+}
+
+void SetUniformScale(layer::Layer* layer, float scale)
+{
+    // The depth scale stays: a zero there would make the layer's inverse (its hit test) divide by it.
+    const math::Point3& old = layer->GetScale();
+    if (old.x != scale || old.y != scale)
+        layer->SetScale(scale, scale);
+}
+
+float NormalAlpha(float overFade)
+{
+    return overFade > 0.9f ? 1.0f - 10.0f * (overFade - 0.9f) : 1.0f;
+}
+
+resource::ResPtr<render::Font> GameFont(int slot)
+{
+    if (!gGame || slot < 0 || slot >= Game::kFontCount || !gGame->mFonts[slot])
+        return {};
+    return gGame->mFonts[slot];
+}
+
+void PlayUiSound(const std::wstring& name)
+{
+    SoundTable::Instance()->Play(name);
+}
+
+Pointer PointerPosition()
+{
+    if (!gGame)
+        return {};
+    return {gGame->mPointerPos[0], gGame->mPointerPos[1]};
+}
+
+int LogicalWidth()
+{
+    const unsigned width = framework::gGameApplication ? framework::gGameApplication->GetLogicalWidth() : 0;
+    return width ? int(width) : 1024;
+}
+
+int WideWidth()
+{
+    const unsigned width = framework::gGameApplication ? framework::gGameApplication->GetWideWidth() : 0;
+    return width ? int(width) : 1366;
+}
+
+} // namespace skin

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "Corvane/Core/Base/Result.h"
+#include "Corvane/Core/Render/Font.h"
+#include "Corvane/Core/Resource/ResPtr.h"
+
+#include <string>
+
+namespace file
+{
+class ImageContainer;
+}
+
+namespace layer
+{
+class Layer;
+}
+
+namespace widget
+{
+class Widget;
+class WidgetHitTestListener;
+} // namespace widget
+
+namespace base
+{
+class ImageInfo;
+}
+
+namespace render
+{
+class Image;
+}
+
+namespace skin
+{
+
+// A stand-alone picture of the folder with its place, through the application's renderer.
+CVResultEnum CreatePicture(const std::wstring& name, file::ImageContainer* folder, render::Image** image,
+                           base::ImageInfo* info);
+
+// One log line naming the picture a control could not be built from; gives the code back.
+CVResultEnum ReportMissingPicture(const wchar_t* control, const std::wstring& name, CVResultEnum code);
+
+// The scale of a pressed control: down to 95 % along an eased curve of the press fade.
+float PressScale(float pressFade);
+// Touches the layer (and its transform) only when the scale really changes.
+void SetUniformScale(layer::Layer* layer, float scale);
+// The alpha of a normal picture under an over fade: it vanishes only in the last tenth.
+float NormalAlpha(float overFade);
+
+// The game's font of a slot, empty while it is not loaded.
+resource::ResPtr<render::Font> GameFont(int slot);
+
+// An interface sound by its name in the sound table; an unknown name plays nothing.
+void PlayUiSound(const std::wstring& name);
+
+struct Pointer
+{
+    int x = 0;
+    int y = 0;
+};
+// The last pointer position the in-game board saw.
+Pointer PointerPosition();
+
+// The application's logical and wide screen widths (1024 and 1366 when it sets none).
+int LogicalWidth();
+int WideWidth();
+
+} // namespace skin
