@@ -1051,18 +1051,40 @@ def action_done(scene, name):
     return logged(rf"^action done {scene} {re.escape(name)}$")
 
 
+def stored_matches(section, key, pattern):
+    """The current player's saved value matches the pattern."""
+    def check(run, step):
+        value = (stored_values(run) or {}).get(section, {}).get(key)
+        return [] if value is not None and re.fullmatch(pattern, value) else \
+            [f"{section}/{key} is {value!r}, {pattern} expected"]
+    return check
+
+
+def all_of(*checks):
+    return lambda run, step: [p for c in checks for p in c(run, step)]
+
+
+def drag(at, start, end, check):
+    """Steps that press at one layout point, move to another and let go there."""
+    point = lambda name: f"{{x:{name}}} {{y:{name}}}"  # noqa: E731
+    return [(at, f"down {point(start)}", None), (at + 0.2, f"move {point(end)}", None),
+            (at + 0.4, f"up {point(end)}", check)]
+
+
 def shot_of_scene(scene, rects):
     """The step's picture against named rectangles of a scene's layout."""
     return shot_of(lambda layout: {"size": layout["logical_size"],
                                    "rects": {n: layout["scenes"][scene]["rects"][n] for n in rects}})
 
 
-# (run name, extra environment, keeps the player store of the run before)
+# Run name -> (extra environment, the player store it starts with: None for none, "kept" for the run
+# before's, else a sample player file of the demo's profiles/).
 STORY_RUNS = {
-    "story": ({}, False),
-    "story restart": ({"CORVANE_TRACE_SOUND": "1"}, True),
-    "LANG=de": ({"LANG": "de_DE.UTF-8"}, False),
-    "LANG=fr": ({"LANG": "fr_FR.UTF-8"}, False),
+    "story": ({}, None),
+    "story restart": ({"CORVANE_TRACE_SOUND": "1"}, "kept"),
+    "beach without the lamp": ({}, "six_players"),
+    "LANG=de": ({"LANG": "de_DE.UTF-8"}, None),
+    "LANG=fr": ({"LANG": "fr_FR.UTF-8"}, None),
 }
 
 STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for name in STORY_SCENES] + [
@@ -1083,9 +1105,8 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
                          r"^action start cabin_2048 door\.closed_OnClick$"))])),
     (38, "the key goes to the pool with journal record 1", "play", ("story", [
         (3.5, "click {x:cabin_2048/key} {y:cabin_2048/key}", action_done("cabin_2048", "key.normal_OnClick"))])),
-    (41, "the key from the pool opens the door", "play", ("story", [
-        (5.0, "drag {x:pool/slot1} {y:pool/slot1} {x:cabin_2048/door} {y:cabin_2048/door}",
-         action_done("cabin_2048", "key.pool_OnUse01"))])),
+    (41, "the key from the pool opens the door", "play", ("story",
+        drag(5.0, "pool/slot1", "cabin_2048/door", action_done("cabin_2048", "key.pool_OnUse01")))),
     (28, "the sparkle leads into the hidden-object list", "play", ("story", [
         (6.0, "click {x:cabin_2048/sparkle} {y:cabin_2048/sparkle}",
          action_started("cabin_hog_03_final", "OnEnter"))])),
@@ -1102,6 +1123,12 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
     (40, "with the lamp in the pool the path leads on", "play", ("story", [
         (14.0, "click {x:beach_right_side/path} {y:beach_right_side/path}",
          action_done("beach_right_side", "path.normal_OnClick"))])),
+    # Dora of the six players resumes on the beach without the lamp.
+    (40, "without the lamp the path is too dark", "play", ("beach without the lamp", [
+        (1.0, "click {x:button} {y:button}", action_started("beach_right_side", "OnCompleteLoad")),
+        (2.0, "click {x:beach_right_side/path} {y:beach_right_side/path}",
+         action_started("beach_right_side", "path.normal_OnClick_00_else")),
+        (3.0, "key ctrl+q", progress_saved({("Main", "LastScene"): "scene:beach_right_side"}))])),
     # Chapter 2: the minigame is won through the skip button, then the story video plays.
     (40, "the telescope opens its minigame", "play", ("story", [
         (15.0, "click {x:viewing_platform_final/telescope} {y:viewing_platform_final/telescope}",
@@ -1109,19 +1136,21 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
     (44, "the won minigame plays the signal video and leads to the pier", "play", ("story", [
         (16.0, "click {x:board/skip} {y:board/skip}", logged(r"^video play data\.dat/video/signal\.ogv$"))])),
     # Chapter 3, the pier hotel.
-    (43, "the artefact lights the totem's sun and the amulet takes its place", "play", ("story", [
-        (20.0, "drag {x:pool/slot1} {y:pool/slot1} {x:pir_hotel_final/totem} {y:pir_hotel_final/totem}",
-         action_done("pir_hotel_final", "artefact.pool_OnUse00"))])),
-    (42, "the amulet opens the keeper's dialogue with the way", "play", ("story", [
-        (21.0, "drag {x:pool/slot1} {y:pool/slot1} {x:pir_hotel_final/keeper} {y:pir_hotel_final/keeper}",
-         action_done("pir_hotel_final", "amulet.pool_OnUse00"))])),
-    (40, "the ladder hangs from the hook and leads to the jungle", "play", ("story", [
-        (22.0, "drag {x:pir_hotel_final/ladder} {y:pir_hotel_final/ladder} {x:pir_hotel_final/hook} "
-               "{y:pir_hotel_final/hook}", None),
-        (23.0, "click {x:pir_hotel_final/hook} {y:pir_hotel_final/hook}", action_started("jungle_03_fin", "OnEnter"))])),
+    (43, "the artefact lights the totem's sun and the amulet takes its place", "play", ("story",
+        drag(20.0, "pool/slot1", "pir_hotel_final/totem", action_done("beach_right_side", "artefact.pool_OnUse00")))),
+    (42, "the amulet opens the keeper's dialogue with the way", "play", ("story",
+        drag(21.0, "pool/slot1", "pir_hotel_final/keeper", action_done("pir_hotel_final", "amulet.pool_OnUse00")))),
+    (40, "the ladder hangs from the hook and leads to the jungle", "play", ("story",
+        drag(22.0, "pir_hotel_final/ladder", "pir_hotel_final/hook",
+             action_done("pir_hotel_final", "ladder.normal_OnClick_00_OnDrop")) + [
+        (23.0, "click {x:pir_hotel_final/ladder.hung} {y:pir_hotel_final/ladder.hung}",
+         action_started("jungle_03_fin", "OnEnter"))])),
     # Chapter 4, the ending.
     (37, "the ending completes the game and the credits go back to the menu", "play", ("story", [
-        (30.0, "key ctrl+q", progress_saved({("Main", "IsGameComplete"): "1", ("Main", "Progress"): "1"}))])),
+        (30.0, "key ctrl+q", all_of(
+            progress_saved({("Main", "IsGameComplete"): "1", ("Main", "Progress"): "1", ("Main", "Parts"): "1"}),
+            # The six journal records in story order, each with its pages.
+            stored_matches("Notebook", "1", r"\d+,[01],[01],1,3,2,2,3,2,4,2,5,2,6,2")))])),
     (37, "progress survives a restart and the next Play asks GameComplete", "play", ("story restart", [
         (1.0, "click {x:button} {y:button}", logged(r"^dialog GameComplete$")),
         (3.0, "key ctrl+q", progress_saved({("Main", "LastScene"): "scene:jungle_03_fin"}))])),
@@ -1223,12 +1252,40 @@ def media_problems(args, layout):
     return problems
 
 
+def unknown_points(layout):
+    """Points the story walk's commands name that the layout lacks: a wrong name in a scene it has is a
+    fault; a point of a screen it does not have yet waits for the issue that draws that screen."""
+    wrong, waiting = [], {}
+    for issue, stage, kind, what in STORY_WALK:
+        if kind != "play":
+            continue
+        for _, command, _ in what[1]:
+            for name in re.findall(r"\{x:([\w/.]+)\}", command or ""):
+                scene, slash, point = name.rpartition("/")
+                if slash and scene in layout["scenes"]:
+                    known = point in layout["scenes"][scene].get("points", {})
+                elif slash:
+                    waiting.setdefault(issue, set()).add(name)
+                    continue
+                else:
+                    screen, _, point = name.rpartition(".")
+                    known = point in layout["screens"].get(screen or "start_board", {}).get("points", {})
+                if not known:
+                    wrong.append(f"{stage}: no layout point {name}")
+    return wrong, waiting
+
+
 def command_story(args):
     with open(args.layout) as f:
         layout = json.load(f)
     work = os.path.abspath(args.work)
     os.makedirs(work, exist_ok=True)
-    skipped, results, runs = {}, [], {}
+    wrong, waiting = unknown_points(layout)
+    for problem in wrong:
+        print(f"story: FAIL {problem}")
+    for issue, names in sorted(waiting.items()):
+        print(f"story: issue {issue} adds the layout points {', '.join(sorted(names))}")
+    skipped, results, runs = {}, [not wrong], {}
     for issue, stage, kind, what in STORY_WALK:
         if issue not in BUILT:
             skipped[issue] = skipped.get(issue, 0) + 1
@@ -1251,9 +1308,15 @@ def command_story(args):
             name, steps = what
             runs.setdefault(name, []).extend((stage, at, command, check) for at, command, check in steps)
     for name, table in runs.items():
-        env, keep = STORY_RUNS[name]
+        env, store = STORY_RUNS[name]
+        if store not in (None, "kept"):
+            folder = os.path.join(work, "data", "Hollin", "VM")
+            shutil.rmtree(os.path.join(work, "data"), ignore_errors=True)
+            os.makedirs(folder)
+            shutil.copyfile(os.path.join(os.path.dirname(os.path.abspath(args.layout)), "profiles", store + ".xml"),
+                            os.path.join(folder, "profiles.xml"))
         results.append(play_run(args, layout, work, name, "1920x1080", [171, 0, 1024, 768],
-                                sorted(table, key=lambda step: step[1] or 0), False, env, keep))
+                                sorted(table, key=lambda step: step[1] or 0), False, env, store is not None))
     ran = len(STORY_WALK) - sum(skipped.values())
     print(f"story: {ran} of {len(STORY_WALK)} rows ran, {sum(skipped.values())} skipped: " +
           ", ".join(f"issue {i}: {n}" for i, n in sorted(skipped.items())))

@@ -83,6 +83,60 @@ class Content(unittest.TestCase):
                         "--from", os.path.join(DEMO, "tree")], check=True, stdout=subprocess.PIPE)
         self.assertEqual(subprocess.run(["diff", "-r", bad, again], stdout=subprocess.PIPE).returncode, 0)
 
+    def test_player_files_name_the_storys_items_and_states(self):
+        import shutil
+        tree = os.path.join(WORK, "players")
+        shutil.rmtree(tree, ignore_errors=True)
+        shutil.copytree(os.path.join(DEMO, "tree"), tree)
+        sample = os.path.join(tree, "profiles", "chapter3.xml")
+        with open(sample, encoding="utf-8") as f:
+            good = f.read()
+        cases = [("a pool entry of no item", "pir_hotel_final:amulet", "pir_hotel_final:amulett", "no item"),
+                 ("a pool entry in a state the item lacks", 'item_state=&quot;pool', 'item_state=&quot;worn',
+                  "no state worn"),
+                 ("a pending drag of no item", "pir_hotel_final:ladder", "pir_hotel_final:rope", "no item"),
+                 ("a scene state of an item the scene lacks", 'name=&quot;key', 'name=&quot;spoon', "no item"),
+                 ("a scene state in a state the item lacks", 'state=&quot;open', 'state=&quot;ajar', "no state ajar")]
+        for name, old, new, problem in cases:
+            with self.subTest(name):
+                self.assertIn(old, good)
+                with open(sample, "w", encoding="utf-8") as f:
+                    f.write(good.replace(old, new, 1))
+                found = story.check_profiles(story.Tree(tree), [])
+                self.assertEqual(len(found), 1, found)
+                self.assertIn(problem, found[0])
+
+    def test_a_scene_set_as_a_layered_picture_is_checked_by_its_layers(self):
+        import shutil
+        sys.path.insert(0, os.path.join(ROOT, "tools"))
+        import psd_fixtures
+        tree = os.path.join(WORK, "psd_set")
+        shutil.rmtree(tree, ignore_errors=True)
+        shutil.copytree(os.path.join(DEMO, "tree"), tree)
+        folder = os.path.join(tree, "data.dat", "scenes", "jungle_03_fin")
+        shutil.rmtree(folder)
+        layers = [(name, (x, y, w, h), bytes([*rgb, 255]) * (w * h)) for name, (x, y, w, h), rgb in story.JUNGLE["layers"]]
+        # The bottom layer is the background, which is no image of the set.
+        for name, kept, problem in [("every layer", layers, None),
+                                    ("without the idol", [l for l in layers if l[0] != "main/idol"], "main/idol")]:
+            with self.subTest(name):
+                psd_fixtures.write_layered_file(folder + ".psd", 1024, 768, [("background", (0, 0, 1, 1), bytes(4))] + kept)
+                found = story.check_layers(story.Tree(tree), [])
+                self.assertEqual(found, [] if problem is None else [
+                    f"data.dat/scenes/jungle_03_fin.xml: state normal names the missing picture layer {problem}"])
+
+    def test_an_action_without_what_it_needs_is_named(self):
+        cases = [('<SetState item="door"/>', ["SetState without new_state"]),
+                 ('<Wait time_max="2"/>', ["Wait without time or time_min"]),
+                 ('<ToVideo video_name="signal.ogv"/>', ["ToVideo without <OnDone>"]),
+                 ('<ToHOG scene_name="h" hog_item="x"/>', ["ToHOG without item1"]),
+                 ('<ClearBlood show_medal="1"/>', []), ('<Drag new_state="held"><OnDrop/></Drag>', []),
+                 ('<Teleport/>', [])]
+        for xml, missing in cases:
+            with self.subTest(xml):
+                element = story.ElementTree.fromstring(xml)
+                self.assertEqual([f"{element.tag} without {m}" for m in story.missing_parts(element)], missing)
+
     def test_the_ogg_check_tells_whole_from_cut_files(self):
         whole = os.path.join(DEMO, "tree", "data.dat", "sound", "take_item.ogg")
         with open(whole, "rb") as f:

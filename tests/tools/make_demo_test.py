@@ -82,7 +82,8 @@ class Generator(unittest.TestCase):
         root = ET.parse(os.path.join(RESOURCES, ambient["file"])).getroot()
         self.assertEqual(root.tag, "AmbientSound")
         themes = root.findall("Theme")
-        self.assertEqual([t.get("name") for t in themes], [ambient["theme"]])
+        # The start board's theme first, then one for each story scene's ambient_sounds.
+        self.assertEqual([t.get("name") for t in themes], [ambient["theme"]] + make_demo.story.AMBIENT_THEMES)
         theme = themes[0]
         self.assertEqual({e.tag: e.text for e in theme if e.tag != "Sound"},
                          {"Delay": "0.5", "Pause": "1/2", "Volume": "0.4/0.8", "Pan": "-1/1"})

@@ -67,8 +67,8 @@ NAMES = [
     ("sounds", "sound/ + res/sounds.ini: buttonEnter, buttonPress, hog_click, 01_Intro, insert_artefact, "
      "magic_totem1, magic_totem2, move_artefact, take_item", "35"),
     ("tables", "res/scenes.ini, logo/logo.ini with its pictures", "34, 44"),
-    ("configuration and texts", "res/game.xml and res/en_lang.xml: the sections and keys each reader names",
-     "each reader's issue"),
+    ("configuration and texts", "res/game.xml, res/en_lang.xml and res/de_lang.xml: the sections and keys each "
+     "reader names", "each reader's issue"),
     ("scene names", "cabin_2048 (start), cabin_hog_03_final, viewing_platform_final, pir_hotel_final, "
      "jungle_03_fin, beach_right_side with item \"artefact\"; the 15 HOG names of the fixed table (only "
      "cabin_hog_03_final is a scene)", "32"),
@@ -356,12 +356,13 @@ SHELF_ACTIONS = [
 # z is the picture layer's index x 100, plus one for each state layer over the same picture before.
 CABIN_ITEMS = {
     "door": ("closed", "main", [
-        ("closed", 'image="main/door" exit="main/door_over01"', '<OnClick><MsgBubble text="door_locked"/></OnClick>',
-         [("main/door", "image", 400, "none"), ("main/door_over01", "image", 700, "ontop,hidden,exit")],
-         "door.closed_OnClick", []),
-        ("open", "", '<Image image="main/door_open" fade_time="0.25"/>'
+        # Locked, the door only says so; open, its exit zone leads to the beach.
+        ("closed", 'image="main/door"', '<OnClick><MsgBubble text="door_locked"/></OnClick>',
+         [("main/door", "image", 400, "none")], "door.closed_OnClick", []),
+        ("open", 'exit="main/door_over01"', '<Image image="main/door_open" fade_time="0.25"/>'
          '<OnClick><ToScene scene_name="beach_right_side"/></OnClick>',
-         [("main/door_open", "image", 1400, "hidden")], "door.open_OnClick", []),
+         [("main/door_over01", "image", 700, "ontop,hidden,exit"), ("main/door_open", "image", 1400, "hidden")],
+         "door.open_OnClick", []),
         ("off", None, None, [], "", []),
     ]),
     # The key lies in the chest; taken, it waits in the pool for the door (or the box's lid).
@@ -397,7 +398,7 @@ CABIN_ITEMS = {
         ("off", None, None, [], "", []),
     ]),
     "box": ("normal", "main", [
-        ("normal", 'image="main/box"', '<OnClick><AddPopupField field="box"/></OnClick>',
+        ("normal", 'image="main/box"', '<OnClick><AddPopupField field_name="box"/></OnClick>',
          [("main/box", "image", 600, "none")], "box.normal_OnClick", []),
         ("off", None, None, [], "", []),
     ]),
@@ -837,7 +838,14 @@ def ambient_xml():
              f"  <AmbientSoundDir>{AMBIENT_DIR}</AmbientSoundDir>", f'  <Theme name="{AMBIENT_THEME}">']
     lines += [f"    <{key}>{value}</{key}>" for key, value in AMBIENT_PARAMS.items()]
     lines += [f"    <Sound><File>{name}</File></Sound>" for name, _ in CHIRPS]
-    lines += ["  </Theme>", "</AmbientSound>", ""]
+    lines.append("  </Theme>")
+    # The story scenes' themes (their ambient_sounds), slower chirps of the same two sounds.
+    for theme in story.AMBIENT_THEMES:
+        lines.append(f'  <Theme name="{theme}">')
+        lines += [f"    <{key}>{value}</{key}>" for key, value in {**AMBIENT_PARAMS, "Pause": "2/4"}.items()]
+        lines += [f"    <Sound><File>{name}</File></Sound>" for name, _ in CHIRPS]
+        lines.append("  </Theme>")
+    lines += ["</AmbientSound>", ""]
     return "\n".join(lines)
 
 
@@ -889,6 +897,7 @@ def build(stage, tools):
     write_interface_set(stage)
 
     story.TEXTS["Interface"].update(QUESTION_TEXTS)
+    story.TEXTS["Hint"].update(media.HINT_TEXTS)
     story_layout, story_scenes = story.write_story(stage, run, tools, write_layer_folder, write_text, write_png)
     media_layout = media.write_media(stage, run, tools, write_layer_folder, write_text)
 
@@ -1004,6 +1013,9 @@ def progress(opened=(), main=None, **sections):
 # (number, pages), the pages counted as the journal does (one more than its texts).
 CHAPTER3_POOL = ('<Pool drag_item="pir_hotel_final:ladder" drop_action="ladder.normal_OnClick_00_OnDrop">\n'
                  '    <PoolPlace item="pir_hotel_final:amulet" item_state="pool"/>\n</Pool>\n')
+# The start scene as its state save leaves it: the door open, the key used up.
+CHAPTER3_CABIN = ('<Scene is_blood="0" is_photo_mode="0" is_auto_photo="0" is_cinema_mode="0" cur_romashka="" '
+                  'cur_dlg="">\n    <Item state="open" name="door"/>\n    <Item state="off" name="key"/>\n</Scene>\n')
 SAMPLE_PLAYERS = {
     "fresh": ("Anna", {"Anna": progress()}),
     # In chapter 3: the key used and gone, the amulet in the pool and the ladder held (a pending drag),
@@ -1017,6 +1029,7 @@ SAMPLE_PLAYERS = {
         Levels={"TimePlayed": "1834.5"},
         Notebook={"1": "4,1,0,1,3,2,2,3,2"},
         Pools={"1": CHAPTER3_POOL},
+        Scenes={"cabin_2048": CHAPTER3_CABIN},
         Heart={"1": "1,3,1,4,1"})}),
     "complete": ("Clara", {"Clara": progress(
         opened=tuple(n for _, _, n in SCENES_MAP),
@@ -1162,7 +1175,8 @@ def docs_text():
         f", {MUSIC_SECONDS} s tones | `cvsoundgen` |",
         f"| ambient themes | res/ambient.xml: theme \"{AMBIENT_THEME}\", " +
         ", ".join(f"{AMBIENT_DIR[len('data.dat/'):]}{n} ({hz} Hz)" for n, hz in CHIRPS) +
-        f", {CHIRP_SECONDS} s chirps | `cvsoundgen`, the generator |",
+        f", {CHIRP_SECONDS} s chirps; the story scenes' themes " + ", ".join(story.AMBIENT_THEMES) +
+        " with the same chirps, 2 to 4 s apart | `cvsoundgen`, the generator |",
         "| particle effects | fx/fx.ptc with the emitters " + ", ".join(n for n, *_ in FX_EFFECTS) +
         " (looping glows of their own colours); its atlas fx_atlas.png | `tools/fx_atlas.sh` |",
         f"| layered picture | {TEST_CARD[len('data.dat/'):]}.psd: the test card, four colour quadrants "

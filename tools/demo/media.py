@@ -58,7 +58,7 @@ def scene_xml():
             "</SoundRnd>")
     return "\n".join([
         '<?xml version="1.0" encoding="UTF-8"?>',
-        '<Scene ambient_sounds="">',
+        '<Scene ambient_sounds="cabin">',
         '  <Item name="projector"><State name="normal" image="main/projector">'
         '<OnClick><AddPopupField field_name="screen"/></OnClick></State></Item>',
         '  <Field name="main" mask="main/" type="scene"/>',
@@ -67,6 +67,10 @@ def scene_xml():
         f'<State name="play" image="screen/frame">{play}</State></Item></Field>',
         "</Scene>",
     ]) + "\n"
+
+
+# The hint texts the projector's states ask for, by hint id.
+HINT_TEXTS = {f"{SCENE}.screen/frame": "The projector's screen, waiting for a film."}
 
 
 def write_media(stage, run_tool, tools, write_layer_folder, write_text):

@@ -1,7 +1,7 @@
 """The demo adventure: five locations in four chapters, a hidden-object scene, a close-up, a minigame,
 a story video and an ending, written with the names the game's code looks for.
 
-make_demo.py calls write_story(stage, tools) for the story's scenes, texts, sounds and tables; the start
+make_demo.py calls write_story for the story's scenes, texts, sounds and tables; the start
 scene cabin_2048 itself is make_demo's table (CABIN_LAYERS, CABIN_ITEMS), since the scene tests read it
 in detail. check_tree(tree) is the content check over a generated (unpacked) tree, and
 write_bad_input(tree, out) makes the damaged variant of a tree that the loaders' tests read.
@@ -37,23 +37,63 @@ SCENES_MAP = [(1, 1, "cabin_2048"), (1, 2, "beach_right_side"), (2, 1, "viewing_
               (3, 1, "pir_hotel_final"), (4, 1, "jungle_03_fin")]
 STORY_SCENES = [START_SCENE, HOG_SCENE] + [n for _, _, n in SCENES_MAP[1:]]
 
+def buttons(*prefixes):
+    return [f"{p}{state}" for p in prefixes for state in ("in", "ac", "pr")]
+
+
+def map_layers():
+    """The map's pictures: its frame, and for each chapter its locations (a button with a grey picture)
+    numbered from 1 and the paths between them."""
+    layers = ["back", "title", *buttons("close/"), "gear", "hog", "text1", "text2"]
+    for chapter in sorted({c for c, _, _ in SCENES_MAP}):
+        count = sum(1 for c, _, _ in SCENES_MAP if c == chapter)
+        for k in range(1, count + 1):
+            layers += [f"chapter_{chapter}/{k}/in", f"chapter_{chapter}/{k}/ac", f"chapter_{chapter}/{k}/gr"]
+        layers += [f"chapter_{chapter}/{k}" for k in range(1, count)]
+    return layers
+
+
+def interface_layers():
+    """The in-game board's pictures: its back, the buttons (the map's with its ten animation frames, the
+    hint bottle's parts), the close-up frame and the five interface images."""
+    return (["int/back", *buttons("int/chest/"), "int/chest/glow", *buttons("int/book/", "int/menu/", "int/map/")] +
+            [f"int/map/ac_anim/{n}" for n in range(1, 11)] +
+            [f"int/hint/{n}" for n in ("back", "hint_ac", "hint_empty", "maska", "surface", "glow")] +
+            [*buttons("int/restart/"), "int/skip/button", "int/skip/ac", "int/skip/pr", "int/skip/back", "int/skip/bar",
+             "int/minigame_back", "int/items/paper_back", "int/items/frame", "int/svaya",
+             "closeup_frame/frame", "closeup_frame/close/in", "closeup_frame/close/ac"])
+
+
+TOTEM_ARTEFACTS = ["1_sun", "2_wind", "3_rain", "4_sea", "5_mount", "6_flower", "7_moon", "8_tree", "9_man", "10_totem"]
+
+
+def totem_layers():
+    """The progress totem: its frame, the artefacts small and large, their tablets, the patches and
+    the opening and closing frames."""
+    return (["back", *buttons("close/"), "artifact/artifact"] + [f"artifact/small/{a}" for a in TOTEM_ARTEFACTS] +
+            ["artifact/zaplatka_items"] + [f"artifact/tablet_{n}" for n in range(1, 11)] +
+            [f"artifact/anim_open/frame_{n}" for n in range(1, 8)] + ["artifact/zaplatka_glow"] +
+            [f"artifact/anim_close/frame_{n}" for n in range(1, 7)] + [f"big/{a}_big" for a in TOTEM_ARTEFACTS])
+
+
 # The picture sets the game's screens open: (screen, set under data.dat/, its layers, tracker issue that
-# draws it). Layers given here get a labelled placeholder (a flat picture of a colour of its own,
-# named in layers.xml) when no other part of the generator writes the set; "" means the drawing issue
-# names them.
+# draws it). Listed layers get a labelled placeholder when no other part of the generator writes the
+# set; an empty list means the drawing issue names them.
 PICTURE_SETS = [
-    ("in-game board", "gui/interface_final", ["closeup_frame/frame", "closeup_frame/close/in",
-                                              "closeup_frame/close/ac"], "27, 29, 36, 39"),
-    ("map", "gui/map_final", [f"chapter{c}/location{i}" for c, i, _ in SCENES_MAP], "41"),
-    ("progress totem", "gui/progress_final", [], "43"),
-    ("journal", "gui/journal_final", [f"records/{n:02d}" for n in range(1, 7)] +
-     [f"records/{n:02d}t" for n in range(1, 7)], "43"),
+    ("in-game board", "gui/interface_final", interface_layers(), "27, 29, 36, 39"),
+    ("map", "gui/map_final", map_layers(), "41"),
+    ("progress totem", "gui/progress_final", totem_layers(), "43"),
+    ("journal", "gui/journal_final", ["_back", "text_left", "text_right", "number_left", "number_right",
+                                      *buttons("buttons/close/", "buttons/arrow_left/", "buttons/arrow_right/")] +
+     [f"records/{n:02d}" for n in range(1, 7)] + [f"records/{n:02d}t" for n in range(1, 7)], "43"),
     ("dialogue", "gui/qstdialog", ["frame/corne_01", "frame/corne_02", "frame/corne_03", "frame/corne_04",
                                    "frame/up", "frame/bottom", "frame/left", "frame/right", "line", "back",
                                    "text"], "42"),
-    ("video skip", "gui/skip_button", [], "44"),
-    ("tutorial box", "gui/tutorial", [], "42"),
-    ("tutorial question", "gui/tutorial/question_dialog", [], "42"),
+    ("video skip", "gui/skip_button", buttons("button/"), "44"),
+    ("tutorial box", "gui/tutorial", ["_back", "text", "skip_rect", "skip_in", "skip_ac", "skip_pr", "skip_sh"],
+     "42"),
+    ("tutorial question", "gui/tutorial/question_dialog",
+     ["back", "text", *buttons("yes/changemode_", "no/changemode_")], "42"),
     ("main menu", "gui/main_menu_final", [], "37"),
     ("yes/no dialog", "gui/dialog_yes_no_final", [], "36"),
     ("players", "gui/profiles_final", [], "37"),
@@ -120,6 +160,9 @@ TEXTS = {
         "gear_legend": "Locations",
         "hog_legend": "Hidden objects",
         "Player": "Player",
+        "IngameMenu": "Menu",
+        "RestartButton": "Restart",
+        "SkipButton": "Skip",
     },
     "MsgBubble": {
         "cabin_welcome": "Grandfather's cabin. Something rattles in the chest.",
@@ -130,6 +173,7 @@ TEXTS = {
     },
     "Tutorial": {
         "start": "Do you want to play the tutorial?",
+        "SkipTutorial": "Skip the tutorial",
         "cabin_chest": "Click the chest to look inside.",
         "cabin_key": "Take the key.",
         "cabin_door": "Use the key on the door.",
@@ -168,6 +212,14 @@ TEXTS = {
         "pir_hotel_final:amulet_pool": "Amulet",
     },
     "Hint": {
+        "cabin_2048.main/sea": "The sea, far below the window.",
+        "cabin_2048.main/lamp": "Grandfather's lamp, long empty.",
+        "cabin_2048.main/lamp_light_light_light": "The lamp burns.",
+        "cabin_2048.box/lid": "The lid of the box is locked.",
+        "cabin_2048.box/lid_open": "The box is empty.",
+        "jungle_03_fin.main/idol": "The idol of Vellmoor.",
+        "pir_hotel_final.main/totem": "A totem with an empty socket.",
+        "pir_hotel_final.main/amulet": "The amulet from the totem.",
         "WrongUse1": "That does not work.",
         "WrongUse2": "No.",
         "WrongUse3": "Try something else.",
@@ -273,7 +325,7 @@ def sounds_ini():
 #
 # A scene: picture layers [(name, rect, colour)], in the set's order (its z is index x 100); items
 # [(name, field or None, start state or None, item attributes, states)], a state (name, attributes,
-# children); fields [(name, mask, type, children)]; scene attributes and further children (events,
+# children); fields [(name, mask, attributes, children)]; scene attributes and further children (events,
 # lists, dialogues, tutorial). Every picture layer is drawn by at most one state, so a state layer's z
 # is its picture's.
 
@@ -315,7 +367,7 @@ BEACH = {
                        '<OnClick><Shake time="0.6"><Sound sound_name="crab_click"/></Shake></OnClick>'),
         ]),
     ],
-    "fields": [("main", "main/", "scene", '<VisibleGroup name="totem" mask="main/totem"/>')],
+    "fields": [("main", "main/", 'type="scene"', '<VisibleGroup name="totem" mask="main/totem"/>')],
     "children": [
         '<OnCompleteLoad><CheckState item1="artefact" state1="normal"><HideVisibleGroup group_name="totem"/>'
         '</CheckState></OnCompleteLoad>',
@@ -342,10 +394,10 @@ VIEWING_PLATFORM = {
         ]),
     ],
     # A field of the type "minigame" until the minigames give the telescope a puzzle of its own.
-    "fields": [("main", "main/", "scene", ""),
-               ("telescope_mg", "telescope_mg/", "minigame",
+    "fields": [("main", "main/", 'type="scene"', ""),
+               ("telescope_mg", "telescope_mg/", 'type="minigame" message="telescope_mg"',
                 '<OnWin><RemovePopupField field_name="telescope_mg"/><MovieMode set="on"/>'
-                f'<ToVideo video_name="{STORY_VIDEO}" next_scene="pir_hotel_final" sound_name="signal">'
+                f'<ToVideo video_name="{STORY_VIDEO}.ogv" next_scene="pir_hotel_final" sound_name="signal">'
                 '<OnDone><MovieMode set="off"/><MsgBook record="3"/><AddProgress/></OnDone></ToVideo></OnWin>')],
     "children": [],
 }
@@ -387,7 +439,7 @@ PIR_HOTEL = {
         ]),
         ("hook", None, None, "", [flat_state("normal", "main/hook", "", 'no_hint="1"')]),
     ],
-    "fields": [("main", "main/", "scene", "")],
+    "fields": [("main", "main/", 'type="scene"', "")],
     "children": [
         '<Dialog name="keeper" id="keeper" pos="262,200" start_text="keeper_start">'
         '<Theme id="ask_way" enabled="0" caption="keeper_ask_way" text="keeper_way">'
@@ -404,7 +456,7 @@ JUNGLE = {
         ("main/idol", (440, 300, 140, 260), (180, 160, 60)),
     ],
     "items": [("idol", None, None, "", [flat_state("normal", "main/idol")])],
-    "fields": [("main", "main/", "scene", "")],
+    "fields": [("main", "main/", 'type="scene"', "")],
     "children": [
         '<OnEnter><Wait time="2"><MsgBook record="6"/><AddProgress/><TextEvent event="the_end"/></Wait></OnEnter>',
     ],
@@ -424,7 +476,7 @@ HOG = {
         "normal", f"main/{item}", '<OnClick><Sound sound_name="found_item"/><SetState new_state="off"/></OnClick>')])
         for _, items in HOG_FINDS for item in items] + [
         ("lamp", None, None, "", [flat_state("normal", "main/lamp", "", 'no_hint="1"'), flat_state("pool", None)])],
-    "fields": [("main", "main/", "scene", "")],
+    "fields": [("main", "main/", 'type="scene"', "")],
     "children": [
         '<OnEnter><HogMode pos="0,668"/></OnEnter>',
         f'<Romashka name="{HOG_LIST}" pos="0,668">' + "".join(
@@ -436,6 +488,8 @@ HOG = {
 }
 
 SCENES = [HOG, BEACH, VIEWING_PLATFORM, PIR_HOTEL, JUNGLE]
+# The ambient themes the story scenes name (the start scene's "cabin" among them).
+AMBIENT_THEMES = sorted({"cabin"} | {s["ambient"] for s in SCENES})
 
 
 def xml_attr(text):
@@ -458,10 +512,10 @@ def scene_xml(scene):
     lines = ['<?xml version="1.0" encoding="UTF-8"?>', f'<Scene ambient_sounds="{scene["ambient"]}"{attrs}>']
     lines += [f"  {c}" for c in scene["children"]]
     lines += [f"  {item_xml(i)}" for i in scene["items"] if i[1] is None]
-    for name, mask, kind, children in scene["fields"]:
+    for name, mask, attrs, children in scene["fields"]:
         inner = "".join(item_xml(i) for i in scene["items"] if i[1] == name) + children
-        lines.append(f'  <Field name="{name}" mask="{mask}" type="{kind}">{inner}</Field>' if inner
-                     else f'  <Field name="{name}" mask="{mask}" type="{kind}"/>')
+        lines.append(f'  <Field name="{name}" mask="{mask}" {attrs}>{inner}</Field>' if inner
+                     else f'  <Field name="{name}" mask="{mask}" {attrs}/>')
     lines.append("</Scene>")
     return "\n".join(lines) + "\n"
 
@@ -500,10 +554,15 @@ def state_layers(state):
 
 def item_marks(layers, items):
     """Each item's click point (the centre of its start state's first picture, else of its first
-    state that has one) and the rectangle, 4 pixels in, where that picture shows its colour.
+    state that has one) and the rectangle, 4 pixels in, where that picture shows its colour; and a
+    point "<item>.<state>" for each state with a picture.
     layers: name -> (rect, colour); items: name -> [(state, [layer names])], start state first."""
     points, rects = {}, {}
     for item, states in items.items():
+        for state, names in states:
+            if names:
+                (x, y, w, h), _ = layers[names[0]]
+                points[f"{item}.{state}"] = [x + w // 2, y + h // 2]
         layer = next((ls[0] for _, ls in states if ls), None)
         if layer is None:
             continue
@@ -617,17 +676,57 @@ def placeholder_colour(i):
     return ((37 * (i + 1)) % 200 + 40, (91 * (i + 3)) % 200 + 40, (53 * (i + 5)) % 200 + 40)
 
 
+# 3 x 5 letters for the placeholders' labels, rows from the top; other characters show as a block.
+TINY_FONT = {"a": ".#.,#.#,###,#.#,#.#", "b": "##.,#.#,##.,#.#,##.", "c": ".##,#..,#..,#..,.##",
+    "d": "##.,#.#,#.#,#.#,##.", "e": "###,#..,##.,#..,###", "f": "###,#..,##.,#..,#..",
+    "g": ".##,#..,#.#,#.#,.##", "h": "#.#,#.#,###,#.#,#.#", "i": "###,.#.,.#.,.#.,###",
+    "j": "..#,..#,..#,#.#,.#.", "k": "#.#,#.#,##.,#.#,#.#", "l": "#..,#..,#..,#..,###",
+    "m": "#.#,###,###,#.#,#.#", "n": "##.,#.#,#.#,#.#,#.#", "o": ".#.,#.#,#.#,#.#,.#.",
+    "p": "##.,#.#,##.,#..,#..", "q": ".#.,#.#,#.#,##.,.##", "r": "##.,#.#,##.,#.#,#.#",
+    "s": ".##,#..,.#.,..#,##.", "t": "###,.#.,.#.,.#.,.#.", "u": "#.#,#.#,#.#,#.#,###",
+    "v": "#.#,#.#,#.#,#.#,.#.", "w": "#.#,#.#,###,###,#.#", "x": "#.#,#.#,.#.,#.#,#.#",
+    "y": "#.#,#.#,.#.,.#.,.#.", "z": "###,..#,.#.,#..,###", "0": "###,#.#,#.#,#.#,###",
+    "1": ".#.,##.,.#.,.#.,###", "2": "##.,..#,.#.,#..,###", "3": "##.,..#,.#.,..#,##.",
+    "4": "#.#,#.#,###,..#,..#", "5": "###,#..,##.,..#,##.", "6": ".##,#..,###,#.#,###",
+    "7": "###,..#,.#.,.#.,.#.", "8": "###,#.#,###,#.#,###", "9": "###,#.#,###,..#,##.",
+    "/": "..#,..#,.#.,#..,#..", "_": "...,...,...,...,###"}
+LABEL_SCALE = 2
+
+
+def glyph_rows(ch):
+    return TINY_FONT.get(ch.lower(), "###,###,###,###,###").split(",")
+
+
+def label_picture(text, rgb):
+    """A placeholder picture: its colour with the layer's name written on it in block letters (black on a
+    light colour, white on a dark one). Returns (width, height, RGBA bytes)."""
+    step = 4 * LABEL_SCALE
+    w, h = max(PLACEHOLDER_SIZE[0], len(text) * step + 2 * step), PLACEHOLDER_SIZE[1]
+    ink = (0, 0, 0) if sum(rgb) > 380 else (255, 255, 255)
+    pixels = bytearray(bytes([*rgb, 255]) * (w * h))
+    top = (h - 5 * LABEL_SCALE) // 2
+    for i, ch in enumerate(text):
+        for gy, row in enumerate(glyph_rows(ch)):
+            for gx, bit in enumerate(row):
+                if bit != "#":
+                    continue
+                for y in range(top + gy * LABEL_SCALE, top + (gy + 1) * LABEL_SCALE):
+                    for x in range(step + i * step + gx * LABEL_SCALE, step + i * step + (gx + 1) * LABEL_SCALE):
+                        pixels[(y * w + x) * 4:(y * w + x) * 4 + 3] = bytes(ink)
+    return w, h, bytes(pixels)
+
+
 def set_placeholders():
-    """(set path, [(layer, rect, colour)]) for every picture set of the table with named layers."""
+    """(set path, [(layer, rect, labelled picture)]) for every picture set of the table with named
+    layers; the pictures stand one per row of the set, each labelled with its name."""
     out = []
     for _, path, layers, _ in PICTURE_SETS:
         if not layers:
             continue
-        w, h = PLACEHOLDER_SIZE
         rows = []
         for i, layer in enumerate(layers):
-            # A colour of its own per layer, from its position in the set; laid out in a grid.
-            rows.append((layer, ((i % 12) * w, (i // 12) * h, w, h), placeholder_colour(i)))
+            w, h, pixels = label_picture(layer, placeholder_colour(i))
+            rows.append((layer, (0, i * h, w, h), pixels))
         out.append(("data.dat/" + path, rows))
     return out
 
@@ -650,7 +749,7 @@ STORY_TABLE = [
      "clicks", "viewing_platform_final"),
     ("viewing_platform_final", "2", "The telescope opens the field \"telescope_mg\" (type \"minigame\") in "
      "minigame mode without its close button; its OnWin closes it, turns the movie mode on and plays the video "
-     "\"signal\" with its sound; OnDone: movie mode off, record 3, a progress part", "video, then pir_hotel_final"),
+     "\"signal.ogv\" (its subtitles signal.txt) with its sound; OnDone: movie mode off, record 3, a progress part", "video, then pir_hotel_final"),
     ("pir_hotel_final", "3", "Use the artefact (artefact=\"pir_hotel_final:amulet\", artefact_num=\"0\") on the "
      "totem: its sun lights, the artefact leaves the pool and the amulet takes its place; the lit totem gives "
      "record 4. Use the amulet on the keeper: dialogue \"keeper\", theme \"ask_way\" enabled, a new opening text; "
@@ -693,7 +792,7 @@ def docs_now_rows():
         "| logos | logo/logo.ini: " + ", ".join(n for n, _, _ in LOGOS) + " | the generator |",
         "| single pictures | " + ", ".join(p for p, _, _ in SINGLE_IMAGES) + " (.png placeholders) | the generator |",
         "| placeholder sets | " + "; ".join(f"{p[len('data.dat/'):]} ({len(l)} layers)" for p, l in set_placeholders())
-        + ", a flat picture of its own colour per layer | the generator |",
+        + ", a picture of its own colour per layer with the layer's name on it | the generator |",
     ]
 
 
@@ -705,6 +804,14 @@ def docs_sections():
     lines += [f"| {a} | {b} | {c} | {d} |" for a, b, c, d in STORY_TABLE]
     lines += ["", "Where the story differs from its first design:", ""]
     lines += [f"- {d}" for d in DIFFERENCES]
+    lines += ["", "## Content check and bad input", "",
+              "`tests/tools/demo_content_test.py` runs `story.check_tree` over the unpacked tree the build keeps in "
+              "`demo/tree` (the pack's files and the plain folders, with the sample players in `profiles/`): "
+              + "; ".join(name for name, _ in CHECKS) + ". `make_demo.py --bad-input DIR --from TREE` (the build's "
+              "target `corvane_demo_bad_input` makes `demo/bad_input`) copies a tree and damages it; "
+              "`bad_input.json` lists each fault for the loaders' tests:", "",
+              "| fault | file | found by |", "|---|---|---|"]
+    lines += [f"| {fault} | {path} | {check} |" for fault, path, _, check, _ in BAD_INPUT]
     lines += ["", "## Picture sets the screens open", "",
               "Layers listed get a placeholder; the issue that draws the screen replaces the pictures, never the "
               "names.", "", "| screen | set | layers | by |", "|---|---|---|---|"]
@@ -724,8 +831,9 @@ WRAPPERS = GROUP_TAGS - {"Action"}
 NOT_ACTIONS = {"UseAction"}
 # Texts the game's code asks for: (section, id).
 CODE_TEXTS = [("Interface", i) for i in ("game_title", "GameComplete", "FieldSkip", "NoMoreHints", "Tarnwick",
-                                         "unload_data", "gear_legend", "hog_legend")] + \
-    [("Tutorial", "start"), ("book_new", "head")] + [("Hint", f"WrongUse{n}") for n in (1, 2, 3)]
+                                         "unload_data", "gear_legend", "hog_legend", "IngameMenu", "RestartButton",
+                                         "SkipButton")] + \
+    [("Tutorial", "start"), ("Tutorial", "SkipTutorial"), ("book_new", "head")] + [("Hint", f"WrongUse{n}") for n in (1, 2, 3)]
 # Sound names the game's code plays.
 CODE_SOUNDS = ["buttonEnter", "buttonPress", "hog_click", "01_Intro", "insert_artefact", "magic_totem1",
                "magic_totem2", "move_artefact", "take_item"]
@@ -760,7 +868,14 @@ class Tree:
         return os.path.join(self.root, *relative.split("/"))
 
     def set_layers(self, relative):
-        """The layer names of a layer folder whose every picture file exists, or None without one."""
+        """The layer names of a picture set: a layer folder whose every picture file exists, else a
+        layered picture (".psd") beside it; None without either."""
+        if not os.path.isdir(self.path(relative)) and os.path.isfile(self.path(relative + ".psd")):
+            try:
+                return set(psd_layer_names(self.path(relative + ".psd")))
+            except ValueError as e:
+                self.problems.append(f"{relative}.psd: {e}")
+                return None
         try:
             element = ElementTree.parse(self.path(relative + "/layers.xml")).getroot()
         except (OSError, ElementTree.ParseError) as e:
@@ -804,6 +919,69 @@ class Tree:
         return table
 
 
+def psd_layer_names(path):
+    """The image names of a layered picture as the picture sets read it: every pixel layer but the
+    bottom one, named by its groups' path and its own name (version 1 files)."""
+    with open(path, "rb") as f:
+        data = f.read()
+
+    def u(at, n):
+        if at + n > len(data):
+            raise ValueError(f"cut short at byte {at}")
+        return int.from_bytes(data[at:at + n], "big", signed=n == 2)
+
+    if data[:4] != b"8BPS" or u(4, 2) != 1:
+        raise ValueError("not a version 1 layered picture")
+    at = 26
+    at += 4 + u(at, 4)              # colour mode data
+    at += 4 + u(at, 4)              # image resources
+    at += 4                         # layer and mask section length
+    info_end = at + 4 + u(at, 4)
+    at += 4
+    if at >= info_end:
+        return []
+    count = abs(u(at, 2))
+    at += 2
+    records = []
+    for _ in range(count):
+        at += 16
+        channels = u(at, 2)
+        at += 2 + 6 * channels + 12
+        extra = u(at, 4)
+        at += 4
+        end = at + extra
+        at += 4 + u(at, 4)          # mask data
+        at += 4 + u(at, 4)          # blending ranges
+        length = data[at]
+        name = data[at + 1:at + 1 + length].decode("latin-1")
+        at += (1 + length + 3) // 4 * 4
+        divider = None
+        while at + 12 <= end and data[at:at + 4] in (b"8BIM", b"8B64"):
+            key, size = data[at + 4:at + 8], u(at + 8, 4)
+            if key == b"lsct":
+                divider = u(at + 12, 4)
+            elif key == b"luni":
+                chars = u(at + 12, 4)
+                name = data[at + 16:at + 16 + 2 * chars].decode("utf-16-be", errors="replace")
+            at += 12 + size + (size & 1)
+        at = end
+        records.append((name, divider))
+    # Records run from the bottom of the stack up: an end marker opens a group below its layers, the
+    # group's own record above them closes it.
+    stack, pixel = [[]], 0
+    for name, divider in records:
+        if divider == 3:
+            stack.append([])
+        elif divider in (1, 2):
+            inner = stack.pop() if len(stack) > 1 else []
+            stack[-1] += [f"{name}/{n}" for n in inner]
+        else:
+            pixel += 1
+            if pixel > 1:
+                stack[-1].append(name)
+    return [n for level in stack for n in level]
+
+
 def action_elements(scene):
     """The scene's action elements: the children of event groups, of nested groups and of the
     continuations (the wrappers Else, OnDone, OnDrop and SoundRnd's Sound elements are no actions)."""
@@ -821,12 +999,52 @@ def action_elements(scene):
     return out
 
 
+# What each action needs to be read: attributes (a tuple: one of them) and child elements.
+REQUIRED = {
+    "SetState": ["new_state"], "ToPool": ["new_state"], "Drag": ["new_state", "<OnDrop>"],
+    "ShowVisibleGroup": ["group_name"], "HideVisibleGroup": ["group_name"], "ToScene": ["scene_name"],
+    "ToHOG": ["scene_name", "item1", "hog_item"], "Wait": [("time", "time_min")], "Shake": ["time"],
+    "Sound": ["sound_name"], "MsgBubble": ["text"], "MsgBook": ["record"], "TextEvent": ["event"],
+    "ClearBlood": [("num", "show_medal")], "AddParticles": ["particles_name"],
+    "ToMovie": ["movie_name", "next_scene", "<OnDone>"], "ToVideo": ["video_name", "<OnDone>"],
+    "Movie": ["movie_name"], "MovieMode": ["set"], "AddPopupField": ["field_name"],
+    "DisablePopupClose": ["field_name"], "SetMinigameMode": ["field_name"], "AddCoin": ["item", "num"],
+    "AddQuest": ["id", "text", "caption"], "CompleteQuest": ["id", "text", "caption"], "AddDialog": ["dialog"],
+    "EnableTheme": ["dialog", "theme", "enabled"], "SetStartDialogText": ["dialog", "text"],
+    "EnableTutorial": ["enable"], "UseAction": ["name"],
+}
+
+
+# The tutorial's steps and the attributes each is read with.
+TUTORIAL_STEPS = {
+    "Click": ["item_name", "item_state", "lang_id", "arrow", "dialog_center"],
+    "Use": ["drag_name", "drag_state", "item_name", "item_state", "lang_id", "arrow", "dialog_center"],
+    "UseHint": ["lang_id", "arrow", "dialog_center"],
+}
+
+
+def missing_parts(element):
+    out = []
+    for need in REQUIRED.get(element.tag, []):
+        if isinstance(need, tuple):
+            if not any(element.get(a) for a in need):
+                out.append(" or ".join(need))
+        elif need.startswith("<"):
+            if element.find(need[1:-1]) is None:
+                out.append(need)
+        elif not element.get(need):
+            out.append(need)
+    return out
+
+
 def check_tags(tree, tags):
     problems = []
     for name, scene in tree.scenes.items():
         for element in action_elements(scene):
             if element.tag not in tags and element.tag not in NOT_ACTIONS:
                 problems.append(f"data.dat/scenes/{name}.xml: unknown action {element.tag}")
+            for part in missing_parts(element):
+                problems.append(f"data.dat/scenes/{name}.xml: {element.tag} without {part}")
     used = {e.tag for scene in tree.scenes.values() for e in action_elements(scene)}
     problems += [f"action {tag} occurs in no scene" for tag in tags if tag not in used]
     return problems
@@ -848,6 +1066,18 @@ def check_layers(tree, tags):
         masks = [(e.get("mask"), f"{e.tag} {e.get('name')}") for e in scene.iter() if e.tag in ("Field", "VisibleGroup")]
         problems += [f"{where}: {what} has no picture layer under {mask}" for mask, what in masks
                      if not any(layer.startswith(mask) for layer in layers)]
+    return problems
+
+
+def check_sets(tree, tags):
+    """Every picture set of the names table holds the layers the table gives it."""
+    problems = []
+    for screen, path, layers, _ in PICTURE_SETS:
+        if not layers:
+            continue
+        have = tree.set_layers("data.dat/" + path)
+        if have is not None:
+            problems += [f"data.dat/{path}: the {screen}'s layer {l} is missing" for l in layers if l not in have]
     return problems
 
 
@@ -892,6 +1122,9 @@ def text_ids(tree):
                 out.append(("Dialog", e.get("start_text"), where))
                 for theme in e.findall("Theme"):
                     out += [("Dialog", theme.get("caption"), where), ("Dialog", theme.get("text"), where)]
+            elif e.tag == "Field" and (e.get("type") == "minigame" or e.get("message")):
+                # A minigame's standing hint, named by its message or else its type.
+                out.append(("PermanentTutor", e.get("message") or e.get("type"), where))
             elif e.tag == "SetStartDialogText":
                 out.append(("Dialog", e.get("text"), where))
             elif e.tag == "Romashka":
@@ -899,6 +1132,22 @@ def text_ids(tree):
                 out += [("Hog", f"{name}_{e.get('name')}_{i.get('tag')}", where) for i in e.findall("RomashkaItem")]
         for tutorial in scene.findall("Tutorial"):
             out += [("Tutorial", step.get("lang_id"), where) for step in tutorial]
+        out += [("Hint", key, where) for key in description_ids(name, scene)]
+    # An id an element lacks is the action check's finding, not a missing text.
+    return [(s, i, w) for s, i, w in out if i]
+
+
+def description_ids(name, scene):
+    """The description texts of the item states a click describes (no OnClick, no no_hint): the scene's
+    name and the state's first picture the pointer can hit."""
+    out = []
+    for state in scene.iter("State"):
+        if state.find("OnClick") is not None or state.get("no_hint") not in (None, "unchecked"):
+            continue
+        layers = [state.get("image")] + [c.get("image") for c in state if c.tag in ("Image", "SeaBack")]
+        hit = [l for l in layers if l and not {"fx", "disabled"} & set(name_flags(l))]
+        if hit:
+            out.append(f"{name}.{hit[0]}")
     return out
 
 
@@ -926,6 +1175,11 @@ def items_of(scene):
 def check_references(tree, tags):
     problems = []
     items = {name: items_of(scene) for name, scene in tree.scenes.items()}
+    try:
+        effects = {e.get("name") for e in ElementTree.parse(tree.path("data.dat/fx/fx.ptc")).getroot().iter("emitter")}
+    except (OSError, ElementTree.ParseError) as e:
+        problems.append(f"data.dat/fx/fx.ptc: not readable: {e}")
+        effects = set()
 
     def item_ref(scene, ref, state, where):
         if not ref or ref == "???":
@@ -977,12 +1231,20 @@ def check_references(tree, tags):
                 problems.append(f"{where}: {e.tag} dialog={e.get('dialog')}: no such dialogue")
             if e.tag == "EnableTheme" and e.get("dialog") in dialogs and e.get("theme") not in dialogs[e.get("dialog")]:
                 problems.append(f"{where}: EnableTheme theme={e.get('theme')}: no such theme")
-            if e.tag == "ToVideo" and not os.path.isfile(tree.path(f"data.dat/video/{e.get('video_name')}.ogv")):
+            # The video frame opens the name as it stands, its subtitles by the part before the first dot.
+            if e.tag == "ToVideo" and not os.path.isfile(tree.path(f"data.dat/video/{e.get('video_name')}")):
                 problems.append(f"{where}: ToVideo video_name={e.get('video_name')}: no video file")
+            if e.tag == "AddParticles" and e.get("particles_name") not in effects:
+                problems.append(f"{where}: AddParticles particles_name={e.get('particles_name')}: no such effect")
             if e.tag in ("ToMovie", "Movie") and not os.path.isfile(tree.path(f"data.dat/movie/{e.get('movie_name')}.scn")):
                 problems.append(f"{where}: {e.tag} movie_name={e.get('movie_name')}: no movie file")
         for tutorial in scene.findall("Tutorial"):
             for step in tutorial:
+                if step.tag not in TUTORIAL_STEPS:
+                    problems.append(f"{where}: tutorial step {step.tag} is none of {', '.join(TUTORIAL_STEPS)}")
+                    continue
+                problems += [f"{where}: tutorial {step.tag} without {a}" for a in TUTORIAL_STEPS[step.tag]
+                             if a not in step.attrib]
                 for attribute in ("item_name", "drag_name"):
                     if step.get(attribute):
                         item_ref(name, step.get(attribute), None, where)
@@ -1000,6 +1262,13 @@ def check_references(tree, tags):
     except (OSError, ElementTree.ParseError) as e:
         problems.append(f"res/game.xml: not readable: {e}")
         config = {}
+    try:
+        themes = {t.get("name") for t in ElementTree.parse(tree.path("res/ambient.xml")).getroot().findall("Theme")}
+    except (OSError, ElementTree.ParseError) as e:
+        problems.append(f"res/ambient.xml: not readable: {e}")
+        themes = set()
+    problems += [f"data.dat/scenes/{n}.xml: ambient_sounds={s.get('ambient_sounds')}: no such theme in res/ambient.xml"
+                 for n, s in tree.scenes.items() if s.get("ambient_sounds") not in themes]
     listed += [config.get(key, "") for key in CONFIG_SCENES] + config.get(("Clusters", "Scenes"), "").split(",")
     problems += [f"res/scenes.ini or res/game.xml: scene {n} does not exist" for n in listed if n not in tree.scenes]
     try:
@@ -1051,7 +1320,17 @@ def check_media(tree, tags):
 
 
 def check_profiles(tree, tags):
+    """Every player file parses; the pools and scene states it holds name items and states of the story."""
     problems = []
+    items = {name: items_of(scene) for name, scene in tree.scenes.items()}
+
+    def resolve(where, full, state):
+        scene, _, item = full.rpartition(":")
+        if item not in items.get(scene, {}):
+            problems.append(f"{where}: {full} is no item of the story")
+        elif state and state not in items[scene][item]:
+            problems.append(f"{where}: {full} has no state {state}")
+
     folder = tree.path("profiles")
     for name in sorted(os.listdir(folder)) if os.path.isdir(folder) else []:
         try:
@@ -1061,10 +1340,33 @@ def check_profiles(tree, tags):
             continue
         if root.tag != "Profiles" or not root.get("currentProfile"):
             problems.append(f"profiles/{name}: no Profiles element with currentProfile")
+        for profile in root.findall("Profile"):
+            where = f"profiles/{name}: {profile.get('name')}"
+            for section in profile.findall("Section"):
+                for data in section.findall("ProfileData"):
+                    key, value = data.get("key"), data.get("value") or ""
+                    if section.get("name") not in ("Pools", "Scenes") or not value:
+                        continue
+                    try:
+                        saved = ElementTree.fromstring(value)
+                    except ElementTree.ParseError as e:
+                        problems.append(f"{where}: {section.get('name')}/{key} does not parse: {e}")
+                        continue
+                    if section.get("name") == "Pools":
+                        for place in saved.findall("PoolPlace"):
+                            resolve(where, place.get("item", ""), place.get("item_state"))
+                        if saved.get("drag_item"):
+                            resolve(where, saved.get("drag_item"), None)
+                    elif key not in items:
+                        problems.append(f"{where}: Scenes/{key} is no scene of the story")
+                    else:
+                        for item in saved.findall("Item"):
+                            resolve(where, f"{key}:{item.get('name')}", item.get("state"))
     return problems
 
 
-CHECKS = [("action tags", check_tags), ("picture layers", check_layers), ("sounds", check_sounds),
+CHECKS = [("action tags", check_tags), ("picture layers", check_layers), ("picture sets", check_sets),
+          ("sounds", check_sounds),
           ("texts", check_texts), ("references", check_references), ("media", check_media),
           ("profiles", check_profiles)]
 
@@ -1133,6 +1435,8 @@ BAD_INPUT = [
      lambda p: _append_to_group(p, '<Teleport scene_name="nowhere"/>'), "action tags", "Teleport"),
     ("a missing picture layer", "data.dat/scenes/jungle_03_fin/layers.xml",
      lambda p: _drop_layer(os.path.dirname(p), "main/idol"), "picture layers", "main/idol"),
+    ("a screen's picture set missing a layer", "data.dat/gui/journal_final/layers.xml",
+     lambda p: _drop_layer(os.path.dirname(p), "records/06"), "picture sets", "records/06"),
     ("a missing sound file", "data.dat/sound/crab_click.ogg", os.remove, "sounds", "crab_click.ogg"),
     ("a truncated .ogg", "data.dat/sound/take_item.ogg", _truncate, "media", "take_item.ogg"),
     ("a truncated .ogv", f"data.dat/video/{STORY_VIDEO}.ogv", _truncate, "media", f"{STORY_VIDEO}.ogv"),
@@ -1143,6 +1447,8 @@ BAD_INPUT = [
     ("a profiles.xml that does not parse", "profiles/profiles.xml",
      lambda p: _write(p, '<Profiles currentProfile="Anna">\n    <Profile name="Anna">\n'), "profiles",
      "profiles.xml"),
+    ("a tutorial step without its text", "data.dat/scenes/cabin_2048.xml",
+     lambda p: _replace(p, 'lang_id="cabin_door" ', ""), "references", "tutorial Use without lang_id"),
     ("an item reference that does not resolve", "data.dat/scenes/pir_hotel_final.xml",
      lambda p: _replace(p, 'target_item="keeper"', 'target_item="porter"'), "references", "porter"),
 ]

@@ -1,5 +1,6 @@
 #include "Src/Game/quest/actions/QstActionFactory.h"
 
+#include "Src/Game/quest/actions/QstActionFlow.h"
 #include "Src/Game/quest/actions/QstActionsGroupData.h"
 
 #include <array>
@@ -32,9 +33,9 @@ const SKind kKinds[] = {
     {"Drag", nullptr},
     {"RemoveFromPool", nullptr},
     {"ToScene", nullptr},
-    {"CheckState", nullptr},
+    {"CheckState", &Make<QstActionDataCheckState>},
     {"ToHOG", nullptr},
-    {"Wait", nullptr},
+    {"Wait", &Make<QstActionDataWait>},
     {"AddParticles", nullptr},
     {"Sound", nullptr},
     {"SoundRnd", nullptr},
@@ -46,7 +47,7 @@ const SKind kKinds[] = {
     {"AddProgress", nullptr},
     {"DisablePopupClose", nullptr},
     {"SetMinigameMode", nullptr},
-    {"Shake", nullptr},
+    {"Shake", &Make<QstActionDataShake>},
     {"TextEvent", nullptr},
     {"ClearBlood", nullptr},
     {"ForceHint", nullptr},

@@ -271,15 +271,14 @@ TEST(QstActionFactory, KnowsTheGameActionNamesExactly)
     for (const char* name : names)
     {
         std::unique_ptr<QstActionData> made(Sexy::CreateActionData(name, L"x"));
-        // Only groups are part of the game so far; the other kinds are skipped like unknown ones.
+        // Kinds not part of the game yet are skipped like unknown ones; a made one has its name.
+        if (made)
+            EXPECT_EQ(made->GetName(), L"x") << name;
         if (std::string(name) == QstActionsGroupData::GetTagName())
-        {
-            ASSERT_NE(dynamic_cast<QstActionsGroupData*>(made.get()), nullptr);
-            EXPECT_EQ(made->GetName(), L"x");
-        }
-        else
-            EXPECT_EQ(made, nullptr) << name;
+            EXPECT_NE(dynamic_cast<QstActionsGroupData*>(made.get()), nullptr);
     }
+    for (const char* built : {"Action", "Wait", "Shake", "CheckState"})
+        EXPECT_NE(std::unique_ptr<QstActionData>(Sexy::CreateActionData(built, L"x")), nullptr) << built;
     for (const char* other : {"action", "ACTION", "Action ", "UseAction", "", "Fake"})
         EXPECT_EQ(std::unique_ptr<QstActionData>(Sexy::CreateActionData(other, L"x")), nullptr) << other;
 

@@ -88,6 +88,11 @@ public:
         writer.SetInt("updates_left", m_updatesLeft);
         return true;
     }
+    bool DoLoadFromProfile(const Sexy::QstXmlElement& reader, const Sexy::QstLoadActionCallback& load) override
+    {
+        m_updatesLeft = reader.GetInt("updates_left", m_updatesLeft);
+        return QstAction::DoLoadFromProfile(reader, load);
+    }
 
 private:
     int m_updatesLeft;
