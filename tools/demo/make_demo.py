@@ -462,12 +462,13 @@ CLOSEUP_ITEMS = {
         ("off", None, None, [], "", []),
     ]),
     "letter": ("normal", "desk", [
-        ("normal", 'image="desk/letter"', '<OnClick><ToPool item="letter"/></OnClick>',
-         [("desk/letter", "image", cabin_z("desk/letter"), "none")], "letter.normal_OnClick", []),
+        ("normal", 'image="desk/letter"', "", [("desk/letter", "image", cabin_z("desk/letter"), "none")], "", []),
         ("off", None, None, [], "", []),
     ]),
 }
 CLOSEUP_FIELDS = [("desk", "desk/", "closeup"), ("cupboard", "cupboard/", "closeup")]
+# What a click on the desk's items says.
+CLOSEUP_HINTS = {"cabin_2048.desk/drawer": "The drawer is stuck.", "cabin_2048.desk/letter": "An old letter."}
 # A field's further attributes and children in the scene file.
 FIELD_EXTRAS = {"desk": ("", '<VisibleGroup name="ink" mask="desk/ink"/>'), "cupboard": (' border="0"', "")}
 CABIN_ITEMS.update(CLOSEUP_ITEMS)
@@ -489,10 +490,14 @@ CLOSE_MARGINS = (-82, 0)
 
 
 def write_interface_set(stage):
+    """The close-up frame and close button drawn for real; the set's other listed layers keep the
+    story's labelled placeholders."""
     w, h = FRAME_SIZE
-    write_layer_folder(os.path.join(stage, INTERFACE),
-                       [("closeup_frame/frame", (0, 0, w, h), layer_picture_pixels(w, h, FRAME_COLOUR, 255, FRAME_HOLE))]
-                       + [(f"closeup_frame/close/{k}", CLOSE_RECT, c) for k, c in CLOSE_COLOURS.items()])
+    own = [("closeup_frame/frame", (0, 0, w, h), layer_picture_pixels(w, h, FRAME_COLOUR, 255, FRAME_HOLE))]
+    own += [(f"closeup_frame/close/{k}", CLOSE_RECT, c) for k, c in CLOSE_COLOURS.items()]
+    names = {name for name, _, _ in own}
+    others = [row for path, rows in story.set_placeholders() if path == INTERFACE for row in rows if row[0] not in names]
+    write_layer_folder(os.path.join(stage, INTERFACE), others + own)
 
 
 def close_button_rect(field_rect):
@@ -898,6 +903,7 @@ def build(stage, tools):
 
     story.TEXTS["Interface"].update(QUESTION_TEXTS)
     story.TEXTS["Hint"].update(media.HINT_TEXTS)
+    story.TEXTS["Hint"].update(CLOSEUP_HINTS)
     story_layout, story_scenes = story.write_story(stage, run, tools, write_layer_folder, write_text, write_png)
     media_layout = media.write_media(stage, run, tools, write_layer_folder, write_text)
 
