@@ -43,11 +43,13 @@
 #include "Corvane/Core/File/Prof.h"
 #include "Corvane/Core/Lang/Lang.h"
 #include "Corvane/Core/Psd/ImageContainer.h"
+#include "Corvane/Core/Render/BMFont.h"
 #include "Corvane/Core/Render/Graphics.h"
 #include "Corvane/Core/Render/Image.h"
 #include "Corvane/Core/Render/OSX/RenderOSX.h"
 #include "Corvane/Core/Render/OSX/TextureOSX.h"
 #include "Corvane/Core/Render/Particles.h"
+#include "Corvane/Core/Resource/ResourceManager.h"
 #include "Platform/AppKit/TestScript.h"
 #include "Platform/OpenGL/OpenGL.h"
 #include "Platform/OpenGL/PngWrite.h"
@@ -95,6 +97,8 @@ struct Options
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
 constexpr float kFrame = 1.0f / 60.0f;
+// The game's font slot of the hidden-object list's panel.
+constexpr int kListFontSlot = 10;
 
 // The off-screen picture the scene is drawn into, with the game object whose renderer loads the
 // scene's pictures; the window outlives the game, whose renderer draws into it.
@@ -128,6 +132,9 @@ struct Screen
             render::ParticleSystem::Instance()->directory = "data.dat/fx/";
             render::ParticleSystem::Instance()->Load("fx.ptc", shared);
         }
+        // The texts and the list font, as the game has them when a scene shows its list.
+        lang::Lang::Instance()->Load(L"res/en_lang.xml");
+        game->LoadFont(L"data.dat/fonts/Franklin18", kListFontSlot);
         return true;
     }
     void Draw(Sexy::QstScene& scene)

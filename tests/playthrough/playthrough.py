@@ -23,9 +23,7 @@ others are skipped and counted. Today's rows load each scene with the game's loa
 field's pictures from the pack with cvshot.
 "scenes" loads every scene of the layout from the demo's pack with the game's
 own scene loader (cvscene) and compares what it read with the layout: picture layers, items, their
-states with their layers, fields with their layers, and the event groups; a hidden-object scene's
-panel shows the layout's first eight names at their slots; a close-up opened and saved is open again
-when the state is restored in a fresh run, also when the state names an item the scene lost.
+states with their layers, fields with their layers, and the event groups.
 
 A failed screenshot check keeps the picture in the work folder and prints the rectangle and the
 colour found there. A crash or hang (a time-out per run) fails with the log and the last picture.
@@ -929,6 +927,22 @@ def differences(want, got, where=""):
     return [] if want == got else [f"{where}: layout {json.dumps(want)}, loaded {json.dumps(got)}"]
 
 
+def scene_problems(cvscene, resources, name, scene):
+    """How the game's loader reads a scene from the pack, against its layout entry."""
+    env = dict(os.environ)
+    env.setdefault("ASAN_OPTIONS", "detect_leaks=0")
+    done = subprocess.run([cvscene, os.path.join(resources, "data.dat.dat"), name], env=env,
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=RUN_SECONDS)
+    text = done.stdout.decode(errors="replace")
+    if done.returncode != 0:
+        return [f"cvscene exit {done.returncode}: {text.strip()}"]
+    got = read_summary(text)
+    if scene.get("actions_at_least"):
+        # Only the named groups are compared; the action types add names of their own.
+        got["actions"] = [a for a in got["actions"] if a in scene["actions"]]
+    return differences(expected_summary(scene), got)
+
+
 def cvscene(args, env, name, *options):
     done = subprocess.run([args.cvscene, os.path.join(args.resources, "data.dat.dat"), name, *options], env=env,
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=RUN_SECONDS)
@@ -940,13 +954,16 @@ def open_fields(text):
 
 
 def hog_panel_problems(args, env, name, hog):
-    """The current list's panel: the first eight names at their slots."""
-    code, out, err = cvscene(args, env, name, "--list", hog["list"], "--panel")
+    """The current list's panel: the first eight names at their slots, as text and drawn."""
+    shot = os.path.join(args.work, f"{name}.png")
+    code, out, err = cvscene(args, env, name, "--list", hog["list"], "--panel", "--frames", "2", "--png", shot)
     if code != 0:
         return [f"panel: cvscene exit {code}: {err.strip()}"]
     got = [{"text": m[3], "at": [int(m[1]), int(m[2])]}
            for m in (re.fullmatch(r"panel (-?\d+),(-?\d+) (.*)", line) for line in out.splitlines()) if m]
-    return differences(hog["panel"], got, "/panel")
+    screen = hog["screen"]
+    return differences(hog["panel"], got, "/panel") + [
+        f"panel shot {shot}: {f}" for f in check_picture(shot, screen, (0, 0, *screen["size"]))]
 
 
 def state_problems(args, env, name, scene, work):
@@ -980,22 +997,6 @@ def state_problems(args, env, name, scene, work):
     if '"removed_item"' not in err:
         problems.append(f"state: the removed item was not reported: {err.strip()}")
     return problems
-
-
-def scene_problems(cvscene, resources, name, scene):
-    """How the game's loader reads a scene from the pack, against its layout entry."""
-    env = dict(os.environ)
-    env.setdefault("ASAN_OPTIONS", "detect_leaks=0")
-    done = subprocess.run([cvscene, os.path.join(resources, "data.dat.dat"), name], env=env,
-                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=RUN_SECONDS)
-    text = done.stdout.decode(errors="replace")
-    if done.returncode != 0:
-        return [f"cvscene exit {done.returncode}: {text.strip()}"]
-    got = read_summary(text)
-    if scene.get("actions_at_least"):
-        # Only the named groups are compared; the action types add names of their own.
-        got["actions"] = [a for a in got["actions"] if a in scene["actions"]]
-    return differences(expected_summary(scene), got)
 
 
 def command_scenes(args):

@@ -572,6 +572,19 @@ def item_marks(layers, items):
     return points, rects
 
 
+def hog_panel_layout():
+    """Where the list's panel shows its names (at most eight, four columns), and the shot's checks."""
+    panel, rects = [], {}
+    for j, (tag, items) in enumerate(HOG_FINDS[:8]):
+        shown = tag.capitalize()
+        x, y = 300 + 145 * (j % 4), 685 + 35 * (j // 4)
+        panel.append({"text": f"{len(items)} x {shown}" if len(items) > 1 else shown, "at": [x, y]})
+        rects[f"slot{j}_{tag}"] = {"rect": [x - 15, y + 2, 30, 16], "colour": "not uniform"}
+    return {"list": HOG_LIST, "panel": panel,
+            "screen": {"size": [1024, 768], "picture_set": "data.dat/scenes/" + HOG_SCENE, "rects": rects,
+                       "points": {}}}
+
+
 def scene_layout(scene):
     """What the scene loader must read from a story scene, in the layout's scene form. The action list
     holds the event groups every reader registers; the action types' own names come on top."""
@@ -625,6 +638,7 @@ def scene_layout(scene):
         "actions_at_least": True,
         "events": {"enter": "OnEnter" if root.find("OnEnter") is not None else ""},
         "popups": 1,
+        **({"hog": hog_panel_layout()} if name == HOG_SCENE else {}),
     }
 
 

@@ -165,6 +165,12 @@ void QstGameControllerScene::GetLoadedScenes(std::vector<QstScene*>& scenes) con
     std::transform(levels.begin(), levels.end(), scenes.begin(), [](const auto& entry) { return entry.second; });
 }
 
+void QstGameControllerScene::EnumHogs(std::vector<SHogData>& hogs)
+{
+    for (auto& [name, scene] : StoreAll::Instance()->m_levels)
+        scene->EnumHogs(hogs);
+}
+
 void QstGameControllerScene::PrivateReleaseLevel()
 {
     mLevel = nullptr;

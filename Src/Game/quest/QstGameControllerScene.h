@@ -4,6 +4,7 @@
 #include "Src/Game/quest/GameControllerCommon.h"
 #include "Src/Game/quest/GameControllerDer.h"
 #include "Src/Game/quest/StoreAll.h"
+#include "Src/Game/quest/actions/QstActionData.h"
 
 #include <list>
 #include <map>
@@ -52,6 +53,8 @@ public:
     QstItem* FindItem(const std::wstring& qualified);
     // "scene:rest": the scene, with name replaced by the rest; null (name unchanged) without ':'.
     QstScene* FindScene(std::wstring& name);
+    // The hidden-object descriptions of every stored scene, in scene name order.
+    void EnumHogs(std::vector<SHogData>& hogs);
     // Every stored scene in name order; the vector is refilled, not reallocated, each frame.
     void GetLoadedScenes(std::vector<QstScene*>& scenes) const;
 

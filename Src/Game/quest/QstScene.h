@@ -290,6 +290,8 @@ public:
     void MarkHogItemFound(const QstItem* item);
     void SkipHog();
     void ExitHog(const std::wstring& scene, const std::wstring& romashka);
+    // Some step of "main" leads to a hidden-object scene (the map lights such places).
+    bool IsHogHintAvailable();
     // A new board for the exit scene, with the direction and point of res/game.xml.
     void LeaveHogScene();
 

@@ -19,6 +19,7 @@
 #include "Src/Game/quest/QstRomashka.h"
 #include "Src/Game/quest/QstScene.h"
 #include "Src/Game/quest/ScenarioBase.h"
+#include "Src/Game/quest/StoreAll.h"
 #include "Src/Game/quest/TutorialManager.h"
 
 #include <algorithm>
@@ -37,6 +38,30 @@ void DeleteEmitter(render::ParticleEmitter*& emitter)
     emitter->SetState(2);
     delete emitter;
     emitter = nullptr;
+}
+
+// Exactly count integers separated by commas, blanks around them allowed.
+bool IsNumberList(const std::string& text, int count)
+{
+    int found = 0;
+    size_t at = 0;
+    for (;;)
+    {
+        const size_t comma = text.find(',', at);
+        const std::string item = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        const size_t first = item.find_first_not_of(" \t");
+        const size_t last = item.find_last_not_of(" \t");
+        if (first == std::string::npos)
+            return false;
+        const std::string number = item.substr(first, last - first + 1);
+        const size_t digits = number.find_first_not_of("+-") == 0 ? 0 : 1;
+        if (number.size() <= digits || number.find_first_not_of("0123456789", digits) != std::string::npos)
+            return false;
+        ++found;
+        if (comma == std::string::npos)
+            return found == count;
+        at = comma + 1;
+    }
 }
 
 bool IsPlaying(const render::ParticleEmitter* emitter)
@@ -319,9 +344,11 @@ void QstScene::LeaveHogScene()
     const std::string section = base::WStringToString(m_name + L"To" + m_exitHogScene, base::STRING_MODE_UTF8);
     const int direction = g_gameIni.GetInt(section + "Dir", "SceneExit", 0);
     const std::pair<int, int> point = g_gameIni.GetIntPair(section + "Point", "SceneExit");
-    if (!g_gameIni.HasValue(section + "Dir", "SceneExit") || !g_gameIni.HasValue(section + "Point", "SceneExit"))
-        CV_LOG(L"Scene \"%s\": res/game.xml has no SceneExit for the way to \"%s\"; the board starts at (%d, %d)",
-               m_name, m_exitHogScene, point.first, point.second);
+    if (!IsNumberList(g_gameIni.GetString(section + "Dir", "SceneExit", ""), 1) ||
+        !IsNumberList(g_gameIni.GetString(section + "Point", "SceneExit", ""), 2))
+        CV_LOG(L"Scene \"%s\": res/game.xml has no usable SceneExit for the way to \"%s\"; the board starts at "
+               L"(%d, %d), direction %d",
+               m_name, m_exitHogScene, point.first, point.second, direction);
     GameBoard::StartSceneTransition(gGame ? board : nullptr, this, direction == 1,
                                     math::Point2<float>(float(point.first), float(point.second)));
     if (!gGame)
@@ -421,6 +448,20 @@ void QstScene::NotifyBookRecord()
     m_onBookRecord();
     if (gGame)
         gGame->mNewBookRecord = true;
+}
+
+bool QstScene::IsHogHintAvailable()
+{
+    if (m_popupFields.empty())
+        return false;
+    SHintMap map;
+    CollectAvailSteps(map, m_popupFields.front(), true, std::wstring(),
+                      QstGameControllerScene::Instance()->GetPool(GetPoolName()), 0);
+    for (const auto& [key, entry] : map)
+        if (entry.isClick && !entry.click.targetScene.empty() &&
+            StoreAll::Instance()->GetLevel(entry.click.targetScene)->m_isHog)
+            return true;
+    return false;
 }
 
 math::Point2<float> QstScene::GetExitZonePoint(const std::wstring& scene) const

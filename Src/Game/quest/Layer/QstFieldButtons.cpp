@@ -30,8 +30,7 @@ void QstField::CreateButtons(bool frameless)
     for (FieldButton* button : buttons)
         delete button;
     buttons.clear();
-    PsdItemSet* interface =
-        GameControllerCommon::InstancePtr() ? GameControllerCommon::Instance()->GetRamka() : nullptr;
+    PsdItemSet* interface = GameControllerCommon::InstancePtr() ? GameControllerCommon::Instance()->GetRamka() : nullptr;
     const int fx = gGame ? gGame->mInterfaceOffset[0] : -82;
     const int fy = gGame ? gGame->mInterfaceOffset[1] : 0;
     for (int id : {FieldButton::kCloseId, FieldButton::kSkipId})

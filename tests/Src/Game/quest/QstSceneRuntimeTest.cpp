@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,9 +75,12 @@ public:
     {
         ++updates;
         if (m_trace)
-            m_trace->push_back("field " + base::WStringToString(m_name, 1));
+            m_trace->push_back("field " + base::WStringToString(m_name, 1) + (onUpdate ? onUpdate() : ""));
         QstField::Update(dt);
     }
+
+    // What the field notes of the scene when it is updated.
+    std::function<std::string()> onUpdate;
     bool MouseDown(int, int, int, int) override
     {
         ++presses;
@@ -100,7 +104,9 @@ public:
     {
     }
     void DoStart() override {}
-    void DoUpdate(float) override { m_trace->push_back("actions"); }
+    void DoUpdate(float) override { m_trace->push_back("actions" + (onUpdate ? onUpdate() : "")); }
+
+    std::function<std::string()> onUpdate;
 
 private:
     std::vector<std::string>* m_trace;
@@ -153,7 +159,9 @@ protected:
     ~QstSceneRuntime() override
     {
         DropBoard();
-        // The controller must not hold a scene the store deletes.
+        // Scenes and the pools carrying their items go together; the controller must not hold a
+        // scene the store deletes.
+        QstGameControllerScene::Instance()->ReleaseController();
         Sexy::GameControllerCommon::Instance()->ReleaseLevel();
         StoreAll::Instance()->ReleaseAll();
         // Opened by the fields' resources; the game object would close it at exit.
@@ -411,7 +419,8 @@ TEST_F(QstSceneRuntime, LeavingTheHogSceneReadsItsWayOut)
         {"both values", "1", "300,200", true, 300, 200, 0},
         {"another direction", "2", " 12 , 7", false, 12, 7, 0},
         {"no values", nullptr, nullptr, false, 0, 0, 1},
-        {"bad values", "x", "y", false, 0, 0, 0},
+        {"bad values", "x", "y", false, 0, 0, 1},
+        {"one number for the point", "1", "300", true, 300, 0, 1},
     };
     for (const auto& c : cases)
     {
@@ -451,6 +460,24 @@ TEST_F(QstSceneRuntime, LeavingTheHogSceneReadsItsWayOut)
     }
 }
 
+TEST_F(QstSceneRuntime, HiddenObjectHintsAreWaysIntoHiddenObjectScenes)
+{
+    // A scene whose one item leads to the target scene, which holds one useful step of its own.
+    auto write = [this](const std::string& name, const std::string& attributes, const std::string& click)
+    {
+        WritePicture(name, {{"main/bg", 0, 0, 1024, 768, 0}, {"main/thing", 10, 100, 20, 20, 1}});
+        WriteScene(name, "<Scene ambient_sounds=\"\" " + attributes + "><Item name=\"thing\" start_state=\"s\">"
+                         "<State name=\"s\" image=\"main/thing\"><OnClick><Fake " + click +
+                         "/></OnClick></State></Item><Field name=\"main\" mask=\"main/\"/></Scene>");
+    };
+    write("hall", "", "hit=\"1\" scene=\"hog\"");
+    write("yard", "", "hit=\"1\" scene=\"lane\"");
+    write("hog", "is_frog=\"1\"", "hit=\"3\"");
+    write("lane", "", "hit=\"3\"");
+    EXPECT_TRUE(StoreAll::Instance()->GetLevel(L"hall")->IsHogHintAvailable());
+    EXPECT_FALSE(StoreAll::Instance()->GetLevel(L"yard")->IsHogHintAvailable());
+}
+
 // ---- the frame update
 
 TEST_F(QstSceneRuntime, TheUpdateRunsItsStepsInOrder)
@@ -467,11 +494,32 @@ TEST_F(QstSceneRuntime, TheUpdateRunsItsStepsInOrder)
         scene->DoItemRegActionData(data);
         scene->RunAction(nullptr, data->GetName(), true, false, false, true);
     }
+    // What each step has seen of the others when it runs.
+    auto seen = [hall]
+    {
+        return " exit=" + std::to_string(hall->m_actor->m_sceneRequests.size()) +
+               " flyin=" + std::to_string(int(hall->m_hogPanelFlyIn)) +
+               " distortion=" + std::to_string(int(hall->m_distortion->time > 0)) +
+               " fade=" + std::to_string(int(hall->m_cinemaFade > 0)) +
+               " cinema=" + std::to_string(int(hall->m_isCinemaMode)) +
+               " sparks=" + std::to_string(hall->m_hintSparks);
+    };
+    desk->onUpdate = seen;
+    for (QstScene* scene : {cellar, hall})
+        static_cast<TraceAction*>(scene->m_runningActions.back())->onUpdate = seen;
     hall->m_exitTimer = 0.01f;
+    hall->StartHogMode(1, 2);
+    hall->m_hogPanelTime = 0.01f;
     hall->SetCinemaMode(true);
+    hall->m_cinemaTimeLeft = 0.01f;
+    hall->m_autoHintTime = 0.01f;
     hall->Update(kFrame);
-    // Exit timer first, fields bottom to top, then the actions of every stored scene.
-    EXPECT_EQ(trace, (std::vector<std::string>{"field base", "field desk", "actions", "actions"}));
+    // Exit timer and fly-in before the fields (bottom to top), then the actions of every stored
+    // scene, then distortion, cinema fade, sparks and the end of cinema mode.
+    const std::string before = " exit=1 flyin=0 distortion=0 fade=0 cinema=1 sparks=0";
+    EXPECT_EQ(trace, (std::vector<std::string>{"field base", "field desk" + before, "actions" + before,
+                                               "actions" + before}));
+    EXPECT_EQ(seen(), " exit=1 flyin=0 distortion=1 fade=1 cinema=0 sparks=1");
     ASSERT_EQ(hall->m_actor->m_sceneRequests.size(), 1u);
     EXPECT_EQ(hall->m_actor->m_sceneRequests[0].scene, L"");
     EXPECT_FLOAT_EQ(hall->m_distortion->time, kFrame);
@@ -688,6 +736,17 @@ TEST_F(QstSceneRuntime, EnterGroupsStartAtTheNextActionUpdate)
 
 // ---- the scene controller
 
+// A description that starts the hidden-object scene of its name.
+class HogStart : public TraceData
+{
+public:
+    explicit HogStart(const std::wstring& name) : TraceData(name, nullptr) {}
+    void DoEnumHogs(std::vector<Sexy::SHogData>& hogs) override
+    {
+        hogs.push_back({base::WStringToString(GetName(), 1), "item"});
+    }
+};
+
 class QstController : public QstSceneRuntime
 {
 protected:
@@ -796,6 +855,17 @@ TEST_F(QstController, PoolsAreListedAndEmptyTextsWrittenOnlyOverOldOnes)
     m_controller->LoadPools();
     EXPECT_EQ(m_controller->GetPools().size(), 1u);
     EXPECT_EQ(m_controller->GetPools().count(L"2"), 1u);
+}
+
+TEST_F(QstController, HiddenObjectScenesAreListedInSceneOrder)
+{
+    for (const char* name : {"b", "a"})
+        Stored(name, SceneXml("", ""))->DoItemRegActionData(new HogStart(L"hog_" + base::StringToWString(name, 1)));
+    std::vector<Sexy::SHogData> hogs;
+    m_controller->EnumHogs(hogs);
+    ASSERT_EQ(hogs.size(), 2u);
+    EXPECT_EQ(hogs[0].scene, "hog_a");
+    EXPECT_EQ(hogs[1].scene, "hog_b");
 }
 
 TEST_F(QstController, ReleasingSavesEverythingThenDeletesIt)
