@@ -43,16 +43,16 @@
 #include "Corvane/Core/File/Prof.h"
 #include "Corvane/Core/Lang/Lang.h"
 #include "Corvane/Core/Psd/ImageContainer.h"
+#include "Corvane/Core/Render/BMFont.h"
 #include "Corvane/Core/Render/Graphics.h"
 #include "Corvane/Core/Render/Image.h"
 #include "Corvane/Core/Render/OSX/RenderOSX.h"
 #include "Corvane/Core/Render/OSX/TextureOSX.h"
 #include "Corvane/Core/Render/Particles.h"
+#include "Corvane/Core/Resource/ResourceManager.h"
 #include "Platform/AppKit/TestScript.h"
 #include "Platform/OpenGL/OpenGL.h"
 #include "Platform/OpenGL/PngWrite.h"
-#include "Corvane/Core/Render/BMFont.h"
-#include "Corvane/Core/Resource/ResourceManager.h"
 #include "Src/Game/Game.h"
 #include "Src/Game/quest/AllScenes.h"
 #include "Src/Game/quest/GameControllerCommon.h"
@@ -134,13 +134,7 @@ struct Screen
         }
         // The texts and the list font, as the game has them when a scene shows its list.
         lang::Lang::Instance()->Load(L"res/en_lang.xml");
-        game->mFonts[kListFontSlot] = resource::ResourceManager::Instance()->Get<render::BMFont>(L"data.dat/fonts/Franklin18");
-        if (game->mFonts[kListFontSlot].Get())
-        {
-            game->mFonts[kListFontSlot]->SetRender(shared);
-            if (game->mFonts[kListFontSlot]->Load() != CV_OK)
-                game->mFonts[kListFontSlot] = resource::ResPtr<render::BMFont>();
-        }
+        game->LoadFont(L"data.dat/fonts/Franklin18", kListFontSlot);
         return true;
     }
     void Draw(Sexy::QstScene& scene)
@@ -165,8 +159,6 @@ struct Screen
     }
     void Close()
     {
-        if (game)
-            game->mFonts[kListFontSlot] = resource::ResPtr<render::BMFont>();
         render::ParticleSystem::Instance()->ReleaseAtlases();
         target.reset();
         game.reset();

@@ -462,13 +462,13 @@ CLOSEUP_ITEMS = {
         ("off", None, None, [], "", []),
     ]),
     "letter": ("normal", "desk", [
-        ("normal", 'image="desk/letter"', '<OnClick><ToPool item="letter" new_state="pool"/></OnClick>',
-         [("desk/letter", "image", cabin_z("desk/letter"), "none")], "letter.normal_OnClick", []),
-        ("pool", "", "", [], "", []),
+        ("normal", 'image="desk/letter"', "", [("desk/letter", "image", cabin_z("desk/letter"), "none")], "", []),
         ("off", None, None, [], "", []),
     ]),
 }
 CLOSEUP_FIELDS = [("desk", "desk/", "closeup"), ("cupboard", "cupboard/", "closeup")]
+# What a click on the desk's items says.
+CLOSEUP_HINTS = {"cabin_2048.desk/drawer": "The drawer is stuck.", "cabin_2048.desk/letter": "An old letter."}
 # A field's further attributes and children in the scene file.
 FIELD_EXTRAS = {"desk": ("", '<VisibleGroup name="ink" mask="desk/ink"/>'), "cupboard": (' border="0"', "")}
 CABIN_ITEMS.update(CLOSEUP_ITEMS)
@@ -490,14 +490,14 @@ CLOSE_MARGINS = (-82, 0)
 
 
 def write_interface_set(stage):
-    """The interface set: the close-up frame and its close button where the close-ups need them, and
-    the story table's labelled placeholders for the in-game board's other layers."""
+    """The close-up frame and close button drawn for real; the set's other listed layers keep the
+    story's labelled placeholders."""
     w, h = FRAME_SIZE
-    own = ([("closeup_frame/frame", (0, 0, w, h), layer_picture_pixels(w, h, FRAME_COLOUR, 255, FRAME_HOLE))]
-           + [(f"closeup_frame/close/{k}", CLOSE_RECT, c) for k, c in CLOSE_COLOURS.items()])
+    own = [("closeup_frame/frame", (0, 0, w, h), layer_picture_pixels(w, h, FRAME_COLOUR, 255, FRAME_HOLE))]
+    own += [(f"closeup_frame/close/{k}", CLOSE_RECT, c) for k, c in CLOSE_COLOURS.items()]
     names = {name for name, _, _ in own}
-    others = next(rows for path, rows in story.set_placeholders() if path == INTERFACE)
-    write_layer_folder(os.path.join(stage, INTERFACE), [r for r in others if r[0] not in names] + own)
+    others = [row for path, rows in story.set_placeholders() if path == INTERFACE for row in rows if row[0] not in names]
+    write_layer_folder(os.path.join(stage, INTERFACE), others + own)
 
 
 def close_button_rect(field_rect):
@@ -1017,8 +1017,7 @@ def build(stage, tools):
 
     story.TEXTS["Interface"].update(QUESTION_TEXTS)
     story.TEXTS["Hint"].update(media.HINT_TEXTS)
-    story.TEXTS["PoolItems"]["cabin_2048:letter_pool"] = "Letter"
-    story.TEXTS["Hint"]["cabin_2048.desk/drawer"] = "The drawer is stuck."
+    story.TEXTS["Hint"].update(CLOSEUP_HINTS)
     story_layout, story_scenes = story.write_story(stage, run, tools, write_layer_folder, write_text, write_png)
     media_layout = media.write_media(stage, run, tools, write_layer_folder, write_text)
 

@@ -1,3 +1,4 @@
+#include "QuestElement.h"
 #include "QuestTest.h"
 
 #include "Corvane/Core/Base/StringConv.h"
