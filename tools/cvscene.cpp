@@ -21,7 +21,9 @@
 //                      "panel <x>,<y> <text>" (texts from res/en_lang.xml)
 //     --script STEPS   the game's scripted input ("<seconds> <command> [arguments]" separated by
 //                      ';'): move, down, up and click X Y go to the scene as the board hands them
-//                      on, at the first frame at or after their time; shot PATH writes that frame
+//                      on, at the first frame at or after their time; shot PATH writes that frame;
+//                      hint presses the hint button as the board does ("<frame> hint <stays>
+//                      [marker <x>,<y>]", and "<frame> bubble <section>/<key>" for a message)
 //     --png FILE       the last frame as a PNG file
 // With --script or --png the scene is drawn off-screen (1024 x 768, SDL's offscreen driver unless
 // SDL_VIDEODRIVER says otherwise) after each frame update, its pictures loaded, and every change of
@@ -202,11 +204,50 @@ private:
     int m_cursor = -1;
 };
 
-// One scripted pointer step on the scene; false for a command this tool does not play.
+// The frame the scripted steps play in, for the lines the scene's callbacks print.
+int g_frame = 0;
+
+void PrintBubble(void*, const std::wstring&, const std::wstring& section, const std::wstring& key, float)
+{
+    std::printf("%d bubble %s/%s\n", g_frame, base::WStringToString(section, 1).c_str(),
+                base::WStringToString(key, 1).c_str());
+}
+
+// The hint button's press: its answer and where the hint marker stands.
+void Hint(Sexy::QstScene& scene)
+{
+    scene.m_onMsgBubble = {nullptr, &PrintBubble};
+    const bool stays = scene.ShowHint();
+    std::printf("%d hint %d", g_frame, stays ? 1 : 0);
+    if (const render::ParticleEmitter* marker = scene.m_sceneParticles[0])
+        std::printf(" marker %g,%g", double(marker->GetPosition().x), double(marker->GetPosition().y));
+    std::printf("\n");
+}
+
+// The script without this tool's own "hint" steps, whose times go to hints.
+std::string TakeHintSteps(const std::string& script, std::vector<double>& hints)
+{
+    std::string rest;
+    std::stringstream all(script);
+    for (std::string item; std::getline(all, item, ';');)
+    {
+        std::istringstream words(item);
+        double time = 0;
+        std::string command, extra;
+        if (words >> time >> command && command == "hint" && !(words >> extra))
+            hints.push_back(time);
+        else
+            rest += item + ";";
+    }
+    return rest;
+}
+
+// One scripted step on the scene; false for a command this tool does not play.
 bool Apply(Sexy::QstScene& scene, const appkit::ScriptStep& step)
 {
     if (step.command == "shot")
         return !step.arguments.empty();
+
     if (step.arguments.size() != 2)
         return false;
     const int x = std::atoi(step.arguments[0].c_str());
@@ -236,12 +277,20 @@ bool RunFrames(Sexy::QstScene& scene, const Options& options, Screen* screen, co
     Watch watch(scene);
     if (screen)
         watch.Look(0);
-    const std::vector<appkit::ScriptStep> steps = appkit::ParseTestScript(options.script);
-    size_t next = 0;
+    std::vector<double> hints;
+    const std::vector<appkit::ScriptStep> steps = appkit::ParseTestScript(TakeHintSteps(options.script, hints));
+    size_t next = 0, nextHint = 0;
     for (int frame = 0; frame < options.frames; ++frame)
     {
         std::vector<std::string> shots;
         // A step belongs to the first frame at or after its time.
+        g_frame = frame;
+        while (screen && nextHint < hints.size() && hints[nextHint] <= frame * double(kFrame) + 1e-9)
+        {
+            Hint(scene);
+            ++nextHint;
+            watch.Look(frame);
+        }
         while (screen && next < steps.size() && steps[next].time <= frame * double(kFrame) + 1e-9)
         {
             const appkit::ScriptStep& step = steps[next++];

@@ -1094,6 +1094,32 @@ def command_closeups(args):
     code, out = play_scene(args, scene, ["--open", shelf["field"], "--frames", "40", "--png", work("cupboard.png")])
     failed = check_picture(work("cupboard.png"), shelf, full)
     expect("the frameless cupboard", code == 0 and not failed, "; ".join(failed) or "\n".join(out))
+
+    # The close button lights under a resting pointer once the desk is shown.
+    shown = desk["rects"]["close_button"]["colour"]
+    code, out = play_scene(args, scene, ["--open", field, "--frames", "100", "--script",
+                                         f"0.8 shot {work('close_shown.png')}; 0.9 move {cx} {cy}; "
+                                         f"1.5 shot {work('close_lit.png')}"])
+    before, lit = colour_at(work("close_shown.png"), cx, cy), colour_at(work("close_lit.png"), cx, cy)
+    expect("the close button shows with the desk and lights under the pointer",
+           code == 0 and before == shown and lit not in (shown, [0, 0, 0]), f"{before} then {lit}")
+
+    # Nothing to do in the frameless cupboard: the hint says so and marks the fixed close point.
+    code, out = play_scene(args, scene, ["--open", shelf["field"], "--frames", "40", "--script", "0.3 hint"])
+    expect("the hint's fallback: the NoMoreHints bubble and the marker at (512, 650)",
+           code == 0 and any(l.endswith("bubble Interface/NoMoreHints") for l in out)
+           and any(l.endswith("hint 0 marker 512,650") for l in out), "\n".join(out))
+
+    # The plain minigame's skip button: a press before its countdown is full is lost, one after skips.
+    puzzle = screens["cabin_puzzle"]
+    px, py = puzzle["points"]["skip"]
+    skipped = f'Minigame "{puzzle["field"]}" skipped'
+    for when, expected in ((1.0, False), (puzzle["skip_seconds"] + 0.5, True)):
+        frames = str(int((when + 0.5) * 60))
+        code, out = play_scene(args, scene, ["--open", puzzle["field"], "--frames", frames, "--script",
+                                             f"{when - 0.1:g} move {px} {py}; {when} click {px} {py}"])
+        expect(f"a press on the skip button after {when:g} s {'skips' if expected else 'is lost'}",
+               code == 0 and any(skipped in l for l in out) == expected, "\n".join(out[-5:]))
     return 1 if problems else 0
 
 

@@ -447,6 +447,8 @@ CLOSEUP_LAYERS = [
     ("desk/inkpot", (420, 260, 40, 50), (30, 30, 80), "desk", "none"),
     ("cupboard/back", (80, 300, 240, 200), (70, 90, 60), "cupboard", "brect"),
     ("cupboard/jar", (140, 340, 60, 80), (180, 200, 150), "cupboard", "none"),
+    # A frameless minigame of the plain kind: its skip button counts down five seconds.
+    ("puzzle/back", (560, 120, 200, 120), (60, 60, 110), "puzzle", "brect"),
 ]
 CABIN_LAYERS += CLOSEUP_LAYERS
 
@@ -466,11 +468,14 @@ CLOSEUP_ITEMS = {
         ("off", None, None, [], "", []),
     ]),
 }
-CLOSEUP_FIELDS = [("desk", "desk/", "closeup"), ("cupboard", "cupboard/", "closeup")]
+PUZZLE_SKIP_SECONDS = 5
+CLOSEUP_FIELDS = [("desk", "desk/", "closeup"), ("cupboard", "cupboard/", "closeup"),
+                  ("puzzle", "puzzle/", "minigame")]
 # What a click on the desk's items says.
 CLOSEUP_HINTS = {"cabin_2048.desk/drawer": "The drawer is stuck.", "cabin_2048.desk/letter": "An old letter."}
 # A field's further attributes and children in the scene file.
-FIELD_EXTRAS = {"desk": ("", '<VisibleGroup name="ink" mask="desk/ink"/>'), "cupboard": (' border="0"', "")}
+FIELD_EXTRAS = {"desk": ("", '<VisibleGroup name="ink" mask="desk/ink"/>'), "cupboard": (' border="0"', ""),
+                "puzzle": (f' border="0" skip_time="{PUZZLE_SKIP_SECONDS:g}"', "<OnWin/>")}
 CABIN_ITEMS.update(CLOSEUP_ITEMS)
 CABIN_FIELDS += CLOSEUP_FIELDS
 
@@ -538,6 +543,11 @@ def closeup_screens():
         "cabin_desk": {"size": size, "scene": "cabin_2048", "field": "desk", "frame": frame, "rects": desk,
                        "points": {"letter": [600, 280], "close": [bx + bw // 2, by + bh // 2]}},
         "cabin_cupboard": {"size": size, "scene": "cabin_2048", "field": "cupboard", "rects": cupboard, "points": {}},
+        # A frameless field's skip button stays where the interface set puts it, moved by the margins.
+        "cabin_puzzle": {"size": size, "scene": "cabin_2048", "field": "puzzle", "skip_seconds": PUZZLE_SKIP_SECONDS,
+                         "points": {"skip": [CLOSE_RECT[0] + 2 * CLOSE_MARGINS[0] - 5 + CLOSE_RECT[2] // 2,
+                                             CLOSE_RECT[1] + CLOSE_MARGINS[1] + 70 + CLOSE_RECT[3] // 2]},
+                         "rects": {}},
     }
 
 
@@ -1018,6 +1028,8 @@ def build(stage, tools):
     story.TEXTS["Interface"].update(QUESTION_TEXTS)
     story.TEXTS["Hint"].update(media.HINT_TEXTS)
     story.TEXTS["Hint"].update(CLOSEUP_HINTS)
+    # The plain minigame's standing text, keyed by its type.
+    story.TEXTS["PermanentTutor"]["minigame"] = "Solve the puzzle, or skip it when the button is full."
     story_layout, story_scenes = story.write_story(stage, run, tools, write_layer_folder, write_text, write_png)
     media_layout = media.write_media(stage, run, tools, write_layer_folder, write_text)
 

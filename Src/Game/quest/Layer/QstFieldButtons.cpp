@@ -170,7 +170,9 @@ void QstField::ApplyButtonFlags()
 
 FieldButton* QstField::GetSkipButton() const
 {
-    return m_buttons[0].size() > 1 ? m_buttons[0][1] : nullptr;
+    // A frameless minigame's skip button is the one of set 1 that takes its presses.
+    const std::vector<FieldButton*>& buttons = m_buttons[ActiveButtonSet()];
+    return buttons.size() > 1 ? buttons[1] : nullptr;
 }
 
 void QstField::CollectExitZones()
