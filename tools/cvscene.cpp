@@ -99,8 +99,6 @@ struct Options
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
 constexpr float kFrame = 1.0f / 60.0f;
-// The game's font slot of "data.dat/fonts/Franklin18", the hidden-object list's font.
-constexpr int kListFontSlot = 10;
 
 // The off-screen picture the scene is drawn into, with the game object whose renderer loads the
 // scene's pictures; the window outlives the game, whose renderer draws into it.
@@ -134,9 +132,10 @@ struct Screen
             render::ParticleSystem::Instance()->directory = "data.dat/fx/";
             render::ParticleSystem::Instance()->Load("fx.ptc", shared);
         }
-        // The texts and the list font, as the game has them when a scene shows its list.
+        // The texts and the fonts, as the game has them when a scene shows its list and text layers.
         lang::Lang::Instance()->Load(L"res/en_lang.xml");
-        game->LoadFont(L"data.dat/fonts/Franklin18", kListFontSlot);
+        for (int slot = 0; slot < Game::kFontCount; ++slot)
+            game->LoadFont(Game::kFontNames[slot], slot);
         return true;
     }
     void Draw(Sexy::QstScene& scene)

@@ -1110,6 +1110,19 @@ def command_closeups(args):
            code == 0 and any(l.endswith("bubble Interface/NoMoreHints") for l in out)
            and any(l.endswith("hint 0 marker 512,650") for l in out), "\n".join(out))
 
+    # The desk's moving layers seen through the scene's own drawing: the dust glows by its point and
+    # the note is written on its card.
+    moving = screens["desk"]
+    code, out = play_scene(args, scene, ["--open", field, "--frames", "70", "--script",
+                                         f"1.0 shot {work('desk_a.png')}"])
+    desk_colour = desk["rects"]["desk_back"]["colour"]
+    (px, py), r = moving["dust"]["point"], moving["dust"]["radius"]
+    glow = [colour_at(work("desk_a.png"), px + dx, py + dy) for dx in range(-r, r + 1, 4) for dy in range(-r, r + 1, 4)]
+    expect("the dust glows by its point", any(g != desk_colour for g in glow), f"{set(map(tuple, glow))}")
+    x, y, w, h = moving["note"]["rect"]
+    note = {tuple(colour_at(work("desk_a.png"), x + i, y + j)) for i in range(2, w - 2, 3) for j in range(2, h - 2, 3)}
+    expect("the note is written on its card", len(note) > 2, f"{note}")
+
     # The plain minigame's skip button: a press before its countdown is full is lost, one after skips.
     puzzle = screens["cabin_puzzle"]
     px, py = puzzle["points"]["skip"]
