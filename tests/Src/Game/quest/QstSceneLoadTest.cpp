@@ -163,9 +163,7 @@ TEST_F(QstSceneLoad, ChildKindsCountWhereverTheyStand)
     EXPECT_EQ(s.GetItem(L"key")->GetStateName(), L"normal");
     ASSERT_EQ(s.m_avatarUses.size(), 1u);
     EXPECT_EQ(s.m_avatarUses[0].targetItem, L"hall:door");
-    EXPECT_NE(std::find(Sexy::TutorialManager::Instance()->m_loadedScenes.begin(),
-                        Sexy::TutorialManager::Instance()->m_loadedScenes.end(), L"hall"),
-              Sexy::TutorialManager::Instance()->m_loadedScenes.end());
+    EXPECT_NE(Sexy::TutorialManager::Instance()->FindSequence(L"hall"), nullptr);
 
     // The main field takes every picture layer no item claimed, in drawing order; the shelf its
     // own. Item layers sit on their picture layer's z.
