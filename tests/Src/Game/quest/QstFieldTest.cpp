@@ -408,11 +408,25 @@ TEST_F(QstFields, PressesAndDrops)
          L"key",
          130,
          30,
-         [](RouteScene&) { WaitForTutorialStep(L"tutorial", 1, 0); },
+         [](RouteScene&)
+         {
+             GameControllerCommon::GetPlayerInfo()->mIsShowTutorial = true;
+             WaitForTutorialStep(L"tutorial", 1, 0);
+         },
          false,
          {},
          {L"wrong use"},
          {false}},
+        {"a waiting tutorial that is off lets the use through",
+         Door(3) + key,
+         L"key",
+         130,
+         30,
+         [](RouteScene&) { WaitForTutorialStep(L"tutorial", 1, 0); },
+         true,
+         {L"key.normal_OnUse00"},
+         {L"item use"},
+         {}},
         {"drop on a plain layer", Door(3) + key, L"key", 50, 50, nullptr, false, {}, {L"wrong use"}, {false}},
     };
     for (const auto& c : cases)
