@@ -50,7 +50,7 @@ void WriteHall(const std::string& data)
                     "<Scene ambient_sounds=\"forest\" is_frog=\"1\" exit_scene=\"street\">\n"
                     "  <OnEnter><SetState/></OnEnter>\n"
                     "  <Romashka name=\"list\"><RomashkaItem tag=\"k\" item=\"door\"/></Romashka>\n"
-                    "  <Dialog name=\"talk\"/>\n"
+                    "  <Dialog id=\"talk\" start_text=\"hi\"/>\n"
                     "  <Item name=\"door\"><State name=\"normal\" image=\"main/door\"><OnClick/>"
                     "<OnUse target_item=\"shelf\" target_item_state=\"open\"/></State></Item>\n"
                     "  <Field name=\"main\" mask=\"main/\" type=\"x\"/>\n"

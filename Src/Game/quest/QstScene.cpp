@@ -799,7 +799,11 @@ bool QstScene::LoadDocument(TiXmlElement* rootElement, std::string& cause)
 
     if (!ReadNamedChildren(root, "Dialog", m_dialogs, cause,
                            [this](QstDlg& dialog, const QstXmlElement& child)
-                           { return dialog.Parse(child, this); }))
+                           {
+                               // Kept even half-read: its actions and state stay reachable.
+                               dialog.Parse(child, this);
+                               return true;
+                           }))
         return false;
 
     const struct

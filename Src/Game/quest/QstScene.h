@@ -299,7 +299,7 @@ public:
 
     void SetCinemaMode(bool on);
     void SetCurrentDialog(const std::wstring& name);
-    void EnableDialogTheme(const std::wstring& dialog, int theme, bool enabled);
+    void EnableDialogTheme(const std::wstring& dialog, const std::wstring& theme, bool enabled);
     void SetDialogStartText(const std::wstring& dialog, const std::wstring& text);
     void RemoveDialog();
     void RestartMinigame();

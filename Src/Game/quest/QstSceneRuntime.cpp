@@ -371,7 +371,7 @@ void QstScene::SetCurrentDialog(const std::wstring& name)
         it->second->Reset();
 }
 
-void QstScene::EnableDialogTheme(const std::wstring& dialog, int theme, bool enabled)
+void QstScene::EnableDialogTheme(const std::wstring& dialog, const std::wstring& theme, bool enabled)
 {
     if (auto it = m_dialogs.find(dialog); it != m_dialogs.end())
         it->second->SetThemeEnabled(theme, enabled);

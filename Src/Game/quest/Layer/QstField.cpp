@@ -509,8 +509,12 @@ bool QstField::MouseDown(int x, int y, int /*button*/, int clickCount)
         {
             const size_t open = m_scene->m_popupFields.size();
             bool used = false, byLayer = false;
-            if (state && TutorialManager::Instance()->OnItemUse(targetItem, targetState, drag->GetName(),
-                                                                state->GetName()))
+            // As for clicks, the tutorial gates uses only while it is on: a player who turned it
+            // off never advances its steps, so it must not hold their uses either.
+            const PlayerInfo* player = GameControllerCommon::GetPlayerInfo();
+            if (state && (!player || !player->mIsShowTutorial ||
+                          TutorialManager::Instance()->OnItemUse(targetItem, targetState, drag->GetName(),
+                                                                 state->GetName())))
                 used = state->UseItem(targetItem, targetState);
             if (!used)
                 used = byLayer =

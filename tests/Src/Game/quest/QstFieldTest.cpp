@@ -81,14 +81,27 @@ public:
     std::function<void(const std::wstring&)> onRun;
 };
 
+// A current tutorial of that many hint steps, waiting at the given one: it refuses every click and
+// use, and in "cabin_2048" at the second step it keeps close-ups open.
+void WaitForTutorialStep(const std::wstring& scene, size_t steps, size_t current)
+{
+    TutorialManager* tutorial = TutorialManager::Instance();
+    tutorial->Reset();
+    TutorialSequence& sequence = tutorial->GetSequence(scene);
+    sequence.steps.resize(steps);
+    for (TutorialRecord& step : sequence.steps)
+        step.kind = TutorialRecord::KIND_USE_HINT;
+    tutorial->SetScene(scene);
+    sequence.current = current;
+    sequence.done = false;
+}
+
 class QstFields : public QuestTest
 {
 protected:
     QstFields()
     {
-        TutorialManager* tutorial = TutorialManager::Instance();
-        tutorial->m_blocksFieldClose = false;
-        tutorial->m_allowsClicks = tutorial->m_allowsUses = true;
+        TutorialManager::Instance()->Reset();
         GameControllerCommon::Instance()->GetPlayerInfo()->mIsShowTutorial = false;
         GameControllerCommon::Instance()->DeletePictureSets();
         quest_test::TheGame()->mInterfaceOffset[0] = -82;
@@ -363,7 +376,7 @@ TEST_F(QstFields, PressesAndDrops)
          [](RouteScene&)
          {
              GameControllerCommon::GetPlayerInfo()->mIsShowTutorial = true;
-             TutorialManager::Instance()->m_allowsClicks = false;
+             WaitForTutorialStep(L"tutorial", 1, 0);
          },
          false,
          {},
@@ -416,18 +429,32 @@ TEST_F(QstFields, PressesAndDrops)
          L"key",
          130,
          30,
-         [](RouteScene&) { TutorialManager::Instance()->m_allowsUses = false; },
+         [](RouteScene&)
+         {
+             GameControllerCommon::GetPlayerInfo()->mIsShowTutorial = true;
+             WaitForTutorialStep(L"tutorial", 1, 0);
+         },
          false,
          {},
          {L"wrong use"},
          {false}},
+        {"a waiting tutorial that is off lets the use through",
+         Door(3) + key,
+         L"key",
+         130,
+         30,
+         [](RouteScene&) { WaitForTutorialStep(L"tutorial", 1, 0); },
+         true,
+         {L"key.normal_OnUse00"},
+         {L"item use"},
+         {}},
         {"drop on a plain layer", Door(3) + key, L"key", 50, 50, nullptr, false, {}, {L"wrong use"}, {false}},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
         FreshPool();
-        TutorialManager::Instance()->m_allowsClicks = TutorialManager::Instance()->m_allowsUses = true;
+        TutorialManager::Instance()->Reset();
         GameControllerCommon::GetPlayerInfo()->mIsShowTutorial = false;
         auto scene = Load(c.items);
         if (c.carried)
@@ -501,12 +528,12 @@ TEST_F(QstFields, ClosingTheTwoDoorsAndTheTutorial)
         EXPECT_EQ(desk->m_fade, 1.0f);
     }
 
-    TutorialManager::Instance()->m_blocksFieldClose = true;
+    WaitForTutorialStep(L"cabin_2048", 2, 1);
     desk->Hide();
     EXPECT_EQ(desk->m_fadeTarget, 1.0f);
     desk->ButtonDepress(FieldButton::kCloseId, 1);
     EXPECT_EQ(desk->m_fadeTarget, 1.0f);
-    TutorialManager::Instance()->m_blocksFieldClose = false;
+    TutorialManager::Instance()->Reset();
     desk->Hide();
     EXPECT_EQ(desk->m_fadeTarget, 0.0f);
 }
