@@ -278,7 +278,7 @@ TEST_F(GamePlay, ANewPlayerStartsFreshOnTheStartScene)
     game->mTotemData->m_placed[4] = true;
     game->mTotemData->m_isOpened = true;
     m_scenes.MarkSceneOpened("pir_hotel_final");
-    Sexy::TutorialManager::Instance()->m_loadedScenes = {L"cabin_2048"};
+    Sexy::TutorialManager::Instance()->SetScene(L"cabin_2048");
     int released = 0;
     m_state->mListeners.push_back([&released] { ++released; });
     auto* menu = new MainMenu;
@@ -297,7 +297,7 @@ TEST_F(GamePlay, ANewPlayerStartsFreshOnTheStartScene)
     EXPECT_FALSE(game->mTotemData->m_placed[4]);
     EXPECT_FALSE(game->mTotemData->m_isOpened);
     EXPECT_FALSE(m_scenes.IsSceneOpened(3, 1));
-    EXPECT_TRUE(Sexy::TutorialManager::Instance()->m_loadedScenes.empty());
+    EXPECT_EQ(Sexy::TutorialManager::Instance()->GetSceneName(), L"");
     EXPECT_EQ(game->mStartScene, L"cabin_2048");
     EXPECT_EQ(m_prof.GetString("Main", "LastScene"), "scene:cabin_2048");
     // Play started at once: the menu goes, the board of the start scene comes.

@@ -3,6 +3,8 @@
 #include "QuestElement.h"
 #include "QuestTest.h"
 
+#include "Src/Game/quest/TutorialManager.h"
+
 #include "Corvane/Core/Base/StringConv.h"
 #include "Corvane/Core/File/FileManager.h"
 #include "Corvane/Core/Lang/Lang.h"
@@ -94,6 +96,8 @@ protected:
     void TearDown() override
     {
         scene.reset();
+        // The start scene's tutorial holds arrow pictures of the renderer the game leaves behind.
+        Sexy::TutorialManager::Instance()->Reset();
         lang::Lang::Instance()->Close();
         quest_test::TheGame()->mFonts[QstTextLayerData::GetFontSlot()] = {};
         render::ParticleSystem::Instance()->ReleaseAtlases();
