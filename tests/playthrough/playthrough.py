@@ -3,7 +3,7 @@
 
     playthrough.py run --game EXE --layout LAYOUT.json --xvfb WITH_XVFB.sh --work DIR
     playthrough.py proof --cvshot EXE --layout LAYOUT.json --resources DIR --work DIR
-    playthrough.py scenes --cvscene EXE --layout LAYOUT.json --resources DIR
+    playthrough.py scenes --cvscene EXE --layout LAYOUT.json --resources DIR --work DIR
     playthrough.py story --game EXE --xvfb WITH_XVFB.sh --cvscene EXE --cvshot EXE --layout LAYOUT.json
                          --resources DIR --work DIR
 
@@ -23,7 +23,9 @@ others are skipped and counted. Today's rows load each scene with the game's loa
 field's pictures from the pack with cvshot.
 "scenes" loads every scene of the layout from the demo's pack with the game's
 own scene loader (cvscene) and compares what it read with the layout: picture layers, items, their
-states with their layers, fields with their layers, and the event groups.
+states with their layers, fields with their layers, and the event groups; a hidden-object scene's
+panel shows the layout's first eight names at their slots; a close-up opened and saved is open again
+when the state is restored in a fresh run, also when the state names an item the scene lost.
 
 A failed screenshot check keeps the picture in the work folder and prints the rectangle and the
 colour found there. A crash or hang (a time-out per run) fails with the log and the last picture.
@@ -927,6 +929,59 @@ def differences(want, got, where=""):
     return [] if want == got else [f"{where}: layout {json.dumps(want)}, loaded {json.dumps(got)}"]
 
 
+def cvscene(args, env, name, *options):
+    done = subprocess.run([args.cvscene, os.path.join(args.resources, "data.dat.dat"), name, *options], env=env,
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=RUN_SECONDS)
+    return done.returncode, done.stdout.decode(errors="replace"), done.stderr.decode(errors="replace")
+
+
+def open_fields(text):
+    return next((line[len("open "):].split(",") for line in text.splitlines() if line.startswith("open ")), None)
+
+
+def hog_panel_problems(args, env, name, hog):
+    """The current list's panel: the first eight names at their slots."""
+    code, out, err = cvscene(args, env, name, "--list", hog["list"], "--panel")
+    if code != 0:
+        return [f"panel: cvscene exit {code}: {err.strip()}"]
+    got = [{"text": m[3], "at": [int(m[1]), int(m[2])]}
+           for m in (re.fullmatch(r"panel (-?\d+),(-?\d+) (.*)", line) for line in out.splitlines()) if m]
+    return differences(hog["panel"], got, "/panel")
+
+
+def state_problems(args, env, name, scene, work):
+    """A close-up opened, saved, and restored in a fresh run; a state naming a removed item."""
+    closeups = [f["name"] for f in scene["fields"] if f["name"] != "main"]
+    if not closeups:
+        return []
+    field = closeups[0]
+    saved = os.path.join(work, f"{name}.state.xml")
+    problems = []
+    code, out, err = cvscene(args, env, name, "--open", field, "--frames", "2", "--state", saved)
+    with open(saved, encoding="utf-8") as f:
+        text = f.read()
+    if code != 0 or f'draw_fields="{field}"' not in text:
+        problems.append(f"state: opening {field} saved no draw_fields: {text.strip() or err.strip()}")
+    code, out, err = cvscene(args, env, name, "--restore", saved)
+    if code != 0 or open_fields(out) != ["main", field]:
+        problems.append(f"state: restored close-ups {open_fields(out)}, want main and {field}: {err.strip()}")
+    # The item is gone from the game data: the rest of the progress still loads.
+    stale = os.path.join(work, f"{name}.stale.xml")
+    root = ElementTree.fromstring(text)
+    root.set("is_blood", "1")
+    root.insert(0, ElementTree.Element("Item", {"state": "gone", "name": "removed_item"}))
+    with open(stale, "wb") as f:
+        f.write(ElementTree.tostring(root))
+    code, out, err = cvscene(args, env, name, "--restore", stale, "--state", saved)
+    with open(saved, encoding="utf-8") as f:
+        again = f.read()
+    if code != 0 or open_fields(out) != ["main", field] or 'is_blood="1"' not in again:
+        problems.append(f"state: a removed item stopped the restore: {open_fields(out)} {again.strip()}")
+    if '"removed_item"' not in err:
+        problems.append(f"state: the removed item was not reported: {err.strip()}")
+    return problems
+
+
 def scene_problems(cvscene, resources, name, scene):
     """How the game's loader reads a scene from the pack, against its layout entry."""
     env = dict(os.environ)
@@ -949,9 +1004,16 @@ def command_scenes(args):
     if not scenes:
         print("scenes: the layout has no scenes")
         return 1
+    env = dict(os.environ)
+    env.setdefault("ASAN_OPTIONS", "detect_leaks=0")
+    os.makedirs(args.work, exist_ok=True)
     failed = 0
     for name, scene in sorted(scenes.items()):
         problems = scene_problems(args.cvscene, args.resources, name, scene)
+        if not problems and "hog" in scene:
+            problems += hog_panel_problems(args, env, name, scene["hog"])
+        if not problems:
+            problems += state_problems(args, env, name, scene, args.work)
         print(f"scenes: {'FAIL' if problems else 'ok  '} {name}")
         for p in problems:
             print(f"    {p}")
@@ -1270,6 +1332,7 @@ def main():
     scenes.add_argument("--cvscene", required=True)
     scenes.add_argument("--layout", required=True)
     scenes.add_argument("--resources", required=True)
+    scenes.add_argument("--work", required=True)
     story = sub.add_parser("story")
     story.add_argument("--game", required=True)
     story.add_argument("--xvfb", required=True)

@@ -485,6 +485,100 @@ def cabin_layout():
     }
 
 
+# The hidden-object scene: ten entries to find (coins of two pieces, the knife drawn in the "in"
+# colour), each piece an item of one picture; finishing the list leads back to the start scene.
+HOG = "data.dat/scenes/cabin_hog_03_final"
+HOG_SCENE = "cabin_hog_03_final"
+HOG_EXIT = "cabin_2048"
+HOG_ITEMS = [("lamp", (80, 90, 60, 90)), ("cup", (220, 300, 40, 40)), ("book", (330, 120, 70, 50)),
+             ("coin_1", (460, 520, 24, 24)), ("coin_2", (820, 160, 24, 24)), ("rope", (600, 420, 90, 40)),
+             ("knife", (150, 560, 80, 16)), ("map", (720, 520, 100, 70)), ("bottle", (900, 380, 30, 80)),
+             ("compass", (520, 250, 44, 44)), ("hat", (380, 600, 90, 50))]
+# (tag, item or pieces, shown name, in)
+HOG_ENTRIES = [("lamp", "lamp", "Lamp", False), ("cup", "cup", "Cup", False), ("book", "book", "Book", False),
+               ("coins", ("coin_1", "coin_2"), "Coin", False), ("rope", "rope", "Rope", False),
+               ("knife", "knife", "Knife", True), ("map", "map", "Map", False), ("bottle", "bottle", "Bottle", False),
+               ("compass", "compass", "Compass", False), ("hat", "hat", "Hat", False)]
+HOG_DONE = "All found"
+HOG_EXIT_DIR, HOG_EXIT_POINT = 1, (512, 600)
+BLACK_HOLE = "data.dat/gui/black_hole"
+
+
+def hog_scene_xml():
+    items = "".join(f'  <Item name="{n}"><State name="normal" image="main/{n}"/></Item>\n' for n, _ in HOG_ITEMS)
+    entries = ""
+    for tag, item, _, in_colour in HOG_ENTRIES:
+        flag = ' in="1"' if in_colour else ""
+        if isinstance(item, tuple):
+            parts = "".join(f'<RomashkaItemPart item="{p}"/>' for p in item)
+            entries += f'    <RomashkaItem tag="{tag}"{flag}>{parts}</RomashkaItem>\n'
+        else:
+            entries += f'    <RomashkaItem tag="{tag}" item="{item}"{flag}/>\n'
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n'
+            f'<Scene ambient_sounds="cabin" is_frog="1" exit_scene="{HOG_EXIT}">\n'
+            f'  <Romashka name="list" pos="0,0">\n{entries}'
+            '    <Complete><ShowMessage text="hog_done"/></Complete>\n  </Romashka>\n'
+            f'{items}  <Field name="main" mask="main/" type="scene"/>\n</Scene>\n')
+
+
+def hog_layout():
+    """What the loader must read from the hidden-object scene, and where its panel shows the names."""
+    layers = [("main/bg", (0, 0, 1024, 768))] + [(f"main/{n}", r) for n, r in HOG_ITEMS]
+    items = {n: {"start": "normal", "states": {
+        "normal": {"layers": [[f"main/{n}", "image", (i + 1) * 100, "none"]], "click": "", "exit": False, "uses": []},
+        "off": {"layers": [], "click": "", "exit": False, "uses": []}}} for i, (n, _) in enumerate(HOG_ITEMS)}
+    panel = []
+    for j, (tag, item, shown, _) in enumerate(HOG_ENTRIES[:8]):
+        text = f"{len(item)} x {shown}" if isinstance(item, tuple) else shown
+        panel.append({"text": text, "at": [300 + 145 * (j % 4), 685 + 35 * (j // 4)]})
+    return {
+        "picture_set": HOG,
+        "layers": [{"name": n, "rect": list(r), "z": i * 100, "field": "main", "flags": "none", "used": i > 0}
+                   for i, (n, r) in enumerate(layers)],
+        "items": items,
+        "fields": [{"name": "main", "mask": "main/"}],
+        "actions": [f"{HOG_SCENE}_list_OnCompleteRomashka"],
+        "events": {"enter": ""},
+        "popups": 1,
+        "hog": {"list": "list", "exit": HOG_EXIT, "panel": panel, "done": HOG_DONE,
+                "exit_dir": HOG_EXIT_DIR, "exit_point": list(HOG_EXIT_POINT)},
+    }
+
+
+def add_hog_story_tables():
+    """The hidden-object scene's texts and its way out join the story's language and configuration
+    tables, which write res/en_lang.xml, res/de_lang.xml and res/game.xml."""
+    story.TEXTS.setdefault("Hog", {}).update({f"{HOG_SCENE}_list_{tag}": shown for tag, _, shown, _ in HOG_ENTRIES})
+    story.TEXTS["Hog"][f"{HOG_SCENE}_list"] = HOG_DONE
+    story.TEXTS.setdefault("Hint", {}).update({f"WrongUse{n}": f"That does not work here ({n})." for n in (1, 2, 3)})
+    way = f"{HOG_SCENE}To{HOG_EXIT}"
+    story.CONFIG += [(f"{way}Dir", "SceneExit", str(HOG_EXIT_DIR)),
+                     (f"{way}Point", "SceneExit", f"{HOG_EXIT_POINT[0]},{HOG_EXIT_POINT[1]}")]
+
+
+def black_hole_pixels(size=128):
+    """Transparent in a disc, black around it: the lit spot of the hidden-object overlay."""
+    out = bytearray()
+    r = size / 2
+    for y in range(size):
+        for x in range(size):
+            d = ((x + 0.5 - r) ** 2 + (y + 0.5 - r) ** 2) ** 0.5 / r
+            out += bytes((0, 0, 0, max(0, min(255, int((d - 0.6) / 0.4 * 255)))))
+    return bytes(out)
+
+
+def write_hog_scene(stage):
+    """The hidden-object scene with its picture, the spotlight picture; returns the layout entry."""
+    colours = [(60, 70, 50)] + [((37 * i) % 200 + 40, (71 * i) % 200 + 40, (113 * i) % 200 + 40)
+                                for i in range(1, len(HOG_ITEMS) + 1)]
+    layers = [("main/bg", (0, 0, 1024, 768))] + [(f"main/{n}", r) for n, r in HOG_ITEMS]
+    write_layer_folder(os.path.join(stage, HOG), [(n, r, c) for (n, r), c in zip(layers, colours)])
+    write_text(os.path.join(stage, HOG + ".xml"), hog_scene_xml())
+    with open(os.path.join(stage, BLACK_HOLE + ".png"), "wb") as f:
+        f.write(png(128, 128, black_hole_pixels()))
+    return hog_layout()
+
+
 # 5 x 7 block letters for the label, rows from the top.
 GLYPHS = {
     "T": ["#####", "..#..", "..#..", "..#..", "..#..", "..#..", "..#.."],
@@ -796,8 +890,10 @@ def build(stage, tools):
     write_text(os.path.join(stage, CABIN + ".xml"), cabin_scene_xml())
     write_dialog_effects(stage)
 
+    hog = write_hog_scene(stage)
     story.TEXTS["Interface"].update(QUESTION_TEXTS)
     story.TEXTS["Hint"].update(media.HINT_TEXTS)
+    add_hog_story_tables()
     story_layout, story_scenes = story.write_story(stage, run, tools, write_layer_folder, write_text, write_png)
     media_layout = media.write_media(stage, run, tools, write_layer_folder, write_text)
 
@@ -820,7 +916,7 @@ def build(stage, tools):
         "story": story_layout,
         "media": media_layout,
         "game_shell": write_game_shell(stage),
-        "scenes": {"cabin_2048": cabin_layout(), **story_scenes},
+        "scenes": {"cabin_2048": cabin_layout(), HOG_SCENE: hog, **story_scenes},
     }
 
 
@@ -1098,6 +1194,12 @@ def docs_text():
         f"{DIALOG_SHOW_FROM_Y:g} to 0 and "
         f"dissolve 1 to 0 over {DIALOG_SHOW_SECONDS:g} s; {DIALOG_HIDE[len('data.dat/'):]}.scn: dissolve 0 to "
         f"1 over {DIALOG_HIDE_SECONDS:g} s | `tools/demo/lwscene.py` |",
+        f"| scene | {HOG[len('data.dat/'):]}.xml, the hidden-object scene (is_frog, exit_scene {HOG_EXIT}), over "
+        f"the layer folder {HOG[len('data.dat/'):]}: {', '.join(n for n, _ in HOG_ITEMS)}; the list \"list\" of "
+        f"{len(HOG_ENTRIES)} entries ({', '.join(t for t, _, _, _ in HOG_ENTRIES)}; coins of two pieces, knife "
+        "in the second colour) with a Complete group | the generator |",
+        f"| image | {BLACK_HOLE[len('data.dat/'):]}.png: the hidden-object spotlight, 128 x 128, transparent "
+        "disc in black | the generator |",
         question_dialog_docs(),
         *story.docs_now_rows(),
         *media.docs_rows(),

@@ -7,6 +7,7 @@
 
 #include <list>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,7 @@ private:
     void DeletePools();
 
     std::map<std::wstring, QstPoolData*> m_pools;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     // Oldest first; at most two after each change.
     std::list<std::wstring> m_recentScenes;
 };

@@ -280,7 +280,7 @@ public:
     bool IsItemInCurrentRomashka(const QstItem* item) const;
     // A list item on the panel goes to the inventory.
     bool FindHogItem(QstItem* item);
-    void ItemToPool(QstItem* item, bool flyIn);
+    void ItemToPool(QstItem* item, bool inventory);
     // False when a list other than the current one has the item.
     bool IsNotHogItem(const QstItem* item) const;
     void MarkHogItemFound(const QstItem* item);

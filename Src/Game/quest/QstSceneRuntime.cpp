@@ -267,9 +267,11 @@ bool QstScene::FindHogItem(QstItem* item)
     return true;
 }
 
-void QstScene::ItemToPool(QstItem* item, bool flyIn)
+void QstScene::ItemToPool(QstItem* item, bool inventory)
 {
-    QstGameControllerScene::Instance()->GetPool(GetPoolName())->AddItem(item, L"pool", flyIn);
+    // Always with a flight; a find of the list (not for the inventory) leaves the pool as it was.
+    QstGameControllerScene::Instance()->GetPool(GetPoolName())->AddItem(item, L"pool", L"", L"", nullptr, false, nullptr,
+                                                                        nullptr, inventory);
 }
 
 bool QstScene::IsNotHogItem(const QstItem* item) const

@@ -20,6 +20,14 @@ public:
     void LoadSceneTutorial(const std::wstring& scene, const QstXmlElement& element, SLoadLayers& layers,
                            PsdItemSet* pictureSet);
     void SetScene(const std::wstring& scene) { m_scene = scene; }
+    // A new player: no scene's steps, everything allowed.
+    void Reset()
+    {
+        m_scene.clear();
+        m_loadedScenes.clear();
+        m_blocksFieldClose = false;
+        m_allowsClicks = m_allowsUses = true;
+    }
     void Update() {}
     bool BlocksFieldClose() const { return m_blocksFieldClose; }
     // True when the click is allowed.

@@ -104,7 +104,7 @@ protected:
         auto scene = std::make_unique<RouteScene>(L"hall");
         EXPECT_TRUE(scene->Init()) << scene->GetLoadError();
         scene->LoadResources();
-        scene->m_pool = &m_pool;
+        scene->m_pool = m_pool.get();
         return scene;
     }
     static std::wstring Desc(const QstFieldLayer* layer) { return layer ? layer->GetStringDesc() : L"-"; }
@@ -119,11 +119,30 @@ protected:
     {
         QstItem* item = scene.GetItem(name);
         ASSERT_NE(item, nullptr);
-        m_pool.m_items.push_back({0, item->GetState(L""), item});
-        m_pool.SetDragItem(item);
+        m_pool->AddItem(item, item->GetStateName(), L"", L"", nullptr, true, nullptr, nullptr, true);
+        m_pool->StartDrag(item, L"drop");
+        m_carrying = true;
+    }
+    // A fresh pool whose drop actions are recorded.
+    void FreshPool()
+    {
+        m_pool = std::make_unique<QstPoolData>();
+        m_drops.clear();
+        m_carrying = false;
+        m_pool->SetCallbacks(nullptr, 100, [this](QstItem*, int, const std::wstring& action) { m_drops.push_back(action); },
+                             nullptr, nullptr);
+    }
+    // How the held item's drag ended, as EndDrag's silent flag: none while it is still pending.
+    std::vector<bool> EndDrags() const
+    {
+        if (!m_carrying || m_pool->GetPendingDragItem())
+            return {};
+        return {m_drops.empty()};
     }
 
-    QstPoolData m_pool;
+    std::unique_ptr<QstPoolData> m_pool = std::make_unique<QstPoolData>();
+    std::vector<std::wstring> m_drops;
+    bool m_carrying = false;
     quest_test::FakeActionKind m_fake;
 };
 
@@ -242,11 +261,11 @@ TEST_F(QstFields, OnlyTheExactPixelLightsALayer)
     EXPECT_EQ(main->m_hoverLayer, door);
     EXPECT_TRUE(door->m_isMouseInside);
     // A drag hides the hit code; the hover stays.
-    m_pool.SetDragItem(scene->GetItem(L"door"));
+    m_pool->StartDrag(scene->GetItem(L"door"), L"");
     main->MouseMove(130, 30);
     EXPECT_EQ(main->m_hoverLayer, door);
     EXPECT_EQ(main->m_hitCode, 0);
-    m_pool.SetDragItem(nullptr);
+    m_pool->EndDrag(true);
     // Every release drops the hover; the next move finds it again.
     main->MouseUp(130, 30, 0, 1);
     EXPECT_EQ(main->m_hoverLayer, nullptr);
@@ -374,7 +393,7 @@ TEST_F(QstFields, PressesAndDrops)
          L"key",
          130,
          30,
-         [this](RouteScene& s) { s.onRun = [this](const std::wstring&) { m_pool.m_items.clear(); }; },
+         [this](RouteScene& s) { s.onRun = [this, &s](const std::wstring&) { m_pool->RemoveItem(s.GetItem(L"key")); }; },
          false,
          {L"key.normal_OnUse00"},
          {L"item use"},
@@ -405,7 +424,7 @@ TEST_F(QstFields, PressesAndDrops)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        m_pool = QstPoolData();
+        FreshPool();
         TutorialManager::Instance()->m_allowsClicks = TutorialManager::Instance()->m_allowsUses = true;
         GameControllerCommon::GetPlayerInfo()->mIsShowTutorial = false;
         auto scene = Load(c.items);
@@ -418,7 +437,7 @@ TEST_F(QstFields, PressesAndDrops)
         EXPECT_TRUE(main->m_isMousePressed);
         EXPECT_EQ(scene->runs, c.runs);
         EXPECT_EQ(scene->notes, c.notes);
-        EXPECT_EQ(m_pool.m_endDragCalls, c.endDrags);
+        EXPECT_EQ(EndDrags(), c.endDrags);
     }
 }
 
@@ -715,9 +734,9 @@ TEST_F(QstFields, ActivationReplacesTheTotemEmitter)
     EXPECT_EQ(first->GetPosition().x, 77.0f);
     EXPECT_EQ(first->GetPosition().y, 630.0f);
     // The first emitter is deleted at once (LeakSanitizer would report it otherwise).
-    scene->Activate(&m_pool, {}, 0, {}, {}, {}, {});
+    scene->Activate(m_pool.get(), {}, 0, {}, {}, {}, {});
     ASSERT_NE(scene->m_totemParticles, nullptr);
-    EXPECT_EQ(scene->m_pool, &m_pool);
+    EXPECT_EQ(scene->m_pool, m_pool.get());
 
     // Opening and closing a close-up drops the hint sparks.
     scene->m_sceneParticles[0] = render::ParticleSystem::Instance()->CreateEmitter("hint");

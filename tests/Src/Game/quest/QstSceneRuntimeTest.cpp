@@ -7,6 +7,8 @@
 #include "Corvane/Core/Lang/Lang.h"
 #include "Src/Game/Game.h"
 #include "Src/Game/GameBoard.h"
+#include "Src/Game/MainMenu.h"
+#include "Src/Game/quest/ScenesInfo.h"
 #include "Src/Game/quest/GameControllerCommon.h"
 #include "Src/Game/quest/Layer/QstField.h"
 #include "Src/Game/quest/QstActor.h"
@@ -122,15 +124,25 @@ private:
 class QstSceneRuntime : public QuestTest
 {
 protected:
+    // A run without frames: the board the game switched to is the test's to delete.
+    static void DropBoard()
+    {
+        Game* game = quest_test::TheGame();
+        delete game->mCurrentBoard;
+        game->mCurrentBoard = nullptr;
+    }
+    static Sexy::GameBoard* Board() { return dynamic_cast<Sexy::GameBoard*>(quest_test::TheGame()->mCurrentBoard); }
     QstSceneRuntime()
     {
+        // The controller must not hold a scene the store deletes.
+        Sexy::GameControllerCommon::Instance()->ReleaseLevel();
         StoreAll::Instance()->ReleaseAll();
         Prof::Instance()->Clear();
         *Sexy::GameControllerCommon::GetPlayerInfo() = Sexy::PlayerInfo();
         g_gameIni.Load(L"res/none.xml");
         Game* game = quest_test::TheGame();
-        game->m_board.reset();
-        game->m_sceneMusicRequests.clear();
+        DropBoard();
+        game->mMusicCluster = -1;
         game->mNewBookRecord = false;
         TempTree::Write("lang.xml", "<Lang><Hog><T id=\"hog_list_t0\">Zero</T><T id=\"hog_list_t3\">Coin</T>"
                                     "<T id=\"hog_list\">All found</T></Hog>"
@@ -140,6 +152,9 @@ protected:
     }
     ~QstSceneRuntime() override
     {
+        DropBoard();
+        // The controller must not hold a scene the store deletes.
+        Sexy::GameControllerCommon::Instance()->ReleaseLevel();
         StoreAll::Instance()->ReleaseAll();
         // Opened by the fields' resources; the game object would close it at exit.
         Sexy::GameControllerCommon::Instance()->DeletePictureSets();
@@ -287,6 +302,8 @@ TEST_F(QstSceneRuntime, ListsThatCannotBeReadAreKeptEmpty)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
+        // The controller must not hold a scene the store deletes.
+        Sexy::GameControllerCommon::Instance()->ReleaseLevel();
         StoreAll::Instance()->ReleaseAll();
         QstScene* hog = Stored("hog", SceneXml("is_frog=\"1\"", c.list));
         ASSERT_TRUE(hog->GetLoadError().empty()) << hog->GetLoadError();
@@ -302,6 +319,8 @@ TEST_F(QstSceneRuntime, ListsThatCannotBeReadAreKeptEmpty)
         EXPECT_EQ(Lines(L"doesn't exists"), 1);
     }
     // A missing pos reads as "0,0".
+    // The controller must not hold a scene the store deletes.
+    Sexy::GameControllerCommon::Instance()->ReleaseLevel();
     StoreAll::Instance()->ReleaseAll();
     QstScene* hog = Hog();
     EXPECT_EQ(hog->GetCurrentRomashka()->m_items.size(), 10u);
@@ -365,8 +384,9 @@ TEST_F(QstSceneRuntime, FoundObjectsGoToTheInventoryOnlyFromTheCurrentList)
     // e9 waits off the panel: not found yet.
     EXPECT_FALSE(hog->FindHogItem(e9));
     EXPECT_TRUE(hog->FindHogItem(e0));
+    // A find flies to the list, not into the inventory.
     Sexy::QstPoolData* pool = QstGameControllerScene::Instance()->GetPool(L"1");
-    EXPECT_TRUE(pool->HasItem(e0));
+    EXPECT_FALSE(pool->HasItem(e0));
     EXPECT_FALSE(hog->IsNotHogItem(other));
     EXPECT_TRUE(hog->IsNotHogItem(e0));
     hog->MarkHogItemFound(other);
@@ -396,6 +416,8 @@ TEST_F(QstSceneRuntime, LeavingTheHogSceneReadsItsWayOut)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
+        // The controller must not hold a scene the store deletes.
+        Sexy::GameControllerCommon::Instance()->ReleaseLevel();
         StoreAll::Instance()->ReleaseAll();
         g_gameIni.Load(L"res/none.xml");
         if (c.dir)
@@ -408,20 +430,21 @@ TEST_F(QstSceneRuntime, LeavingTheHogSceneReadsItsWayOut)
         m_log.entries.clear();
         Frames(hog, 20);
         Game* game = quest_test::TheGame();
-        ASSERT_NE(game->m_board, nullptr);
+        ASSERT_NE(Board(), nullptr);
         EXPECT_TRUE(hog->m_leavingHog);
-        EXPECT_EQ(game->m_board->m_sceneName, L"hall");
-        EXPECT_EQ(game->m_board->m_listName, L"back");
-        EXPECT_EQ(game->m_board->m_transitionFrom, hog);
-        EXPECT_EQ(game->m_board->m_transitionDirection, c.direction);
-        EXPECT_EQ(game->m_board->m_transitionPoint.x, c.x);
-        EXPECT_EQ(game->m_board->m_transitionPoint.y, c.y);
-        EXPECT_EQ(game->m_sceneMusicRequests.back(), L"hall");
+        EXPECT_EQ(Board()->m_sceneName, L"hall");
+        EXPECT_EQ(Board()->m_listName, L"back");
+        EXPECT_EQ(Board()->m_transitionFrom, hog);
+        EXPECT_EQ(Board()->m_transitionDirection, c.direction);
+        EXPECT_EQ(Board()->m_transitionPoint.x, c.x);
+        EXPECT_EQ(Board()->m_transitionPoint.y, c.y);
+        // The hall is in no cluster of the (empty) scenes table: the fixed table's default.
+        EXPECT_EQ(game->mMusicCluster, ScenesInfo::GetHogSceneCluster(L"hall"));
         EXPECT_EQ(Lines(L"SceneExit"), c.logLines);
         // Once per list.
-        game->m_board.reset();
+        DropBoard();
         Frames(hog, 5);
-        EXPECT_EQ(game->m_board, nullptr);
+        EXPECT_EQ(game->mCurrentBoard, nullptr);
         hog->SetCurrentRomashka(L"list");
         EXPECT_FALSE(hog->m_leavingHog);
         EXPECT_FALSE(hog->GetCurrentRomashka()->m_isLeaving);
@@ -603,10 +626,10 @@ TEST_F(QstSceneRuntime, TextEventsAreComparedExactly)
     hall->OnTextEvent("end");
     EXPECT_TRUE(player->mIsGameComplete);
     player->mIsGameComplete = false;
-    const int about = game->m_aboutScreenRequests;
+    DropBoard();
     hall->OnTextEvent("the_end");
     EXPECT_TRUE(player->mIsGameComplete);
-    EXPECT_EQ(game->m_aboutScreenRequests, about + 1);
+    EXPECT_NE(dynamic_cast<Sexy::AboutScreen*>(game->mCurrentBoard), nullptr);
 }
 
 TEST_F(QstSceneRuntime, BloodSpotsAndWrongUseTexts)

@@ -2,7 +2,6 @@
 
 #include "Src/Game/quest/QstDlg.h"
 #include "Src/Game/quest/QstItem.h"
-#include "Src/Game/quest/QstPoolData.h"
 #include "Src/Game/quest/QstXmlElement.h"
 #include "Src/Game/quest/actions/QstAction.h"
 #include "Src/Game/quest/actions/QstActionsGroupData.h"
@@ -171,29 +170,6 @@ TEST(QstDlg, SavesAndRestoresItsThemes)
         QstDlg other;
         EXPECT_FALSE(other.LoadFromProfile(QstXmlElement(d.RootElement(), {}))) << bad;
     }
-}
-
-TEST(QstPoolData, RecordsWhatTheSceneAsks)
-{
-    Sexy::QstPoolData pool;
-    Sexy::QstItem key(nullptr, L"key");
-    EXPECT_EQ(pool.GetDragItem(), nullptr);
-    EXPECT_EQ(pool.GetSelectedItem(), nullptr);
-    pool.SetDragItem(&key);
-    EXPECT_EQ(pool.GetDragItem(), &key);
-    pool.EndDrag(true);
-    pool.HighlightItem(&key);
-    EXPECT_EQ(pool.GetDragItem(), nullptr);
-    EXPECT_EQ(pool.m_endDragCalls, std::vector<bool>{true});
-    EXPECT_EQ(pool.m_highlighted, std::vector<Sexy::QstItem*>{&key});
-    EXPECT_FALSE(pool.HasItem(&key));
-    pool.AddItem(&key, L"normal", false);
-    EXPECT_TRUE(pool.HasItem(&key));
-    std::vector<Sexy::SInPoolItem> carried;
-    pool.CollectItems(carried);
-    ASSERT_EQ(carried.size(), 1u);
-    EXPECT_EQ(carried[0].item, &key);
-    EXPECT_TRUE(pool.Save().empty());
 }
 
 } // namespace
