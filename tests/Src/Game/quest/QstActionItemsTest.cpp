@@ -1,6 +1,9 @@
 #include "QuestTest.h"
 
 #include "Corvane/Core/Lang/Lang.h"
+#include "Src/Game/Game.h"
+#include "Src/Game/GameBoard.h"
+#include "Src/Game/quest/ScenesInfo.h"
 #include "Src/Game/quest/GameControllerCommon.h"
 #include "Src/Game/quest/PlayerInfo.h"
 #include "Src/Game/quest/QstActor.h"
@@ -388,6 +391,63 @@ TEST_F(QstActionItems, SetStateAndItsBadInput)
     auto hide = Parsed<QstActionDataHideVisibleGroup>("<HideVisibleGroup group_name=\"g\"/>", ok);
     EXPECT_TRUE(show->m_show && show->m_isImmediately);
     EXPECT_TRUE(!hide->m_show && !hide->m_isImmediately);
+}
+
+// ---- leaving for another scene
+
+TEST_F(QstActionItems, ToSceneSwitchesBoardsOrLeavesTheHiddenObjectScene)
+{
+    Build("");
+    Game* game = quest_test::TheGame();
+    ScenesInfo map;
+    map.AddScene(1, 1, "hall");
+    map.AddScene(2, 1, "pir_hotel_final");
+    ScenesInfo* previousMap = game->mScenesInfo;
+    game->mScenesInfo = &map;
+    struct Case
+    {
+        const wchar_t* from;
+        const wchar_t* target;
+        int cluster;
+        bool newBoard;
+    } cases[] = {
+        {L"cabin", L"hall", 0, true},
+        {L"cabin", L"viewing_platform_final", 1, true},
+        {L"cabin", L"pir_hotel_final", 2, true},
+        {L"cabin", L"jungle_03_fin", 3, true},
+        {L"cellar", L"hall", 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        map.mCurCluster = 0;
+        map.ResetOpenedFlags();
+        delete game->mCurrentBoard;
+        game->mCurrentBoard = nullptr;
+        Enter(c.from);
+        QstScene* from = Scene(c.from);
+        from->m_exitHogScene.clear();
+        from->m_actor->ToScene(c.target, L"list");
+        const std::string target = base::WStringToString(c.target, 1);
+        EXPECT_EQ(map.mCurCluster, c.cluster) << target;
+        if (target == "hall" || target == "pir_hotel_final")
+            EXPECT_TRUE(map.IsSceneOpened(target == "hall" ? 1 : 2, 1)) << target;
+        auto* board = dynamic_cast<GameBoard*>(game->mCurrentBoard);
+        if (c.newBoard)
+        {
+            ASSERT_NE(board, nullptr) << target;
+            EXPECT_EQ(board->m_sceneName, c.target);
+            EXPECT_EQ(board->m_listName, L"list");
+        }
+        else
+        {
+            EXPECT_EQ(board, nullptr) << "a hidden-object scene leaves through its own exit";
+            EXPECT_EQ(from->m_exitHogScene, c.target);
+            EXPECT_EQ(from->m_exitHogRomashka, L"list");
+        }
+    }
+    delete game->mCurrentBoard;
+    game->mCurrentBoard = nullptr;
+    game->mScenesInfo = previousMap;
 }
 
 // ---- the journal
