@@ -358,7 +358,10 @@ TEST_F(QstActionItems, DragPutsTheItemInHandAndItsDropGroupRunsOnDrop)
 TEST_F(QstActionItems, SetStateAndItsBadInput)
 {
     Build("<SetState name=\"own\" new_state=\"open\"/><SetState name=\"named\" item=\"???\" new_state=\"open\"/>"
-          "<SetState name=\"ghost\" item=\"ghost\" new_state=\"open\"/>");
+          "<SetState name=\"ghost\" item=\"ghost\" new_state=\"open\"/>"
+          "<SetState name=\"quiet\" item=\"key\" new_state=\"open\"/>"
+          "<SetState name=\"redraw\" item=\"key\" new_state=\"held\" is_update_pool=\"1\"/>"
+          "<Drag name=\"drag\" item=\"ghost\" new_state=\"held\"><OnDrop/></Drag>");
     Enter(L"cabin");
     QstScene* cabin = Scene(L"cabin");
     Run(cabin, L"own");
@@ -373,6 +376,16 @@ TEST_F(QstActionItems, SetStateAndItsBadInput)
     Run(cabin, L"own", nullptr);
     Run(cabin, L"own", nullptr);
     EXPECT_EQ(Lines(L"SetState \"own\" names no item"), 1);
+
+    // Only is_update_pool redraws the carried item's entry.
+    Pool()->AddItem(cabin->GetItem(L"key"), L"pool", L"", L"", nullptr, true, nullptr, nullptr, true);
+    Run(cabin, L"quiet");
+    EXPECT_EQ(Pool()->GetEntry(cabin->GetItem(L"key"))->GetStateName(), L"pool");
+    Run(cabin, L"redraw");
+    EXPECT_EQ(Pool()->GetEntry(cabin->GetItem(L"key"))->GetStateName(), L"held");
+    Run(cabin, L"drag");
+    EXPECT_EQ(Lines(L"QstActor::Drag: Item \"ghost\" not found"), 1);
+    EXPECT_EQ(Pool()->GetPendingDragItem(), nullptr);
 
     for (const char* bad : {"<SetState/>", "<SetState new_state=\"\"/>", "<SetState item=\"a\"/>"})
     {
