@@ -463,6 +463,24 @@ TEST_F(QstActionItems, ToSceneSwitchesBoardsOrLeavesTheHiddenObjectScene)
     game->mScenesInfo = previousMap;
 }
 
+TEST_F(QstActionItems, ToVideoSplitsTheCallerAtTheFirstColon)
+{
+    Build("");
+    Game* game = quest_test::TheGame();
+    ScenesInfo map;
+    map.AddScene(1, 1, "hall");
+    ScenesInfo* previousMap = game->mScenesInfo;
+    game->mScenesInfo = &map;
+    QstActor& actor = *Scene(L"cabin")->m_actor;
+    actor.ToVideo(L"intro", L"cabin:door:left", L"after", L"", "");
+    EXPECT_EQ(Lines(L"Video \"intro\" (item \"door:left\", group \"after\", next scene \"\", scene \"cabin\")"), 1);
+    EXPECT_FALSE(map.IsSceneOpened(1, 1));
+    actor.ToVideo(L"outro", L"door", L"after", L"hall", "");
+    EXPECT_EQ(Lines(L"Video \"outro\" (item \"door\", group \"after\", next scene \"hall\", scene \"door\")"), 1);
+    EXPECT_TRUE(map.IsSceneOpened(1, 1)) << "the next scene is opened on the map";
+    game->mScenesInfo = previousMap;
+}
+
 // ---- the journal
 
 TEST_F(QstActionItems, MsgBookCountsPagesAndPicksTheSpread)
