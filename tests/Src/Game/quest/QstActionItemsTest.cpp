@@ -518,6 +518,16 @@ TEST_F(QstActionItems, MsgBookCountsPagesAndPicksTheSpread)
         cabin->m_actor->MsgBook("9");
         EXPECT_EQ(part.mNotebookPage, c.page) << "first page " << c.before + 1;
     }
+
+    // The boat's part counts in the old book: rec07_1 only there.
+    cabin->m_poolName = L"boat";
+    SInterfaceDataCluster& boat = player->GetInterfaceDataCluster(L"boat");
+    boat = SInterfaceDataCluster();
+    cabin->m_actor->MsgBook("07");
+    ASSERT_EQ(boat.mNotes.size(), 1u);
+    EXPECT_EQ(boat.mNotes[0].mId, "07");
+    EXPECT_EQ(boat.mNotes[0].mPages, 2);
+    cabin->m_poolName.clear();
 }
 
 } // namespace
