@@ -434,8 +434,7 @@ TEST_F(QstActionItems, ToSceneSwitchesBoardsOrLeavesTheHiddenObjectScene)
     {
         map.mCurCluster = 0;
         map.ResetOpenedFlags();
-        delete game->mCurrentBoard;
-        game->mCurrentBoard = nullptr;
+        quest_test::DropBoards();
         Enter(c.from);
         QstScene* from = Scene(c.from);
         from->m_exitHogScene.clear();
@@ -458,8 +457,7 @@ TEST_F(QstActionItems, ToSceneSwitchesBoardsOrLeavesTheHiddenObjectScene)
             EXPECT_EQ(from->m_exitHogRomashka, L"list");
         }
     }
-    delete game->mCurrentBoard;
-    game->mCurrentBoard = nullptr;
+    quest_test::DropBoards();
     game->mScenesInfo = previousMap;
 }
 
