@@ -65,6 +65,8 @@ protected:
         lang::Lang::Instance()->Close();
         GameControllerCommon::Instance()->ReleaseLevel();
         StoreAll::Instance()->ReleaseAll();
+        // A level name left behind would make later tests load a scene of this test's folder.
+        Enter(L"");
     }
 
     static void Enter(const std::wstring& scene) { QstGameControllerScene::Instance()->SetLevelName(scene); }

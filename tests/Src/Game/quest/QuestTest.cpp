@@ -1,5 +1,8 @@
 #include "QuestTest.h"
 
+#include "Corvane/Core/Widget/Dialog.h"
+#include "Corvane/Core/Widget/FrameManager.h"
+
 #include "Corvane/Core/App/Application.h"
 #include "Src/Game/Game.h"
 #include "Src/Game/quest/QstXmlElement.h"
@@ -27,6 +30,20 @@ Game* TheGame()
         return g;
     }();
     return game;
+}
+
+void DropBoards()
+{
+    Game* game = TheGame();
+    if (widget::FrameManager* frames = game->GetFrameManager())
+    {
+        if (game->mCurrentBoard)
+            frames->RemoveFrame(game->mCurrentBoard, true, false);
+        frames->Flush();
+    }
+    else
+        delete game->mCurrentBoard;
+    game->mCurrentBoard = nullptr;
 }
 
 render::test::FakeRender& TheRender()

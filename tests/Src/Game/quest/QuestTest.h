@@ -40,6 +40,8 @@ render::test::FakeRender& TheRender();
 void Frame(const std::function<void(render::Graphics&)>& draw);
 // Every replayed quad's box (left, top, right, bottom), sorted.
 std::vector<std::vector<int>> DrawnBoxes();
+// Frees the boards a scene switch gave the game (the frame manager deletes widgets late).
+void DropBoards();
 
 
 // A fresh data folder as the current directory, image containers registered, log captured.
