@@ -189,7 +189,7 @@ void QstActor::HogMode(float x, float y)
 void QstActor::EnableTheme(QstItem* /*caller*/, const std::wstring& dialog, int theme, bool enabled)
 {
     if (QstScene* scene = CurrentScene())
-        scene->EnableDialogTheme(dialog, theme, enabled);
+        scene->EnableDialogTheme(dialog, std::to_wstring(theme), enabled);
 }
 
 void QstActor::SetStartDialogText(QstItem* /*caller*/, const std::wstring& dialog, const std::wstring& text)
