@@ -10,6 +10,7 @@
 #include "Src/Game/GameUtil.h"
 #include "Src/Game/gui/GButton.h"
 #include "Src/Game/gui/SkinSupport.h"
+#include "Src/Game/quest/ui/WindowDrawScope.h"
 #include "Src/Game/quest/GameControllerCommon.h"
 #include "Src/Game/quest/Layer/QstLayerData.h"
 #include "Src/Game/quest/PlayerInfo.h"
@@ -276,11 +277,7 @@ CVResultEnum QstBook::PreDraw(render::Graphics* graphics, layer::Layer* layer)
 {
     if (!graphics)
         return CV_OK;
-    const math::Transform3D* previousTransform = graphics->worldTransform;
-    const math::Color previousColour = graphics->GetColor();
-    render::Font* previousFont = graphics->font;
-    if (layer)
-        graphics->worldTransform = &layer->GetWorldTransform();
+    const WindowDrawScope scope(graphics, layer);
     SetFadeColor(graphics, m_opacity);
     if (m_back)
         graphics->DrawImage(m_back).Translate2D(float(m_backRect.x), float(m_backRect.y));
@@ -299,9 +296,6 @@ CVResultEnum QstBook::PreDraw(render::Graphics* graphics, layer::Layer* layer)
             graphics->SetColor(fade);
         }
     }
-    graphics->font = previousFont;
-    graphics->SetColor(previousColour);
-    graphics->worldTransform = previousTransform;
     return CV_OK;
 }
 
