@@ -91,17 +91,13 @@ protected:
         scene = controller->GetLevel();
         EXPECT_NE(scene, nullptr);
         pool = controller->GetPool(scene->GetPoolName());
-        pool->m_items.clear();
-        pool->m_dragItem = nullptr;
     }
     ~QstTotemTest() override
     {
         totem.reset();
-        pool->m_items.clear();
-        pool->m_dragItem = nullptr;
-        // The controller lets go of the scene before the store deletes it.
+        // The pools and the scenes go, so that the next case starts with an empty inventory.
+        controller->ReleaseController();
         Sexy::GameControllerCommon::Instance()->ReleaseLevel();
-        Sexy::StoreAll::Instance()->ReleaseAll();
         Sexy::GameControllerCommon::Instance()->DeletePictureSets();
         *Sexy::GameControllerCommon::GetPlayerInfo() = Sexy::PlayerInfo();
     }
@@ -143,6 +139,12 @@ protected:
         totem->OnComixDialogClosed();
     }
     bool InPool(const std::string& name) { return pool->HasItem(Item(name)); }
+    size_t Carried() const
+    {
+        std::vector<Sexy::SInPoolItem> items;
+        pool->CollectItems(items);
+        return items.size();
+    }
     const Sexy::SInterfaceDataCluster& Journal()
     {
         return Sexy::GameControllerCommon::GetPlayerInfo()->GetInterfaceDataCluster(scene->GetPoolName());
@@ -254,7 +256,7 @@ TEST_F(QstTotemTest, CeremonyTimeline)
     EXPECT_EQ(totem->GetMode(), QstTotem::MODE_CLOSED);
     EXPECT_EQ(totem->GetCloseFrame(), 5);
     totem.reset();
-    EXPECT_EQ(pool->m_items.size(), 1u);
+    EXPECT_EQ(Carried(), 1u);
 }
 
 TEST_F(QstTotemTest, PressesOnTheTotem)
@@ -350,7 +352,7 @@ TEST_F(QstTotemTest, ReferenceToNoItemGivesNothingBack)
     EXPECT_TRUE(Logged(L"names no item"));
     EXPECT_TRUE(game->mTotemData->m_placed[1]);
     totem.reset();
-    EXPECT_TRUE(pool->m_items.empty());
+    EXPECT_EQ(Carried(), 0u);
 }
 
 TEST_F(QstTotemTest, TheArtefactAnswersOnlyAfterTheComicAndInsideItsPicture)
