@@ -1030,6 +1030,7 @@ def build(stage, tools):
     story.TEXTS["Hint"].update(CLOSEUP_HINTS)
     # The plain minigame's standing text, keyed by its type.
     story.TEXTS["PermanentTutor"]["minigame"] = "Solve the puzzle, or skip it when the button is full."
+    add_journal_texts()
     story_layout, story_scenes = story.write_story(stage, run, tools, write_layer_folder, write_text, write_png)
     media_layout = media.write_media(stage, run, tools, write_layer_folder, write_text)
 
@@ -1113,6 +1114,45 @@ def write_cursor_sample(demo):
                for name, sections in players.items()}
     players[current]["Main"]["CustomCursor"] = "1"
     write_text(os.path.join(demo, "profiles", "custom_cursor.xml"), profiles_xml(current, players))
+
+
+# ---- journal texts
+
+# The journal shows record r from the texts of key number r + 1 ("head%02d", "rec%02d", then
+# "rec%02d_1" ... while they exist); the journal action counts a record's pages from "rec%02d_%d" of
+# r itself. The story's records 1 to 6 and the totem's record 8 (artefact 0) get texts for both.
+JOURNAL_RECORDS = {
+    1: ("The cabin", "Grandfather's chest held a key."),
+    2: ("The beach", "Something old was buried in the sand."),
+    3: ("The pier", "Lights over the water at night."),
+    4: ("The keeper", "He knew the path through the jungle."),
+    5: ("The ladder", "It was long enough at last."),
+    6: ("The idol", "The journey's end."),
+    8: ("The sun tablet", "The totem took the sun artefact and gave back an amulet."),
+}
+
+
+def journal_texts():
+    texts = {}
+    for record, (heading, text) in JOURNAL_RECORDS.items():
+        texts[f"head{record + 1:02d}"] = heading
+        texts[f"rec{record + 1:02d}"] = text
+    # The totem's record has no journal action of the story; one page of its own for the count.
+    texts["rec08_1"] = "The sun tablet is lit."
+    return texts
+
+
+def journal_docs():
+    """The journal texts' row of the demo page."""
+    return ("| texts | book_new/" + ", ".join(sorted(journal_texts())) + ": the journal's headings and first pages "
+            "of the records " + ", ".join(str(r) for r in JOURNAL_RECORDS) + " (key number = record + 1), beside "
+            "the journal action's page texts | the generator |")
+
+
+def add_journal_texts():
+    book = story.TEXTS["book_new"]
+    for key, text in journal_texts().items():
+        book.setdefault(key, text)
 
 
 # ---- story tables and sample players
@@ -1337,6 +1377,7 @@ def docs_text():
         f"dissolve 1 to 0 over {DIALOG_SHOW_SECONDS:g} s; {DIALOG_HIDE[len('data.dat/'):]}.scn: dissolve 0 to "
         f"1 over {DIALOG_HIDE_SECONDS:g} s | `tools/demo/lwscene.py` |",
         question_dialog_docs(),
+        journal_docs(),
         *story.docs_now_rows(),
         *media.docs_rows(),
         *game_shell_docs_rows(),
