@@ -67,12 +67,12 @@ QstPoolData* PoolOf(QstScene* scene)
 void TakeFromInventory(QstPoolData* pool, QstItem* item)
 {
     pool->EndDrag(true);
-    std::erase_if(pool->m_items, [item](const SInPoolItem& entry) { return entry.item == item; });
+    pool->RemoveItem(item);
 }
 
 void PutIntoInventory(QstPoolData* pool, QstItem* item)
 {
-    pool->AddItem(item, L"pool", false);
+    pool->AddItem(item, L"pool", L"", L"", nullptr, true, nullptr, nullptr, true);
 }
 
 // A journal record of the scene's story part, once per id; the board's journal button then

@@ -107,8 +107,8 @@ protected:
     Sexy::QstItem* Drag(const std::string& name)
     {
         Sexy::QstItem* item = Item(name);
-        pool->AddItem(item, L"pool", false);
-        pool->SetDragItem(item);
+        pool->AddItem(item, L"pool", L"", L"", nullptr, true, nullptr, nullptr, true);
+        pool->StartDrag(item, L"");
         return item;
     }
     void Open(bool withClose = true)
@@ -269,7 +269,7 @@ TEST_F(QstTotemTest, PressesOnTheTotem)
     Press(500, 400);
     EXPECT_EQ(totem->GetMode(), QstTotem::MODE_CLOSED);
     EXPECT_TRUE(InPool("stone"));
-    pool->SetDragItem(nullptr);
+    pool->EndDrag(true);
 
     const size_t drawsBefore = Draws();
     Drag("sea");
@@ -310,7 +310,7 @@ TEST_F(QstTotemTest, ArtefactNumbersOutsideTheTenAreRefused)
         EXPECT_EQ(pool->GetDragItem(), item);
         EXPECT_TRUE(Journal().mNotes.empty());
         EXPECT_TRUE(Logged(L"not 0 to 9"));
-        pool->SetDragItem(nullptr);
+        pool->EndDrag(true);
     }
     for (bool placed : game->mTotemData->m_placed)
         EXPECT_FALSE(placed);
