@@ -1,5 +1,6 @@
 #include "Src/Game/quest/QstItemState.h"
 
+#include "Corvane/Core/Base/Log.h"
 #include "Corvane/Core/Base/StringConv.h"
 #include "Corvane/Core/Lang/Lang.h"
 #include "Src/Game/Game.h"
@@ -457,6 +458,17 @@ bool QstItemState::ParceLayerElement(const QstXmlElement& child, SLoadLayers& la
         for (SLoadLayerData& record : layers.records)
             std::erase(record.fieldLayers, fieldLayer.get());
         return false;
+    }
+    // Only a layer standing among the picture's layers reaches a field, which owns it from then
+    // on; one that found no picture layer (a multi-animation without items) is left out.
+    const bool placed = std::any_of(layers.records.begin(), layers.records.end(), [&](const SLoadLayerData& r)
+                                    { return std::find(r.fieldLayers.begin(), r.fieldLayers.end(),
+                                                       fieldLayer.get()) != r.fieldLayers.end(); });
+    if (!placed)
+    {
+        CV_LOG_ERROR("%s of item state \"%s\" stands at no picture layer; it is left out", tag.c_str(),
+                     base::WStringToString(m_name, 1).c_str());
+        return true;
     }
     layer->m_x = position.x;
     layer->m_y = position.y;
