@@ -175,8 +175,11 @@ public:
     // The "hint" marker (primary) or the spark's "hint_active" marker on the step.
     void ShowHintAt(const SAvailClick& step, bool primary);
     void HintCloseButton();
-    // Deletes the emitter in the slot and puts a playing, once-only emitter of the effect there.
-    static void ReplaceEmitter(render::ParticleEmitter*& slot, const char* effect, const math::Point2<float>& at);
+    // Interrupts and deletes the emitter in the slot, then puts a playing, once-only emitter of the
+    // effect there; false when the effect is not known (the slot is then empty).
+    static bool ReplaceEmitter(render::ParticleEmitter*& slot, const char* effect, const math::Point2<float>& at);
+    // Interrupts and deletes the emitter in the slot.
+    static void DropEmitter(render::ParticleEmitter*& emitter);
     // Some step in "main" with the scene's pool, or a minigame in minigame mode on top.
     bool IsHintAvailable();
 

@@ -31,15 +31,6 @@ namespace Sexy
 namespace
 {
 
-void DeleteEmitter(render::ParticleEmitter*& emitter)
-{
-    if (!emitter)
-        return;
-    emitter->SetState(2);
-    delete emitter;
-    emitter = nullptr;
-}
-
 // Exactly count integers separated by commas, blanks around them allowed.
 bool IsNumberList(const std::string& text, int count)
 {
@@ -151,15 +142,7 @@ void QstScene::UpdateBookFlash(float dt)
     if (!Approach(m_flashBookTime, dt, 0.0f))
         return;
     m_flashBookTime = 5.0f;
-    DeleteEmitter(m_overlayParticles);
-    m_overlayParticles = render::ParticleSystem::Instance()->CreateEmitter("flash_book");
-    if (m_overlayParticles)
-    {
-        m_overlayParticles->SetPosition({195.0f, 733.0f}, 1);
-        m_overlayParticles->SetLoopMode(0);
-        m_overlayParticles->SetState(1);
-    }
-    else
+    if (!ReplaceEmitter(m_overlayParticles, "flash_book", {195.0f, 733.0f}))
         CV_LOG_ERROR("The journal flash \"flash_book\" cannot be made; the journal button does not flash");
     gGame->mNewBookRecord = false;
 }
