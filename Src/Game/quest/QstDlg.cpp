@@ -83,7 +83,10 @@ const wchar_t* const kFrameLayers[QstDlg::FRAME_COUNT] = {
 
 QstDlg::QstDlg() : m_pictureSet(std::make_unique<PsdItemSet>(L"data.dat/gui/qstdialog")) {}
 
-QstDlg::~QstDlg() = default;
+QstDlg::~QstDlg()
+{
+    RemoveAllWidgets(true, true);
+}
 
 bool QstDlg::Parse(const Sexy::QstXmlElement& element, Sexy::QstScene* scene)
 {
@@ -372,7 +375,7 @@ void QstDlg::Draw(render::Graphics* graphics)
 
 // ---- fade and input
 
-void QstDlg::Update(float dt)
+CVResultEnum QstDlg::Update(float dt)
 {
     if (!m_closing)
         Sexy::Approach(m_alpha, 3.0f * dt, 1.0f);
@@ -380,10 +383,11 @@ void QstDlg::Update(float dt)
     {
         // Clearing the current dialogue ends the calls to this one.
         m_scene->SetCurrentDialog(std::wstring());
-        return;
+        return CV_OK;
     }
     if (gGame)
         m_hoveredLine = HitTestLine(gGame->mPointerPos[0], gGame->mPointerPos[1]);
+    return CV_OK;
 }
 
 void QstDlg::OnMouseMove(int x, int y)
