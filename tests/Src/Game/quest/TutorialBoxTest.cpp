@@ -1,5 +1,6 @@
 #include "QuestTest.h"
 
+#include "Corvane/Core/App/Application.h"
 #include "Corvane/Core/Layer/ImageLayer.h"
 #include "Corvane/Core/Layer/TextLayer.h"
 #include "Corvane/Core/Render/Graphics.h"
@@ -227,6 +228,15 @@ TEST_F(TutorialBoxes, TheManagerKeepsOneBoxOnTheScreenAndTakesTheLastAway)
     manager->SetScene(L"hall");
     manager->Update();
     EXPECT_EQ(boxes(), 0);
+}
+
+TEST_F(TutorialBoxes, AtExitTheManagerGoesBeforeTheApplicationWhosePicturesItHolds)
+{
+    TutorialManager* manager = TutorialManager::Instance();
+    base::SingletoneBase::SortForDestruction();
+    const std::vector<base::SingletoneBase*> order = base::SingletoneBase::GetRegistered();
+    const auto at = [&](const base::SingletoneBase* s) { return std::find(order.begin(), order.end(), s) - order.begin(); };
+    EXPECT_LT(at(manager), at(app::Application::Instance()));
 }
 
 // Counts the answers of a question.
