@@ -4,6 +4,7 @@
 #include "Src/Game/gui/TorvinDialog.h"
 #include "Src/Game/quest/PsdItemSet.h"
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -124,8 +125,11 @@ public:
     float m_textColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     float m_lineColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     FramePicture m_frame[FRAME_COUNT];
+    mutable std::map<std::wstring, std::wstring> m_texts;
 
 private:
     bool ParseFields(const Sexy::QstXmlElement& element);
+    // The "Dialog" text of a language id.
+    const std::wstring& Text(const std::wstring& id) const;
     void TakeFramePictures();
 };
