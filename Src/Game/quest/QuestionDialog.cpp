@@ -121,6 +121,12 @@ void QuestionDialog::Answer(bool yes)
         callback->Call();
 }
 
+void QuestionDialog::Forget()
+{
+    m_onYes.reset();
+    m_onNo.reset();
+}
+
 CVResultEnum QuestionDialog::FallbackHits::OnWidgetMouseUp(const math::Point3& point, input::MouseButton)
 {
     const framework::ScreenRect screen = ScreenRectangle();

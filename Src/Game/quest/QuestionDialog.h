@@ -41,6 +41,8 @@ public:
 
     CVResultEnum OnButtonClick(widget::Button* button) override;
     void Answer(bool yes);
+    // Lets both callbacks go: their owner is going, while the dialog may still wait for its removal.
+    void Forget();
 
     const std::wstring& GetQuestion() const { return m_question; }
     layer::ImageLayer* GetBack() const { return m_back.layer; }

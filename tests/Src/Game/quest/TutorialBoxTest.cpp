@@ -290,6 +290,13 @@ TEST_F(TutorialBoxes, TheQuestionSitsInTheMiddleAndEveryClickCallsItsCallback)
     EXPECT_FALSE(Listed(raw));
     EXPECT_EQ(yes.use_count(), 1);
     EXPECT_EQ(no.use_count(), 1);
+
+    // An owner that goes first lets the callbacks go; a late click then reaches nobody.
+    dialog = std::make_unique<QuestionDialog>(L"?", yes, no);
+    dialog->Forget();
+    EXPECT_EQ(yes.use_count(), 1);
+    dialog->OnButtonClick(dialog->GetYesButton());
+    EXPECT_EQ(answers.yes, 2);
 }
 
 TEST_F(TutorialBoxes, AQuestionWithoutItsButtonsAnswersByTheHalfOfTheScreen)
