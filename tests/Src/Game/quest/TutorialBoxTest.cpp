@@ -1,6 +1,7 @@
 #include "QuestTest.h"
 
 #include "Corvane/Core/App/Application.h"
+#include "Corvane/Core/Lang/Lang.h"
 #include "Corvane/Core/Layer/ImageLayer.h"
 #include "Corvane/Core/Layer/TextLayer.h"
 #include "Corvane/Core/Render/Graphics.h"
@@ -94,6 +95,9 @@ protected:
 TEST_F(TutorialBoxes, TheBackCentresOnTheStepAndTheTickBoxesKeepTheirPlacesBesideIt)
 {
     ASSERT_TRUE(test::WriteLayerFolder("data.dat/gui/tutorial", kBoxSet));
+    TempTree::Write("lang.xml", "<Lang><Tutorial><T id=\"t1\">Open the chest</T>"
+                                "<T id=\"SkipTutorial\">Skip</T></Tutorial></Lang>");
+    lang::Lang::Instance()->Load(L"lang.xml");
     auto* arrow = new layer::ImageLayer;
     arrow->SetPosition(100.0f, 50.0f);
     m_step.arrow.reset(arrow);
@@ -113,13 +117,15 @@ TEST_F(TutorialBoxes, TheBackCentresOnTheStepAndTheTickBoxesKeepTheirPlacesBesid
     struct Text
     {
         layer::TextLayer* layer;
+        const wchar_t* text;
         math::Point3 at;
         int alignX, mode;
     };
-    for (const Text& t : {Text{box->GetText(), {150.0f, 70.0f, 0.0f}, 2, 2},
-                          Text{box->GetSkipLabel(), {50.0f, 165.0f, 0.0f}, 0, 0}})
+    for (const Text& t : {Text{box->GetText(), L"Open the chest", {150.0f, 70.0f, 0.0f}, 2, 2},
+                          Text{box->GetSkipLabel(), L"Skip", {50.0f, 165.0f, 0.0f}, 0, 0}})
     {
         ASSERT_NE(t.layer, nullptr);
+        EXPECT_EQ(t.layer->GetText(), t.text);
         EXPECT_EQ(t.layer->GetParent(), box->GetBack());
         EXPECT_EQ(t.layer->GetPosition(), t.at);
         EXPECT_EQ(t.layer->GetHorizontalAlignment(), t.alignX);
@@ -138,6 +144,7 @@ TEST_F(TutorialBoxes, TheBackCentresOnTheStepAndTheTickBoxesKeepTheirPlacesBesid
     box.reset();
     EXPECT_EQ(arrow->GetParent(), nullptr);
     EXPECT_FALSE(Listed(raw));
+    lang::Lang::Instance()->Close();
 }
 
 TEST_F(TutorialBoxes, ExactlyOneTickBoxShowsAndATickedBoxEndsEveryTutorial)
