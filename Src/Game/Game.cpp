@@ -18,6 +18,7 @@
 #include "Src/Game/GameUtil.h"
 #include "Src/Game/GameBoard.h"
 #include "Src/Game/SoundTable.h"
+#include "Src/Game/SplashWidget.h"
 #include "Src/Game/StartBoard.h"
 #include "Src/Game/quest/GameControllerCommon.h"
 #include "Src/Game/quest/ScenarioBase.h"
@@ -333,11 +334,10 @@ CVResultEnum Game::InitGame()
     else if (mCursor)
         mCursor->SetVisible(false);
 
-    // Where the splash screens and the intro will take over: the resources, then the first board.
-    mIntroStarted = true;
-    if (const CVResultEnum r = LoadResources())
-        return r;
-    return SetMainFrame(new StartBoard);
+    // The logos, then the intro video, which loads the resources.
+    auto* splash = new SplashWidget(this);
+    splash->SetHitRect(mSceneRect.x, mSceneRect.y, mSceneRect.width, mSceneRect.height);
+    return m_frameManager->AddFrame(splash, true, true, true);
 }
 
 CVResultEnum Game::CreateCursor()
@@ -401,6 +401,98 @@ CVResultEnum Game::LoadResources()
     mItemCursorImage = LoadImage(L"data.dat/images/cursor_item");
 
     ApplyUserSettings();
+    mResourcesLoaded = true;
+    return CV_OK;
+}
+
+// ---- The intro ----
+
+CVResultEnum Game::StartIntroVideo()
+{
+    static constexpr const wchar_t* kIntro = L"data.dat/video/01_Intro.ogv";
+    // Whatever step fails, the game goes on to the main menu with its resources.
+    auto fail = [this](const char* step, CVResultEnum r) {
+        CV_LOG_ERROR("The intro video could not start (%s, code %d); the main menu comes at once", step, int(r));
+        delete mVideoPlayer;
+        mVideoPlayer = nullptr;
+        delete mVideoImage;
+        mVideoImage = nullptr;
+        if (!mResourcesLoaded)
+        {
+            const CVResultEnum loaded = LoadResources();
+            if (loaded)
+                return loaded;
+        }
+        mIntroStarted = true;
+        mVideoDone = true;
+        ShowMainMenu();
+        return r;
+    };
+
+    delete mVideoPlayer;
+    mVideoPlayer = new video::TheoraVideoPlayer(this);
+    if (const CVResultEnum r = mVideoPlayer->Open(kIntro))
+        return fail("open data.dat/video/01_Intro.ogv", r);
+    delete mVideoImage;
+    mVideoImage = nullptr;
+    const CVResultEnum made = m_render ? m_render->CreateDynamicImage(mVideoPlayer->GetWidth(),
+                                                                      mVideoPlayer->GetHeight(), &mVideoImage)
+                                       : CV_FAIL;
+    if (made || !mVideoImage)
+        return fail("video picture", made ? made : CV_FAIL);
+    // Its own failure is logged by it and stops the start as before.
+    if (const CVResultEnum r = LoadResources())
+    {
+        delete mVideoPlayer;
+        mVideoPlayer = nullptr;
+        delete mVideoImage;
+        mVideoImage = nullptr;
+        return r;
+    }
+    const VideoWidgetMaker& maker = m_videoWidgetMaker ? m_videoWidgetMaker : DefaultVideoWidgetMaker();
+    widget::Frame* screen = maker ? maker(this, mVideoImage) : nullptr;
+    if (!screen || !m_frameManager)
+    {
+        delete screen;
+        return fail("video screen", CV_FAIL);
+    }
+    mVideoWidget = screen;
+    screen->SetHitRect(-171.0f, 0.0f, 1366.0f, 768.0f);
+    m_frameManager->AddFrame(screen, true, true, true);
+    mVideoDone = false;
+    mVideoPlayer->Update(0.1f, *mVideoImage);
+    mIntroStarted = true;
+    return CV_OK;
+}
+
+Game::VideoWidgetMaker& Game::DefaultVideoWidgetMaker()
+{
+    static VideoWidgetMaker maker;
+    return maker;
+}
+
+void Game::OnVideoDone(video::TheoraVideoPlayer* /*player*/)
+{
+    OnVideoDone();
+}
+
+CVResultEnum Game::OnVideoDone()
+{
+    // The stream's end and a skip in the same update: the menu comes once.
+    if (mVideoDone && !mVideoWidget && !mVideoPlayer)
+        return CV_OK;
+    mVideoDone = true;
+    if (mVideoWidget)
+    {
+        if (m_frameManager)
+            m_frameManager->RemoveFrame(mVideoWidget, true, true);
+        mVideoWidget = nullptr;
+    }
+    delete mVideoPlayer;
+    mVideoPlayer = nullptr;
+    delete mVideoImage;
+    mVideoImage = nullptr;
+    ShowMainMenu();
     return CV_OK;
 }
 
@@ -553,8 +645,10 @@ void Game::SaveProgress()
 
 void Game::ShowMainMenu()
 {
-    // The boards and the main menu come with the game shell; until then there is nothing to show.
-    CV_LOG("Main menu requested; the game has no main menu board yet");
+    // Until the game shell's main menu exists, the start board stands in for it.
+    CV_LOG("Main menu requested; the start board stands in for it");
+    if (m_frameManager)
+        SetMainFrame(new StartBoard);
 }
 
 render::Image* Game::LoadImage(const std::wstring& name, file::Container* container)

@@ -4,11 +4,13 @@
 #include "Corvane/Core/Math/Color.h"
 #include "Corvane/Core/Render/BMFont.h"
 #include "Corvane/Core/Resource/ResPtr.h"
+#include "Corvane/Core/Video/TheoraVideoPlayer.h"
 #include "Corvane/Framework/GameApplication.h"
 #include "Src/Game/PauseWidget.h"
 #include "Src/Game/quest/QstTotemData.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -34,11 +36,6 @@ namespace Sexy
 class GameBoard;
 }
 
-namespace video
-{
-class TheoraVideoPlayer;
-}
-
 namespace widget
 {
 class BaseBoard;
@@ -50,7 +47,7 @@ class Frame;
 // (the black first frame, the cursor, then the resources and the first board) and LoadResources.
 // The game owns its pictures, the video player and image, the scenes table and the totem record;
 // boards, dialogs and the cursor widget belong to the frame manager once added.
-class Game : public framework::GameApplication, public PauseWidgetListener
+class Game : public framework::GameApplication, public PauseWidgetListener, public video::TheoraVideoListener
 {
 public:
     static constexpr int kFontCount = 13;
@@ -108,6 +105,19 @@ public:
     virtual void PlaySceneMusic(const std::wstring& scene);
     virtual void ShowAboutScreen();
 
+    // The intro: the player, the video, the picture, the resources, then the video screen on top
+    // and its first picture. A failed step is logged and the game still reaches the main menu with
+    // its resources loaded; the code of the step is returned.
+    CVResultEnum StartIntroVideo();
+    // The intro ended or was skipped: its screen, player and picture go, the main menu comes.
+    CVResultEnum OnVideoDone();
+    void OnVideoDone(video::TheoraVideoPlayer* player) override;
+    // The intro's screen comes from the code above the game class (it needs the skinned widgets):
+    // the program installs the maker every game uses unless it was given one of its own.
+    using VideoWidgetMaker = std::function<widget::Frame*(Game*, render::DynamicImage*)>;
+    void SetVideoWidgetMaker(VideoWidgetMaker maker) { m_videoWidgetMaker = std::move(maker); }
+    static VideoWidgetMaker& DefaultVideoWidgetMaker();
+
     bool IsInactive() const { return mInactive; }
 
     // A new image (the caller's) over the shared texture resource of the name, looked up in the
@@ -149,6 +159,8 @@ public:
     widget::Frame* mMenuFrame = nullptr;
     int mCursorType = 1;
     bool mIntroStarted = false;
+    // LoadResources ran to its end.
+    bool mResourcesLoaded = false;
     resource::ResPtr<render::BMFont> mFonts[kFontCount];
     int mPointerPos[2] = {0, 0};
     math::Color mTextColor{0.32549f, 0.172549f, 0.2f, 1.0f};
@@ -210,6 +222,7 @@ private:
     int m_heldCursorType = -1;
     bool m_videoOwnsCursor = false;
     bool m_crossPromotionStarted = false;
+    VideoWidgetMaker m_videoWidgetMaker;
     // Loaded at start-up and kept; nothing draws it.
     render::Image* m_loadingImage = nullptr;
 };
