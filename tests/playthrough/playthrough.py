@@ -271,8 +271,8 @@ def music_starts(run, step):
     hz = step["layout"]["sound"]["music"]["menu"]["hz"]
     levels = rec.levels(hz)
     first = next((i for i, v in enumerate(levels) if v > 0.1), None)
-    if first is None or first * WINDOW > 3 * AUDIO_RATE:
-        return [f"{hz} Hz not heard in the first 3 s (levels up to {max(levels):.3f})"]
+    if first is None or first * WINDOW > (MENU_AT + 3) * AUDIO_RATE:
+        return [f"{hz} Hz not heard within 3 s of the menu (levels up to {max(levels):.3f})"]
     held = levels[first:first + 20]
     if min(held) < 0.1:
         return [f"{hz} Hz from {seconds(first)} does not hold for 2 s: {[round(v, 3) for v in held]}"]
@@ -328,6 +328,15 @@ def music_switches(run, step):
     if not held or min(held) < 0.1:
         problems.append(f"{music['second']['hz']} Hz from {seconds(start)} does not hold")
     return problems
+
+
+# The logos (4 s each) and the intro video come first: the start board, standing in for the main menu,
+# is there by this time of a cold start.
+MENU_AT = 11.0
+
+
+def after_intro(table):
+    return [(name, None if at is None else at + MENU_AT, command, check) for name, at, command, check in table]
 
 
 # The runs of today's playthrough, each on a screen of its own size and with its sound recorded or
@@ -556,7 +565,7 @@ RUNS = [
         ("the chirps come and go", None, None, chirps_come_and_go),
         ("a mark before the switch", 5.9, "report", None),
         ("the third button switches the track", 6.0, "click {x:music_button} {y:music_button}",
-         traced_in_order(lambda s: [r"appkit: t=5\.900", r"start board: second track",
+         traced_in_order(lambda s: [re.escape(f"appkit: t={MENU_AT + 5.9:.3f}"), r"start board: second track",
                                     f"music play {re.escape(s['music']['second']['path'])}"])),
         ("the menu track falls over about a second, then the second sounds", None, None, music_switches),
         ("Ctrl+Q ends the game", 10.0, "key ctrl+q", exits_with(0)),
@@ -722,7 +731,8 @@ def command_run(args):
         layout = json.load(f)
     work = os.path.abspath(args.work)
     os.makedirs(work, exist_ok=True)
-    results = [play_run(args, layout, work, *run) for run in RUNS]
+    results = [play_run(args, layout, work, name, size, picture, after_intro(table), audio)
+               for name, size, picture, table, audio in RUNS]
     results += [start_up_run(args, layout, work, f"start-up, {name}", lang) for name, lang in START_LANGUAGES]
     if all(results):
         print("playthrough: all steps passed")

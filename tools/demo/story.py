@@ -121,7 +121,8 @@ STORY_VIDEO = "signal"
 VIDEO_SIZE = "682x384"
 # Subtitle files beside the videos: file -> lines (text id in section "Subtitles", start s, end s).
 SUBTITLES = {
-    "data.dat/video/sub.txt": [("intro_1", 0.2, 1.0), ("intro_2", 1.0, 1.9)],
+    # Two lines at once for a while, the second too short to reach full opacity.
+    "data.dat/video/sub.txt": [("intro_1", 0.2, 1.2), ("intro_2", 0.8, 1.4)],
     f"data.dat/video/{STORY_VIDEO}.txt": [("signal_1", 0.1, 0.9)],
 }
 SUBTITLE_COLOUR = (255, 240, 200)
