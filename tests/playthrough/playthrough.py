@@ -726,6 +726,46 @@ def start_up_run(args, layout, work, name, language):
     return play_run(args, layout, run_work, name, "1920x1080", [171, 0, 1024, 768], table, False, env, True)
 
 
+# The logos and the intro from a cold start, in a window of the wide logical screen.
+LOGO_RECT = [64, 64, 384, 128]          # inside both 512 x 256 logos, drawn at the screen's corner
+SKIP_POINT = (171 + 1020, 10)           # window pixel in the skip area at the right edge
+LOGO_LAG = 2 / 60                       # the logos' clock starts with the splash's first update
+
+
+def logo_at(colour, opacity):
+    return shot_of(window_rects((1024, 768), {"logo": {"rect": LOGO_RECT,
+                                                       "colour": [round(c * opacity) for c in colour]}}))
+
+
+def splash_runs(args, layout, work):
+    logos = [colour for _, _, colour in layout_logos()]
+    board = shot_of(view_of("start_board", "normal"))
+    skipped = [
+        ("logo a half-way in", 0.5, "shot {shot}", logo_at(logos[0], 0.5 - LOGO_LAG)),
+        ("a press on the logo", 1.0, f"click {171 + 300} 200", None),
+        ("changes nothing", 1.5, "shot {shot}", logo_at(logos[0], 1.0)),
+        ("logo b half-way in", 4.5, "shot {shot}", logo_at(logos[1], 0.5 - LOGO_LAG)),
+        ("the pointer on the skip caption", 8.3, f"move {SKIP_POINT[0]} {SKIP_POINT[1]}", None),
+        ("a press there skips the intro", 8.6, f"click {SKIP_POINT[0]} {SKIP_POINT[1]}",
+         logged(r"^Main menu requested")),
+        ("the menu shows", 9.5, "shot {shot}", board),
+        ("Ctrl+Q ends the game", 10.0, "key ctrl+q", exits_with(0)),
+    ]
+    by_itself = [
+        ("the intro ends by itself into the menu", 11.0, "shot {shot}", board),
+        ("once", None, None, logged_times(r"^Main menu requested", 1)),
+        ("Ctrl+Q ends the game", 11.5, "key ctrl+q", exits_with(0)),
+    ]
+    return [play_run(args, layout, work, name, "1920x1080", [171, 0, 1024, 768], table, False)
+            for name, table in (("logos and a skipped intro", skipped), ("logos and the whole intro", by_itself))]
+
+
+def layout_logos():
+    sys.path.insert(0, os.path.join(ROOT, "tools", "demo"))
+    import story
+    return story.LOGOS
+
+
 def command_run(args):
     with open(args.layout) as f:
         layout = json.load(f)
@@ -734,6 +774,7 @@ def command_run(args):
     results = [play_run(args, layout, work, name, size, picture, after_intro(table), audio)
                for name, size, picture, table, audio in RUNS]
     results += [start_up_run(args, layout, work, f"start-up, {name}", lang) for name, lang in START_LANGUAGES]
+    results += splash_runs(args, layout, work)
     if all(results):
         print("playthrough: all steps passed")
         return 0
