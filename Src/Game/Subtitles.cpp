@@ -67,7 +67,9 @@ std::vector<SubtitlesItem> Subtitles::Parse(const std::string& text)
     size_t i = 0;
     while (i < fields.size())
     {
-        if (fields[i].empty())
+        // Only line breaks left after the last record (a file that ends with one) start no record:
+        // an empty one would be drawn at the very start with an unknown id.
+        if (fields[i].find_first_not_of(" \t\r\n") == std::string::npos)
         {
             ++i;
             continue;

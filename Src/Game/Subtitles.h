@@ -39,8 +39,8 @@ public:
     explicit Subtitles(const std::wstring& path);
 
     // One comma list of 12-field records: r, g, b, start min, start s, end min, end s, x, y,
-    // width, unused, id. Line breaks are no separators; an empty field where a record would begin
-    // is skipped; a record cut short takes 0 and an empty id for the rest.
+    // width, unused, id. Line breaks are no separators; an empty field (or one of line breaks only)
+    // where a record would begin is skipped; a record cut short takes 0 and an empty id for the rest.
     static std::vector<SubtitlesItem> Parse(const std::string& text);
 
     bool HasLines() const { return m_loaded && !m_lines.empty(); }

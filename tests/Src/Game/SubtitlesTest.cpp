@@ -33,7 +33,9 @@ TEST(SubtitlesParse, RecordsReadTheSameInEveryLayoutTheFileMayHave)
         std::vector<Line> want;
     } cases[] = {
         {"one record", kWhite, {white}},
-        {"records on their own lines", kWhite + "\n" + kRed + "\n", {white, red, {0, 0, 0, 0, 0, 0, 0, 0, ""}}},
+        // The line break after the last comma starts no record.
+        {"records on their own lines", kWhite + "\n" + kRed + "\n", {white, red}},
+        {"CRLF after the last record", kWhite + "\r\n" + kRed + "\r\n\r\n", {white, red}},
         {"CRLF line ends", kWhite + "\r\n" + kRed, {white, red}},
         {"stray commas between records", ",," + kWhite + " , ,\t," + kRed + ",,", {white, red}},
         {"tabs and spaces around fields", "\t255 ,255,\t255,0 , 1.5,0,4,112,600,800,0,\tintro_1 \t,", {white}},
