@@ -9,6 +9,7 @@
 #include "Corvane/Core/Render/Graphics.h"
 #include "Corvane/Core/Render/Image.h"
 
+#include "OpaquePixels.h"
 #include "Support/FakeRender.h"
 
 #include <benchmark/benchmark.h>
@@ -22,29 +23,6 @@ namespace
 
 constexpr int kParents = 20, kChildren = 100, kPictureW = 16, kPictureH = 12;
 
-// An opaque picture for the hit mask.
-class OpaquePixels : public render::ImageData
-{
-public:
-    OpaquePixels()
-    {
-        m_width = kPictureW;
-        m_height = kPictureH;
-        m_bytesPerPixel = 4;
-    }
-    CVResultEnum Load(base::Stream*, const std::wstring&) override { return CV_OK; }
-    CVResultEnum CopyPixels(uint32_t pitch, uint32_t, uint8_t* out, base::BitArray* mask, uint32_t*) override
-    {
-        for (int y = 0; y < m_height; ++y)
-        {
-            std::memset(out + size_t(y) * pitch, 0xFF, size_t(m_width) * 4);
-            for (int x = 0; x < m_width; ++x)
-                mask->SetBit(true, uint32_t(x + y * m_width));
-        }
-        return CV_OK;
-    }
-};
-
 struct Answer : layer::HitTestListener
 {
 };
@@ -57,7 +35,7 @@ struct Scene
         render.maskTextures = true;
         render.InitDefault();
         auto* texture = new render::test::MaskTexture(&render);
-        OpaquePixels pixels;
+        OpaquePixels pixels(kPictureW, kPictureH);
         texture->CreateFromImageData(&pixels);
         image.SetTexture(texture);
         for (int p = 0; p < kParents; ++p)

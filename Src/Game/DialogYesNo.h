@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Src/Game/DialogYesNoListener.h"
 #include "Src/Game/gui/TorvinDialog.h"
 
 #include "Corvane/Core/Widget/Button.h"
@@ -15,16 +16,6 @@ namespace render
 {
 class Image;
 }
-
-// The receiver of a yes/no dialog's answer.
-class DialogYesNoListener
-{
-public:
-    virtual ~DialogYesNoListener() = default;
-    // The text typed into the dialog's line.
-    virtual void OnDialogYes(const std::wstring& text) = 0;
-    virtual void OnDialogNo() {}
-};
 
 // The game's modal question box, drawn from its picture set: a caption, an optional text line,
 // yes and no (or a single ok). Made with new, built with Init and handed to the frame manager as a

@@ -8,6 +8,7 @@
 #include "Corvane/Core/Lang/Lang.h"
 #include "Corvane/Core/Render/Image.h"
 #include "Corvane/Core/Render/Particles.h"
+#include "Corvane/Core/Math/Scalar.h"
 #include "Corvane/Core/Resource/ResourceManager.h"
 #include "Corvane/Core/Sound/AmbientSoundSystem.h"
 #include "Corvane/Core/Sound/SoundSystem.h"
@@ -15,11 +16,11 @@
 #include "Corvane/Core/Widget/FrameManager.h"
 #include "Corvane/Framework/GameWindow.h"
 #include "Src/Game/GameCursor.h"
+#include "Src/Game/GamePlayHooks.h"
 #include "Src/Game/GameUtil.h"
-#include "Src/Game/GameBoard.h"
+#include "Src/Game/MainMenu.h"
 #include "Src/Game/SoundTable.h"
 #include "Src/Game/SplashWidget.h"
-#include "Src/Game/StartBoard.h"
 #include "Src/Game/quest/GameControllerCommon.h"
 #include "Src/Game/quest/ScenarioBase.h"
 #include "Src/Game/quest/ScenesInfo.h"
@@ -41,6 +42,26 @@ const wchar_t* const Game::kFontNames[kFontCount] = {
 
 namespace
 {
+
+// The music of the scene clusters by position, as the scenes table orders them.
+const std::vector<std::vector<std::string>> kClusterMusic = {
+    {"data.dat/music/cluster1_1.ogg", "data.dat/music/cluster1_2.ogg"},
+    {"data.dat/music/cluster2_1.ogg"},
+    {"data.dat/music/cluster3_1.ogg"},
+    {"data.dat/music/cluster4_1.ogg"},
+};
+
+// Entered by an action, these keep the music that plays; started from the menu, that is none.
+bool KeepsMusic(const std::wstring& scene)
+{
+    return scene == L"cabin_2048" || scene == L"cabin_hog_03_final";
+}
+
+std::wstring Wide(const std::string& text)
+{
+    return base::StringToWString(text, base::STRING_MODE_UTF8);
+}
+
 
 // A player store value as text; "" when the key is missing.
 bool ReadSetting(const char* key, std::string& value)
@@ -81,24 +102,11 @@ Game::~Game()
 
     DeletePictures();
 
-    DeleteVideoWidget();
+    DeleteFrames();
     delete mVideoPlayer;
     delete mVideoImage;
     mVideoPlayer = nullptr;
     mVideoImage = nullptr;
-
-    if (m_frameManager)
-    {
-        // The main frame is the application's to delete; take it out of the list first.
-        if (m_mainFrame)
-        {
-            m_frameManager->RemoveFrame(m_mainFrame, false, false);
-            delete m_mainFrame;
-            m_mainFrame = nullptr;
-        }
-        m_frameManager->RemoveAllFrames(true, false);
-    }
-    mPauseWidget = nullptr;
 
     if (Sexy::GameControllerCommon* state = Sexy::GameControllerCommon::InstancePtr())
     {
@@ -136,6 +144,11 @@ std::vector<base::SingletoneBase*> Game::GetDependedList()
     return list;
 }
 
+void Game::SetPlayHooks(std::unique_ptr<GamePlayHooks> hooks)
+{
+    m_playHooks = std::move(hooks);
+}
+
 void Game::DeletePictures()
 {
     delete m_loadingImage;
@@ -155,11 +168,33 @@ void Game::DeleteVideoWidget()
     mVideoWidget = nullptr;
 }
 
+void Game::DeleteFrames()
+{
+    DeleteVideoWidget();
+    if (m_frameManager)
+    {
+        // Deferred additions and deletions first, so that no frame is left between the lists.
+        m_frameManager->ApplyPending();
+        // The main frame is the application's to delete; take it out of the list first.
+        if (m_mainFrame)
+        {
+            m_frameManager->RemoveFrame(m_mainFrame, false, false);
+            delete m_mainFrame;
+            m_mainFrame = nullptr;
+        }
+        m_frameManager->RemoveAllFrames(true, false);
+    }
+    mCurrentBoard = mNextBoard = nullptr;
+    mMenuFrame = nullptr;
+    mCursor = nullptr;
+    mPauseWidget = nullptr;
+}
+
 void Game::ReleaseRender()
 {
-    // The window goes before the game object: whatever holds a texture must go now.
+    // The window goes before the game object: whatever holds a texture must go now, the boards too.
     DeletePictures();
-    DeleteVideoWidget();
+    DeleteFrames();
     delete mVideoImage;
     mVideoImage = nullptr;
     for (auto& font : mFonts)
@@ -284,24 +319,6 @@ void Game::ApplyUserSettings()
     AmbientSoundSystem::Instance()->SetVolume(mAmbientVolume);
     SoundSystem::Instance()->SetMusicVolume(mMusicVolume);
     UseSystemCursor(!mCustomCursor);
-}
-
-void Game::SetBoard(Sexy::GameBoard* board)
-{
-    m_board.reset(board);
-    CV_LOG(L"Board requested for scene \"%s\"; the game has no in-game board yet",
-           board ? board->m_sceneName : std::wstring());
-}
-
-void Game::PlaySceneMusic(const std::wstring& scene)
-{
-    m_sceneMusicRequests.push_back(scene);
-}
-
-void Game::ShowAboutScreen()
-{
-    ++m_aboutScreenRequests;
-    CV_LOG("About screen requested; the game has no about board yet");
 }
 
 CVResultEnum Game::InitGame()
@@ -449,8 +466,8 @@ CVResultEnum Game::StartIntroVideo()
         mVideoImage = nullptr;
         return r;
     }
-    const VideoWidgetMaker& maker = m_videoWidgetMaker ? m_videoWidgetMaker : DefaultVideoWidgetMaker();
-    widget::Frame* screen = maker ? maker(this, mVideoImage) : nullptr;
+    // The screen needs the skinned widgets above the game class: it comes through the play hooks.
+    widget::Frame* screen = m_playHooks ? m_playHooks->MakeIntroScreen(*this, *mVideoImage) : nullptr;
     if (!screen || !m_frameManager)
     {
         delete screen;
@@ -463,12 +480,6 @@ CVResultEnum Game::StartIntroVideo()
     mVideoPlayer->Update(0.1f, *mVideoImage);
     mIntroStarted = true;
     return CV_OK;
-}
-
-Game::VideoWidgetMaker& Game::DefaultVideoWidgetMaker()
-{
-    static VideoWidgetMaker maker;
-    return maker;
 }
 
 void Game::OnVideoDone(video::TheoraVideoPlayer* /*player*/)
@@ -643,14 +654,6 @@ void Game::SaveProgress()
     prof->Save();
 }
 
-void Game::ShowMainMenu()
-{
-    // Until the game shell's main menu exists, the start board stands in for it.
-    CV_LOG("Main menu requested; the start board stands in for it");
-    if (m_frameManager)
-        SetMainFrame(new StartBoard);
-}
-
 render::Image* Game::LoadImage(const std::wstring& name, file::Container* container)
 {
     return m_render ? CreateImage(name, container) : nullptr;
@@ -658,24 +661,254 @@ render::Image* Game::LoadImage(const std::wstring& name, file::Container* contai
 
 // ---- Randomness ----
 
-float Game::RandomUnit()
+void Game::SeedRandom(uint32_t seed)
 {
-    return float(double(m_random()) / double(std::mt19937::max()));
+    *math::GetRandomSeed() = seed;
 }
 
 int Game::RandomInt(int n)
 {
-    const int value = int(double(n) * double(RandomUnit()));
-    // A unit value of exactly 1 would give n itself, one past the range.
-    return n > 0 && value >= n ? n - 1 : value;
+    if (n <= 0)
+        return 0;
+    const int value = int(double(n) * double(math::Random<float>()));
+    return value >= n ? n - 1 : value;
 }
 
 float Game::RandomUpTo(float max)
 {
-    return max * RandomUnit();
+    return math::Random<float>(0.0f, max);
+}
+
+float Game::RandomInRange(const float* range)
+{
+    return math::Random<float>(range[0], range[1]);
 }
 
 float Game::RandomInRange(const std::pair<float, float>& range)
 {
-    return range.first + (range.second - range.first) * RandomUnit();
+    return math::Random<float>(range.first, range.second);
+}
+
+float Game::RandomBetween(float min, float max)
+{
+    return math::Random<float>(min, max);
+}
+
+// ---- Boards
+
+void Game::SetBoard(widget::BaseBoard* board)
+{
+    widget::FrameManager* frames = GetFrameManager();
+    if (frames)
+        frames->ReleaseMouseCapture(true);
+    mNextBoard = board;
+    const framework::ScreenRect& scene = GetSceneRect();
+    board->SetHitRect(scene.x, scene.y, scene.width, scene.height);
+    board->Init();
+    AmbientSoundSystem* ambient = AmbientSoundSystem::Instance();
+    if (mCurrentBoard)
+        if (const std::string theme = mCurrentBoard->GetAmbientSoundsId(); !theme.empty())
+            ambient->StopTheme(theme);
+    if (const std::string theme = board->GetAmbientSoundsId(); !theme.empty())
+        ambient->PlayTheme(theme, theme);
+    if (mCurrentBoard)
+    {
+        mCurrentBoard->UnloadRes();
+        if (frames)
+            frames->RemoveFrame(mCurrentBoard, true, true);
+        else
+            delete mCurrentBoard;
+    }
+    mCurrentBoard = board;
+    if (frames)
+        frames->AddFrame(board, false, true, true);
+}
+
+void Game::ShowMainMenu()
+{
+    mMusicCluster = -1;
+    mNewBookRecord = false;
+    SetBoard(new MainMenu);
+    SoundSystem::Instance()->SetMusicList({kMenuMusic});
+}
+
+void Game::ShowAboutScreen()
+{
+    SetBoard(new Sexy::AboutScreen);
+}
+
+// ---- Players and play
+
+std::wstring Game::ProposedPlayerName() const
+{
+    for (int slot = 0; slot < mSlotCount && slot < kMaxSlots; ++slot)
+        if (!mSlotUsed[slot])
+            return L"Player" + std::to_wstring(slot + 1);
+    return std::wstring();
+}
+
+void Game::ShowQuestion(const std::wstring& captionId, const std::wstring& text, bool textLine,
+                        DialogYesNoListener* listener, bool singleButton)
+{
+    widget::Frame* dialog = m_playHooks ? m_playHooks->MakeQuestion(lang::Lang::Get(L"Interface", captionId), text,
+                                                                    textLine, listener, singleButton)
+                                        : nullptr;
+    if (!dialog)
+    {
+        CV_LOG_ERROR(L"The question \"%s\" cannot be asked: the game has no dialogs\n", captionId);
+        return;
+    }
+    dialog->Init();
+    if (widget::FrameManager* frames = GetFrameManager())
+        frames->AddModalFrame(dialog, true);
+    else
+        delete dialog;
+}
+
+void Game::OnPlayPressed(widget::Frame* menu)
+{
+    mMenuFrame = menu;
+    if (!mPlayerName.empty())
+    {
+        if (Sexy::GameControllerCommon::GetPlayerInfo()->mIsGameComplete)
+        {
+            ShowQuestion(L"GameComplete", L"", false, nullptr, true);
+            return;
+        }
+        if (widget::FrameManager* frames = GetFrameManager(); frames && menu)
+            frames->RemoveFrame(menu, true, true);
+        if (menu == mCurrentBoard)
+            mCurrentBoard = nullptr;
+        StartGame();
+        return;
+    }
+    const std::wstring proposed = ProposedPlayerName();
+    if (!proposed.empty())
+        ShowQuestion(L"CreatePlayer", proposed, true, this, false);
+}
+
+void Game::OnDialogYes(const std::wstring& text)
+{
+    if (text.empty())
+        return;
+    for (int slot = 0; slot < mSlotCount && slot < kMaxSlots; ++slot)
+        if (mSlotUsed[slot] && mPlayerNames[slot] == text)
+            return;
+    int free = -1;
+    for (int slot = 0; slot < mSlotCount && slot < kMaxSlots && free < 0; ++slot)
+        if (!mSlotUsed[slot])
+            free = slot;
+    if (free < 0)
+        return;
+    ResetPlayerState();
+    Prof* prof = Prof::Instance();
+    prof->Clear();
+    mSlotUsed[free] = true;
+    mPlayerNames[free] = text;
+    mPlayerSlot = free;
+    mPlayerName = text;
+    prof->SetCurrentProfile(text);
+    prof->Load();
+    Sexy::GameControllerCommon::Instance()->mIsLoaded = false;
+    if (m_playHooks)
+        m_playHooks->ResetTutorial();
+    if (mStartScene.empty())
+        mStartScene = GetConfiguredStartScene();
+    if (const size_t colon = mStartScene.find(L':'); colon != std::wstring::npos)
+        mStartScene = mStartScene.substr(colon + 1);
+    if (m_playHooks)
+    {
+        m_playHooks->SetCurrentScene(mStartScene, L"");
+        m_playHooks->StartScenario(mStartScene);
+    }
+    LoadSettings();
+    ApplyUserSettings();
+    OnPlayPressed(mMenuFrame);
+}
+
+std::wstring Game::GetConfiguredStartScene() const
+{
+    return Wide(gGameConfig.GetString("Main", "StartScene", "cabin_2048"));
+}
+
+void Game::StartGame()
+{
+    Prof* prof = Prof::Instance();
+    mHintTime = prof->HasValue("Main", "HintTime") ? float(std::atof(prof->GetString("Main", "HintTime").c_str())) : 60.0f;
+    if (mStartScene.empty())
+        mStartScene = GetConfiguredStartScene();
+    const std::wstring position =
+        prof->HasValue("Main", "LastScene") ? Wide(prof->GetString("Main", "LastScene")) : mStartScene;
+    // The scenario's reading of a position: the step before the first ',', its name after the ':'.
+    std::wstring scene = Sexy::SplitResumeStep(position).name;
+    if (scene.empty())
+        scene = mStartScene;
+    // A name no scene file has would start a board on nothing: play goes on at the start scene.
+    if (scene != mStartScene && !file::FileManager::Instance()->IsFileExist(L"data.dat/scenes/" + scene + L".xml"))
+    {
+        CV_LOG_ERROR(L"The last scene \"%s\" has no scene file; play starts at \"%s\"\n", scene, mStartScene);
+        scene = mStartScene;
+    }
+    widget::BaseBoard* board = m_playHooks ? m_playHooks->MakeGameBoard(scene, L"") : nullptr;
+    if (!board)
+    {
+        CV_LOG_ERROR(L"Play cannot start on \"%s\": the game has no in-game board\n", scene);
+        return;
+    }
+    SoundSystem::Instance()->PlayMusic("");
+    PlaySceneMusic(scene);
+    board->Init();
+    Sexy::GameControllerCommon::Instance()->mIsLoaded = true;
+    const framework::ScreenRect& rect = GetSceneRect();
+    board->SetHitRect(rect.x, rect.y, rect.width, rect.height);
+    mCurrentBoard = board;
+    if (const std::string theme = board->GetAmbientSoundsId(); !theme.empty())
+        AmbientSoundSystem::Instance()->PlayTheme(theme, theme);
+    if (widget::FrameManager* frames = GetFrameManager())
+        frames->AddFrame(board, false, true, true);
+}
+
+void Game::ResetPlayerState()
+{
+    Sexy::GameControllerCommon::Instance()->ReleaseLevelAndNotify();
+    if (mTotemData)
+        mTotemData->Reset();
+    if (mScenesInfo)
+        mScenesInfo->ResetOpenedFlags();
+}
+
+// ---- Music and video
+
+void Game::PlaySceneMusic(const std::wstring& scene)
+{
+    if (KeepsMusic(scene))
+        return;
+    int cluster = mScenesInfo ? mScenesInfo->GetSceneCluster(base::WStringToString(scene, base::STRING_MODE_UTF8)) : -1;
+    if (cluster == -1)
+        cluster = ScenesInfo::GetHogSceneCluster(scene);
+    if (cluster == mMusicCluster)
+        return;
+    mMusicCluster = cluster;
+    SoundSystem::Instance()->SetMusicList(cluster >= 0 && cluster < int(kClusterMusic.size())
+                                              ? kClusterMusic[size_t(cluster)]
+                                              : std::vector<std::string>());
+}
+
+CVResultEnum Game::PlayVideo(const std::wstring& video, const std::wstring& item, const std::wstring& doneGroup,
+                             const std::wstring& nextScene, const std::wstring& sceneName, const std::wstring& sound)
+{
+    SetCursorType(1);
+    widget::Frame* frame =
+        m_playHooks ? m_playHooks->MakeVideoFrame(GetRender(), video, nextScene, item, doneGroup, sceneName, sound)
+                    : nullptr;
+    widget::FrameManager* frames = GetFrameManager();
+    if (!frame || !frames)
+    {
+        CV_LOG_ERROR(L"Video \"%s\" cannot be shown: the game has no video frames\n", video);
+        delete frame;
+        return CV_FAIL;
+    }
+    const framework::ScreenRect& scene = GetSceneRect();
+    frame->SetHitRect(scene.x, scene.y, scene.width, scene.height);
+    return frames->AddFrame(frame, true, true, true);
 }

@@ -6,18 +6,18 @@
 #include "Corvane/Core/Resource/ResPtr.h"
 #include "Corvane/Core/Video/TheoraVideoPlayer.h"
 #include "Corvane/Framework/GameApplication.h"
+#include "Src/Game/DialogYesNoListener.h"
 #include "Src/Game/PauseWidget.h"
 #include "Src/Game/quest/QstTotemData.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
 class GameCursor;
+class GamePlayHooks;
 class ScenesInfo;
 
 namespace file
@@ -31,11 +31,6 @@ class DynamicImage;
 class Image;
 }
 
-namespace Sexy
-{
-class GameBoard;
-}
-
 namespace widget
 {
 class BaseBoard;
@@ -47,7 +42,14 @@ class Frame;
 // (the black first frame, the cursor, then the resources and the first board) and LoadResources.
 // The game owns its pictures, the video player and image, the scenes table and the totem record;
 // boards, dialogs and the cursor widget belong to the frame manager once added.
-class Game : public framework::GameApplication, public PauseWidgetListener, public video::TheoraVideoListener
+//
+// The class lives below the quest engine, which calls it; what play needs of the game above the
+// engine (the in-game board, the question dialog, the story flow, the video screens) comes through
+// its play hooks.
+class Game : public framework::GameApplication,
+             public PauseWidgetListener,
+             public DialogYesNoListener,
+             public video::TheoraVideoListener
 {
 public:
     static constexpr int kFontCount = 13;
@@ -97,13 +99,43 @@ public:
     void OnApplicationActivate() override;
     void OnApplicationDeactivate() override;
     void OnPauseWidgetClose() override;
-    // Replaces the current board by the main menu and starts the menu music.
+    // ---- Boards, players and music
+
+    static constexpr const char* kMenuMusic = "data.dat/music/track_menu.ogg";
+    // The one switch between boards: the new board (not shown yet, handed over) is initialised,
+    // takes over the ambient theme and replaces the current one, which is unloaded and deleted.
+    virtual void SetBoard(widget::BaseBoard* board);
+    // The main menu with the menu music; no scene music is current afterwards.
     virtual void ShowMainMenu();
-    // The in-game boards come with the game shell; until then a board handed over is kept (the
-    // last one) and the scene music and credits requests are counted.
-    virtual void SetBoard(Sexy::GameBoard* board);
-    virtual void PlaySceneMusic(const std::wstring& scene);
+    // The about screen; the music goes on.
     virtual void ShowAboutScreen();
+    // The main menu's Play: play starts or resumes for the current player, a completed game is
+    // told so, and without a player a new one is asked for (nothing when all slots are used).
+    void OnPlayPressed(widget::Frame* menu);
+    // A new player of that name (the "CreatePlayer" answer); an empty or taken name does nothing.
+    void OnDialogYes(const std::wstring& text) override;
+    void OnDialogNo() override {}
+    // Play on the player's last scene (or the start scene) on a new in-game board.
+    void StartGame();
+    // Forgets the levels, the totem and the opened map places of the player that was.
+    void ResetPlayerState();
+    // The music of the scene's cluster, started once per cluster change; the two cabin scenes keep
+    // what plays.
+    virtual void PlaySceneMusic(const std::wstring& scene);
+    // A story video's frame (from the play hooks) above the board, with the arrow cursor.
+    virtual CVResultEnum PlayVideo(const std::wstring& video, const std::wstring& item, const std::wstring& doneGroup,
+                                   const std::wstring& nextScene, const std::wstring& sceneName,
+                                   const std::wstring& sound);
+    // The start scene of res/game.xml ("Main"/"StartScene", "cabin_2048" by default).
+    std::wstring GetConfiguredStartScene() const;
+    // The proposed name of a new player, "Player" + (first free slot + 1); empty when none is free.
+    std::wstring ProposedPlayerName() const;
+    // The question of the "Interface" caption as a modal frame (deferred).
+    void ShowQuestion(const std::wstring& captionId, const std::wstring& text, bool textLine,
+                      DialogYesNoListener* listener, bool singleButton);
+    // What play needs of the game above the quest engine; the program installs it.
+    void SetPlayHooks(std::unique_ptr<GamePlayHooks> hooks);
+    GamePlayHooks* GetPlayHooks() const { return m_playHooks.get(); }
 
     // The intro: the player, the video, the picture, the resources, then the video screen on top
     // and its first picture. A failed step is logged and the game still reaches the main menu with
@@ -112,11 +144,6 @@ public:
     // The intro ended or was skipped: its screen, player and picture go, the main menu comes.
     CVResultEnum OnVideoDone();
     void OnVideoDone(video::TheoraVideoPlayer* player) override;
-    // The intro's screen comes from the code above the game class (it needs the skinned widgets):
-    // the program installs the maker every game uses unless it was given one of its own.
-    using VideoWidgetMaker = std::function<widget::Frame*(Game*, render::DynamicImage*)>;
-    void SetVideoWidgetMaker(VideoWidgetMaker maker) { m_videoWidgetMaker = std::move(maker); }
-    static VideoWidgetMaker& DefaultVideoWidgetMaker();
 
     bool IsInactive() const { return mInactive; }
 
@@ -134,14 +161,18 @@ public:
     // textures.
     void ReleaseRender() override;
 
-    // All randomness of the game comes from one generator, so that a seeded run repeats itself.
-    void SeedRandom(uint32_t seed) { m_random.seed(seed); }
-    // The whole part of n times a random value in [0, 1].
+    // All randomness of the game comes from the one shared math::Random sequence, so that a seeded
+    // run repeats itself.
+    void SeedRandom(uint32_t seed);
+    // n times a random value in [0, 1], truncated, and always below n: a product of exactly n counts
+    // as n - 1. n of 0 or below answers 0, so a caller indexing an empty list still gets 0.
     int RandomInt(int n);
     // A random float from 0 up to max.
     float RandomUpTo(float max);
-    // A random float between the two values.
+    // A random float between range[0] and range[1].
+    float RandomInRange(const float* range);
     float RandomInRange(const std::pair<float, float>& range);
+    float RandomBetween(float min, float max);
 
     // Fills the player slots from the store's list: the placeholder takes no slot, and names fill
     // slots until mSlotCount are used.
@@ -197,10 +228,6 @@ public:
     void* mLandingPageUI = nullptr;
     // Drawn for exit zones without an exit layer; owned, null until the game loads it.
     render::Image* m_exitArrow = nullptr;
-    // The in-game board handed over last; kept until the game shell's boards take over.
-    std::unique_ptr<Sexy::GameBoard> m_board;
-    std::vector<std::wstring> m_sceneMusicRequests;
-    int m_aboutScreenRequests = 0;
 
     // "res/<language>_lang.xml" when the file is there, else the English file.
     static std::wstring ChooseLanguageFile(const std::wstring& language);
@@ -215,14 +242,14 @@ private:
     void DeletePictures();
     // The intro-video frame, while it still exists (the program ends during the intro).
     void DeleteVideoWidget();
-    // A value in [0, 1], both ends included.
-    float RandomUnit();
+    // Every frame the frame manager lists or is about to list, the boards among them: they hold
+    // pictures, and nothing deletes the frames a manager still lists when it goes.
+    void DeleteFrames();
 
-    std::mt19937 m_random;
+    std::unique_ptr<GamePlayHooks> m_playHooks;
     int m_heldCursorType = -1;
     bool m_videoOwnsCursor = false;
     bool m_crossPromotionStarted = false;
-    VideoWidgetMaker m_videoWidgetMaker;
     // Loaded at start-up and kept; nothing draws it.
     render::Image* m_loadingImage = nullptr;
 };

@@ -1,4 +1,5 @@
 #include "Src/Game/Game.h"
+#include "Src/Game/GamePlayHooks.h"
 
 // Apart from the game class, so that tools and benchmarks linking the game's code can make an
 // application of their own.
@@ -7,7 +8,9 @@ namespace app
 
 Application* CreateApplication()
 {
-    return new Game;
+    auto* game = new Game;
+    InstallPlayHooks(*game);
+    return game;
 }
 
 } // namespace app

@@ -3,17 +3,12 @@
 #include "Corvane/Core/Widget/Button.h"
 #include "Corvane/Core/Widget/Frame.h"
 #include "Corvane/Core/Widget/Widget.h"
+#include "Src/Game/VideoSkipCaption.h"
 
 #include <memory>
 
 class Game;
-class PsdItemSet;
 class Subtitles;
-
-namespace gui
-{
-class GButton;
-}
 
 namespace render
 {
@@ -30,15 +25,8 @@ class VideoWidget : public widget::Frame,
 {
 public:
     static constexpr const wchar_t* kSubtitles = L"data.dat/video/sub.txt";
-    static constexpr const wchar_t* kSkipSet = L"data.dat/gui/skip_button";
     static constexpr const wchar_t* kSound = L"01_Intro";
-    static constexpr int kSkipFont = 9;
-
-    struct SkipRect
-    {
-        int x = 0, y = 0, width = 0, height = 0;
-        bool Contains(float px, float py) const;
-    };
+    using SkipRect = VideoSkipCaption::Area;
 
     VideoWidget(Game* game, render::DynamicImage* image);
     ~VideoWidget() override;
@@ -51,20 +39,16 @@ public:
     CVResultEnum OnWidgetMouseMove(const math::Point3& point) override;
     CVResultEnum OnButtonClick(widget::Button* button) override;
 
-    const SkipRect& GetSkipRect() const { return mSkipRect; }
-    float GetSkipAlpha() const { return mSkipAlpha; }
-    bool IsSkipOver() const { return mSkipOver; }
+    const SkipRect& GetSkipRect() const { return m_skip.GetArea(); }
+    float GetSkipAlpha() const { return m_skip.GetAlpha(); }
+    bool IsSkipOver() const { return m_skip.IsOver(); }
     const Subtitles* GetSubtitles() const { return m_subtitles.get(); }
-    gui::GButton* GetSkipButton() const { return m_skip; }
+    gui::GButton* GetSkipButton() const { return m_skip.GetButton(); }
 
 private:
     void Skip();
 
     Game* m_game;
     std::unique_ptr<Subtitles> m_subtitles;
-    std::unique_ptr<PsdItemSet> m_skipSet;
-    gui::GButton* m_skip = nullptr;
-    SkipRect mSkipRect;
-    bool mSkipOver = false;
-    float mSkipAlpha = 0.5f;
+    VideoSkipCaption m_skip;
 };

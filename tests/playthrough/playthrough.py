@@ -3,7 +3,7 @@
 
     playthrough.py run --game EXE --layout LAYOUT.json --xvfb WITH_XVFB.sh --work DIR
     playthrough.py proof --cvshot EXE --layout LAYOUT.json --resources DIR --work DIR
-    playthrough.py scenes --cvscene EXE --layout LAYOUT.json --resources DIR
+    playthrough.py scenes --cvscene EXE --layout LAYOUT.json --resources DIR --work DIR
     playthrough.py story --game EXE --xvfb WITH_XVFB.sh --cvscene EXE --cvshot EXE --layout LAYOUT.json
                          --resources DIR --work DIR
 
@@ -333,6 +333,8 @@ def music_switches(run, step):
 # The logos (4 s each) and the intro video come first: the start board, standing in for the main menu,
 # is there by this time of a cold start.
 MENU_AT = 11.0
+# Whether the start board still follows the intro (the runs of RUNS play on it).
+START_BOARD_SHOWN = False
 
 
 def after_intro(table):
@@ -737,26 +739,33 @@ def logo_at(colour, opacity):
                                                        "colour": [round(c * opacity) for c in colour]}}))
 
 
+MENU_MUSIC = r"^music play data\.dat/music/track_menu\.ogg$"
+
+
 def splash_runs(args, layout, work):
     logos = [colour for _, _, colour in layout_logos()]
-    board = shot_of(view_of("start_board", "normal"))
+    # The intro's first second is red (as the decoder turns the encoder's colour into RGB); its first
+    # subtitle line is at full opacity from 0.7 s to 1.2 s.
+    subtitle = shot_of(window_rects((1024, 768), {
+        "subtitle": {"rect": [462, 602, 100, 16], "colour": "not uniform"},
+        "frame": {"rect": [300, 300, 400, 100], "colour": [255, 16, 15]}}))
     skipped = [
         ("logo a half-way in", 0.5, "shot {shot}", logo_at(logos[0], 0.5 - LOGO_LAG)),
         ("a press on the logo", 1.0, f"click {171 + 300} 200", None),
         ("changes nothing", 1.5, "shot {shot}", logo_at(logos[0], 1.0)),
         ("logo b half-way in", 4.5, "shot {shot}", logo_at(logos[1], 0.5 - LOGO_LAG)),
         ("the pointer on the skip caption", 8.3, f"move {SKIP_POINT[0]} {SKIP_POINT[1]}", None),
-        ("a press there skips the intro", 8.6, f"click {SKIP_POINT[0]} {SKIP_POINT[1]}",
-         logged(r"^Main menu requested")),
-        ("the menu shows", 9.5, "shot {shot}", board),
+        ("the subtitle's box differs from the frame around it", 8.9, "shot {shot}", subtitle),
+        ("a press there skips the intro into the menu and its music", 9.2,
+         f"click {SKIP_POINT[0]} {SKIP_POINT[1]}", logged_times(MENU_MUSIC, 1)),
         ("Ctrl+Q ends the game", 10.0, "key ctrl+q", exits_with(0)),
     ]
     by_itself = [
-        ("the intro ends by itself into the menu", 11.0, "shot {shot}", board),
-        ("once", None, None, logged_times(r"^Main menu requested", 1)),
+        ("the intro ends by itself into the menu, once", 11.0, "report", logged_times(MENU_MUSIC, 1)),
         ("Ctrl+Q ends the game", 11.5, "key ctrl+q", exits_with(0)),
     ]
-    return [play_run(args, layout, work, name, "1920x1080", [171, 0, 1024, 768], table, False)
+    # Sound traced: the menu is known by its music.
+    return [play_run(args, layout, work, name, "1920x1080", [171, 0, 1024, 768], table, True)
             for name, table in (("logos and a skipped intro", skipped), ("logos and the whole intro", by_itself))]
 
 
@@ -771,8 +780,12 @@ def command_run(args):
         layout = json.load(f)
     work = os.path.abspath(args.work)
     os.makedirs(work, exist_ok=True)
+    # The intro leads to the main menu now, so the start board's runs cannot reach their board; they
+    # are counted as skipped until the menu's own runs take their place.
     results = [play_run(args, layout, work, name, size, picture, after_intro(table), audio)
-               for name, size, picture, table, audio in RUNS]
+               for name, size, picture, table, audio in RUNS if START_BOARD_SHOWN]
+    if not START_BOARD_SHOWN:
+        print(f"playthrough: {len(RUNS)} start board runs skipped: the intro leads to the main menu")
     results += [start_up_run(args, layout, work, f"start-up, {name}", lang) for name, lang in START_LANGUAGES]
     results += splash_runs(args, layout, work)
     if all(results):
@@ -949,18 +962,22 @@ def expected_summary(scene):
     want = {"layers": {n: {"z": l["z"], "rect": l["rect"], "used": l["used"]} for n, l in layers.items()},
             "items": {}, "fields": {}, "actions": sorted(scene["actions"]), "events": scene["events"],
             "popups": scene["popups"]}
+    # A state layer stands at its picture layer, or where its fifth entry says (a flip-book at its
+    # frames' corner, an effect at its point); it belongs to its item's field.
+    where = lambda l: l[4] if len(l) > 4 else at(l[0])  # noqa: E731
     state_layers = []
     for name, item in scene["items"].items():
         states = {}
         for s, state in item["states"].items():
-            states[s] = {"layers": [[*l, at(l[0])] for l in state["layers"]], "click": state["click"],
+            states[s] = {"layers": [[*l[:4], where(l)] for l in state["layers"]], "click": state["click"],
                          "exit": state["exit"], "uses": state["uses"]}
-            state_layers += state["layers"]
+            state_layers += [(l, item.get("field")) for l in state["layers"]]
         want["items"][name] = {"start": item["start"], "states": states}
     for f in scene["fields"]:
         mine = [[n, l["z"], at(n), l["flags"], False] for n, l in layers.items()
                 if l["field"] == f["name"] and not l["used"]]
-        mine += [[l[0], l[2], at(l[0]), l[3], True] for l in state_layers if layers[l[0]]["field"] == f["name"]]
+        mine += [[l[0], l[2], where(l), l[3], True] for l, field in state_layers
+                 if (field or layers[l[0]]["field"]) == f["name"]]
         want["fields"][f["name"]] = {"mask": f["mask"], "layers": sorted(mine, key=lambda l: l[1])}
     return want
 
@@ -994,15 +1011,78 @@ def scene_problems(cvscene, resources, name, scene):
     return differences(expected_summary(scene), got)
 
 
+def cvscene(args, env, name, *options):
+    done = subprocess.run([args.cvscene, os.path.join(args.resources, "data.dat.dat"), name, *options], env=env,
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=RUN_SECONDS)
+    return done.returncode, done.stdout.decode(errors="replace"), done.stderr.decode(errors="replace")
+
+
+def open_fields(text):
+    return next((line[len("open "):].split(",") for line in text.splitlines() if line.startswith("open ")), None)
+
+
+def hog_panel_problems(args, env, name, hog):
+    """The current list's panel: the first eight names at their slots, as text and drawn."""
+    shot = os.path.join(args.work, f"{name}.png")
+    code, out, err = cvscene(args, env, name, "--list", hog["list"], "--panel", "--frames", "2", "--png", shot)
+    if code != 0:
+        return [f"panel: cvscene exit {code}: {err.strip()}"]
+    got = [{"text": m[3], "at": [int(m[1]), int(m[2])]}
+           for m in (re.fullmatch(r"panel (-?\d+),(-?\d+) (.*)", line) for line in out.splitlines()) if m]
+    screen = hog["screen"]
+    return differences(hog["panel"], got, "/panel") + [
+        f"panel shot {shot}: {f}" for f in check_picture(shot, screen, (0, 0, *screen["size"]))]
+
+
+def state_problems(args, env, name, scene, work):
+    """A close-up opened, saved, and restored in a fresh run; a state naming a removed item."""
+    closeups = [f["name"] for f in scene["fields"] if f["name"] != "main"]
+    if not closeups:
+        return []
+    field = closeups[0]
+    saved = os.path.join(work, f"{name}.state.xml")
+    problems = []
+    code, out, err = cvscene(args, env, name, "--open", field, "--frames", "2", "--state", saved)
+    with open(saved, encoding="utf-8") as f:
+        text = f.read()
+    if code != 0 or f'draw_fields="{field}"' not in text:
+        problems.append(f"state: opening {field} saved no draw_fields: {text.strip() or err.strip()}")
+    code, out, err = cvscene(args, env, name, "--restore", saved)
+    if code != 0 or open_fields(out) != ["main", field]:
+        problems.append(f"state: restored close-ups {open_fields(out)}, want main and {field}: {err.strip()}")
+    # The item is gone from the game data: the rest of the progress still loads.
+    stale = os.path.join(work, f"{name}.stale.xml")
+    root = ElementTree.fromstring(text)
+    root.set("is_blood", "1")
+    root.insert(0, ElementTree.Element("Item", {"state": "gone", "name": "removed_item"}))
+    with open(stale, "wb") as f:
+        f.write(ElementTree.tostring(root))
+    code, out, err = cvscene(args, env, name, "--restore", stale, "--state", saved)
+    with open(saved, encoding="utf-8") as f:
+        again = f.read()
+    if code != 0 or open_fields(out) != ["main", field] or 'is_blood="1"' not in again:
+        problems.append(f"state: a removed item stopped the restore: {open_fields(out)} {again.strip()}")
+    if '"removed_item"' not in err:
+        problems.append(f"state: the removed item was not reported: {err.strip()}")
+    return problems
+
+
 def command_scenes(args):
     with open(args.layout) as f:
         scenes = json.load(f).get("scenes", {})
     if not scenes:
         print("scenes: the layout has no scenes")
         return 1
+    env = dict(os.environ)
+    env.setdefault("ASAN_OPTIONS", "detect_leaks=0")
+    os.makedirs(args.work, exist_ok=True)
     failed = 0
     for name, scene in sorted(scenes.items()):
         problems = scene_problems(args.cvscene, args.resources, name, scene)
+        if not problems and "hog" in scene:
+            problems += hog_panel_problems(args, env, name, scene["hog"])
+        if not problems:
+            problems += state_problems(args, env, name, scene, args.work)
         print(f"scenes: {'FAIL' if problems else 'ok  '} {name}")
         for p in problems:
             print(f"    {p}")
@@ -1011,6 +1091,115 @@ def command_scenes(args):
 
 
 # ---------------------------------------------------------------------------------------------
+# The start scene played by cvscene: pointer moves, close-ups fading in with their frame, a press
+# outside closing one.
+
+def play_scene(args, scene, options):
+    """cvscene's output lines and its exit code for one off-screen run."""
+    env = dict(os.environ)
+    env.setdefault("ASAN_OPTIONS", "detect_leaks=0")
+    done = subprocess.run([args.cvscene, os.path.join(args.resources, "data.dat.dat"), scene, *options], env=env,
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=RUN_SECONDS)
+    return done.returncode, done.stdout.decode(errors="replace").splitlines()
+
+
+def colour_at(path, x, y):
+    width, height, step, rows = read_png(path)
+    return list(rows[y][x * step:x * step + 3])
+
+
+def command_closeups(args):
+    with open(args.layout) as f:
+        screens = json.load(f)["screens"]
+    os.makedirs(args.work, exist_ok=True)
+    work = lambda name: os.path.join(args.work, name)  # noqa: E731
+    main, desk, shelf = screens["cabin_main"], screens["cabin_desk"], screens["cabin_cupboard"]
+    scene = main["scene"]
+    full = [0, 0, *main["size"]]
+    problems = []
+
+    def expect(what, ok, detail=""):
+        print(f"closeups: {'ok  ' if ok else 'FAIL'} {what}" + (f": {detail}" if detail and not ok else ""))
+        if not ok:
+            problems.append(what)
+
+    kx, ky = main["points"]["box"]
+    code, out = play_scene(args, scene, ["--frames", "2", "--script", f"0 move {kx} {ky}", "--png", work("main.png")])
+    expect("main runs", code == 0, "\n".join(out))
+    expect("a move over the box lights its layer", "0 hover main/box" in out, "\n".join(out))
+    failed = check_picture(work("main.png"), main, full)
+    expect("each item at its rectangle", not failed, "; ".join(failed))
+
+    field = desk["field"]
+    back = desk["rects"]["desk_back"]["rect"]
+    bx, by = back[0] + back[2] // 2, back[1] + back[3] // 2
+    code, out = play_scene(args, scene, ["--open", field, "--frames", "40", "--script",
+                                         f"0.25 shot {work('desk_fading.png')}", "--png", work("desk.png")])
+    expect("the desk opens", code == 0 and f"0 push {field}" in out, "\n".join(out))
+    failed = check_picture(work("desk.png"), desk, full)
+    expect("the desk, open, inside its frame at the rectangle less (30, 37)", not failed, "; ".join(failed))
+    fading = colour_at(work("desk_fading.png"), bx, by)
+    expect("the desk fades in", fading != desk["rects"]["desk_back"]["colour"] and fading != [0, 0, 0],
+           f"{fading} at ({bx}, {by}) after 0.25 s")
+
+    ox, oy = main["points"]["outside_desk"]
+    code, out = play_scene(args, scene, ["--open", field, "--frames", "90", "--script", f"0.6 click {ox} {oy}"])
+    pops = [line for line in out if line.endswith(f"pop {field}")]
+    expect("a press outside closes the desk once it has faded out",
+           code == 0 and len(pops) == 1 and int(pops[0].split()[0]) > 36, "\n".join(out))
+
+    cx, cy = desk["points"]["close"]
+    code, out = play_scene(args, scene, ["--open", field, "--frames", "90", "--script",
+                                         f"0.6 move {cx} {cy}; 0.7 click {cx} {cy}"])
+    # The button lies over the desk's back picture, where a press without the button keeps the desk.
+    pops = [line for line in out if line.endswith(f"pop {field}")]
+    expect("the close button closes the desk", code == 0 and len(pops) == 1, "\n".join(out))
+
+    code, out = play_scene(args, scene, ["--open", shelf["field"], "--frames", "40", "--png", work("cupboard.png")])
+    failed = check_picture(work("cupboard.png"), shelf, full)
+    expect("the frameless cupboard", code == 0 and not failed, "; ".join(failed) or "\n".join(out))
+
+    # The close button lights under a resting pointer once the desk is shown.
+    shown = desk["rects"]["close_button"]["colour"]
+    code, out = play_scene(args, scene, ["--open", field, "--frames", "100", "--script",
+                                         f"0.8 shot {work('close_shown.png')}; 0.9 move {cx} {cy}; "
+                                         f"1.5 shot {work('close_lit.png')}"])
+    before, lit = colour_at(work("close_shown.png"), cx, cy), colour_at(work("close_lit.png"), cx, cy)
+    expect("the close button shows with the desk and lights under the pointer",
+           code == 0 and before == shown and lit not in (shown, [0, 0, 0]), f"{before} then {lit}")
+
+    # Nothing to do in the frameless cupboard: the hint says so and marks the fixed close point.
+    code, out = play_scene(args, scene, ["--open", shelf["field"], "--frames", "40", "--script", "0.3 hint"])
+    expect("the hint's fallback: the NoMoreHints bubble and the marker at (512, 650)",
+           code == 0 and any(l.endswith("bubble Interface/NoMoreHints") for l in out)
+           and any(l.endswith("hint 0 marker 512,650") for l in out), "\n".join(out))
+
+    # The desk's moving layers seen through the scene's own drawing: the dust glows by its point and
+    # the note is written on its card.
+    moving = screens["desk"]
+    code, out = play_scene(args, scene, ["--open", field, "--frames", "70", "--script",
+                                         f"1.0 shot {work('desk_a.png')}"])
+    desk_colour = desk["rects"]["desk_back"]["colour"]
+    (px, py), r = moving["dust"]["point"], moving["dust"]["radius"]
+    glow = [colour_at(work("desk_a.png"), px + dx, py + dy) for dx in range(-r, r + 1, 4) for dy in range(-r, r + 1, 4)]
+    expect("the dust glows by its point", any(g != desk_colour for g in glow), f"{set(map(tuple, glow))}")
+    x, y, w, h = moving["note"]["rect"]
+    note = {tuple(colour_at(work("desk_a.png"), x + i, y + j)) for i in range(2, w - 2, 3) for j in range(2, h - 2, 3)}
+    expect("the note is written on its card", len(note) > 2, f"{note}")
+
+    # The plain minigame's skip button: a press before its countdown is full is lost, one after skips.
+    puzzle = screens["cabin_puzzle"]
+    px, py = puzzle["points"]["skip"]
+    skipped = f'Minigame "{puzzle["field"]}" skipped'
+    for when, expected in ((1.0, False), (puzzle["skip_seconds"] + 0.5, True)):
+        frames = str(int((when + 0.5) * 60))
+        code, out = play_scene(args, scene, ["--open", puzzle["field"], "--frames", frames, "--script",
+                                             f"{when - 0.1:g} move {px} {py}; {when} click {px} {py}"])
+        expect(f"a press on the skip button after {when:g} s {'skips' if expected else 'is lost'}",
+               code == 0 and any(skipped in l for l in out) == expected, "\n".join(out[-5:]))
+    return 1 if problems else 0
+
+
 # The story walk: the demo adventure stage by stage. A row is (tracker issue that makes it playable,
 # stage, kind, what it does): kind "scene" loads a scene with the game's loader; kind "play" is a
 # list of steps (time, script command, check) as in RUNS, clicks at layout points ("{x:cabin_2048/chest}"
@@ -1061,7 +1250,7 @@ def shot_of_scene(scene, rects):
 # Run name -> (extra environment, the player store it starts with: None for none, "kept" for the run
 # before's, else a sample player file of the demo's profiles/).
 STORY_RUNS = {
-    "story": ({}, None),
+    "story": ({"CORVANE_TRACE_SOUND": "1"}, None),
     "story restart": ({"CORVANE_TRACE_SOUND": "1"}, "kept"),
     "beach without the lamp": ({}, "six_players"),
     "LANG=de": ({"LANG": "de_DE.UTF-8"}, None),
@@ -1114,8 +1303,16 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
     (40, "the telescope opens its minigame", "play", ("story", [
         (15.0, "click {x:viewing_platform_final/telescope} {y:viewing_platform_final/telescope}",
          action_done("viewing_platform_final", "telescope.normal_OnClick"))])),
-    (44, "the won minigame plays the signal video and leads to the pier", "play", ("story", [
-        (16.0, "click {x:board/skip} {y:board/skip}", logged(r"^video play data\.dat/video/signal\.ogv$"))])),
+    (44, "the won minigame plays the signal video with music and ambient sound silent", "play", ("story", [
+        (16.0, "click {x:board/skip} {y:board/skip}",
+         in_order(r"^action start viewing_platform_final telescope\.", r"^volume ambient 0$", r"^volume music 0$"))])),
+    (44, "a press on the video's skip caption ends it; its done group starts once", "play", ("story", [
+        (17.0, f"click {SKIP_POINT[0]} {SKIP_POINT[1]}",
+         logged_times(r"^action start viewing_platform_final \S*OnDone\S*$", 1))])),
+    (44, "the pier is entered on the map's second cluster and the volumes come back", "play", ("story", [
+        (18.0, "report", all_of(action_started("pir_hotel_final", "OnCompleteLoad"),
+                                 in_order(r"^volume music 0$", r"^volume ambient 0\.\d+$", r"^volume music 0\.\d+$"),
+                                 stored_matches("Main", "MapCurCluster", "2")))])),
     # Chapter 3, the pier hotel.
     (43, "the artefact lights the totem's sun and the amulet takes its place", "play", ("story",
         drag(20.0, "pool/slot1", "pir_hotel_final/totem", action_done("beach_right_side", "artefact.pool_OnUse00")))),
@@ -1287,7 +1484,9 @@ def command_story(args):
             results.append(not problems)
         else:
             name, steps = what
-            runs.setdefault(name, []).extend((stage, at, command, check) for at, command, check in steps)
+            # Every run is a cold start: play begins once the logos and the intro have led to the menu.
+            runs.setdefault(name, []).extend((stage, None if at is None else at + MENU_AT, command, check)
+                                             for at, command, check in steps)
     for name, table in runs.items():
         env, store = STORY_RUNS[name]
         if store not in (None, "kept"):
@@ -1321,6 +1520,7 @@ def main():
     scenes.add_argument("--cvscene", required=True)
     scenes.add_argument("--layout", required=True)
     scenes.add_argument("--resources", required=True)
+    scenes.add_argument("--work", required=True)
     story = sub.add_parser("story")
     story.add_argument("--game", required=True)
     story.add_argument("--xvfb", required=True)
@@ -1329,9 +1529,14 @@ def main():
     story.add_argument("--layout", required=True)
     story.add_argument("--resources", required=True)
     story.add_argument("--work", required=True)
+    closeups = sub.add_parser("closeups")
+    closeups.add_argument("--cvscene", required=True)
+    closeups.add_argument("--layout", required=True)
+    closeups.add_argument("--resources", required=True)
+    closeups.add_argument("--work", required=True)
     args = parser.parse_args()
     return {"run": command_run, "proof": command_proof, "scenes": command_scenes,
-            "story": command_story}[args.command](args)
+            "story": command_story, "closeups": command_closeups}[args.command](args)
 
 
 if __name__ == "__main__":

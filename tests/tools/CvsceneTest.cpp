@@ -21,7 +21,9 @@ struct ToolRun
 // The tool's exit code and standard output (standard error folded in when asked).
 ToolRun RunTool(const std::string& args, bool withErrors = false)
 {
-    const std::string command = std::string(CVSCENE) + " " + args + (withErrors ? " 2>&1" : " 2>/dev/null");
+    // Played scenes draw through SDL's offscreen driver, whose GL stack keeps buffers until exit.
+    const std::string command = "ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=offscreen " +
+                                std::string(CVSCENE) + " " + args + (withErrors ? " 2>&1" : " 2>/dev/null");
     ToolRun run;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe)
@@ -48,7 +50,7 @@ void WriteHall(const std::string& data)
                     "<Scene ambient_sounds=\"forest\" is_frog=\"1\" exit_scene=\"street\">\n"
                     "  <OnEnter><SetState/></OnEnter>\n"
                     "  <Romashka name=\"list\"><RomashkaItem tag=\"k\" item=\"door\"/></Romashka>\n"
-                    "  <Dialog name=\"talk\"/>\n"
+                    "  <Dialog id=\"talk\" start_text=\"hi\"/>\n"
                     "  <Item name=\"door\"><State name=\"normal\" image=\"main/door\"><OnClick/>"
                     "<OnUse target_item=\"shelf\" target_item_state=\"open\"/></State></Item>\n"
                     "  <Field name=\"main\" mask=\"main/\" type=\"x\"/>\n"
@@ -124,6 +126,43 @@ TEST(Cvscene, AFailedLoadPrintsItsErrorLine)
     }
     EXPECT_EQ(RunTool("nowhere hall").code, 2);
     EXPECT_EQ(RunTool("game").code, 2);
+}
+
+TEST(Cvscene, PlaysTheSceneOffScreen)
+{
+    TempTree tree;
+    WriteHall("game");
+    // The shelf opens and fades in; moves light the door of main only once the shelf has gone; the
+    // press beside the shelf closes it after its fade.
+    const ToolRun run =
+        RunTool("game hall --open shelf --frames 80 --script \"0.1 move 510 110; 0.2 move 120 "
+                "230; 0.6 click 20 20; 1.3 move 120 230\" --png out.png");
+    EXPECT_EQ(run.code, 0) << run.out;
+    // The changes come before the summary.
+    // The game's cursor starts as the active arrow (kind 1), which the shelf's back keeps.
+    EXPECT_EQ(run.out.substr(0, run.out.find("scene hall")), "0 cursor 1\n"
+                                                             "0 push main\n"
+                                                             "0 push shelf\n"
+                                                             "6 hover shelf/back\n"
+                                                             "12 hover -\n"
+                                                             "69 pop shelf\n"
+                                                             "78 hover main/door\n");
+    EXPECT_GT(std::filesystem::file_size("out.png"), 0u);
+
+    const struct
+    {
+        const char* args;
+        int code;
+    } bad[] = {
+        {"game hall --frames -1", 2},
+        {"game hall --frames x", 2},
+        {"game hall --open", 2},
+        {"game hall --colour red", 2},
+        {"game hall --frames 1 --script \"0 wheel 3\"", 1},
+        {"game nosuch --frames 1 --png x.png", 1},
+    };
+    for (const auto& c : bad)
+        EXPECT_EQ(RunTool(c.args).code, c.code) << c.args;
 }
 
 TEST(Cvscene, SavesAndRestoresTheSceneState)

@@ -438,6 +438,229 @@ CABIN_CHILDREN = [
     '</Tutorial>',
 ]
 
+# The start scene's two further close-ups: the framed desk with its own items and the visible group
+# "ink", and the frameless cupboard. Their picture layers follow the others in the picture's order.
+CLOSEUP_LAYERS = [
+    ("desk/back", (300, 180, 420, 360), (90, 70, 50), "desk", "brect"),
+    ("desk/drawer", (360, 420, 140, 60), (150, 110, 60), "desk", "none"),
+    ("desk/letter", (540, 240, 120, 90), (235, 225, 200), "desk", "none"),
+    ("desk/inkpot", (420, 260, 40, 50), (30, 30, 80), "desk", "none"),
+    ("cupboard/back", (80, 300, 240, 200), (70, 90, 60), "cupboard", "brect"),
+    ("cupboard/jar", (140, 340, 60, 80), (180, 200, 150), "cupboard", "none"),
+    # A frameless minigame of the plain kind: its skip button counts down five seconds.
+    ("puzzle/back", (560, 120, 200, 120), (60, 60, 110), "puzzle", "brect"),
+]
+CABIN_LAYERS += CLOSEUP_LAYERS
+
+
+def cabin_z(name):
+    """A picture layer's drawing order: its index in the picture times 100."""
+    return 100 * next(i for i, (n, *_) in enumerate(CABIN_LAYERS) if n == name)
+
+
+CLOSEUP_ITEMS = {
+    "drawer": ("normal", "desk", [
+        ("normal", 'image="desk/drawer"', "", [("desk/drawer", "image", cabin_z("desk/drawer"), "none")], "", []),
+        ("off", None, None, [], "", []),
+    ]),
+    "letter": ("normal", "desk", [
+        ("normal", 'image="desk/letter"', "", [("desk/letter", "image", cabin_z("desk/letter"), "none")], "", []),
+        ("off", None, None, [], "", []),
+    ]),
+}
+PUZZLE_SKIP_SECONDS = 5
+CLOSEUP_FIELDS = [("desk", "desk/", "closeup"), ("cupboard", "cupboard/", "closeup"),
+                  ("puzzle", "puzzle/", "minigame")]
+# What a click on the desk's items says.
+CLOSEUP_HINTS = {"cabin_2048.desk/drawer": "The drawer is stuck.", "cabin_2048.desk/letter": "An old letter."}
+# A field's further attributes and children in the scene file.
+FIELD_EXTRAS = {"desk": ("", '<VisibleGroup name="ink" mask="desk/ink"/>'), "cupboard": (' border="0"', ""),
+                "puzzle": (f' border="0" skip_time="{PUZZLE_SKIP_SECONDS:g}"', "<OnWin/>")}
+CABIN_ITEMS.update(CLOSEUP_ITEMS)
+CABIN_FIELDS += CLOSEUP_FIELDS
+
+# The interface set's close-up frame: drawn at the field's rectangle less (30, 37), its middle open
+# to a rectangle of the desk's size.
+INTERFACE = "data.dat/gui/interface_final"
+FRAME_OFFSET = (30, 37)
+FRAME_SIZE = (480, 434)
+FRAME_COLOUR = (200, 170, 110)
+FRAME_HOLE = (30, 37, 420, 360)
+# The close button's normal and over pictures in the interface layout. A button is built at the
+# game's frame margins (-82, 0): x + 2 x -82 - 5, y + 70, and moves with its close-up's rectangle
+# less (257, 129); so this lands inside the desk's top-right corner, over its back picture.
+CLOSE_RECT = (812, 65, 28, 28)
+CLOSE_COLOURS = {"in": (170, 40, 40), "ac": (230, 90, 90)}
+CLOSE_MARGINS = (-82, 0)
+
+
+def write_interface_set(stage):
+    """The close-up frame and close button drawn for real; the set's other listed layers keep the
+    story's labelled placeholders."""
+    w, h = FRAME_SIZE
+    own = [("closeup_frame/frame", (0, 0, w, h), layer_picture_pixels(w, h, FRAME_COLOUR, 255, FRAME_HOLE))]
+    own += [(f"closeup_frame/close/{k}", CLOSE_RECT, c) for k, c in CLOSE_COLOURS.items()]
+    names = {name for name, _, _ in own}
+    others = [row for path, rows in story.set_placeholders() if path == INTERFACE for row in rows if row[0] not in names]
+    write_layer_folder(os.path.join(stage, INTERFACE), others + own)
+
+
+def close_button_rect(field_rect):
+    """Where a framed close-up's close button is drawn."""
+    x, y, w, h = CLOSE_RECT
+    fx, fy = CLOSE_MARGINS
+    return [x + 2 * fx - 5 + field_rect[0] - 257, y + fy + 70 + field_rect[1] - 129, w, h]
+
+
+def closeup_screens():
+    """The start scene as cvscene draws it: main with each item at its rectangle, and the desk open
+    with its frame; each check rectangle keeps 2 px off its edges."""
+    layers = {n: (r, c) for n, r, c, _, _ in CABIN_LAYERS}
+    inner = lambda r: [r[0] + 2, r[1] + 2, r[2] - 4, r[3] - 4]  # noqa: E731
+    main = {name: {"rect": inner(layers[name][0]), "colour": list(layers[name][1])}
+            for name in ("main/chest", "main/box", "main/door", "main/lamp")}
+    main["hidden_marker"] = {"rect": inner(layers["main/marker_hide"][0]), "colour": list(layers["main/bg"][1])}
+    dx, dy, dw, dh = layers["desk/back"][0]
+    fx, fy = dx - FRAME_OFFSET[0], dy - FRAME_OFFSET[1]
+    fw, fh = FRAME_SIZE
+    frame = {"rect": [fx, fy, fw, fh], "colour": list(FRAME_COLOUR)}
+    desk = {name.replace("/", "_"): {"rect": inner(layers[name][0]), "colour": list(layers[name][1])}
+            for name in ("desk/drawer", "desk/letter", "desk/inkpot")}
+    desk["desk_back"] = {"rect": [dx + 2, dy + 2, 50, 50], "colour": list(layers["desk/back"][1])}
+    desk["frame_top"] = {"rect": [fx + 2, fy + 2, fw - 4, FRAME_OFFSET[1] - 4], "colour": list(FRAME_COLOUR)}
+    desk["frame_left"] = {"rect": [fx + 2, dy + 2, FRAME_OFFSET[0] - 4, dh - 4], "colour": list(FRAME_COLOUR)}
+    bx, by, bw, bh = close_button_rect(layers["desk/back"][0])
+    desk["close_button"] = {"rect": [bx + 2, by + 2, bw - 4, bh - 4], "colour": list(CLOSE_COLOURS["in"])}
+    sx, sy, sw, sh = layers["cupboard/back"][0]
+    cupboard = {"cupboard_jar": {"rect": inner(layers["cupboard/jar"][0]), "colour": list(layers["cupboard/jar"][1])},
+                "cupboard_back": {"rect": [sx + 2, sy + 2, 40, 30], "colour": list(layers["cupboard/back"][1])},
+                # No frame around a frameless close-up: the scene shows beside it.
+                "beside_cupboard": {"rect": [sx - 28, sy + 60, 24, 40], "colour": list(layers["main/bg"][1])}}
+    size = list(LOGICAL_SIZE)
+    return {
+        "cabin_main": {"size": size, "scene": "cabin_2048", "rects": main,
+                       "points": {"box": [565, 465], "outside_desk": [20, 700]}},
+        "cabin_desk": {"size": size, "scene": "cabin_2048", "field": "desk", "frame": frame, "rects": desk,
+                       "points": {"letter": [600, 280], "close": [bx + bw // 2, by + bh // 2]}},
+        "cabin_cupboard": {"size": size, "scene": "cabin_2048", "field": "cupboard", "rects": cupboard, "points": {}},
+        # A frameless field's skip button stays where the interface set puts it, moved by the margins.
+        "cabin_puzzle": {"size": size, "scene": "cabin_2048", "field": "puzzle", "skip_seconds": PUZZLE_SKIP_SECONDS,
+                         "points": {"skip": [CLOSE_RECT[0] + 2 * CLOSE_MARGINS[0] - 5 + CLOSE_RECT[2] // 2,
+                                             CLOSE_RECT[1] + CLOSE_MARGINS[1] + 70 + CLOSE_RECT[3] // 2]},
+                         "rects": {}},
+    }
+
+
+# ---- the desk close-up: a looping clock, a swinging pendulum whose swing ends with a chime, a cat
+# that idles and now and then waves, dust over the desk's back and a note written on a card. Frames
+# are listed last first, as a layered picture holds them (the engine takes them in set order, which
+# runs from the end of the list).
+DESK_CLOCK_COLOURS = [(220, 60, 60), (220, 160, 40), (200, 210, 50), (60, 190, 80), (50, 120, 220),
+                      (160, 70, 200)]
+DESK_CLOCK_RECT = (620, 420, 64, 64)
+DESK_CLOCK_FRAME_TIME = 0.1
+DESK_PENDULUM = [(520, 350, 20, 80), (540, 346, 20, 84), (560, 350, 20, 80)]
+DESK_CAT_IDLE = [(320, 340, 48, 40), (320, 342, 48, 38)]
+DESK_CAT_WAVE = [(320, 320, 48, 60), (324, 316, 48, 64), (320, 320, 48, 60)]
+DESK_DUST_POINT = (700, 220)
+# The desk's back, where the close-up's rectangle begins.
+DESK_BACK = (300, 180)
+DESK_NOTE_RECT = (360, 188, 175, 66)
+DESK_NOTE_TEXT = "Back at noon, the key is under the clock"
+
+
+def desk_layer_rows():
+    """The desk's moving pictures, in the CABIN_LAYERS form, inside the desk's back and clear of its
+    items."""
+    rows = [(f"desk/clock/{i}", DESK_CLOCK_RECT, DESK_CLOCK_COLOURS[i - 1], "desk", "none")
+             for i in range(len(DESK_CLOCK_COLOURS), 0, -1)]
+    rows += [(f"desk/pendulum/{i}", DESK_PENDULUM[i - 1], (200, 180, 120), "desk", "none")
+             for i in range(len(DESK_PENDULUM), 0, -1)]
+    rows += [(f"desk/cat/idle/{i}", DESK_CAT_IDLE[i - 1], (90, 90, 90), "desk", "none")
+             for i in range(len(DESK_CAT_IDLE), 0, -1)]
+    rows += [(f"desk/cat/wave/{i}", DESK_CAT_WAVE[i - 1], (120, 120, 120), "desk", "none")
+             for i in range(len(DESK_CAT_WAVE), 0, -1)]
+    rows.append(("desk/note", DESK_NOTE_RECT, (240, 232, 205), "desk", "none"))
+    return rows
+
+
+def desk_items():
+    """The desk's items in the CABIN_ITEMS form; a state layer's fifth entry is where the layer
+    stands (the corner of its frames' union, the effect's point)."""
+    index = {name: i for i, (name, _, _, _, _) in enumerate(CABIN_LAYERS)}
+
+    def first(mask):  # the frame the engine meets first: the last listed
+        return max((n for n in index if n.startswith(mask)), key=lambda n: index[n])
+
+    def corner(*rects):
+        return [min(r[0] for r in rects), min(r[1] for r in rects)]
+
+    return {
+        "clock": ("normal", "desk", [
+            ("normal", 'no_hint="1"', f'<Anim anim_mask="desk/clock/" loop="1" '
+             f'anim_frame_time="{DESK_CLOCK_FRAME_TIME}"/>',
+             [("desk/clock/", "anim", index[first("desk/clock/")] * 100, "none", list(DESK_CLOCK_RECT[:2]))],
+             "", []),
+            ("off", None, None, [], "", []),
+        ]),
+        "pendulum": ("normal", "desk", [
+            ("normal", 'no_hint="1"', '<Anim anim_mask="desk/pendulum/" ping_pong="1" anim_frame_time="0.15">'
+             '<ShowMessage text="desk_chime"/></Anim>',
+             [("desk/pendulum/", "anim", index[first("desk/pendulum/")] * 100, "none", corner(*DESK_PENDULUM))],
+             "", []),
+            ("off", None, None, [], "", []),
+        ]),
+        # The waving item comes last: its frames' union is the box every frame of the cat lies in.
+        "cat": ("normal", "desk", [
+            ("normal", 'no_hint="1"', '<MultiAnim time1="1.5" time2="1"><AnimItem anim_mask="desk/cat/idle/" '
+             'loop="1" anim_frame_time="0.4"/><AnimItem anim_mask="desk/cat/wave/" anim_frame_time="0.15"/>'
+             '</MultiAnim>',
+             [("desk/cat/idle/", "multianim", index[first("desk/cat/idle/")] * 100, "none",
+               corner(*DESK_CAT_IDLE, *DESK_CAT_WAVE))],
+             "", []),
+            ("off", None, None, [], "", []),
+        ]),
+        "dust": ("normal", "desk", [
+            ("normal", 'no_hint="1"', f'<Particles particles_name="dust" x="{DESK_DUST_POINT[0] - DESK_BACK[0]}" '
+             f'y="{DESK_DUST_POINT[1] - DESK_BACK[1]}" align_layer="desk/back" insert_after="desk/back"/>',
+             [("dust", "particles", index["desk/back"] * 100, "fx,disabled,brect", list(DESK_DUST_POINT))], "", []),
+            ("off", None, None, [], "", []),
+        ]),
+        "note": ("normal", "desk", [
+            ("normal", 'no_hint="1"', '<Text image="desk/note" text_tag="desk_note" align="center"/>',
+             [("desk/note", "text", index["desk/note"] * 100, "brect", list(DESK_NOTE_RECT[:2]))], "", []),
+            ("off", None, None, [], "", []),
+        ]),
+    }
+
+
+def desk_end_groups():
+    """The end groups of the desk's flip-books."""
+    return ["pendulum.normal_OnAnimEnd"]
+
+
+def desk_claims():
+    """Picture layers the desk's flip-books take as frames."""
+    return {n for n, _, _, _, _ in desk_layer_rows() if n.startswith(("desk/clock/", "desk/pendulum/", "desk/cat/"))}
+
+
+def desk_screen():
+    """Where the desk's moving layers show, for the playthrough's pictures."""
+    return {"clock": {"rect": list(DESK_CLOCK_RECT), "colours": [list(c) for c in DESK_CLOCK_COLOURS],
+                      "frame_time": DESK_CLOCK_FRAME_TIME},
+            "cat": {"rects": [list(r) for r in DESK_CAT_IDLE + DESK_CAT_WAVE]},
+            "dust": {"point": list(DESK_DUST_POINT), "radius": 24},
+            "note": {"rect": list(DESK_NOTE_RECT), "text": DESK_NOTE_TEXT, "font": "Cambria18BI"}}
+
+
+# The dust over the desk: a glow of its own among the named effects.
+DESK_DUST_EFFECT = ("dust", "E8E0C8", 8, 16, 12)
+story.TEXTS.setdefault("TextLayers", {})["desk_note"] = DESK_NOTE_TEXT
+
+
+CABIN_LAYERS += desk_layer_rows()
+CABIN_ITEMS.update(desk_items())
+
 
 def cabin_item_xml(name):
     start, _, states = CABIN_ITEMS[name]
@@ -453,19 +676,23 @@ def cabin_scene_xml():
     lines += [f"  {cabin_item_xml(n)}" for n, (_, field, _) in CABIN_ITEMS.items() if field == "main"]
     for field, mask, kind in CABIN_FIELDS:
         items = "".join(cabin_item_xml(n) for n, (_, f, _) in CABIN_ITEMS.items() if f == field and field != "main")
-        lines.append(f'  <Field name="{field}" mask="{mask}" type="{kind}">{items}</Field>'
-                     if items else f'  <Field name="{field}" mask="{mask}" type="{kind}"/>')
+        attrs, children = FIELD_EXTRAS.get(field, ("", ""))
+        body = items + children
+        lines.append(f'  <Field name="{field}" mask="{mask}" type="{kind}"{attrs}>{body}</Field>'
+                     if body else f'  <Field name="{field}" mask="{mask}" type="{kind}"{attrs}/>')
     lines.append("</Scene>")
     return "\n".join(lines) + "\n"
 
 
 def cabin_layout():
     """What the scene loader must read from the start scene."""
-    used = {layer for _, _, states in CABIN_ITEMS.values() for s in states for layer, _, _, _ in s[3]}
-    actions = ["OnEnter", "common_creak"] + [g for _, _, states in CABIN_ITEMS.values() for s in states
+    used = {l[0] for _, _, states in CABIN_ITEMS.values() for s in states for l in s[3]} | desk_claims()
+    actions = ["OnEnter", "common_creak", *desk_end_groups()] + [g for _, _, states in CABIN_ITEMS.values() for s in states
                              for g in ([s[4]] if s[4] else []) + [u[2] for u in s[5]]]
     points, rects = story.item_marks({n: (r, c) for n, r, c, _, _ in CABIN_LAYERS}, {
-        name: sorted([(s[0], [l[0] for l in s[3] if "exit" not in l[3]]) for s in states],
+        # Only pictures show their colour: a flip-book, an effect or a text draws something else.
+        name: sorted([(s[0], [l[0] for l in s[3] if "exit" not in l[3] and l[1] in ("image", "sea")])
+                      for s in states],
                      key=lambda sl: sl[0] != start) for name, (start, _, states) in CABIN_ITEMS.items()})
     return {
         "points": points, "rects": rects,
@@ -700,6 +927,7 @@ FX_EFFECTS = [("hint", "FFE890", 32, 56, 40), ("hint_active", "FFB040", 40, 64, 
               ("h_pool", "E0A0FF", 24, 48, 32), ("hog_map", "FF9090", 24, 40, 32),
               ("startopen1", "A0FFA0", 32, 64, 40), ("startopen2", "A0A0FF", 32, 64, 40),
               ("eye", "FFFFA0", 16, 40, 24)]
+FX_EFFECTS.append(DESK_DUST_EFFECT)
 
 
 def fx_ptc():
@@ -776,7 +1004,7 @@ def build(stage, tools):
 
     video = os.path.join(stage, "data.dat", "video", "01_Intro.ogv")
     os.makedirs(os.path.dirname(video))
-    run(tool("cvtheoraenc"), [video, "--size", "682x384", "--frames", "50", "--fps", "25/1", "--pattern", "motion",
+    run(tool("cvtheoraenc"), [video, "--size", "682x384", "--frames", "50", "--fps", "25/1", "--pattern", "seconds",
                               "--quality", "32"], "data.dat/video/01_Intro.ogv")
 
     write_sound(stage, tool("cvsoundgen"), "data.dat/sound/buttonPress.ogg", ["--chord", "660,990", "--seconds", "0.15"])
@@ -795,9 +1023,14 @@ def build(stage, tools):
     write_layer_folder(os.path.join(stage, CABIN), [(n, r, c) for n, r, c, _, _ in CABIN_LAYERS])
     write_text(os.path.join(stage, CABIN + ".xml"), cabin_scene_xml())
     write_dialog_effects(stage)
+    write_interface_set(stage)
 
     story.TEXTS["Interface"].update(QUESTION_TEXTS)
     story.TEXTS["Hint"].update(media.HINT_TEXTS)
+    story.TEXTS["Hint"].update(CLOSEUP_HINTS)
+    # The plain minigame's standing text, keyed by its type.
+    story.TEXTS["PermanentTutor"]["minigame"] = "Solve the puzzle, or skip it when the button is full."
+    add_journal_texts()
     story_layout, story_scenes = story.write_story(stage, run, tools, write_layer_folder, write_text, write_png)
     media_layout = media.write_media(stage, run, tools, write_layer_folder, write_text)
 
@@ -815,7 +1048,9 @@ def build(stage, tools):
                             "points": {}},
             **mesh_screens,
             "demo_layers": write_demo_layers(stage),
+            "desk": desk_screen(),
             "question_dialog": question_dialog_screen(stage),
+            **closeup_screens(),
         },
         "story": story_layout,
         "media": media_layout,
@@ -879,6 +1114,45 @@ def write_cursor_sample(demo):
                for name, sections in players.items()}
     players[current]["Main"]["CustomCursor"] = "1"
     write_text(os.path.join(demo, "profiles", "custom_cursor.xml"), profiles_xml(current, players))
+
+
+# ---- journal texts
+
+# The journal shows record r from the texts of key number r + 1 ("head%02d", "rec%02d", then
+# "rec%02d_1" ... while they exist); the journal action counts a record's pages from "rec%02d_%d" of
+# r itself. The story's records 1 to 6 and the totem's record 8 (artefact 0) get texts for both.
+JOURNAL_RECORDS = {
+    1: ("The cabin", "Grandfather's chest held a key."),
+    2: ("The beach", "Something old was buried in the sand."),
+    3: ("The pier", "Lights over the water at night."),
+    4: ("The keeper", "He knew the path through the jungle."),
+    5: ("The ladder", "It was long enough at last."),
+    6: ("The idol", "The journey's end."),
+    8: ("The sun tablet", "The totem took the sun artefact and gave back an amulet."),
+}
+
+
+def journal_texts():
+    texts = {}
+    for record, (heading, text) in JOURNAL_RECORDS.items():
+        texts[f"head{record + 1:02d}"] = heading
+        texts[f"rec{record + 1:02d}"] = text
+    # The totem's record has no journal action of the story; one page of its own for the count.
+    texts["rec08_1"] = "The sun tablet is lit."
+    return texts
+
+
+def journal_docs():
+    """The journal texts' row of the demo page."""
+    return ("| texts | book_new/" + ", ".join(sorted(journal_texts())) + ": the journal's headings and first pages "
+            "of the records " + ", ".join(str(r) for r in JOURNAL_RECORDS) + " (key number = record + 1), beside "
+            "the journal action's page texts | the generator |")
+
+
+def add_journal_texts():
+    book = story.TEXTS["book_new"]
+    for key, text in journal_texts().items():
+        book.setdefault(key, text)
 
 
 # ---- story tables and sample players
@@ -1068,7 +1342,7 @@ def docs_text():
         "| fonts | " + ", ".join(f"fonts/{n}" for n in FONT_NAMES) +
         " (BMFont XML with one page) | `cvfontgen ttf` from DejaVu: the number is the pixel size; Sans for "
         "Arial, MyriadPro and Franklin, Serif for Garamond and Cambria; B bold, I italic |",
-        "| intro video | video/01_Intro.ogv, 682 x 384, 2 s at 25 frames a second | `cvtheoraenc` |",
+        "| intro video | video/01_Intro.ogv, 682 x 384, 2 s at 25 frames a second, one colour a second | `cvtheoraenc` |",
         "| sound | sound/buttonPress.ogg | `cvsoundgen` |",
         "| music | " + ", ".join(f"{p[len('data.dat/'):]} ({hz} Hz)" for _, p, hz in MUSIC_TRACKS) +
         f", {MUSIC_SECONDS} s tones | `cvsoundgen` |",
@@ -1091,14 +1365,19 @@ def docs_text():
         "images/card_a.png, card_b.png: two flat cards, A moving in z through B over 4 s (A over B before "
         "2 s, B over A after); the start board's corner (tracker 21) | `tools/demo/lwscene.py` |",
         f"| scene | {CABIN[len('data.dat/'):]}.xml, the start scene, over the layer folder "
-        f"{CABIN[len('data.dat/'):]}: {', '.join(CABIN_ITEMS)} with their states, the close-up field box | "
-        "the generator |",
+        f"{CABIN[len('data.dat/'):]}: {', '.join(CABIN_ITEMS)} with their states, the close-up fields box, desk (framed, with the visible "
+        "group ink; a looping clock of six frames, a ping-pong pendulum with an end group, a cat that idles and "
+        "waves, dust after the desk's back, a note in the text font) and cupboard (frameless) | the generator |",
+        f"| layer folder | {INTERFACE[len('data.dat/'):]}: closeup_frame/frame, {FRAME_SIZE[0]} x {FRAME_SIZE[1]} "
+        f"open in the middle, drawn at a close-up's rectangle less ({FRAME_OFFSET[0]}, {FRAME_OFFSET[1]}); "
+        "closeup_frame/close/in and ac, the close button inside the desk's top-right corner | the generator |",
         f"| dialog effects | data/game.xml: Game/DialogEffects with the Anim effect StartDialogSlide for "
         f"StartDialog and DialogYesNo (preloaded); {DIALOG_SHOW[len('data.dat/'):]}.scn: y "
         f"{DIALOG_SHOW_FROM_Y:g} to 0 and "
         f"dissolve 1 to 0 over {DIALOG_SHOW_SECONDS:g} s; {DIALOG_HIDE[len('data.dat/'):]}.scn: dissolve 0 to "
         f"1 over {DIALOG_HIDE_SECONDS:g} s | `tools/demo/lwscene.py` |",
         question_dialog_docs(),
+        journal_docs(),
         *story.docs_now_rows(),
         *media.docs_rows(),
         *game_shell_docs_rows(),

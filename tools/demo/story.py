@@ -94,7 +94,7 @@ PICTURE_SETS = [
      "42"),
     ("tutorial question", "gui/tutorial/question_dialog",
      ["back", "text", *buttons("yes/changemode_", "no/changemode_")], "42"),
-    ("main menu", "gui/main_menu_final", [], "37"),
+    ("main menu", "gui/main_menu_final", ["back", "play_in", "play_ac"], "37"),
     ("yes/no dialog", "gui/dialog_yes_no_final", [], "36"),
     ("players", "gui/profiles_final", [], "37"),
     ("options", "gui/options_final", [], "36"),
@@ -573,6 +573,19 @@ def item_marks(layers, items):
     return points, rects
 
 
+def hog_panel_layout():
+    """Where the list's panel shows its names (at most eight, four columns), and the shot's checks."""
+    panel, rects = [], {}
+    for j, (tag, items) in enumerate(HOG_FINDS[:8]):
+        shown = tag.capitalize()
+        x, y = 300 + 145 * (j % 4), 685 + 35 * (j // 4)
+        panel.append({"text": f"{len(items)} x {shown}" if len(items) > 1 else shown, "at": [x, y]})
+        rects[f"slot{j}_{tag}"] = {"rect": [x - 15, y + 2, 30, 16], "colour": "not uniform"}
+    return {"list": HOG_LIST, "panel": panel,
+            "screen": {"size": [1024, 768], "picture_set": "data.dat/scenes/" + HOG_SCENE, "rects": rects,
+                       "points": {}}}
+
+
 def scene_layout(scene):
     """What the scene loader must read from a story scene, in the layout's scene form. The action list
     holds the event groups every reader registers; the action types' own names come on top."""
@@ -626,6 +639,7 @@ def scene_layout(scene):
         "actions_at_least": True,
         "events": {"enter": "OnEnter" if root.find("OnEnter") is not None else ""},
         "popups": 1,
+        **({"hog": hog_panel_layout()} if name == HOG_SCENE else {}),
     }
 
 
@@ -651,7 +665,7 @@ def write_story(stage, run_tool, tools, write_layer_folder, write_text, write_pn
     video = os.path.join(stage, "data.dat", "video", STORY_VIDEO + ".ogv")
     os.makedirs(os.path.dirname(video), exist_ok=True)
     run_tool(os.path.join(tools, "cvtheoraenc"), [video, "--size", VIDEO_SIZE, "--frames", "25", "--fps", "25/1",
-                                                  "--pattern", "motion", "--quality", "32"],
+                                                  "--pattern", "seconds", "--quality", "32"],
              f"data.dat/video/{STORY_VIDEO}.ogv")
     for path, lines in SUBTITLES.items():
         write_text(os.path.join(stage, *path.split("/")), subtitles_text(lines))
@@ -787,7 +801,7 @@ def docs_now_rows():
         "the generator |",
         "| story sounds | " + ", ".join(f"sound/{n}.ogg ({hz} Hz)" for n, hz in SOUNDS) +
         f", {SOUND_SECONDS} s tones | `cvsoundgen` |",
-        f"| story video | video/{STORY_VIDEO}.ogv, {VIDEO_SIZE.replace('x', ' x ')}, 1 s | `cvtheoraenc` |",
+        f"| story video | video/{STORY_VIDEO}.ogv, {VIDEO_SIZE.replace('x', ' x ')}, 1 s, one colour | `cvtheoraenc` |",
         "| subtitles | " + "; ".join(f"{p[len('data.dat/'):]}: " + ", ".join(k for k, _, _ in lines)
                                       for p, lines in SUBTITLES.items()) + " (section Subtitles) | the generator |",
         "| logos | logo/logo.ini: " + ", ".join(n for n, _, _ in LOGOS) + " | the generator |",

@@ -31,7 +31,7 @@ GameControllerCommon::GameControllerCommon() : mPlayer(new PlayerInfo)
 
 GameControllerCommon::~GameControllerCommon()
 {
-    // The shared picture sets go with the state that keeps them, also when no game object closed them.
+    // The interface sets opened on demand go with the state.
     DeletePictureSets();
     mPlayerInfo = nullptr;
     delete mPlayer;

@@ -23,8 +23,73 @@ public:
     QstItem* GetItem(const std::wstring& name) const;
     // The description registered in the actor's scene under exactly that name, or null.
     QstActionData* GetActionData(const std::wstring& name) const;
-    // Asks for another scene (and hidden-object list).
+    // ---- own scene
+
+    void SetState(const std::wstring& item, const std::wstring& state, bool immediately);
+    // Redraws the item's inventory entry, in the pool of the scene's pool name looked up anew.
+    void UpdatePoolItem(const std::wstring& item);
+    void SetVisibleGroup(const std::wstring& group, bool show, bool immediately);
+    void AddDialog(const std::wstring& dialog);
+    void PlaySound(const std::wstring& sound);
+
+    // ---- close-up fields; a field reference may be "scene:field"
+
+    // Own scene by default.
+    void AddPopupField(const std::wstring& field);
+    void DisablePopupClose(const std::wstring& field);
+    void SetMinigameMode(const std::wstring& field, bool isMinigameMode, bool isCanSkip);
+    // Current scene by default; an empty name closes the top popup.
+    void RemovePopupField(const std::wstring& field);
+
+    // ---- current scene; each does nothing without one
+
+    void MsgBubble(const std::wstring& key);
+    void TextEvent(const std::string& event);
+    void AddCoin(const std::wstring& item, int number);
+    void MovieMode(bool on);
+    void HogMode(float x, float y);
+    void EnableTheme(QstItem* caller, const std::wstring& dialog, int theme, bool enabled);
+    void SetStartDialogText(QstItem* caller, const std::wstring& dialog, const std::wstring& text);
+    void RemoveDialog();
+    void EnableTutorial(bool enable);
+    // Ends a drag of the current scene's pool silently; the movie itself is not played here.
+    void Movie(const std::wstring& movie, const std::wstring& continuation, QstItem* caller);
+
+    // ---- blood spots
+
+    void ClearBlood();
+    void MarkBloodCleared(int number, bool showMedal);
+
+    // ---- progress and scenes
+
+    void AddProgress();
+    // Saves the game and leaves for another scene (and hidden-object list).
     void ToScene(const std::wstring& scene, const std::wstring& list);
+    // callerName is "scene:item" of the caller.
+    void ToVideo(const std::wstring& video, const std::wstring& callerName, const std::wstring& continuation,
+                 const std::wstring& nextScene, const std::string& sound);
+    // A journal record of the current scene's part; an id already recorded adds nothing.
+    void MsgBook(const std::string& id);
+
+    // ---- inventory; an empty item name with a caller means the caller
+
+    void ToPool(QstItem* caller, const std::wstring& item, const std::wstring& newState, const std::wstring& dstItem,
+                bool noFly, const std::wstring& flyFromItem, const float* flyFromPos, const std::wstring& stateFly,
+                const std::wstring& continuation);
+    void Drag(QstItem* caller, const std::wstring& item, const std::wstring& newState, const std::wstring& dropAction);
+    void RemoveFromPool(QstItem* caller, const std::wstring& item);
+
+    // Hooks this game leaves empty.
+    void ToHOG(const std::wstring&, const std::wstring&, const std::wstring&, const std::wstring&,
+               const std::wstring&, bool, const std::wstring&)
+    {
+    }
+    void ToMovie(const std::wstring&, const std::wstring&, const std::wstring&, const std::wstring&,
+                 const std::string&)
+    {
+    }
+    void AddQuest() {}
+    void CompleteQuest() {}
 
     // The current state's name of the own scene's item, or empty when the scene has no such item.
     std::wstring GetItemStateName(const std::wstring& item) const;
@@ -44,7 +109,8 @@ public:
     static void ShakeRestore(ShakeList& layers);
 
     void SetPool(QstPoolData* pool) { m_pool = pool; }
-    QstPoolData* GetPool() const { return m_pool; }
+    // The controller's pool of the own scene's pool name, fetched once.
+    QstPoolData* GetPool();
     QstScene* GetScene() const { return m_scene; }
 
     struct SceneRequest
@@ -56,6 +122,11 @@ public:
     std::vector<SceneRequest> m_sceneRequests;
 
 private:
+    // The item of an inventory operation; logs "QstActor::<operation>: Item ... not found".
+    QstItem* FindInventoryItem(QstItem* caller, const std::wstring& name, const char* operation) const;
+    // The scene a field reference points into, with the field's own name; null without one.
+    QstScene* ResolveField(const std::wstring& reference, QstScene* fallback, std::wstring& field) const;
+
     QstScene* m_scene;
     QstPoolData* m_pool = nullptr;
 };

@@ -25,15 +25,27 @@ QstGameControllerScene::QstGameControllerScene()
 {
     // Registered when first used rather than before main, so that the game state exists by then.
     GameControllerCommon* state = GameControllerCommon::Instance();
-    state->mListeners.push_back([this] { ReleaseController(); });
+    // The game state outlives the controller (the game object releases it once more at exit): the
+    // listener must know when the controller is gone.
+    state->mListeners.push_back(
+        [this, alive = m_alive]
+        {
+            if (*alive)
+                ReleaseController();
+        });
     state->mSetCurrentScene = [this](const std::wstring& name, const std::wstring& romashka)
     { SetCurrentScene(name, romashka); };
-    state->mSaveScenes = [this] { SaveToProfiles(); };
+    state->mSaveScenes = [this]
+    {
+        SavePools();
+        SaveToProfiles();
+    };
 }
 
 // The pools and scenes are gone by now (ReleaseController); what is left goes with the store.
 QstGameControllerScene::~QstGameControllerScene()
 {
+    *m_alive = false;
     if (GameControllerCommon* state = GameControllerCommon::InstancePtr())
     {
         state->mSetCurrentScene = nullptr;
@@ -108,7 +120,7 @@ void QstGameControllerScene::SavePools()
         if (!list.empty())
             list += ",";
         list += key;
-        const std::string text = pool->Save();
+        const std::string text = pool->SaveToProfile();
         // An empty pool writes nothing new, but clears what it once saved.
         if (!text.empty() || prof->HasValue("Pools", key))
             prof->SetValue("Pools", key, text);
@@ -124,7 +136,7 @@ void QstGameControllerScene::LoadPools()
     {
         const std::string text = prof->GetString("Pools", name);
         if (!text.empty())
-            GetPool(base::StringToWString(name, base::STRING_MODE_UTF8))->Load(text);
+            GetPool(base::StringToWString(name, base::STRING_MODE_UTF8))->LoadFromProfile(text);
     }
 }
 
@@ -151,6 +163,12 @@ void QstGameControllerScene::GetLoadedScenes(std::vector<QstScene*>& scenes) con
     const auto& levels = StoreAll::Instance()->m_levels;
     scenes.resize(levels.size());
     std::transform(levels.begin(), levels.end(), scenes.begin(), [](const auto& entry) { return entry.second; });
+}
+
+void QstGameControllerScene::EnumHogs(std::vector<SHogData>& hogs)
+{
+    for (auto& [name, scene] : StoreAll::Instance()->m_levels)
+        scene->EnumHogs(hogs);
 }
 
 void QstGameControllerScene::PrivateReleaseLevel()

@@ -4,9 +4,11 @@
 #include "Src/Game/quest/GameControllerCommon.h"
 #include "Src/Game/quest/GameControllerDer.h"
 #include "Src/Game/quest/StoreAll.h"
+#include "Src/Game/quest/actions/QstActionData.h"
 
 #include <list>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,8 @@ public:
     QstItem* FindItem(const std::wstring& qualified);
     // "scene:rest": the scene, with name replaced by the rest; null (name unchanged) without ':'.
     QstScene* FindScene(std::wstring& name);
+    // The hidden-object descriptions of every stored scene, in scene name order.
+    void EnumHogs(std::vector<SHogData>& hogs);
     // Every stored scene in name order; the vector is refilled, not reallocated, each frame.
     void GetLoadedScenes(std::vector<QstScene*>& scenes) const;
 
@@ -64,6 +68,7 @@ private:
     void DeletePools();
 
     std::map<std::wstring, QstPoolData*> m_pools;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     // Oldest first; at most two after each change.
     std::list<std::wstring> m_recentScenes;
 };

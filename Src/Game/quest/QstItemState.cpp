@@ -1,12 +1,17 @@
 #include "Src/Game/quest/QstItemState.h"
 
+#include "Corvane/Core/Base/Log.h"
 #include "Corvane/Core/Base/StringConv.h"
 #include "Corvane/Core/Lang/Lang.h"
 #include "Src/Game/Game.h"
+#include "Src/Game/quest/Layer/QstAnimLayer.h"
 #include "Src/Game/quest/Layer/QstFieldLayer.h"
 #include "Src/Game/quest/Layer/QstImageLayer.h"
 #include "Src/Game/quest/Layer/QstMovieLayer.h"
+#include "Src/Game/quest/Layer/QstMultiAnimLayer.h"
+#include "Src/Game/quest/Layer/QstParticlesLayer.h"
 #include "Src/Game/quest/Layer/QstSoundLayer.h"
+#include "Src/Game/quest/Layer/QstTextLayer.h"
 #include "Src/Game/quest/Layer/QstVideoLayer.h"
 #include "Src/Game/quest/PsdItemSet.h"
 #include "Src/Game/quest/QstItem.h"
@@ -406,23 +411,29 @@ template <class Layer> QstLayer* MakeImageKind(QstItemState* state)
     return new Layer(state, new QstImageLayerData(state, 0));
 }
 
-QstLayer* MakeVideo(QstItemState* state)
-{
-    return new QstVideoLayer(state, false, new QstVideoLayerData(state, 0));
-}
-
 template <class Layer, class Data> QstLayer* MakeKind(QstItemState* state)
 {
     return new Layer(state, new Data(state, 0));
 }
 
+// The emitter waits for the position the reader finds.
+QstLayer* MakeParticles(QstItemState* state)
+{
+    return new QstParticlesLayer(state, true, new QstParticlesLayerData(state, 0));
+}
+
+QstLayer* MakeVideo(QstItemState* state)
+{
+    return new QstVideoLayer(state, false, new QstVideoLayerData(state, 0));
+}
+
 const LayerKind kLayerKinds[] = {
     {"Image", MakeImageKind<QstImageLayer>},
     {"SeaBack", MakeImageKind<QstSeaLayer>},
-    {"Anim", nullptr},
-    {"MultiAnim", nullptr},
-    {"Particles", nullptr},
-    {"Text", nullptr},
+    {"Anim", MakeKind<QstAnimLayer, QstAnimLayerData>},
+    {"MultiAnim", MakeKind<QstMultiAnimLayer, QstMultiAnimLayerData>},
+    {"Particles", MakeParticles},
+    {"Text", MakeKind<QstTextLayer, QstTextLayerData>},
     {"Video", MakeVideo},
     {"Movie", MakeKind<QstMovieLayer, QstMovieLayerData>},
     {"SoundRnd", MakeKind<QstMultiSoundLayer, QstMultiSoundLayerData>},
@@ -447,6 +458,17 @@ bool QstItemState::ParceLayerElement(const QstXmlElement& child, SLoadLayers& la
         for (SLoadLayerData& record : layers.records)
             std::erase(record.fieldLayers, fieldLayer.get());
         return false;
+    }
+    // Only a layer standing among the picture's layers reaches a field, which owns it from then
+    // on; one that found no picture layer (a multi-animation without items) is left out.
+    const bool placed = std::any_of(layers.records.begin(), layers.records.end(), [&](const SLoadLayerData& r)
+                                    { return std::find(r.fieldLayers.begin(), r.fieldLayers.end(),
+                                                       fieldLayer.get()) != r.fieldLayers.end(); });
+    if (!placed)
+    {
+        CV_LOG_ERROR("%s of item state \"%s\" stands at no picture layer; it is left out", tag.c_str(),
+                     base::WStringToString(m_name, 1).c_str());
+        return true;
     }
     layer->m_x = position.x;
     layer->m_y = position.y;

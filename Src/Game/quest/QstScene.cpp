@@ -451,14 +451,6 @@ void QstScene::ShowWrongUseMessage()
 namespace
 {
 
-// Hint sparks belong to the view they were shown for.
-void DropEmitter(render::ParticleEmitter*& emitter)
-{
-    if (emitter)
-        emitter->SetState(render::ParticleEmitter::STATE_INTERRUPTED);
-    delete emitter;
-    emitter = nullptr;
-}
 
 } // namespace
 
@@ -563,14 +555,15 @@ void QstScene::Activate(QstPoolData* pool, const QstMsgBubbleCallback& onMsgBubb
     for (render::ParticleEmitter*& emitter : m_sceneParticles)
         DropEmitter(emitter);
     // The emitter of an earlier activation goes at once rather than lingering until the scene dies.
-    DropEmitter(m_totemParticles);
-    m_totemParticles = render::ParticleSystem::Instance()->CreateEmitter("totem");
-    if (m_totemParticles)
-    {
-        m_totemParticles->SetPosition({77.0f, 630.0f}, 1);
-        m_totemParticles->SetLoopMode(0);
-        m_totemParticles->SetState(render::ParticleEmitter::STATE_PLAYING);
-    }
+    ReplaceEmitter(m_totemParticles, "totem", {77.0f, 630.0f});
+}
+
+void QstScene::DropEmitter(render::ParticleEmitter*& emitter)
+{
+    if (emitter)
+        emitter->SetState(render::ParticleEmitter::STATE_INTERRUPTED);
+    delete emitter;
+    emitter = nullptr;
 }
 
 void QstScene::LoadResources()
@@ -593,6 +586,17 @@ void QstScene::ReleaseResources()
         field->ReleaseResources();
     for (QstFieldLayer* layer : m_fieldLayers)
         layer->ReleaseResources();
+}
+
+const std::wstring& QstScene::GetMinigameMessage() const
+{
+    static const std::wstring kNone;
+    return m_popupFields.empty() ? kNone : m_popupFields.back()->GetMinigameMessage();
+}
+
+bool QstScene::IsMinigame() const
+{
+    return !m_popupFields.empty() && m_popupFields.back()->DoIsMinigame();
 }
 
 const std::wstring& QstScene::GetPoolName()
@@ -788,7 +792,11 @@ bool QstScene::LoadDocument(TiXmlElement* rootElement, std::string& cause)
 
     if (!ReadNamedChildren(root, "Dialog", m_dialogs, cause,
                            [this](QstDlg& dialog, const QstXmlElement& child)
-                           { return dialog.Parse(child, this); }))
+                           {
+                               // Kept even half-read: its actions and state stay reachable.
+                               dialog.Parse(child, this);
+                               return true;
+                           }))
         return false;
 
     const struct

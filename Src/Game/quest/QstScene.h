@@ -175,8 +175,11 @@ public:
     // The "hint" marker (primary) or the spark's "hint_active" marker on the step.
     void ShowHintAt(const SAvailClick& step, bool primary);
     void HintCloseButton();
-    // Deletes the emitter in the slot and puts a playing, once-only emitter of the effect there.
-    static void ReplaceEmitter(render::ParticleEmitter*& slot, const char* effect, const math::Point2<float>& at);
+    // Interrupts and deletes the emitter in the slot, then puts a playing, once-only emitter of the
+    // effect there; false when the effect is not known (the slot is then empty).
+    static bool ReplaceEmitter(render::ParticleEmitter*& slot, const char* effect, const math::Point2<float>& at);
+    // Interrupts and deletes the emitter in the slot.
+    static void DropEmitter(render::ParticleEmitter*& emitter);
     // Some step in "main" with the scene's pool, or a minigame in minigame mode on top.
     bool IsHintAvailable();
 
@@ -209,6 +212,10 @@ public:
                   const QstSceneCallback& onBookRecord, const QstTextEventCallback& onTextEvent,
                   const QstBloodClearedCallback& onBloodCleared, const QstSceneCallback& fifth);
     void ReleaseResources();
+    // The top popup field's minigame message; empty with no field open.
+    const std::wstring& GetMinigameMessage() const;
+    // Whether the top popup field is a minigame.
+    bool IsMinigame() const;
     // The pool's name, "1" unless something set another.
     const std::wstring& GetPoolName();
     void SetVisibleGroup(const std::wstring& name, bool visible, bool immediately);
@@ -280,12 +287,14 @@ public:
     bool IsItemInCurrentRomashka(const QstItem* item) const;
     // A list item on the panel goes to the inventory.
     bool FindHogItem(QstItem* item);
-    void ItemToPool(QstItem* item, bool flyIn);
+    void ItemToPool(QstItem* item, bool inventory);
     // False when a list other than the current one has the item.
     bool IsNotHogItem(const QstItem* item) const;
     void MarkHogItemFound(const QstItem* item);
     void SkipHog();
     void ExitHog(const std::wstring& scene, const std::wstring& romashka);
+    // Some step of "main" leads to a hidden-object scene (the map lights such places).
+    bool IsHogHintAvailable();
     // A new board for the exit scene, with the direction and point of res/game.xml.
     void LeaveHogScene();
 
@@ -293,7 +302,7 @@ public:
 
     void SetCinemaMode(bool on);
     void SetCurrentDialog(const std::wstring& name);
-    void EnableDialogTheme(const std::wstring& dialog, int theme, bool enabled);
+    void EnableDialogTheme(const std::wstring& dialog, const std::wstring& theme, bool enabled);
     void SetDialogStartText(const std::wstring& dialog, const std::wstring& text);
     void RemoveDialog();
     void RestartMinigame();

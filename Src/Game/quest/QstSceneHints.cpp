@@ -75,15 +75,16 @@ bool IsHiddenByLists(const QstScene& scene, const QstRomashka& current, const Qs
 
 } // namespace
 
-void QstScene::ReplaceEmitter(render::ParticleEmitter*& slot, const char* effect, const math::Point2<float>& at)
+bool QstScene::ReplaceEmitter(render::ParticleEmitter*& slot, const char* effect, const math::Point2<float>& at)
 {
-    delete slot;
+    DropEmitter(slot);
     slot = render::ParticleSystem::Instance()->CreateEmitter(effect);
     if (!slot)
-        return;
+        return false;
     slot->SetPosition(at, 1);
     slot->SetLoopMode(0);
     slot->SetState(render::ParticleEmitter::STATE_PLAYING);
+    return true;
 }
 
 void QstScene::CollectFieldSteps(QstPoolData* pool, bool allow, int depth, SAvailClicks& clicks, SAvailUses& uses)

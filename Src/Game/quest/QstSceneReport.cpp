@@ -1,13 +1,17 @@
 #include "Src/Game/quest/QstSceneReport.h"
 
 #include "Corvane/Core/Base/StringConv.h"
+#include "Src/Game/quest/Layer/QstAnimLayer.h"
 #include "Src/Game/quest/Layer/QstField.h"
 #include "Src/Game/quest/Layer/QstFieldLayer.h"
 #include "Src/Game/quest/Layer/QstImageLayer.h"
 #include "Src/Game/quest/Layer/QstLayer.h"
 #include "Src/Game/quest/Layer/QstLayerData.h"
 #include "Src/Game/quest/Layer/QstMovieLayer.h"
+#include "Src/Game/quest/Layer/QstMultiAnimLayer.h"
+#include "Src/Game/quest/Layer/QstParticlesLayer.h"
 #include "Src/Game/quest/Layer/QstSoundLayer.h"
+#include "Src/Game/quest/Layer/QstTextLayer.h"
 #include "Src/Game/quest/Layer/QstVideoLayer.h"
 #include "Src/Game/quest/QstDlg.h"
 #include "Src/Game/quest/QstItem.h"
@@ -68,6 +72,14 @@ const char* LayerKind(const QstLayer* layer)
         return "image";
     if (dynamic_cast<const QstBRectLayer*>(layer))
         return "brect";
+    if (dynamic_cast<const QstAnimLayer*>(layer))
+        return "anim";
+    if (dynamic_cast<const QstMultiAnimLayer*>(layer))
+        return "multianim";
+    if (dynamic_cast<const QstParticlesLayer*>(layer))
+        return "particles";
+    if (dynamic_cast<const QstTextLayer*>(layer))
+        return "text";
     if (dynamic_cast<const QstMovieLayer*>(layer))
         return "movie";
     if (dynamic_cast<const QstVideoLayer*>(layer))

@@ -19,6 +19,7 @@
 #include "Src/Game/quest/QstRomashka.h"
 #include "Src/Game/quest/QstScene.h"
 #include "Src/Game/quest/ScenarioBase.h"
+#include "Src/Game/quest/StoreAll.h"
 #include "Src/Game/quest/TutorialManager.h"
 
 #include <algorithm>
@@ -30,13 +31,28 @@ namespace Sexy
 namespace
 {
 
-void DeleteEmitter(render::ParticleEmitter*& emitter)
+// Exactly count integers separated by commas, blanks around them allowed.
+bool IsNumberList(const std::string& text, int count)
 {
-    if (!emitter)
-        return;
-    emitter->SetState(2);
-    delete emitter;
-    emitter = nullptr;
+    int found = 0;
+    size_t at = 0;
+    for (;;)
+    {
+        const size_t comma = text.find(',', at);
+        const std::string item = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        const size_t first = item.find_first_not_of(" \t");
+        const size_t last = item.find_last_not_of(" \t");
+        if (first == std::string::npos)
+            return false;
+        const std::string number = item.substr(first, last - first + 1);
+        const size_t digits = number.find_first_not_of("+-") == 0 ? 0 : 1;
+        if (number.size() <= digits || number.find_first_not_of("0123456789", digits) != std::string::npos)
+            return false;
+        ++found;
+        if (comma == std::string::npos)
+            return found == count;
+        at = comma + 1;
+    }
 }
 
 bool IsPlaying(const render::ParticleEmitter* emitter)
@@ -126,15 +142,7 @@ void QstScene::UpdateBookFlash(float dt)
     if (!Approach(m_flashBookTime, dt, 0.0f))
         return;
     m_flashBookTime = 5.0f;
-    DeleteEmitter(m_overlayParticles);
-    m_overlayParticles = render::ParticleSystem::Instance()->CreateEmitter("flash_book");
-    if (m_overlayParticles)
-    {
-        m_overlayParticles->SetPosition({195.0f, 733.0f}, 1);
-        m_overlayParticles->SetLoopMode(0);
-        m_overlayParticles->SetState(1);
-    }
-    else
+    if (!ReplaceEmitter(m_overlayParticles, "flash_book", {195.0f, 733.0f}))
         CV_LOG_ERROR("The journal flash \"flash_book\" cannot be made; the journal button does not flash");
     gGame->mNewBookRecord = false;
 }
@@ -267,9 +275,11 @@ bool QstScene::FindHogItem(QstItem* item)
     return true;
 }
 
-void QstScene::ItemToPool(QstItem* item, bool flyIn)
+void QstScene::ItemToPool(QstItem* item, bool inventory)
 {
-    QstGameControllerScene::Instance()->GetPool(GetPoolName())->AddItem(item, L"pool", flyIn);
+    // Always with a flight; a find of the list (not for the inventory) leaves the pool as it was.
+    QstGameControllerScene::Instance()->GetPool(GetPoolName())->AddItem(item, L"pool", L"", L"", nullptr, false, nullptr,
+                                                                        nullptr, inventory);
 }
 
 bool QstScene::IsNotHogItem(const QstItem* item) const
@@ -317,9 +327,11 @@ void QstScene::LeaveHogScene()
     const std::string section = base::WStringToString(m_name + L"To" + m_exitHogScene, base::STRING_MODE_UTF8);
     const int direction = g_gameIni.GetInt(section + "Dir", "SceneExit", 0);
     const std::pair<int, int> point = g_gameIni.GetIntPair(section + "Point", "SceneExit");
-    if (!g_gameIni.HasValue(section + "Dir", "SceneExit") || !g_gameIni.HasValue(section + "Point", "SceneExit"))
-        CV_LOG(L"Scene \"%s\": res/game.xml has no SceneExit for the way to \"%s\"; the board starts at (%d, %d)",
-               m_name, m_exitHogScene, point.first, point.second);
+    if (!IsNumberList(g_gameIni.GetString(section + "Dir", "SceneExit", ""), 1) ||
+        !IsNumberList(g_gameIni.GetString(section + "Point", "SceneExit", ""), 2))
+        CV_LOG(L"Scene \"%s\": res/game.xml has no usable SceneExit for the way to \"%s\"; the board starts at "
+               L"(%d, %d), direction %d",
+               m_name, m_exitHogScene, point.first, point.second, direction);
     GameBoard::StartSceneTransition(gGame ? board : nullptr, this, direction == 1,
                                     math::Point2<float>(float(point.first), float(point.second)));
     if (!gGame)
@@ -342,7 +354,7 @@ void QstScene::SetCurrentDialog(const std::wstring& name)
         it->second->Reset();
 }
 
-void QstScene::EnableDialogTheme(const std::wstring& dialog, int theme, bool enabled)
+void QstScene::EnableDialogTheme(const std::wstring& dialog, const std::wstring& theme, bool enabled)
 {
     if (auto it = m_dialogs.find(dialog); it != m_dialogs.end())
         it->second->SetThemeEnabled(theme, enabled);
@@ -419,6 +431,20 @@ void QstScene::NotifyBookRecord()
     m_onBookRecord();
     if (gGame)
         gGame->mNewBookRecord = true;
+}
+
+bool QstScene::IsHogHintAvailable()
+{
+    if (m_popupFields.empty())
+        return false;
+    SHintMap map;
+    CollectAvailSteps(map, m_popupFields.front(), true, std::wstring(),
+                      QstGameControllerScene::Instance()->GetPool(GetPoolName()), 0);
+    for (const auto& [key, entry] : map)
+        if (entry.isClick && !entry.click.targetScene.empty() &&
+            StoreAll::Instance()->GetLevel(entry.click.targetScene)->m_isHog)
+            return true;
+    return false;
 }
 
 math::Point2<float> QstScene::GetExitZonePoint(const std::wstring& scene) const

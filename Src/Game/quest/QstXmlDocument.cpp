@@ -86,4 +86,13 @@ bool ParseQuestXml(TiXmlDocument& document, const std::string& text, std::string
     return false;
 }
 
+std::string PrintQuestXml(const TiXmlDocument& document)
+{
+    TiXmlPrinter printer;
+    printer.SetIndent("    ");
+    printer.SetLineBreak("\n");
+    document.Accept(&printer);
+    return printer.CStr();
+}
+
 } // namespace Sexy

@@ -19,4 +19,7 @@ bool ParseQuestXml(TiXmlDocument& document, const std::string& text, std::string
 // CDATA and quoted attribute values skipped). Stops counting once past limit.
 int QuestXmlDepth(const std::string& text, int limit);
 
+// The document as quest state text: four-space indent, "\n" line breaks, no declaration added.
+std::string PrintQuestXml(const TiXmlDocument& document);
+
 } // namespace Sexy

@@ -1,23 +1,299 @@
 #include "Src/Game/quest/TutorialManager.h"
 
+#include "Corvane/Core/Base/ImageInfo.h"
+#include "Corvane/Core/Base/Log.h"
+#include "Corvane/Core/Base/StringConv.h"
+#include "Corvane/Core/Layer/ImageLayer.h"
+#include "Corvane/Framework/GameApplication.h"
+#include "Src/Game/BaseBoard.h"
+#include "Src/Game/quest/GameControllerCommon.h"
+#include "Src/Game/quest/PlayerInfo.h"
+#include "Src/Game/quest/PsdItemSet.h"
+#include "Src/Game/quest/QstXmlElement.h"
+#include "Src/Game/quest/TutorialBox.h"
+
 namespace Sexy
 {
 
-void TutorialManager::LoadSceneTutorial(const std::wstring& scene, const QstXmlElement& /*element*/,
-                                        SLoadLayers& /*layers*/, PsdItemSet* /*pictureSet*/)
+TutorialRecord::TutorialRecord() = default;
+TutorialRecord::~TutorialRecord() = default;
+TutorialRecord::TutorialRecord(TutorialRecord&&) noexcept = default;
+TutorialRecord& TutorialRecord::operator=(TutorialRecord&&) noexcept = default;
+
+TutorialSequence::TutorialSequence() = default;
+TutorialSequence::~TutorialSequence() = default;
+TutorialSequence::TutorialSequence(TutorialSequence&&) noexcept = default;
+TutorialSequence& TutorialSequence::operator=(TutorialSequence&&) noexcept = default;
+
+namespace
 {
-    m_loadedScenes.push_back(scene);
+
+PlayerInfo* Player()
+{
+    return GameControllerCommon::InstancePtr() ? GameControllerCommon::GetPlayerInfo() : nullptr;
 }
 
-bool TutorialManager::OnItemClick(const std::wstring& /*item*/, const std::wstring& /*state*/)
+// A required attribute into out; a missing one is logged.
+bool ReadRequired(const QstXmlElement& element, const char* name, std::wstring& out)
 {
-    return m_allowsClicks;
+    if (!element.HasAttribute(name))
+    {
+        CV_LOG_ERROR("'%s' attr required", name);
+        return false;
+    }
+    out = element.GetWString(name, std::wstring());
+    return true;
 }
 
-bool TutorialManager::OnItemUse(const std::wstring& /*targetItem*/, const std::wstring& /*targetState*/,
-                                const std::wstring& /*usedItem*/, const std::wstring& /*usedState*/)
+void TakeArrow(const std::wstring& scene, size_t stepIndex, const std::wstring& name, SLoadLayers& layers,
+               PsdItemSet* pictureSet, TutorialRecord& step)
 {
-    return m_allowsUses;
+    if (!pictureSet)
+        return;
+    if (!FindLoadLayerData(layers, name))
+    {
+        CV_LOG_ERROR(L"Tutorial of %s, step %d: no picture layer \"%s\" for the arrow; the step has none", scene,
+                     int(stepIndex), name);
+        return;
+    }
+    CreatedLayer<layer::ImageLayer> arrow = CreateImageLayer(pictureSet->m_container, name, nullptr);
+    step.arrow.reset(arrow.layer);
+    step.arrowInfo.reset(arrow.info);
+}
+
+void TakeCenter(const std::wstring& scene, size_t stepIndex, const std::wstring& name, SLoadLayers& layers,
+                TutorialRecord& step)
+{
+    if (const SLoadLayerData* record = FindLoadLayerData(layers, name))
+    {
+        step.centerX = int(record->x);
+        step.centerY = int(record->y);
+        return;
+    }
+    const framework::GameApplication* app = framework::gGameApplication;
+    step.centerX = app ? int(app->GetLogicalWidth() / 2) : 512;
+    step.centerY = app ? int(app->GetLogicalHeight() / 2) : 384;
+    CV_LOG_ERROR(L"Tutorial of %s, step %d: no picture layer \"%s\" for the box centre; the box stands in "
+                 L"the middle of the screen",
+                 scene, int(stepIndex), name);
+}
+
+} // namespace
+
+TutorialManager::~TutorialManager()
+{
+    Reset();
+}
+
+void TutorialManager::Reset()
+{
+    m_scene.clear();
+    m_current = nullptr;
+    for (auto& [name, sequence] : m_sequences)
+        if (sequence.box)
+        {
+            sequence.box->Withdraw();
+            delete sequence.box;
+        }
+    m_sequences.clear();
+    m_skipped = false;
+}
+
+TutorialSequence* TutorialManager::FindSequence(const std::wstring& scene)
+{
+    auto it = m_sequences.find(scene);
+    return it == m_sequences.end() ? nullptr : &it->second;
+}
+
+void TutorialManager::LoadSceneTutorial(const std::wstring& scene, const QstXmlElement& element,
+                                        SLoadLayers& layers, PsdItemSet* pictureSet)
+{
+    TutorialSequence& sequence = GetSequence(scene);
+    // A scene read again replaces its steps rather than doubling them.
+    if (sequence.box)
+    {
+        sequence.box->Withdraw();
+        delete sequence.box;
+        sequence.box = nullptr;
+    }
+    sequence.steps.clear();
+    sequence.current = 0;
+    sequence.showPending = false;
+
+    for (QstXmlElement child = element.FirstChild(); !child.IsNull(); child = child.NextSibling())
+    {
+        TutorialRecord step;
+        const std::string tag = child.GetTag();
+        bool needsItem = true;
+        if (tag == "Click")
+            step.kind = TutorialRecord::KIND_CLICK;
+        else if (tag == "Use")
+        {
+            step.kind = TutorialRecord::KIND_USE;
+            if (!child.HasAttribute("drag_name") || !child.HasAttribute("drag_state"))
+                return;
+            step.dragName = child.GetWString("drag_name", std::wstring());
+            step.dragState = child.GetWString("drag_state", std::wstring());
+        }
+        else if (tag == "UseHint")
+        {
+            step.kind = TutorialRecord::KIND_USE_HINT;
+            needsItem = false;
+        }
+        else
+        {
+            CV_LOG_ERROR("Undefined tag received\n");
+            continue;
+        }
+        if (needsItem && (!ReadRequired(child, "item_name", step.itemName) ||
+                          !ReadRequired(child, "item_state", step.itemState)))
+            return;
+        std::wstring arrow, center;
+        if (!ReadRequired(child, "lang_id", step.textId) || !ReadRequired(child, "arrow", arrow) ||
+            !ReadRequired(child, "dialog_center", center))
+            return;
+        TakeArrow(scene, sequence.steps.size(), arrow, layers, pictureSet, step);
+        TakeCenter(scene, sequence.steps.size(), center, layers, step);
+        sequence.steps.push_back(std::move(step));
+    }
+}
+
+void TutorialManager::SetScene(const std::wstring& scene)
+{
+    m_scene = scene;
+    m_current = FindSequence(scene);
+    if (!m_current || m_current->done)
+        return;
+    const PlayerInfo* player = Player();
+    size_t index = 0;
+    if (player)
+        if (auto it = player->mCurTutor.find(base::WStringToString(scene, base::STRING_MODE_UTF8));
+            it != player->mCurTutor.end())
+            index = it->second;
+    const bool showTutorial = player && player->mIsShowTutorial;
+    const bool askDealtWith = player && player->mSkipTutorialAsk;
+    if ((showTutorial || !askDealtWith) && index < m_current->steps.size())
+    {
+        m_current->current = index;
+        m_current->showPending = true;
+        m_current->done = false;
+    }
+    else
+    {
+        m_current->current = m_current->steps.size();
+        m_current->done = true;
+    }
+}
+
+void TutorialManager::Update()
+{
+    if (!m_current || m_skipped || !m_current->showPending)
+        return;
+    if (TutorialBox* box = m_current->box)
+    {
+        const bool skip = box->IsSkip();
+        // Off the screen without ending anything: a ticked box ends only this sequence here.
+        box->Withdraw();
+        delete box;
+        m_current->box = nullptr;
+        if (skip)
+        {
+            m_current->done = true;
+            m_current->showPending = false;
+            return;
+        }
+    }
+    if (const TutorialRecord* step = m_current->GetCurrentStep())
+        m_current->box = new TutorialBox(step);
+    m_current->showPending = false;
+}
+
+bool TutorialManager::BlocksFieldClose() const
+{
+    return m_current && !m_skipped && m_scene == L"cabin_2048" && !m_current->done && m_current->current == 1;
+}
+
+bool TutorialManager::Pass(bool matches)
+{
+    if (!m_current || m_skipped)
+        return true;
+    if (m_current->done)
+    {
+        StoreStep();
+        return true;
+    }
+    if (!matches)
+        return false;
+    TutorialSequence& sequence = *m_current;
+    ++sequence.current;
+    if (sequence.current >= sequence.steps.size())
+    {
+        sequence.current = sequence.steps.size();
+        sequence.showPending = false;
+        sequence.done = true;
+        TutorialBox* box = sequence.box;
+        sequence.box = nullptr;
+        // A ticked box ends every tutorial here.
+        delete box;
+    }
+    else
+        sequence.showPending = true;
+    StoreStep();
+    return true;
+}
+
+void TutorialManager::StoreStep() const
+{
+    PlayerInfo* player = Player();
+    if (!player || !m_current)
+        return;
+    const size_t index = m_current->done ? m_current->steps.size() : m_current->current;
+    player->mCurTutor[base::WStringToString(m_scene, base::STRING_MODE_UTF8)] = uint32_t(index);
+    player->Save();
+}
+
+namespace
+{
+
+bool StateMatches(const std::wstring& wanted, const std::wstring& state)
+{
+    return wanted.empty() || wanted == state;
+}
+
+} // namespace
+
+bool TutorialManager::OnItemClick(const std::wstring& item, const std::wstring& state)
+{
+    const TutorialRecord* step = m_current ? m_current->GetCurrentStep() : nullptr;
+    return Pass(step && step->kind == TutorialRecord::KIND_CLICK && step->itemName == item &&
+                StateMatches(step->itemState, state));
+}
+
+bool TutorialManager::OnItemUse(const std::wstring& targetItem, const std::wstring& targetState,
+                                const std::wstring& usedItem, const std::wstring& usedState)
+{
+    const TutorialRecord* step = m_current ? m_current->GetCurrentStep() : nullptr;
+    return Pass(step && step->kind == TutorialRecord::KIND_USE && step->itemName == targetItem &&
+                StateMatches(step->itemState, targetState) && step->dragName == usedItem &&
+                StateMatches(step->dragState, usedState));
+}
+
+bool TutorialManager::OnHintUsed()
+{
+    const TutorialRecord* step = m_current ? m_current->GetCurrentStep() : nullptr;
+    return Pass(step && step->kind == TutorialRecord::KIND_USE_HINT);
+}
+
+void TutorialManager::SkipAll()
+{
+    m_skipped = true;
+    if (PlayerInfo* player = Player())
+        player->mIsShowTutorial = false;
+    for (auto& [name, sequence] : m_sequences)
+    {
+        sequence.done = true;
+        sequence.current = sequence.steps.size();
+    }
 }
 
 } // namespace Sexy

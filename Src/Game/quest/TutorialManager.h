@@ -3,37 +3,113 @@
 #include "Corvane/Core/Base/Singletone.h"
 #include "Src/Game/quest/SLoadLayerData.h"
 
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 class PsdItemSet;
 
+namespace base
+{
+class ImageInfo;
+}
+namespace layer
+{
+class ImageLayer;
+}
+
 namespace Sexy
 {
 
 class QstXmlElement;
+class TutorialBox;
 
-// The tutorial: scene steps that gate clicks, uses and closing a close-up.
+// One step: the item to click, the item to use another on, or the hint button.
+struct TutorialRecord
+{
+    enum Kind : int
+    {
+        KIND_NONE = -1,
+        KIND_CLICK = 0,
+        KIND_USE = 1,
+        KIND_USE_HINT = 2,
+    };
+
+    TutorialRecord();
+    ~TutorialRecord();
+    TutorialRecord(TutorialRecord&&) noexcept;
+    TutorialRecord& operator=(TutorialRecord&&) noexcept;
+
+    int kind = KIND_NONE;
+    // An empty state matches any state.
+    std::wstring itemName;
+    std::wstring itemState;
+    std::wstring dragName;
+    std::wstring dragState;
+    std::wstring textId;
+    // Made from a picture layer of the scene; null when the scene has no such layer.
+    std::unique_ptr<layer::ImageLayer> arrow;
+    std::unique_ptr<base::ImageInfo> arrowInfo;
+    int centerX = 0;
+    int centerY = 0;
+};
+
+// One scene's steps and how far the player got.
+struct TutorialSequence
+{
+    TutorialSequence();
+    ~TutorialSequence();
+    TutorialSequence(TutorialSequence&&) noexcept;
+    TutorialSequence& operator=(TutorialSequence&&) noexcept;
+
+    const TutorialRecord* GetCurrentStep() const { return current < steps.size() ? &steps[current] : nullptr; }
+
+    std::vector<TutorialRecord> steps;
+    size_t current = 0;
+    TutorialBox* box = nullptr;
+    bool showPending = false;
+    bool done = false;
+};
+
+// The tutorial: scene steps that gate clicks, uses, the hint button and closing a close-up.
 class TutorialManager : public base::Singletone<TutorialManager>
 {
 public:
+    ~TutorialManager() override;
+
+    void Reset();
     void LoadSceneTutorial(const std::wstring& scene, const QstXmlElement& element, SLoadLayers& layers,
                            PsdItemSet* pictureSet);
-    void SetScene(const std::wstring& scene) { m_scene = scene; }
-    void Update() {}
-    bool BlocksFieldClose() const { return m_blocksFieldClose; }
-    // True when the click is allowed.
+    void SetScene(const std::wstring& scene);
+    // Opens the box of the current step when due.
+    void Update();
+    bool BlocksFieldClose() const;
+    // True when the click may go on.
     bool OnItemClick(const std::wstring& item, const std::wstring& state);
-    // True when the use is allowed.
-    bool OnItemUse(const std::wstring& targetItem, const std::wstring& targetState,
-                   const std::wstring& usedItem, const std::wstring& usedState);
+    // True when the use may go on.
+    bool OnItemUse(const std::wstring& targetItem, const std::wstring& targetState, const std::wstring& usedItem,
+                   const std::wstring& usedState);
+    // True when the hint may be shown.
+    bool OnHintUsed();
+    void SkipAll();
+
+    const std::wstring& GetSceneName() const { return m_scene; }
+    bool IsSkipped() const { return m_skipped; }
+    TutorialSequence* GetCurrent() const { return m_current; }
+    TutorialSequence* FindSequence(const std::wstring& scene);
+    // The scene's sequence, made empty when absent.
+    TutorialSequence& GetSequence(const std::wstring& scene) { return m_sequences[scene]; }
+
+private:
+    // Answers a test: no sequence, skipped or done let everything through; a passed test advances.
+    bool Pass(bool matches);
+    void StoreStep() const;
 
     std::wstring m_scene;
-    // The scenes whose tutorial steps were handed over, in order.
-    std::vector<std::wstring> m_loadedScenes;
-    bool m_blocksFieldClose = false;
-    bool m_allowsClicks = true;
-    bool m_allowsUses = true;
+    std::map<std::wstring, TutorialSequence> m_sequences;
+    TutorialSequence* m_current = nullptr;
+    bool m_skipped = false;
 };
 
 } // namespace Sexy

@@ -6,6 +6,7 @@
 #include "Src/Game/GameBase.h"
 #include "Src/Game/GameCursor.h"
 #include "Src/Game/SoundTable.h"
+#include "Src/Game/MainMenu.h"
 #include "Src/Game/SplashWidget.h"
 #include "Src/Game/quest/GameControllerCommon.h"
 #include "Src/Game/quest/ScenesInfo.h"
@@ -642,7 +643,7 @@ TEST_F(GameShell, LogosShowFourSecondsEachThenAFailingIntroStillReachesTheMenuWi
     EXPECT_TRUE(game->mIntroStarted);
     EXPECT_TRUE(game->mVideoDone);
     EXPECT_EQ(game->mVideoPlayer, nullptr);
-    EXPECT_NE(game->GetMainFrame(), nullptr);
+    EXPECT_NE(dynamic_cast<MainMenu*>(game->mCurrentBoard), nullptr);
     splash->Update(0.1f);
     EXPECT_EQ(CountLog(L"The intro video could not start"), 1) << "the intro starts once";
     // The splash goes at the next update.
@@ -662,7 +663,7 @@ TEST_F(GameShell, WithoutALogoListTheIntroComesAtOnce)
     EXPECT_EQ(CountLog(L"logo/logo.ini"), 1);
     ASSERT_EQ(Frames()->Update(0.01f), CV_OK);
     EXPECT_TRUE(game->mResourcesLoaded);
-    EXPECT_NE(game->GetMainFrame(), nullptr);
+    EXPECT_NE(dynamic_cast<MainMenu*>(game->mCurrentBoard), nullptr);
     ASSERT_EQ(Frames()->Update(0.01f), CV_OK);
     game->ReleaseRender();
 }

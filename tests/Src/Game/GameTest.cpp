@@ -1,5 +1,6 @@
 #include "Src/Game/Game.h"
 
+#include "Corvane/Core/Math/Scalar.h"
 #include "Corvane/Core/Resource/ResourceManager.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +56,32 @@ TEST(GameTest, OneSeededGeneratorServesEveryRandomDraw)
     EXPECT_EQ(game->RandomInt(0), 0);
     // The whole range of int stays defined.
     EXPECT_GE(game->RandomInt(2147483647), 0);
+}
+
+TEST(GameTest, RandomIntStaysBelowItsBound)
+{
+    auto* game = dynamic_cast<Game*>(app::Application::Instance());
+    ASSERT_NE(game, nullptr);
+    game->SeedRandom(1);
+    for (int i = 0; i < 200; ++i)
+        EXPECT_EQ(game->RandomInt(1), 0);
+    // Nothing to choose from (a random sound without sounds): 0, never below.
+    EXPECT_EQ(game->RandomInt(0), 0);
+    EXPECT_EQ(game->RandomInt(-4), 0);
+    // The seed after this one draws r = 1 exactly: the product n counts as n - 1.
+    const uint32_t beforeOne = 26244663;
+    game->SeedRandom(beforeOne);
+    EXPECT_EQ(math::Random<float>(), 1.0f);
+    game->SeedRandom(beforeOne);
+    EXPECT_EQ(game->RandomInt(7), 6);
+    // The float draws come from the same sequence.
+    game->SeedRandom(beforeOne);
+    EXPECT_EQ(game->RandomBetween(2.0f, 5.0f), 5.0f);
+    const float range[2] = {-1.0f, 1.0f};
+    game->SeedRandom(beforeOne);
+    EXPECT_EQ(game->RandomInRange(range), 1.0f);
+    game->SeedRandom(beforeOne);
+    EXPECT_EQ(game->RandomUpTo(3.0f), 3.0f);
 }
 
 TEST(GameTest, ShellMembersStartAsTheQuestCodeExpects)

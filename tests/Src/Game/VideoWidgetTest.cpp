@@ -3,6 +3,7 @@
 // only when it has lines.
 
 #include "Src/Game/Game.h"
+#include "Src/Game/MainMenu.h"
 #include "Src/Game/Subtitles.h"
 #include "Src/Game/VideoWidget.h"
 #include "Src/Game/gui/GButton.h"
@@ -11,6 +12,7 @@
 #include "Corvane/Core/File/TempTree.h"
 #include "Corvane/Core/Psd/ImageContainer.h"
 #include "Corvane/Core/Widget/FrameManager.h"
+#include "FakeRenderGame.h"
 #include "Support/FakeRender.h"
 #include "Support/LayerFolder.h"
 
@@ -29,19 +31,17 @@ protected:
     void SetUp() override
     {
         file::RegisterImageContainers();
-        game = dynamic_cast<Game*>(app::Application::Instance());
+        game = game_test::GameWithFakeRender();
         ASSERT_NE(game, nullptr);
-        if (!game->GetRender())
-        {
-            auto fake = std::make_unique<render::test::FakeRender>();
-            ASSERT_EQ(fake->InitDefault(), CV_OK);
-            game->SetRender(std::move(fake));
-        }
         game->SetFrameManager(std::make_unique<widget::FrameManager>());
         game->mVideoDone = false;
     }
     void TearDown() override
     {
+        // The menu a test reached is the game's current board, in the frame manager.
+        Frames()->RemoveAllFrames(true, true);
+        Frames()->Flush();
+        game->mCurrentBoard = game->mNextBoard = nullptr;
         game->mVideoWidget = nullptr;
         game->SetFrameManager(nullptr);
     }
@@ -111,14 +111,16 @@ TEST_F(IntroScreen, APressInTheSkipAreaEndsTheIntroOnceAndTheMenuComes)
     EXPECT_TRUE(game->mVideoDone);
     EXPECT_EQ(game->mVideoWidget, nullptr);
     EXPECT_TRUE(screen->GetSkipButton()->IsDisabled());
+    widget::BaseBoard* menu = game->mCurrentBoard;
+    ASSERT_NE(dynamic_cast<MainMenu*>(menu), nullptr);
     // The stream's end in the same update changes nothing more.
     EXPECT_EQ(game->OnVideoDone(), CV_OK);
-    EXPECT_EQ(CountLog(L"Main menu requested"), 1);
+    EXPECT_EQ(game->mCurrentBoard, menu) << "one menu";
     // The removal was deferred: the screen goes with the next update, the menu comes.
     ASSERT_EQ(Frames()->Update(0.0f), CV_OK);
     for (const auto& entry : Frames()->GetFrames())
         EXPECT_NE(entry.first, static_cast<widget::Frame*>(screen));
-    EXPECT_NE(game->GetMainFrame(), nullptr);
+    EXPECT_NE(dynamic_cast<MainMenu*>(game->mCurrentBoard), nullptr);
 }
 
 TEST_F(IntroScreen, WithoutTheSkipSetThereIsNoSkipAreaAndSubtitlesNeedLines)

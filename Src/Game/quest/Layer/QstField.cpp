@@ -367,10 +367,14 @@ void QstField::MouseMove(int x, int y)
 {
     for (QstFieldLayer* layer : m_layers)
         layer->SetUnderMouse(false);
+    // The layer under the exact point, and so the pick's answer unless a layer above it is hit
+    // within two pixels. Layers that hold nothing near the point are passed by cheaply.
+    auto under = m_layers.rend();
     for (auto it = m_layers.rbegin(); it != m_layers.rend(); ++it)
-        if ((*it)->IsPointVisible(x, y))
+        if ((*it)->MayHoldPointsNear(x, y, 0) && (*it)->IsPointVisible(x, y))
         {
             (*it)->SetUnderMouse(true);
+            under = it;
             break;
         }
 
@@ -378,13 +382,17 @@ void QstField::MouseMove(int x, int y)
     QstFieldLayer* picked = nullptr;
     // A button or an exit zone under the pointer takes the move from the layers.
     const bool overOwn = TrackButtonHover(x, y) || m_exitZones.HitTest(x, y);
-    for (auto it = m_layers.rbegin(); it != m_layers.rend() && !picked && !overOwn; ++it)
-        for (const auto& offset : kPickOffsets)
-            if ((*it)->IsPointVisible(x + offset[0], y + offset[1]))
-            {
-                picked = *it;
-                break;
-            }
+    // The exact point, the first of the nine, already missed the layers above that one.
+    for (auto it = m_layers.rbegin(); it != under && !picked && !overOwn; ++it)
+        if ((*it)->MayHoldPointsNear(x, y, 2))
+            for (const auto& offset : kPickOffsets)
+                if ((offset[0] || offset[1]) && (*it)->IsPointVisible(x + offset[0], y + offset[1]))
+                {
+                    picked = *it;
+                    break;
+                }
+    if (!picked && !overOwn && under != m_layers.rend())
+        picked = *under;
     if (overOwn)
     {
     }
@@ -501,8 +509,12 @@ bool QstField::MouseDown(int x, int y, int /*button*/, int clickCount)
         {
             const size_t open = m_scene->m_popupFields.size();
             bool used = false, byLayer = false;
-            if (state && TutorialManager::Instance()->OnItemUse(targetItem, targetState, drag->GetName(),
-                                                                state->GetName()))
+            // As for clicks, the tutorial gates uses only while it is on: a player who turned it
+            // off never advances its steps, so it must not hold their uses either.
+            const PlayerInfo* player = GameControllerCommon::GetPlayerInfo();
+            if (state && (!player || !player->mIsShowTutorial ||
+                          TutorialManager::Instance()->OnItemUse(targetItem, targetState, drag->GetName(),
+                                                                 state->GetName())))
                 used = state->UseItem(targetItem, targetState);
             if (!used)
                 used = byLayer =

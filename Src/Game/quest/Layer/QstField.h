@@ -160,7 +160,7 @@ public:
     void DrawButtons(render::Graphics* graphics);
     // The close and skip buttons of the active set follow the close-wanted and skip-wanted flags.
     void ApplyButtonFlags();
-    // The skip button of set 0, or null before the resources are loaded.
+    // The skip button of the active set, or null before the resources are loaded.
     FieldButton* GetSkipButton() const;
     // The exits the layers report this frame, handed to the exit zones.
     void CollectExitZones();

@@ -56,7 +56,12 @@ bool QstField::TrackButtonHover(int x, int y)
     const int set = ActiveButtonSet();
     const std::vector<FieldButton*>& buttons = m_buttons[set];
     int hit = -1;
-    if (set == 0)
+    // Framed buttons count only while the frame shows: main's are never drawn nor pressable and
+    // must not hide the scene's items from the pointer.
+    if (set == 0 && !m_isFrameShown)
+    {
+    }
+    else if (set == 0)
     {
         // The close button comes first and covers the skip button (same pictures, same box).
         for (size_t i = 0; i < buttons.size() && hit < 0; ++i)
@@ -79,6 +84,8 @@ bool QstField::TrackButtonHover(int x, int y)
 
 bool QstField::IsShownButtonAt(int x, int y) const
 {
+    if (ActiveButtonSet() == 0 && !m_isFrameShown)
+        return false;
     for (const FieldButton* button : m_buttons[ActiveButtonSet()])
         if (button->m_alpha != 0.0f && button->HitTest(x, y))
             return true;
@@ -163,7 +170,9 @@ void QstField::ApplyButtonFlags()
 
 FieldButton* QstField::GetSkipButton() const
 {
-    return m_buttons[0].size() > 1 ? m_buttons[0][1] : nullptr;
+    // A frameless minigame's skip button is the one of set 1 that takes its presses.
+    const std::vector<FieldButton*>& buttons = m_buttons[ActiveButtonSet()];
+    return buttons.size() > 1 ? buttons[1] : nullptr;
 }
 
 void QstField::CollectExitZones()

@@ -110,6 +110,13 @@ bool QstFieldLayer::IsPointVisible(int x, int y) const
     return m_layer->DoIsPointVisible(x - int(m_layer->m_x), y - int(m_layer->m_y));
 }
 
+bool QstFieldLayer::MayHoldPointsNear(int x, int y, int margin) const
+{
+    if (!IsShown() || !m_layer->m_data->m_isMouseVisible)
+        return false;
+    return m_layer->DoMayHoldPointsNear(x - int(m_layer->m_x), y - int(m_layer->m_y), margin);
+}
+
 void QstFieldLayer::GetRect(float& x, float& y, float& width, float& height) const
 {
     x = m_layer ? m_layer->m_x : 0.0f;
@@ -293,7 +300,8 @@ void QstFieldItemLayer::DoGetAvailSteps(const std::vector<SInPoolItem>& carried,
         if (added)
             return;
     }
-    // Animation and movie layers add their own clicks as they are built.
+    // A playing animation or movie offers the state's click itself.
+    m_layer->DoGetAvailSteps(clicks, allow, depth, this);
 }
 
 bool QstFieldItemLayer::DoIsActiveHog()

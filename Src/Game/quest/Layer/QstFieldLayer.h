@@ -59,6 +59,9 @@ public:
     }
     // Shown, mouse-visible and an opaque pixel at the point (scene coordinates).
     virtual bool IsPointVisible(int x, int y) const;
+    // False only when IsPointVisible is false at every point within margin of (x, y); a kind
+    // that answers IsPointVisible its own way answers this with it.
+    virtual bool MayHoldPointsNear(int x, int y, int margin) const;
     // The layer's box: its position and the description's size.
     virtual void GetRect(float& x, float& y, float& width, float& height) const;
     virtual int GetZOrder() const;

@@ -205,6 +205,7 @@ void QstFieldMinigame::SkipMinigame()
         return;
     m_isSkipped = true;
     m_isStarted = false;
+    CV_LOG(L"Minigame \"%s\" skipped", m_name);
 }
 
 SMGImg* QstFieldMinigame::AddImage(SLoadLayers& layers, const std::wstring& name, bool relative)

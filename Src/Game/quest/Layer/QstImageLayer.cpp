@@ -76,12 +76,7 @@ bool QstImageLayerData::DoParce(const QstXmlElement& element, SLoadLayers& layer
         return element.ReportError("Image \"" + base::WStringToString(m_psdName + m_layerName, 1) +
                                    "\" not found in psd");
     }
-    m_zOrder = record->z + int(record->fieldLayers.size());
-    if (position)
-        *position = {record->x, record->y};
-    record->used = true;
-    if (fieldLayer)
-        record->fieldLayers.push_back(fieldLayer);
+    TakeRecordPlace(*record, position, fieldLayer);
     ApplyNameFlags(m_layerName);
     return true;
 }
@@ -232,6 +227,13 @@ void QstImageLayer::DoDraw(render::Graphics* graphics, const math::Transform2D& 
 bool QstImageLayer::DoIsPointVisible(int x, int y)
 {
     return m_imageData->m_texture && m_imageData->m_texture->IsPointVisible(x, y);
+}
+
+bool QstImageLayer::DoMayHoldPointsNear(int x, int y, int margin)
+{
+    const render::Image* texture = m_imageData->m_texture;
+    return texture && x + margin >= 0 && y + margin >= 0 && x - margin < texture->GetWidth() &&
+           y - margin < texture->GetHeight();
 }
 
 // ---- the sea

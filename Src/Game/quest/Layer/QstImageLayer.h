@@ -65,6 +65,8 @@ public:
     void DoDraw(render::Graphics* graphics, const math::Transform2D& transform, TModGraph* mesh) override;
     // The picture's own alpha mask.
     bool DoIsPointVisible(int x, int y) override;
+    // Within margin of the picture's box.
+    bool DoMayHoldPointsNear(int x, int y, int margin) override;
 
     // The layer of a scene picture layer at its place, with the name's flags, drawn at zOrder.
     static QstImageLayer* CreateForRecord(QstLayerDataListener* owner, QstLayerListener* listener,

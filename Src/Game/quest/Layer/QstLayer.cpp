@@ -38,6 +38,17 @@ void QstLayerData::ApplyNameFlags(const std::wstring& name)
         m_isIgnoreBRect = true;
 }
 
+void QstLayerData::TakeRecordPlace(SLoadLayerData& record, math::Point2<float>* position,
+                                   QstFieldLayer* fieldLayer)
+{
+    m_zOrder = record.z + int(record.fieldLayers.size());
+    if (position)
+        *position = {record.x, record.y};
+    record.used = true;
+    if (fieldLayer)
+        record.fieldLayers.push_back(fieldLayer);
+}
+
 bool QstLayerData::IsFadeInstant() const
 {
     return std::isinf(m_fadeSpeed);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Src/Game/quest/QstHintSteps.h"
+
 #include <string>
 
 namespace math
@@ -15,7 +17,9 @@ class Graphics;
 namespace Sexy
 {
 
+class QstFieldItemLayer;
 class QstLayerData;
+struct SAvailClick;
 class QstXmlElement;
 struct TModGraph;
 
@@ -56,6 +60,15 @@ public:
     // Points relative to the layer's top-left corner.
     virtual bool DoIsContainsPoint(int x, int y);
     virtual bool DoIsPointVisible(int x, int y) { return DoIsContainsPoint(x, y); }
+    // False only when DoIsPointVisible is false at every point within margin of (x, y) on both
+    // axes; a cheap test that lets the pointer's pick pass a layer by.
+    virtual bool DoMayHoldPointsNear(int /*x*/, int /*y*/, int /*margin*/) { return true; }
+    // Clicks of the layer itself for the hint search (animations and movies have some); layer is
+    // the item layer that shows it.
+    virtual void DoGetAvailSteps(SAvailClicks& /*clicks*/, bool /*allow*/, int /*depth*/,
+                                 QstFieldItemLayer* /*layer*/)
+    {
+    }
 
     // Shown: the description active and group-visible and the layer's own flag set.
     bool IsVisible() const;

@@ -57,6 +57,24 @@ int AttachToAnchor(SLoadLayerData& record, int direction, QstFieldLayer* fieldLa
     return zOrder;
 }
 
+bool ReadAnchoredPoint(const QstXmlElement& element, SLoadLayers& layers, const char* what, float& x, float& y,
+                       int& zOrder, math::Point2<float>* position, QstFieldLayer* fieldLayer, bool& reportAnswer)
+{
+    SLayerAnchor anchor;
+    reportAnswer = false;
+    if (!ReadLayerAnchor(element, anchor))
+        return false;
+    if (!ReadAlignLayer(element, layers, what, x, y, reportAnswer))
+        return false;
+    SLoadLayerData* record = FindAnchorRecord(element, layers, anchor, reportAnswer);
+    if (!record)
+        return false;
+    zOrder = AttachToAnchor(*record, anchor.direction, fieldLayer);
+    if (position)
+        *position = {x, y};
+    return true;
+}
+
 std::wstring ReadLayerEndGroup(const QstXmlElement& element, QstLayerDataListener* listener,
                                const wchar_t* suffix)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Corvane/Core/Math/Point.h"
 #include "Src/Game/quest/SLoadLayerData.h"
 
 #include <string>
@@ -34,6 +35,11 @@ SLoadLayerData* FindAnchorRecord(const QstXmlElement& element, SLoadLayers& laye
 // The drawing order next to the anchor, counting the quest layers already attached to it, and
 // the field layer attached to it.
 int AttachToAnchor(SLoadLayerData& record, int direction, QstFieldLayer* fieldLayer);
+// The whole placement of a layer at a point next to a picture layer: the anchor, the align layer
+// added to x and y, the drawing order next to the anchor with the field layer attached there, and
+// the point as the position. False at the first report, whose answer goes to reportAnswer.
+bool ReadAnchoredPoint(const QstXmlElement& element, SLoadLayers& layers, const char* what, float& x, float& y,
+                       int& zOrder, math::Point2<float>* position, QstFieldLayer* fieldLayer, bool& reportAnswer);
 // When the element has children and there is a listener: the action group made from them under
 // the owner's description plus the suffix, registered with the listener; its name, else empty.
 std::wstring ReadLayerEndGroup(const QstXmlElement& element, QstLayerDataListener* listener,

@@ -60,6 +60,9 @@ public:
     virtual bool DoIsIgnoreBRect() const { return m_isIgnoreBRect; }
     virtual bool DoIsDrawOnTop() const { return m_isDrawOnTop; }
 
+    // Takes the place of a picture layer: drawn above what the record already holds, at its
+    // corner; the record is marked used and holds the wrapper from now on.
+    void TakeRecordPlace(SLoadLayerData& record, math::Point2<float>* position, QstFieldLayer* fieldLayer);
     // Flags that a picture-layer name or a mask carries; each rule only sets its flag.
     void ApplyNameFlags(const std::wstring& name);
     // The fade changes at once instead of over time.

@@ -33,18 +33,9 @@ bool QstVideoLayerData::DoParce(const QstXmlElement& element, SLoadLayers& layer
         return false;
     m_xScale = element.GetFloat("scale_x", m_xScale);
     m_yScale = element.GetFloat("scale_y", m_yScale);
-    SLayerAnchor anchor;
-    if (!ReadLayerAnchor(element, anchor))
-        return false;
     bool answer = false;
-    if (!ReadAlignLayer(element, layers, "video", m_posX, m_posY, answer))
+    if (!ReadAnchoredPoint(element, layers, "video", m_posX, m_posY, m_zOrder, position, fieldLayer, answer))
         return answer;
-    SLoadLayerData* record = FindAnchorRecord(element, layers, anchor, answer);
-    if (!record)
-        return answer;
-    m_zOrder = AttachToAnchor(*record, anchor.direction, fieldLayer);
-    if (position)
-        *position = {m_posX, m_posY};
     m_endGroupName = ReadLayerEndGroup(element, m_listener, L"_OnVideoDone");
     return true;
 }

@@ -1,6 +1,7 @@
 #include "Src/Game/quest/actions/QstActionFactory.h"
 
 #include "Src/Game/quest/actions/QstActionFlow.h"
+#include "Src/Game/quest/actions/QstActionItems.h"
 #include "Src/Game/quest/actions/QstActionsGroupData.h"
 
 #include <array>
@@ -24,14 +25,14 @@ struct SKind
 };
 
 const SKind kKinds[] = {
-    {"SetState", nullptr},
+    {"SetState", &Make<QstActionDataSetState>},
     {"Action", &Make<QstActionsGroupData>},
     {"AddPopupField", nullptr},
-    {"ShowVisibleGroup", nullptr},
-    {"HideVisibleGroup", nullptr},
-    {"ToPool", nullptr},
-    {"Drag", nullptr},
-    {"RemoveFromPool", nullptr},
+    {"ShowVisibleGroup", &Make<QstActionDataShowVisibleGroup>},
+    {"HideVisibleGroup", &Make<QstActionDataHideVisibleGroup>},
+    {"ToPool", &Make<QstActionDataToPool>},
+    {"Drag", &Make<QstActionDataDrag>},
+    {"RemoveFromPool", &Make<QstActionDataRemoveFromPool>},
     {"ToScene", nullptr},
     {"CheckState", &Make<QstActionDataCheckState>},
     {"ToHOG", nullptr},

@@ -2,6 +2,7 @@
 
 #include "Corvane/Core/Base/ImageInfo.h"
 #include "Corvane/Core/Render/Image.h"
+#include "Src/Game/quest/PsdItemImage.h"
 #include "Src/Game/quest/PsdItemSet.h"
 
 #include <memory>
@@ -77,6 +78,32 @@ TEST_F(PsdItemSetTest, ALayerWithoutPictureGivesNoImage)
     ASSERT_TRUE(test::WriteLayerFolder("data.dat/scenes/hall", {{"A", 0, 0, 2, 2, 0}}));
     std::unique_ptr<render::Image> image(set.TakeTexture(L"A"));
     EXPECT_NE(image, nullptr);
+}
+
+TEST_F(PsdItemSetTest, AnImageRecordOwnsTheLayerItTook)
+{
+    WritePicture("hall", {{"A", 3, 4, 5, 6, 0, 0xFFFF0000u}});
+    PsdItemSet set(L"data.dat/scenes/hall");
+    auto image = std::make_unique<PsdItemImage>();
+    image->Assign(set, L"A");
+    ASSERT_NE(image->m_texture, nullptr);
+    EXPECT_EQ(image->m_x, 3);
+    EXPECT_EQ(image->m_y, 4);
+    EXPECT_EQ(image->m_width, 5);
+    EXPECT_EQ(image->m_height, 6);
+    // Assigning again frees the first image (the leak checker watches).
+    image->Assign(set, L"A");
+    EXPECT_NE(image->m_texture, nullptr);
+    image->FreeTexture();
+    EXPECT_EQ(image->m_texture, nullptr);
+
+    // A missing layer: no image, a zero rectangle, and freeing it does nothing.
+    PsdItemImage missing;
+    missing.Assign(set, L"nothing");
+    EXPECT_EQ(missing.m_texture, nullptr);
+    EXPECT_EQ(missing.m_x + missing.m_y + missing.m_width + missing.m_height, 0);
+    missing.FreeTexture();
+    EXPECT_EQ(missing.m_texture, nullptr);
 }
 
 } // namespace

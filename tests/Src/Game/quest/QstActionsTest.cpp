@@ -277,7 +277,8 @@ TEST(QstActionFactory, KnowsTheGameActionNamesExactly)
         if (std::string(name) == QstActionsGroupData::GetTagName())
             EXPECT_NE(dynamic_cast<QstActionsGroupData*>(made.get()), nullptr);
     }
-    for (const char* built : {"Action", "Wait", "Shake", "CheckState"})
+    for (const char* built : {"Action", "Wait", "Shake", "CheckState", "SetState", "ToPool", "Drag", "RemoveFromPool",
+                              "ShowVisibleGroup", "HideVisibleGroup"})
         EXPECT_NE(std::unique_ptr<QstActionData>(Sexy::CreateActionData(built, L"x")), nullptr) << built;
     for (const char* other : {"action", "ACTION", "Action ", "UseAction", "", "Fake"})
         EXPECT_EQ(std::unique_ptr<QstActionData>(Sexy::CreateActionData(other, L"x")), nullptr) << other;
@@ -334,7 +335,7 @@ TEST_F(QstActions, GroupsNameAndRegisterTheirChildren)
          {L"x", L"x"},
          {L"G", L"x"},
          L"Scene \"hall\": Action \"x\" already exists"},
-        {"<G><Unknown/><SetState name=\"s\"/><Fake/></G>", false, L"G", {L"G_00"}, {L"G", L"G_00"}, nullptr},
+        {"<G><Unknown/><AddParticles name=\"s\"/><Fake/></G>", false, L"G", {L"G_00"}, {L"G", L"G_00"}, nullptr},
         // A child that cannot be read ends the group; what came before stays.
         {"<G><Fake/><Fake fail=\"\"/><Fake/></G>",
          false,

@@ -7,8 +7,10 @@
 #include "Corvane/Core/Render/VertexTypes.h"
 #include "Src/Game/Game.h"
 #include "Src/Game/quest/GameControllerCommon.h"
+#include "Src/Game/quest/Layer/FieldButton.h"
 #include "Src/Game/quest/Layer/QstField.h"
 #include "Src/Game/quest/Layer/QstFieldLayer.h"
+#include "Src/Game/quest/Layer/QstImageLayer.h"
 #include "Src/Game/quest/Layer/QstLayer.h"
 #include "Src/Game/quest/PlayerInfo.h"
 #include "Src/Game/quest/QstActor.h"
@@ -79,14 +81,27 @@ public:
     std::function<void(const std::wstring&)> onRun;
 };
 
+// A current tutorial of that many hint steps, waiting at the given one: it refuses every click and
+// use, and in "cabin_2048" at the second step it keeps close-ups open.
+void WaitForTutorialStep(const std::wstring& scene, size_t steps, size_t current)
+{
+    TutorialManager* tutorial = TutorialManager::Instance();
+    tutorial->Reset();
+    TutorialSequence& sequence = tutorial->GetSequence(scene);
+    sequence.steps.resize(steps);
+    for (TutorialRecord& step : sequence.steps)
+        step.kind = TutorialRecord::KIND_USE_HINT;
+    tutorial->SetScene(scene);
+    sequence.current = current;
+    sequence.done = false;
+}
+
 class QstFields : public QuestTest
 {
 protected:
     QstFields()
     {
-        TutorialManager* tutorial = TutorialManager::Instance();
-        tutorial->m_blocksFieldClose = false;
-        tutorial->m_allowsClicks = tutorial->m_allowsUses = true;
+        TutorialManager::Instance()->Reset();
         GameControllerCommon::Instance()->GetPlayerInfo()->mIsShowTutorial = false;
         GameControllerCommon::Instance()->DeletePictureSets();
         quest_test::TheGame()->mInterfaceOffset[0] = -82;
@@ -104,7 +119,7 @@ protected:
         auto scene = std::make_unique<RouteScene>(L"hall");
         EXPECT_TRUE(scene->Init()) << scene->GetLoadError();
         scene->LoadResources();
-        scene->m_pool = &m_pool;
+        scene->m_pool = m_pool.get();
         return scene;
     }
     static std::wstring Desc(const QstFieldLayer* layer) { return layer ? layer->GetStringDesc() : L"-"; }
@@ -119,11 +134,30 @@ protected:
     {
         QstItem* item = scene.GetItem(name);
         ASSERT_NE(item, nullptr);
-        m_pool.m_items.push_back({0, item->GetState(L""), item});
-        m_pool.SetDragItem(item);
+        m_pool->AddItem(item, item->GetStateName(), L"", L"", nullptr, true, nullptr, nullptr, true);
+        m_pool->StartDrag(item, L"drop");
+        m_carrying = true;
+    }
+    // A fresh pool whose drop actions are recorded.
+    void FreshPool()
+    {
+        m_pool = std::make_unique<QstPoolData>();
+        m_drops.clear();
+        m_carrying = false;
+        m_pool->SetCallbacks(nullptr, 100, [this](QstItem*, int, const std::wstring& action) { m_drops.push_back(action); },
+                             nullptr, nullptr);
+    }
+    // How the held item's drag ended, as EndDrag's silent flag: none while it is still pending.
+    std::vector<bool> EndDrags() const
+    {
+        if (!m_carrying || m_pool->GetPendingDragItem())
+            return {};
+        return {m_drops.empty()};
     }
 
-    QstPoolData m_pool;
+    std::unique_ptr<QstPoolData> m_pool = std::make_unique<QstPoolData>();
+    std::vector<std::wstring> m_drops;
+    bool m_carrying = false;
     quest_test::FakeActionKind m_fake;
 };
 
@@ -242,11 +276,11 @@ TEST_F(QstFields, OnlyTheExactPixelLightsALayer)
     EXPECT_EQ(main->m_hoverLayer, door);
     EXPECT_TRUE(door->m_isMouseInside);
     // A drag hides the hit code; the hover stays.
-    m_pool.SetDragItem(scene->GetItem(L"door"));
+    m_pool->StartDrag(scene->GetItem(L"door"), L"");
     main->MouseMove(130, 30);
     EXPECT_EQ(main->m_hoverLayer, door);
     EXPECT_EQ(main->m_hitCode, 0);
-    m_pool.SetDragItem(nullptr);
+    m_pool->EndDrag(true);
     // Every release drops the hover; the next move finds it again.
     main->MouseUp(130, 30, 0, 1);
     EXPECT_EQ(main->m_hoverLayer, nullptr);
@@ -342,7 +376,7 @@ TEST_F(QstFields, PressesAndDrops)
          [](RouteScene&)
          {
              GameControllerCommon::GetPlayerInfo()->mIsShowTutorial = true;
-             TutorialManager::Instance()->m_allowsClicks = false;
+             WaitForTutorialStep(L"tutorial", 1, 0);
          },
          false,
          {},
@@ -374,7 +408,7 @@ TEST_F(QstFields, PressesAndDrops)
          L"key",
          130,
          30,
-         [this](RouteScene& s) { s.onRun = [this](const std::wstring&) { m_pool.m_items.clear(); }; },
+         [this](RouteScene& s) { s.onRun = [this, &s](const std::wstring&) { m_pool->RemoveItem(s.GetItem(L"key")); }; },
          false,
          {L"key.normal_OnUse00"},
          {L"item use"},
@@ -395,18 +429,32 @@ TEST_F(QstFields, PressesAndDrops)
          L"key",
          130,
          30,
-         [](RouteScene&) { TutorialManager::Instance()->m_allowsUses = false; },
+         [](RouteScene&)
+         {
+             GameControllerCommon::GetPlayerInfo()->mIsShowTutorial = true;
+             WaitForTutorialStep(L"tutorial", 1, 0);
+         },
          false,
          {},
          {L"wrong use"},
          {false}},
+        {"a waiting tutorial that is off lets the use through",
+         Door(3) + key,
+         L"key",
+         130,
+         30,
+         [](RouteScene&) { WaitForTutorialStep(L"tutorial", 1, 0); },
+         true,
+         {L"key.normal_OnUse00"},
+         {L"item use"},
+         {}},
         {"drop on a plain layer", Door(3) + key, L"key", 50, 50, nullptr, false, {}, {L"wrong use"}, {false}},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        m_pool = QstPoolData();
-        TutorialManager::Instance()->m_allowsClicks = TutorialManager::Instance()->m_allowsUses = true;
+        FreshPool();
+        TutorialManager::Instance()->Reset();
         GameControllerCommon::GetPlayerInfo()->mIsShowTutorial = false;
         auto scene = Load(c.items);
         if (c.carried)
@@ -418,7 +466,7 @@ TEST_F(QstFields, PressesAndDrops)
         EXPECT_TRUE(main->m_isMousePressed);
         EXPECT_EQ(scene->runs, c.runs);
         EXPECT_EQ(scene->notes, c.notes);
-        EXPECT_EQ(m_pool.m_endDragCalls, c.endDrags);
+        EXPECT_EQ(EndDrags(), c.endDrags);
     }
 }
 
@@ -480,14 +528,109 @@ TEST_F(QstFields, ClosingTheTwoDoorsAndTheTutorial)
         EXPECT_EQ(desk->m_fade, 1.0f);
     }
 
-    TutorialManager::Instance()->m_blocksFieldClose = true;
+    WaitForTutorialStep(L"cabin_2048", 2, 1);
     desk->Hide();
     EXPECT_EQ(desk->m_fadeTarget, 1.0f);
-    desk->ButtonDepress(QstField::kCloseButtonId, 1);
+    desk->ButtonDepress(FieldButton::kCloseId, 1);
     EXPECT_EQ(desk->m_fadeTarget, 1.0f);
-    TutorialManager::Instance()->m_blocksFieldClose = false;
+    TutorialManager::Instance()->Reset();
     desk->Hide();
     EXPECT_EQ(desk->m_fadeTarget, 0.0f);
+}
+
+TEST_F(QstFields, TheCloseButton)
+{
+    ASSERT_TRUE(test::WriteLayerFolder("data.dat/gui/interface_final",
+                                       {{"closeup_frame/frame", 0, 0, 160, 120, 0},
+                                        {"closeup_frame/close/in", 600, 20, 40, 40, 1},
+                                        {"closeup_frame/close/ac", 600, 20, 40, 40, 2}}));
+    auto scene = Load(Door(3));
+    QstField* desk = scene->AddPopupField(L"desk", false, true);
+    ASSERT_EQ(desk->m_buttons[0].size(), 2u);
+    ASSERT_EQ(desk->m_buttons[1].size(), 2u);
+    FieldButton* close = desk->m_buttons[0][0];
+    EXPECT_EQ(close->m_id, FieldButton::kCloseId);
+    EXPECT_FALSE(desk->m_buttons[0][1]->m_isVisible) << "the framed skip button waits for a minigame";
+    // Built at the frame margins, then moved with the desk's rectangle (400, 200) less (257, 129).
+    EXPECT_EQ(close->m_x, 2 * -82 - 5 + 143);
+    EXPECT_EQ(close->m_y, 70 + 71);
+    const math::Point2<float> centre = desk->GetCloseButtonCenter();
+    EXPECT_EQ(centre.x, 594.0f);
+    EXPECT_EQ(centre.y, 181.0f);
+    for (int i = 0; i < 40; ++i)
+        scene->UpdatePopupFields(1.0f / 60);
+
+    // Over the button the layers are not picked; a press and a release on it close the desk.
+    desk->MouseMove(410, 210);
+    EXPECT_NE(desk->m_hoverLayer, nullptr);
+    desk->MouseMove(594, 181);
+    EXPECT_TRUE(close->m_isOver);
+    EXPECT_EQ(desk->m_hotButton[0], 0);
+    EXPECT_FALSE(desk->MouseDown(594, 181, 0, 1));
+    EXPECT_TRUE(close->m_isPressed);
+    EXPECT_EQ(desk->m_fadeTarget, 1.0f);
+    desk->MouseUp(594, 181, 0, 1);
+    EXPECT_FALSE(close->m_isPressed);
+    EXPECT_EQ(desk->m_fadeTarget, 0.0f);
+    EXPECT_EQ(desk->m_pressedButton[0], -1);
+
+    // A release away from the button calls nothing.
+    desk->Show();
+    desk->MouseMove(594, 181);
+    desk->MouseDown(594, 181, 0, 1);
+    desk->MouseMove(300, 300);
+    EXPECT_FALSE(close->m_isOver);
+    desk->MouseUp(300, 300, 0, 1);
+    EXPECT_EQ(desk->m_fadeTarget, 1.0f);
+
+    // Main shows no frame: its buttons, placed over its door here, never take the pointer.
+    QstField* main = scene->GetField(L"main");
+    FieldButton* hidden = main->m_buttons[0][0];
+    hidden->m_x = 130 - 600 - 5;
+    hidden->m_y = 30 - 20 - 5;
+    ASSERT_TRUE(hidden->HitTest(130, 30));
+    scene->m_popupFields = {main};
+    main->MouseMove(130, 30);
+    EXPECT_EQ(Desc(main->m_hoverLayer), L"main/door");
+    EXPECT_FALSE(hidden->m_isOver);
+
+    // A frameless field points the hint at the bottom middle; a release gives the buttons back.
+    desk->m_isBordered = false;
+    EXPECT_EQ(desk->GetCloseButtonCenter().x, 512.0f);
+    EXPECT_EQ(desk->GetCloseButtonCenter().y, 650.0f);
+    scene->ReleaseResources();
+    EXPECT_TRUE(desk->m_buttons[0].empty());
+    EXPECT_TRUE(desk->m_buttons[1].empty());
+}
+
+TEST_F(QstFields, ExitZonesOfAField)
+{
+    auto scene = Load("<Item name=\"door\"><State name=\"normal\" image=\"main/door\" exit=\"main/lamp\">"
+                      "<OnClick><Fake hit=\"1\" scene=\"cellar\"/></OnClick></State></Item>");
+    QstField* main = scene->GetField(L"main");
+    main->Update(1.0f / 60);
+    ASSERT_EQ(main->m_exitZones.m_zones.size(), 1u);
+    EXPECT_EQ(main->m_exitZones.m_zones.front().target, L"cellar");
+    EXPECT_EQ(main->GetExitZonePoint(L"cellar").x, 305.0f);
+    EXPECT_EQ(main->GetExitZonePoint(L"cellar").y, 305.0f);
+
+    // Over the door the hit code leads away: the door cursor, and the zone lights.
+    main->MouseMove(130, 30);
+    EXPECT_EQ(quest_test::TheGame()->GetCursorType(), kCursorDoor);
+    EXPECT_TRUE(main->m_exitZones.m_anyHovered);
+    // Over the zone itself the layers are not picked; a press clicks the zone's state, unless a movie
+    // plays.
+    main->MouseMove(305, 305);
+    EXPECT_TRUE(main->m_exitZones.m_zones.front().isHovered);
+    quest_test::TheGame()->mMoviePlaying = true;
+    main->MouseDown(305, 305, 0, 1);
+    EXPECT_TRUE(scene->runs.empty());
+    quest_test::TheGame()->mMoviePlaying = false;
+    main->MouseDown(305, 305, 0, 1);
+    EXPECT_EQ(scene->runs, (std::vector<std::wstring>{L"door.normal_OnClick"}));
+    main->HintExitZone(L"cellar");
+    EXPECT_EQ(main->m_exitZones.m_zones.front().hintTimer, 2.0f);
+    quest_test::Frame([&](render::Graphics& g) { main->DrawExitZones(&g); });
 }
 
 // ---- geometry, drawing and fading
@@ -665,6 +808,15 @@ TEST_F(QstFields, ThePopupStack)
     EXPECT_TRUE(desk->m_isCloseHidden);
     EXPECT_FALSE(desk->m_isCloseWanted);
     scene->DisablePopupClose(L"nothing");
+
+    // The minigame questions go to the top field.
+    desk->m_minigameMessage = L"solve it";
+    scene->AddPopupField(L"desk", false, true);
+    EXPECT_EQ(scene->GetMinigameMessage(), L"solve it");
+    EXPECT_FALSE(scene->IsMinigame());
+    scene->m_popupFields.clear();
+    EXPECT_EQ(scene->GetMinigameMessage(), L"");
+    EXPECT_FALSE(scene->IsMinigame());
 }
 
 TEST_F(QstFields, PoolNameAndItemsOfOtherScenes)
@@ -692,6 +844,29 @@ TEST_F(QstFields, PoolNameAndItemsOfOtherScenes)
     StoreAll::Instance()->ReleaseAll();
 }
 
+struct Bubbles
+{
+    void Show(const std::wstring&, const std::wstring& section, const std::wstring& key, float time)
+    {
+        shown.push_back(section + L"/" + key + L"/" + std::to_wstring(int(time)));
+    }
+    std::vector<std::wstring> shown;
+};
+
+TEST_F(QstFields, AWrongUseShowsOneOfThreeHints)
+{
+    QstScene scene(L"hall");
+    scene.ShowWrongUseMessage();
+    Bubbles bubbles;
+    scene.m_onMsgBubble = QstMsgBubbleCallback::Bind<Bubbles, &Bubbles::Show>(&bubbles);
+    for (int i = 0; i < 30; ++i)
+        scene.ShowWrongUseMessage();
+    ASSERT_EQ(bubbles.shown.size(), 30u);
+    for (const std::wstring& one : bubbles.shown)
+        EXPECT_TRUE(one == L"Hint/WrongUse1/-1" || one == L"Hint/WrongUse2/-1" || one == L"Hint/WrongUse3/-1")
+            << base::WStringToString(one, 1);
+}
+
 TEST_F(QstFields, ActivationReplacesTheTotemEmitter)
 {
     const char* effect = "<effects version=\"1\"><atlas file=\"fx_atlas.png\" width=\"64\" height=\"64\"/>"
@@ -715,9 +890,9 @@ TEST_F(QstFields, ActivationReplacesTheTotemEmitter)
     EXPECT_EQ(first->GetPosition().x, 77.0f);
     EXPECT_EQ(first->GetPosition().y, 630.0f);
     // The first emitter is deleted at once (LeakSanitizer would report it otherwise).
-    scene->Activate(&m_pool, {}, 0, {}, {}, {}, {});
+    scene->Activate(m_pool.get(), {}, 0, {}, {}, {}, {});
     ASSERT_NE(scene->m_totemParticles, nullptr);
-    EXPECT_EQ(scene->m_pool, &m_pool);
+    EXPECT_EQ(scene->m_pool, m_pool.get());
 
     // Opening and closing a close-up drops the hint sparks.
     scene->m_sceneParticles[0] = render::ParticleSystem::Instance()->CreateEmitter("hint");
@@ -731,7 +906,6 @@ TEST_F(QstFields, ActivationReplacesTheTotemEmitter)
 }
 
 // ---- visible groups
-
 
 std::string Saved(QstField& field)
 {
@@ -769,11 +943,10 @@ TEST_F(QstFields, VisibleGroupsSaveAndLoad)
                       "");
     QstField* again = fresh->GetField(L"desk");
     again->m_isCloseHidden = false;
-    Element state(
-        "<Field CloseHidden=\"x\"><VisibleGroup name=\"papers\" is_visible=\"0\" exception=\"\"/>"
-        "<VisibleGroup name=\"gone\" is_visible=\"1\" exception=\"\"/>"
-        "<VisibleGroup name=\"things\" is_visible=\"0\" exception=\" desk/back ,,\tdesk/drawer \"/>"
-        "</Field>");
+    Element state("<Field CloseHidden=\"x\"><VisibleGroup name=\"papers\" is_visible=\"0\" exception=\"\"/>"
+                  "<VisibleGroup name=\"gone\" is_visible=\"1\" exception=\"\"/>"
+                  "<VisibleGroup name=\"things\" is_visible=\"0\" exception=\" desk/back ,,\tdesk/drawer \"/>"
+                  "</Field>");
     EXPECT_FALSE(again->LoadFromProfile(state.View()));
     EXPECT_EQ(state.reports, (std::vector<std::string>{
                                  "Try to load from profile visible group that does not exists: \"gone\""}));
@@ -876,6 +1049,73 @@ TEST_F(QstFields, HintStepsAskTheItemsCurrentState)
     EXPECT_TRUE(scene->IsUseReachable(L"main", L"key", L"normal", clicks, uses));
     EXPECT_FALSE(scene->IsUseReachable(L"main", L"key", L"bent", clicks, uses));
     EXPECT_FALSE(scene->IsUseReachable(L"nothing", L"key", L"normal", clicks, uses));
+}
+
+// A runtime layer that counts the hint questions it gets.
+class StepsLayer : public QstLayer
+{
+public:
+    StepsLayer() : QstLayer(nullptr, new QstImageLayerData(nullptr, 0)) {}
+    QstLayer* Duplicate() override { return nullptr; }
+    void DoDraw(render::Graphics*, const math::Transform2D&, TModGraph*) override {}
+    void DoGetAvailSteps(SAvailClicks&, bool, int, QstFieldItemLayer*) override { ++asked; }
+    int asked = 0;
+};
+
+TEST_F(QstFields, TheRuntimeLayerIsAskedOnlyWithoutItemSteps)
+{
+    for (const int hit : {0, 4, 3})
+    {
+        SCOPED_TRACE(hit);
+        auto scene = Load(Door(hit));
+        auto* steps = new StepsLayer;
+        QstFieldItemLayer layer(steps, scene->GetItem(L"door")->GetState(L"closed"));
+        SAvailClicks clicks;
+        SAvailUses uses;
+        layer.DoGetAvailSteps({}, clicks, uses, true, 0);
+        EXPECT_EQ(steps->asked, hit == 3 ? 0 : 1);
+        EXPECT_EQ(clicks.size(), hit == 3 ? 1u : 0u);
+        // Nothing for a disabled layer.
+        steps->m_data->m_isDisabled = true;
+        layer.DoGetAvailSteps({}, clicks, uses, true, 0);
+        EXPECT_EQ(steps->asked, hit == 3 ? 0 : 1);
+    }
+}
+
+TEST_F(QstFields, ActiveQuestionsOfBothLayerKinds)
+{
+    auto scene = Load(Door(3));
+    QstFieldItemLayer* item = scene->GetItem(L"door")->GetState(L"closed")->m_layers.front();
+    QstFieldLayer* plain = scene->GetField(L"main")->m_layers[0];
+    const struct
+    {
+        const char* what;
+        bool active, groupVisible, ownVisible;
+        bool a, b, c, d, e;
+        bool plainAnswer, itemAnswer;
+    } cases[] = {
+        {"everything on", true, true, true, true, true, false, false, false, true, true},
+        {"a off", true, true, true, false, true, false, false, false, true, false},
+        {"b off", true, true, true, true, false, false, false, false, false, true},
+        {"group hidden", true, false, true, true, true, false, false, false, false, false},
+        {"group hidden, d asks anyway", true, false, true, true, true, false, true, false, true, true},
+        {"inactive", false, true, true, true, true, false, false, false, false, false},
+        {"inactive, e asks anyway", false, true, true, true, true, false, false, true, true, true},
+        {"own flag off", true, true, false, true, true, false, false, false, true, false},
+        {"own flag off, c asks anyway", true, true, false, true, true, true, false, false, true, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        for (QstFieldLayer* layer : {plain, static_cast<QstFieldLayer*>(item)})
+        {
+            layer->GetLayer()->m_data->m_isActive = c.active;
+            layer->GetLayer()->m_data->m_isGroupVisible = c.groupVisible;
+            layer->GetLayer()->m_isVisible = c.ownVisible;
+        }
+        EXPECT_EQ(plain->IsActive(c.a, c.b, c.c, c.d, c.e), c.plainAnswer);
+        EXPECT_EQ(item->IsActive(c.a, c.b, c.c, c.d, c.e), c.itemAnswer);
+    }
 }
 
 TEST_F(QstFields, DetachingAnItemLayer)

@@ -18,6 +18,7 @@ namespace
 {
 
 using namespace Sexy;
+using quest_test::DrawnBoxes;
 using quest_test::Frame;
 using quest_test::QuestTest;
 using quest_test::TheRender;
@@ -34,28 +35,6 @@ const char kItems[] =
     "<Item name=\"key\"><State name=\"normal\" image=\"main/blade\"><Image image=\"main/bow\"/></State>"
     "<State name=\"big\" image=\"main/big\"/></Item>"
     "<Item name=\"lamp\"><State name=\"normal\" image=\"main/lamp\" is_ignore_brect=\"1\"/></Item>";
-
-// Every replayed draw's box: left, top, right, bottom.
-std::vector<std::vector<int>> DrawnBoxes()
-{
-    std::vector<std::vector<int>> boxes;
-    for (const auto& d : TheRender().draws)
-    {
-        for (size_t i = 0; i + 3 < d.vertices.size(); i += 4)
-        {
-            float l = 1e9f, t = 1e9f, r = -1e9f, b = -1e9f;
-            for (size_t k = i; k < i + 4; ++k)
-            {
-                l = std::min(l, d.vertices[k].x + 0.5f), t = std::min(t, d.vertices[k].y + 0.5f);
-                r = std::max(r, d.vertices[k].x + 0.5f), b = std::max(b, d.vertices[k].y + 0.5f);
-            }
-            boxes.push_back(
-                {int(std::lround(l)), int(std::lround(t)), int(std::lround(r)), int(std::lround(b))});
-        }
-    }
-    std::sort(boxes.begin(), boxes.end());
-    return boxes;
-}
 
 class QstItemStateDraws : public QuestTest
 {

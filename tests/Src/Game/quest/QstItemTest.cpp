@@ -215,11 +215,11 @@ TEST_F(QstItems, AStateWithOnlyAnExitHasOneNeverDrawnLayer)
 TEST_F(QstItems, LayerElementsOfAState)
 {
     auto scene = Load("<Item name=\"sea\"><State name=\"normal\">"
-                      "<Image image=\"main/key\" fade_time=\"0.25\" color=\"FF00FF00\"/><Anim file=\"x\"/>"
+                      "<Image image=\"main/key\" fade_time=\"0.25\" color=\"FF00FF00\"/>"
                       "<SeaBack image=\"main/sea\"/><Unknown/><Image image=\"main/key\"/></State></Item>");
     ASSERT_TRUE(loaded) << scene->GetLoadError();
     QstItemState* normal = State(*scene, L"sea", L"normal");
-    ASSERT_EQ(normal->m_layers.size(), 3u) << "kinds still to come and unknown elements are skipped";
+    ASSERT_EQ(normal->m_layers.size(), 3u) << "unknown elements are skipped";
     QstLayer* key = LayerOf(normal, 0);
     EXPECT_NE(dynamic_cast<QstImageLayer*>(key), nullptr);
     EXPECT_EQ(dynamic_cast<QstSeaLayer*>(key), nullptr);

@@ -1,5 +1,7 @@
 #include "QuestTest.h"
 
+#include "Src/Game/Game.h"
+
 #include "Src/Game/quest/QstActor.h"
 #include "Src/Game/quest/QstScene.h"
 #include "Src/Game/quest/SceneTransform.h"
@@ -104,7 +106,12 @@ class QstSceneExits : public quest_test::QuestTest
 {
 protected:
     QstSceneExits() : scene(L"exits") { Sexy::SetSceneZoom(1.0f); }
-    ~QstSceneExits() override { Sexy::SetSceneZoom(1.0f); }
+    ~QstSceneExits() override
+    {
+        Sexy::SetSceneZoom(1.0f);
+        // An exit switches the game's board; the next test starts without it.
+        quest_test::DropBoards();
+    }
 
     // The frame steps this file adds, in the order of the scene's update, then the draw's end.
     void Frame(float dt)

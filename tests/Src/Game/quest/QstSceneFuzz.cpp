@@ -1,8 +1,11 @@
 // libFuzzer target: the input is a scene file, read over a fixed picture the way the game reads
 // it; a scene that loads is summarised, its use targets and hints are built, and every state of
-// every item is hit-tested, clicked, used on every item, measured, saved and restored.
+// every item is hit-tested, clicked, used on every item, measured, saved and restored; every field
+// saves and reloads its state, reads each Field element of the input as a saved state, and takes
+// pointer moves and presses; a close-up opens and closes.
 #include "Corvane/Core/App/Application.h"
 #include "Corvane/Core/Psd/ImageContainer.h"
+#include "Src/Game/quest/Layer/QstField.h"
 #include "Src/Game/quest/QstItem.h"
 #include "Src/Game/quest/QstItemState.h"
 #include "Src/Game/quest/QstScene.h"
@@ -19,6 +22,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 app::Application* app::CreateApplication()
@@ -78,6 +82,37 @@ void SaveAndRestore(Sexy::QstItem& item)
         item.LoadFromProfile(Sexy::QstXmlElement(saved.get(), {}));
 }
 
+// Every field saved and read back, then read from each Field element of the input as if it were a
+// saved state; the pointer moved, pressed and released over a few places of it.
+void ExerciseFields(Sexy::QstScene& scene, const uint8_t* data, size_t size)
+{
+    scene.LoadResources();
+    TiXmlDocument input;
+    input.Parse(std::string(reinterpret_cast<const char*>(data), size).c_str());
+    const TiXmlElement* root = input.RootElement();
+    for (auto& [name, field] : scene.m_fields)
+    {
+        Sexy::QstXmlElement writer("Field", {});
+        field->SaveToProfile(writer);
+        std::unique_ptr<TiXmlElement> saved(writer.GetElement());
+        if (saved)
+            field->LoadFromProfile(Sexy::QstXmlElement(saved.get(), {}));
+        for (const TiXmlElement* e = root ? root->FirstChildElement("Field") : nullptr; e;
+             e = e->NextSiblingElement("Field"))
+            field->LoadFromProfile(Sexy::QstXmlElement(const_cast<TiXmlElement*>(e), {}));
+        for (const auto& [x, y] : {std::pair{0, 0}, {125, 240}, {302, 402}, {500, 300}, {-5, 9999}})
+        {
+            field->MouseMove(x, y);
+            field->MouseDown(x, y, 0, 1);
+            field->MouseUp(x, y, 0, 1);
+        }
+        field->Update(1.0f / 60);
+    }
+    scene.AddPopupField(L"box", false, true);
+    scene.UpdatePopupFields(1.0f / 60);
+    scene.RemoveAllPopups();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -120,5 +155,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         item->GetTargetItems();
         SaveAndRestore(*item);
     }
+    ExerciseFields(scene, data, size);
     return 0;
 }

@@ -110,7 +110,7 @@ TEST_F(QstSceneLoad, MinimalSceneReversesThePictureLayers)
 const char* const kKinds[] = {
     "  <Romashka name=\"list\" pos=\"3,4\"><RomashkaItem tag=\"k\" item=\"key\"/><Complete><Fake/></Complete>"
     "</Romashka>\n",
-    "  <Dialog name=\"talk\"/>\n",
+    "  <Dialog id=\"talk\" start_text=\"hi\"/>\n",
     "  <OnEnter><Fake hit=\"3\"/><Fake name=\"own\"/></OnEnter>\n",
     "  <OnCompleteLoad/>\n",
     "  <OnLeave/>\n",
@@ -163,9 +163,7 @@ TEST_F(QstSceneLoad, ChildKindsCountWhereverTheyStand)
     EXPECT_EQ(s.GetItem(L"key")->GetStateName(), L"normal");
     ASSERT_EQ(s.m_avatarUses.size(), 1u);
     EXPECT_EQ(s.m_avatarUses[0].targetItem, L"hall:door");
-    EXPECT_NE(std::find(Sexy::TutorialManager::Instance()->m_loadedScenes.begin(),
-                        Sexy::TutorialManager::Instance()->m_loadedScenes.end(), L"hall"),
-              Sexy::TutorialManager::Instance()->m_loadedScenes.end());
+    EXPECT_NE(Sexy::TutorialManager::Instance()->FindSequence(L"hall"), nullptr);
 
     // The main field takes every picture layer no item claimed, in drawing order; the shelf its
     // own. Item layers sit on their picture layer's z.
@@ -306,7 +304,6 @@ TEST_F(QstSceneLoad, FailuresKeepWhatWasRead)
         {"unknown start state", SceneXml("", "<Item name=\"a\" start_state=\"b\"/>"),
          "Start state \"b\" not found in item states", nullptr},
         {"field without mask", SceneXml("", "<Field name=\"f\"/>"), "Field \"f\" cannot be read", nullptr},
-        {"dialog without name", SceneXml("", "<Dialog/>"), "Attribute \"name\" not found", nullptr},
         {"missing picture set", SceneXml("", ""), "Picture set \"data.dat/scenes/hall\" not found",
          [](QstScene& s) { EXPECT_NE(s.m_pictureSet, nullptr); }, false},
     };
@@ -357,8 +354,8 @@ TEST_F(QstSceneLoad, RepeatedListsAndDialoguesReplaceTheEarlier)
 {
     bool ok = false;
     // The earlier list and dialogue are freed (the leak checker watches).
-    auto scene = LoadHall(SceneXml("", "<Romashka name=\"l\" pos=\"1,1\"/><Dialog name=\"d\"/>"
-                                       "<Romashka name=\"l\" pos=\"2,2\"/><Dialog name=\"d\"/>"),
+    auto scene = LoadHall(SceneXml("", "<Romashka name=\"l\" pos=\"1,1\"/><Dialog id=\"d\" start_text=\"t\"/>"
+                                       "<Romashka name=\"l\" pos=\"2,2\"/><Dialog id=\"d\" start_text=\"t\"/>"),
                           &ok);
     ASSERT_TRUE(ok);
     ASSERT_EQ(scene->m_romashkas.size(), 1u);

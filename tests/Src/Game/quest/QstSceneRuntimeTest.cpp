@@ -7,6 +7,8 @@
 #include "Corvane/Core/Lang/Lang.h"
 #include "Src/Game/Game.h"
 #include "Src/Game/GameBoard.h"
+#include "Src/Game/MainMenu.h"
+#include "Src/Game/quest/ScenesInfo.h"
 #include "Src/Game/quest/GameControllerCommon.h"
 #include "Src/Game/quest/Layer/QstField.h"
 #include "Src/Game/quest/QstActor.h"
@@ -21,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,9 +75,12 @@ public:
     {
         ++updates;
         if (m_trace)
-            m_trace->push_back("field " + base::WStringToString(m_name, 1));
+            m_trace->push_back("field " + base::WStringToString(m_name, 1) + (onUpdate ? onUpdate() : ""));
         QstField::Update(dt);
     }
+
+    // What the field notes of the scene when it is updated.
+    std::function<std::string()> onUpdate;
     bool MouseDown(int, int, int, int) override
     {
         ++presses;
@@ -98,7 +104,9 @@ public:
     {
     }
     void DoStart() override {}
-    void DoUpdate(float) override { m_trace->push_back("actions"); }
+    void DoUpdate(float) override { m_trace->push_back("actions" + (onUpdate ? onUpdate() : "")); }
+
+    std::function<std::string()> onUpdate;
 
 private:
     std::vector<std::string>* m_trace;
@@ -122,15 +130,25 @@ private:
 class QstSceneRuntime : public QuestTest
 {
 protected:
+    // A run without frames: the board the game switched to is the test's to delete.
+    static void DropBoard()
+    {
+        Game* game = quest_test::TheGame();
+        delete game->mCurrentBoard;
+        game->mCurrentBoard = nullptr;
+    }
+    static Sexy::GameBoard* Board() { return dynamic_cast<Sexy::GameBoard*>(quest_test::TheGame()->mCurrentBoard); }
     QstSceneRuntime()
     {
+        // The controller must not hold a scene the store deletes.
+        Sexy::GameControllerCommon::Instance()->ReleaseLevel();
         StoreAll::Instance()->ReleaseAll();
         Prof::Instance()->Clear();
         *Sexy::GameControllerCommon::GetPlayerInfo() = Sexy::PlayerInfo();
         g_gameIni.Load(L"res/none.xml");
         Game* game = quest_test::TheGame();
-        game->m_board.reset();
-        game->m_sceneMusicRequests.clear();
+        DropBoard();
+        game->mMusicCluster = -1;
         game->mNewBookRecord = false;
         TempTree::Write("lang.xml", "<Lang><Hog><T id=\"hog_list_t0\">Zero</T><T id=\"hog_list_t3\">Coin</T>"
                                     "<T id=\"hog_list\">All found</T></Hog>"
@@ -140,6 +158,11 @@ protected:
     }
     ~QstSceneRuntime() override
     {
+        DropBoard();
+        // Scenes and the pools carrying their items go together; the controller must not hold a
+        // scene the store deletes.
+        QstGameControllerScene::Instance()->ReleaseController();
+        Sexy::GameControllerCommon::Instance()->ReleaseLevel();
         StoreAll::Instance()->ReleaseAll();
         // Opened by the fields' resources; the game object would close it at exit.
         Sexy::GameControllerCommon::Instance()->DeletePictureSets();
@@ -287,6 +310,8 @@ TEST_F(QstSceneRuntime, ListsThatCannotBeReadAreKeptEmpty)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
+        // The controller must not hold a scene the store deletes.
+        Sexy::GameControllerCommon::Instance()->ReleaseLevel();
         StoreAll::Instance()->ReleaseAll();
         QstScene* hog = Stored("hog", SceneXml("is_frog=\"1\"", c.list));
         ASSERT_TRUE(hog->GetLoadError().empty()) << hog->GetLoadError();
@@ -302,6 +327,8 @@ TEST_F(QstSceneRuntime, ListsThatCannotBeReadAreKeptEmpty)
         EXPECT_EQ(Lines(L"doesn't exists"), 1);
     }
     // A missing pos reads as "0,0".
+    // The controller must not hold a scene the store deletes.
+    Sexy::GameControllerCommon::Instance()->ReleaseLevel();
     StoreAll::Instance()->ReleaseAll();
     QstScene* hog = Hog();
     EXPECT_EQ(hog->GetCurrentRomashka()->m_items.size(), 10u);
@@ -365,8 +392,9 @@ TEST_F(QstSceneRuntime, FoundObjectsGoToTheInventoryOnlyFromTheCurrentList)
     // e9 waits off the panel: not found yet.
     EXPECT_FALSE(hog->FindHogItem(e9));
     EXPECT_TRUE(hog->FindHogItem(e0));
+    // A find flies to the list, not into the inventory.
     Sexy::QstPoolData* pool = QstGameControllerScene::Instance()->GetPool(L"1");
-    EXPECT_TRUE(pool->HasItem(e0));
+    EXPECT_FALSE(pool->HasItem(e0));
     EXPECT_FALSE(hog->IsNotHogItem(other));
     EXPECT_TRUE(hog->IsNotHogItem(e0));
     hog->MarkHogItemFound(other);
@@ -391,11 +419,14 @@ TEST_F(QstSceneRuntime, LeavingTheHogSceneReadsItsWayOut)
         {"both values", "1", "300,200", true, 300, 200, 0},
         {"another direction", "2", " 12 , 7", false, 12, 7, 0},
         {"no values", nullptr, nullptr, false, 0, 0, 1},
-        {"bad values", "x", "y", false, 0, 0, 0},
+        {"bad values", "x", "y", false, 0, 0, 1},
+        {"one number for the point", "1", "300", true, 300, 0, 1},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
+        // The controller must not hold a scene the store deletes.
+        Sexy::GameControllerCommon::Instance()->ReleaseLevel();
         StoreAll::Instance()->ReleaseAll();
         g_gameIni.Load(L"res/none.xml");
         if (c.dir)
@@ -408,24 +439,43 @@ TEST_F(QstSceneRuntime, LeavingTheHogSceneReadsItsWayOut)
         m_log.entries.clear();
         Frames(hog, 20);
         Game* game = quest_test::TheGame();
-        ASSERT_NE(game->m_board, nullptr);
+        ASSERT_NE(Board(), nullptr);
         EXPECT_TRUE(hog->m_leavingHog);
-        EXPECT_EQ(game->m_board->m_sceneName, L"hall");
-        EXPECT_EQ(game->m_board->m_listName, L"back");
-        EXPECT_EQ(game->m_board->m_transitionFrom, hog);
-        EXPECT_EQ(game->m_board->m_transitionDirection, c.direction);
-        EXPECT_EQ(game->m_board->m_transitionPoint.x, c.x);
-        EXPECT_EQ(game->m_board->m_transitionPoint.y, c.y);
-        EXPECT_EQ(game->m_sceneMusicRequests.back(), L"hall");
+        EXPECT_EQ(Board()->m_sceneName, L"hall");
+        EXPECT_EQ(Board()->m_listName, L"back");
+        EXPECT_EQ(Board()->m_transitionFrom, hog);
+        EXPECT_EQ(Board()->m_transitionDirection, c.direction);
+        EXPECT_EQ(Board()->m_transitionPoint.x, c.x);
+        EXPECT_EQ(Board()->m_transitionPoint.y, c.y);
+        // The hall is in no cluster of the (empty) scenes table: the fixed table's default.
+        EXPECT_EQ(game->mMusicCluster, ScenesInfo::GetHogSceneCluster(L"hall"));
         EXPECT_EQ(Lines(L"SceneExit"), c.logLines);
         // Once per list.
-        game->m_board.reset();
+        DropBoard();
         Frames(hog, 5);
-        EXPECT_EQ(game->m_board, nullptr);
+        EXPECT_EQ(game->mCurrentBoard, nullptr);
         hog->SetCurrentRomashka(L"list");
         EXPECT_FALSE(hog->m_leavingHog);
         EXPECT_FALSE(hog->GetCurrentRomashka()->m_isLeaving);
     }
+}
+
+TEST_F(QstSceneRuntime, HiddenObjectHintsAreWaysIntoHiddenObjectScenes)
+{
+    // A scene whose one item leads to the target scene, which holds one useful step of its own.
+    auto write = [this](const std::string& name, const std::string& attributes, const std::string& click)
+    {
+        WritePicture(name, {{"main/bg", 0, 0, 1024, 768, 0}, {"main/thing", 10, 100, 20, 20, 1}});
+        WriteScene(name, "<Scene ambient_sounds=\"\" " + attributes + "><Item name=\"thing\" start_state=\"s\">"
+                         "<State name=\"s\" image=\"main/thing\"><OnClick><Fake " + click +
+                         "/></OnClick></State></Item><Field name=\"main\" mask=\"main/\"/></Scene>");
+    };
+    write("hall", "", "hit=\"1\" scene=\"hog\"");
+    write("yard", "", "hit=\"1\" scene=\"lane\"");
+    write("hog", "is_frog=\"1\"", "hit=\"3\"");
+    write("lane", "", "hit=\"3\"");
+    EXPECT_TRUE(StoreAll::Instance()->GetLevel(L"hall")->IsHogHintAvailable());
+    EXPECT_FALSE(StoreAll::Instance()->GetLevel(L"yard")->IsHogHintAvailable());
 }
 
 // ---- the frame update
@@ -444,11 +494,32 @@ TEST_F(QstSceneRuntime, TheUpdateRunsItsStepsInOrder)
         scene->DoItemRegActionData(data);
         scene->RunAction(nullptr, data->GetName(), true, false, false, true);
     }
+    // What each step has seen of the others when it runs.
+    auto seen = [hall]
+    {
+        return " exit=" + std::to_string(hall->m_actor->m_sceneRequests.size()) +
+               " flyin=" + std::to_string(int(hall->m_hogPanelFlyIn)) +
+               " distortion=" + std::to_string(int(hall->m_distortion->time > 0)) +
+               " fade=" + std::to_string(int(hall->m_cinemaFade > 0)) +
+               " cinema=" + std::to_string(int(hall->m_isCinemaMode)) +
+               " sparks=" + std::to_string(hall->m_hintSparks);
+    };
+    desk->onUpdate = seen;
+    for (QstScene* scene : {cellar, hall})
+        static_cast<TraceAction*>(scene->m_runningActions.back())->onUpdate = seen;
     hall->m_exitTimer = 0.01f;
+    hall->StartHogMode(1, 2);
+    hall->m_hogPanelTime = 0.01f;
     hall->SetCinemaMode(true);
+    hall->m_cinemaTimeLeft = 0.01f;
+    hall->m_autoHintTime = 0.01f;
     hall->Update(kFrame);
-    // Exit timer first, fields bottom to top, then the actions of every stored scene.
-    EXPECT_EQ(trace, (std::vector<std::string>{"field base", "field desk", "actions", "actions"}));
+    // Exit timer and fly-in before the fields (bottom to top), then the actions of every stored
+    // scene, then distortion, cinema fade, sparks and the end of cinema mode.
+    const std::string before = " exit=1 flyin=0 distortion=0 fade=0 cinema=1 sparks=0";
+    EXPECT_EQ(trace, (std::vector<std::string>{"field base", "field desk" + before, "actions" + before,
+                                               "actions" + before}));
+    EXPECT_EQ(seen(), " exit=1 flyin=0 distortion=1 fade=1 cinema=0 sparks=1");
     ASSERT_EQ(hall->m_actor->m_sceneRequests.size(), 1u);
     EXPECT_EQ(hall->m_actor->m_sceneRequests[0].scene, L"");
     EXPECT_FLOAT_EQ(hall->m_distortion->time, kFrame);
@@ -603,10 +674,10 @@ TEST_F(QstSceneRuntime, TextEventsAreComparedExactly)
     hall->OnTextEvent("end");
     EXPECT_TRUE(player->mIsGameComplete);
     player->mIsGameComplete = false;
-    const int about = game->m_aboutScreenRequests;
+    DropBoard();
     hall->OnTextEvent("the_end");
     EXPECT_TRUE(player->mIsGameComplete);
-    EXPECT_EQ(game->m_aboutScreenRequests, about + 1);
+    EXPECT_NE(dynamic_cast<Sexy::AboutScreen*>(game->mCurrentBoard), nullptr);
 }
 
 TEST_F(QstSceneRuntime, BloodSpotsAndWrongUseTexts)
@@ -664,6 +735,17 @@ TEST_F(QstSceneRuntime, EnterGroupsStartAtTheNextActionUpdate)
 }
 
 // ---- the scene controller
+
+// A description that starts the hidden-object scene of its name.
+class HogStart : public TraceData
+{
+public:
+    explicit HogStart(const std::wstring& name) : TraceData(name, nullptr) {}
+    void DoEnumHogs(std::vector<Sexy::SHogData>& hogs) override
+    {
+        hogs.push_back({base::WStringToString(GetName(), 1), "item"});
+    }
+};
 
 class QstController : public QstSceneRuntime
 {
@@ -773,6 +855,17 @@ TEST_F(QstController, PoolsAreListedAndEmptyTextsWrittenOnlyOverOldOnes)
     m_controller->LoadPools();
     EXPECT_EQ(m_controller->GetPools().size(), 1u);
     EXPECT_EQ(m_controller->GetPools().count(L"2"), 1u);
+}
+
+TEST_F(QstController, HiddenObjectScenesAreListedInSceneOrder)
+{
+    for (const char* name : {"b", "a"})
+        Stored(name, SceneXml("", ""))->DoItemRegActionData(new HogStart(L"hog_" + base::StringToWString(name, 1)));
+    std::vector<Sexy::SHogData> hogs;
+    m_controller->EnumHogs(hogs);
+    ASSERT_EQ(hogs.size(), 2u);
+    EXPECT_EQ(hogs[0].scene, "hog_a");
+    EXPECT_EQ(hogs[1].scene, "hog_b");
 }
 
 TEST_F(QstController, ReleasingSavesEverythingThenDeletesIt)

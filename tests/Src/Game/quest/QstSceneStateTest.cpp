@@ -32,7 +32,7 @@ const char kHallXml[] =
     "<Romashka name=\"list\"><RomashkaItem tag=\"t\" item=\"a\"/>"
     "<RomashkaItem tag=\"u\"><RomashkaItemPart item=\"p1\"/><RomashkaItemPart item=\"p2\"/></RomashkaItem>"
     "</Romashka>\n"
-    "<Dialog name=\"talk\"/>\n"
+    "<Dialog id=\"talk\" start_text=\"hi\"/>\n"
     "<OnEnter><Fake updates=\"5\"/></OnEnter>\n"
     "<OnLeave><Fake updates=\"9\"/></OnLeave>\n"
     "<Item name=\"a\"><State name=\"s1\"/><State name=\"s2\"/></Item>\n"
@@ -97,7 +97,7 @@ const std::string kUntouched = "<Scene is_blood=\"0\" is_photo_mode=\"0\" is_aut
                                "            <RomashkaItemPart name=\"p2\" complete=\"0\" />\n"
                                "        </RomashkaItem>\n"
                                "    </Romashka>\n"
-                               "    <Dialog id=\"talk\" start_text=\"\" activ_theme=\"0\" />\n"
+                               "    <Dialog id=\"talk\" start_text=\"hi\" activ_theme=\"-1\" />\n"
                                "</Scene>\n";
 
 TEST_F(QstSceneState, AnUntouchedSceneWritesItsFlagsListsAndDialogues)
@@ -136,7 +136,7 @@ TEST_F(QstSceneState, ProgressRoundTripsThroughItsText)
                     "            <RomashkaItemPart name=\"p2\" complete=\"1\" />\n"
                     "        </RomashkaItem>\n"
                     "    </Romashka>\n"
-                    "    <Dialog id=\"talk\" start_text=\"hello\" activ_theme=\"0\" />\n"
+                    "    <Dialog id=\"talk\" start_text=\"hello\" activ_theme=\"-1\" />\n"
                     "    <Action action_data=\"OnEnter\" is_done=\"0\" delay_action=\"1\">\n"
                     "        <Action action_data=\"OnEnter_00\" is_done=\"0\" updates_left=\"5\" />\n"
                     "    </Action>\n"

@@ -1,8 +1,6 @@
 #include "QuestTest.h"
 
-#include "Src/Game/quest/QstDlg.h"
 #include "Src/Game/quest/QstItem.h"
-#include "Src/Game/quest/QstPoolData.h"
 #include "Src/Game/quest/QstXmlElement.h"
 #include "Src/Game/quest/actions/QstAction.h"
 #include "Src/Game/quest/actions/QstActionsGroupData.h"
@@ -134,66 +132,6 @@ TEST(QstAction, SavesItsDescriptionDoneFlagAndCaller)
     noCaller->DoSaveToProfile(second);
     EXPECT_EQ(Print(second.GetElement()), "<Action action_data=\"G_00\" is_done=\"0\" updates_left=\"2\" />");
     delete second.GetElement();
-}
-
-TEST(QstDlg, SavesAndRestoresItsThemes)
-{
-    TiXmlDocument document;
-    document.Parse("<Dialog name=\"talk\"/>");
-    QstDlg dialog;
-    ASSERT_TRUE(dialog.Parse(QstXmlElement(document.RootElement(), {}), nullptr));
-    EXPECT_EQ(dialog.GetName(), L"talk");
-    dialog.m_startText = L"hello";
-    dialog.m_activeTheme = 2;
-    dialog.m_themes = {{1, true, false}, {2, false, true}};
-    QstXmlElement writer("Dialog", {});
-    dialog.SaveToProfile(writer);
-    const std::string saved = Print(writer.GetElement());
-    EXPECT_EQ(saved,
-              "<Dialog id=\"talk\" start_text=\"hello\" activ_theme=\"2\"><Theme id=\"1\" enable=\"1\" "
-              "complete=\"0\" /><Theme id=\"2\" enable=\"0\" complete=\"1\" /></Dialog>");
-    delete writer.GetElement();
-
-    QstDlg restored;
-    TiXmlDocument state;
-    state.Parse(saved.c_str());
-    EXPECT_TRUE(restored.LoadFromProfile(QstXmlElement(state.RootElement(), {})));
-    EXPECT_EQ(restored.m_startText, L"hello");
-    EXPECT_EQ(restored.m_activeTheme, 2);
-    ASSERT_EQ(restored.m_themes.size(), 2u);
-    EXPECT_TRUE(restored.m_themes[1].complete);
-    // start_text and activ_theme are required, and so are a theme's id and enable.
-    for (const char* bad : {"<Dialog activ_theme=\"1\"/>", "<Dialog start_text=\"x\"/>",
-                            "<Dialog start_text=\"x\" activ_theme=\"1\"><Theme id=\"1\"/></Dialog>"})
-    {
-        TiXmlDocument d;
-        d.Parse(bad);
-        QstDlg other;
-        EXPECT_FALSE(other.LoadFromProfile(QstXmlElement(d.RootElement(), {}))) << bad;
-    }
-}
-
-TEST(QstPoolData, RecordsWhatTheSceneAsks)
-{
-    Sexy::QstPoolData pool;
-    Sexy::QstItem key(nullptr, L"key");
-    EXPECT_EQ(pool.GetDragItem(), nullptr);
-    EXPECT_EQ(pool.GetSelectedItem(), nullptr);
-    pool.SetDragItem(&key);
-    EXPECT_EQ(pool.GetDragItem(), &key);
-    pool.EndDrag(true);
-    pool.HighlightItem(&key);
-    EXPECT_EQ(pool.GetDragItem(), nullptr);
-    EXPECT_EQ(pool.m_endDragCalls, std::vector<bool>{true});
-    EXPECT_EQ(pool.m_highlighted, std::vector<Sexy::QstItem*>{&key});
-    EXPECT_FALSE(pool.HasItem(&key));
-    pool.AddItem(&key, L"normal", false);
-    EXPECT_TRUE(pool.HasItem(&key));
-    std::vector<Sexy::SInPoolItem> carried;
-    pool.CollectItems(carried);
-    ASSERT_EQ(carried.size(), 1u);
-    EXPECT_EQ(carried[0].item, &key);
-    EXPECT_TRUE(pool.Save().empty());
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "QuestTest.h"
 
+#include "Corvane/Core/Widget/Dialog.h"
+#include "Corvane/Core/Widget/FrameManager.h"
+
 #include "Corvane/Core/App/Application.h"
 #include "Src/Game/Game.h"
 #include "Src/Game/quest/QstXmlElement.h"
@@ -8,6 +11,8 @@
 #include "Support/FakeRender.h"
 #include "Support/RecordFrame.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace quest_test
@@ -27,6 +32,20 @@ Game* TheGame()
     return game;
 }
 
+void DropBoards()
+{
+    Game* game = TheGame();
+    if (widget::FrameManager* frames = game->GetFrameManager())
+    {
+        if (game->mCurrentBoard)
+            frames->RemoveFrame(game->mCurrentBoard, true, false);
+        frames->Flush();
+    }
+    else
+        delete game->mCurrentBoard;
+    game->mCurrentBoard = nullptr;
+}
+
 render::test::FakeRender& TheRender()
 {
     return *static_cast<render::test::FakeRender*>(TheGame()->GetRender());
@@ -35,6 +54,27 @@ render::test::FakeRender& TheRender()
 void Frame(const std::function<void(render::Graphics&)>& draw)
 {
     render::test::RecordFrame(TheRender(), draw);
+}
+
+std::vector<std::vector<int>> DrawnBoxes()
+{
+    std::vector<std::vector<int>> boxes;
+    for (const auto& d : TheRender().draws)
+    {
+        for (size_t i = 0; i + 3 < d.vertices.size(); i += 4)
+        {
+            float l = 1e9f, t = 1e9f, r = -1e9f, b = -1e9f;
+            for (size_t k = i; k < i + 4; ++k)
+            {
+                l = std::min(l, d.vertices[k].x + 0.5f), t = std::min(t, d.vertices[k].y + 0.5f);
+                r = std::max(r, d.vertices[k].x + 0.5f), b = std::max(b, d.vertices[k].y + 0.5f);
+            }
+            boxes.push_back(
+                {int(std::lround(l)), int(std::lround(t)), int(std::lround(r)), int(std::lround(b))});
+        }
+    }
+    std::sort(boxes.begin(), boxes.end());
+    return boxes;
 }
 
 QuestTest::QuestTest()

@@ -38,6 +38,10 @@ Game* TheGame();
 render::test::FakeRender& TheRender();
 // One frame on the game's renderer; its replayed draws are kept in TheRender().draws.
 void Frame(const std::function<void(render::Graphics&)>& draw);
+// Every replayed quad's box (left, top, right, bottom), sorted.
+std::vector<std::vector<int>> DrawnBoxes();
+// Frees the boards a scene switch gave the game (the frame manager deletes widgets late).
+void DropBoards();
 
 
 // A fresh data folder as the current directory, image containers registered, log captured.
