@@ -572,6 +572,30 @@ TEST_F(GameShell, TheFirstFrameIsBlackBeforeAnythingLoadsAndMissingCursorPicture
     game->ReleaseRender();
 }
 
+TEST_F(GameShell, FramesStillQueuedWhenTheWindowClosesAreDeletedWithTheRest)
+{
+    // A frame that counts its deletion.
+    class Counted : public widget::Frame
+    {
+    public:
+        explicit Counted(int& deleted) : m_deleted(deleted) {}
+        ~Counted() override { ++m_deleted; }
+
+    private:
+        int& m_deleted;
+    };
+    int deleted = 0;
+    auto* listed = new Counted(deleted);
+    ASSERT_EQ(Frames()->AddFrame(listed, false, false, false), CV_OK);
+    auto* leaving = new Counted(deleted);
+    ASSERT_EQ(Frames()->AddFrame(leaving, false, false, false), CV_OK);
+    // Asked for during the last update: a deletion and an addition, neither carried out yet.
+    ASSERT_EQ(Frames()->RemoveFrame(leaving, true, true), CV_OK);
+    ASSERT_EQ(Frames()->AddFrame(new Counted(deleted), true, true, true), CV_OK);
+    game->ReleaseRender();
+    EXPECT_EQ(deleted, 3);
+}
+
 // ---- The logos and the intro
 
 TEST(SplashLogoList, ListsFillTheSlotsFromTheFirstOnAndLaterListsOverwrite)
