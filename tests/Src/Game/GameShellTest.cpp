@@ -6,6 +6,7 @@
 #include "Src/Game/GameBase.h"
 #include "Src/Game/GameCursor.h"
 #include "Src/Game/SoundTable.h"
+#include "Src/Game/GamePlayHooks.h"
 #include "Src/Game/MainMenu.h"
 #include "Src/Game/SplashWidget.h"
 #include "Src/Game/quest/GameControllerCommon.h"
@@ -35,6 +36,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -674,6 +677,49 @@ TEST_F(GameShell, LogosShowFourSecondsEachThenAFailingIntroStillReachesTheMenuWi
     ASSERT_EQ(Frames()->Update(0.0f), CV_OK);
     for (const auto& entry : Frames()->GetFrames())
         EXPECT_EQ(dynamic_cast<SplashWidget*>(entry.first), nullptr);
+    game->ReleaseRender();
+}
+
+TEST_F(GameShell, AnIntroThatCannotStartAtAStepStillReachesTheMenuWithTheResources)
+{
+    WriteCursorPictures();
+    WriteFonts();
+    const struct
+    {
+        const char* step;
+        bool video;
+        bool hooks;
+    } cases[] = {
+        {"open data.dat/video/01_Intro.ogv", false, true},
+        {"video screen", true, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.step);
+        std::filesystem::remove_all("data.dat/video");
+        if (c.video)
+        {
+            std::filesystem::create_directories("data.dat/video");
+            std::filesystem::copy_file(CORVANE_VIDEO_FRAME_CLIP, "data.dat/video/01_Intro.ogv");
+        }
+        if (!c.hooks)
+            game->SetPlayHooks(nullptr);
+        game->mResourcesLoaded = false;
+        game->mCurrentBoard = nullptr;
+        EXPECT_NE(game->StartIntroVideo(), CV_OK);
+        EXPECT_EQ(CountLog(L"The intro video could not start (" + std::wstring(c.step, c.step + strlen(c.step))), 1);
+        EXPECT_TRUE(game->mResourcesLoaded);
+        EXPECT_TRUE(game->mIntroStarted);
+        EXPECT_EQ(game->mVideoPlayer, nullptr);
+        EXPECT_EQ(game->mVideoImage, nullptr);
+        EXPECT_EQ(game->mVideoWidget, nullptr);
+        EXPECT_NE(dynamic_cast<MainMenu*>(game->mCurrentBoard), nullptr);
+        ASSERT_EQ(Frames()->Update(0.0f), CV_OK);
+        Frames()->RemoveAllFrames(true, false);
+        if (!c.hooks)
+            InstallPlayHooks(*game);
+    }
+    game->mCurrentBoard = nullptr;
     game->ReleaseRender();
 }
 
