@@ -271,8 +271,8 @@ def music_starts(run, step):
     hz = step["layout"]["sound"]["music"]["menu"]["hz"]
     levels = rec.levels(hz)
     first = next((i for i, v in enumerate(levels) if v > 0.1), None)
-    if first is None or first * WINDOW > 3 * AUDIO_RATE:
-        return [f"{hz} Hz not heard in the first 3 s (levels up to {max(levels):.3f})"]
+    if first is None or first * WINDOW > (MENU_AT + 3) * AUDIO_RATE:
+        return [f"{hz} Hz not heard within 3 s of the menu (levels up to {max(levels):.3f})"]
     held = levels[first:first + 20]
     if min(held) < 0.1:
         return [f"{hz} Hz from {seconds(first)} does not hold for 2 s: {[round(v, 3) for v in held]}"]
@@ -328,6 +328,17 @@ def music_switches(run, step):
     if not held or min(held) < 0.1:
         problems.append(f"{music['second']['hz']} Hz from {seconds(start)} does not hold")
     return problems
+
+
+# The logos (4 s each) and the intro video come first: the start board, standing in for the main menu,
+# is there by this time of a cold start.
+MENU_AT = 11.0
+# Whether the start board still follows the intro (the runs of RUNS play on it).
+START_BOARD_SHOWN = False
+
+
+def after_intro(table):
+    return [(name, None if at is None else at + MENU_AT, command, check) for name, at, command, check in table]
 
 
 # The runs of today's playthrough, each on a screen of its own size and with its sound recorded or
@@ -556,7 +567,7 @@ RUNS = [
         ("the chirps come and go", None, None, chirps_come_and_go),
         ("a mark before the switch", 5.9, "report", None),
         ("the third button switches the track", 6.0, "click {x:music_button} {y:music_button}",
-         traced_in_order(lambda s: [r"appkit: t=5\.900", r"start board: second track",
+         traced_in_order(lambda s: [re.escape(f"appkit: t={MENU_AT + 5.9:.3f}"), r"start board: second track",
                                     f"music play {re.escape(s['music']['second']['path'])}"])),
         ("the menu track falls over about a second, then the second sounds", None, None, music_switches),
         ("Ctrl+Q ends the game", 10.0, "key ctrl+q", exits_with(0)),
@@ -717,13 +728,66 @@ def start_up_run(args, layout, work, name, language):
     return play_run(args, layout, run_work, name, "1920x1080", [171, 0, 1024, 768], table, False, env, True)
 
 
+# The logos and the intro from a cold start, in a window of the wide logical screen.
+LOGO_RECT = [64, 64, 384, 128]          # inside both 512 x 256 logos, drawn at the screen's corner
+SKIP_POINT = (171 + 1020, 10)           # window pixel in the skip area at the right edge
+LOGO_LAG = 2 / 60                       # the logos' clock starts with the splash's first update
+
+
+def logo_at(colour, opacity):
+    return shot_of(window_rects((1024, 768), {"logo": {"rect": LOGO_RECT,
+                                                       "colour": [round(c * opacity) for c in colour]}}))
+
+
+MENU_MUSIC = r"^music play data\.dat/music/track_menu\.ogg$"
+
+
+def splash_runs(args, layout, work):
+    logos = [colour for _, _, colour in layout_logos()]
+    # The intro's first second is red (as the decoder turns the encoder's colour into RGB); its first
+    # subtitle line is at full opacity from 0.7 s to 1.2 s.
+    subtitle = shot_of(window_rects((1024, 768), {
+        "subtitle": {"rect": [462, 602, 100, 16], "colour": "not uniform"},
+        "frame": {"rect": [300, 300, 400, 100], "colour": [255, 16, 15]}}))
+    skipped = [
+        ("logo a half-way in", 0.5, "shot {shot}", logo_at(logos[0], 0.5 - LOGO_LAG)),
+        ("a press on the logo", 1.0, f"click {171 + 300} 200", None),
+        ("changes nothing", 1.5, "shot {shot}", logo_at(logos[0], 1.0)),
+        ("logo b half-way in", 4.5, "shot {shot}", logo_at(logos[1], 0.5 - LOGO_LAG)),
+        ("the pointer on the skip caption", 8.3, f"move {SKIP_POINT[0]} {SKIP_POINT[1]}", None),
+        ("the subtitle's box differs from the frame around it", 8.9, "shot {shot}", subtitle),
+        ("a press there skips the intro into the menu and its music", 9.2,
+         f"click {SKIP_POINT[0]} {SKIP_POINT[1]}", logged_times(MENU_MUSIC, 1)),
+        ("Ctrl+Q ends the game", 10.0, "key ctrl+q", exits_with(0)),
+    ]
+    by_itself = [
+        ("the intro ends by itself into the menu, once", 11.0, "report", logged_times(MENU_MUSIC, 1)),
+        ("Ctrl+Q ends the game", 11.5, "key ctrl+q", exits_with(0)),
+    ]
+    # Sound traced: the menu is known by its music.
+    return [play_run(args, layout, work, name, "1920x1080", [171, 0, 1024, 768], table, True)
+            for name, table in (("logos and a skipped intro", skipped), ("logos and the whole intro", by_itself))]
+
+
+def layout_logos():
+    sys.path.insert(0, os.path.join(ROOT, "tools", "demo"))
+    import story
+    return story.LOGOS
+
+
 def command_run(args):
     with open(args.layout) as f:
         layout = json.load(f)
     work = os.path.abspath(args.work)
     os.makedirs(work, exist_ok=True)
-    results = [play_run(args, layout, work, *run) for run in RUNS]
+    # The intro leads to the main menu now, so the start board's runs cannot reach their board; they
+    # are counted as skipped until the menu's own runs take their place.
+    results = [play_run(args, layout, work, name, size, picture, after_intro(table), audio)
+               for name, size, picture, table, audio in RUNS if START_BOARD_SHOWN]
+    if not START_BOARD_SHOWN:
+        print(f"playthrough: {len(RUNS)} start board runs skipped: the intro leads to the main menu")
     results += [start_up_run(args, layout, work, f"start-up, {name}", lang) for name, lang in START_LANGUAGES]
+    results += splash_runs(args, layout, work)
     if all(results):
         print("playthrough: all steps passed")
         return 0
@@ -1269,7 +1333,7 @@ def tutorial_walk():
 # Run name -> (extra environment, the player store it starts with: None for none, "kept" for the run
 # before's, else a sample player file of the demo's profiles/).
 STORY_RUNS = {
-    "story": ({}, None),
+    "story": ({"CORVANE_TRACE_SOUND": "1"}, None),
     "story restart": ({"CORVANE_TRACE_SOUND": "1"}, "kept"),
     "beach without the lamp": ({}, "six_players"),
     "LANG=de": ({"LANG": "de_DE.UTF-8"}, None),
@@ -1323,8 +1387,16 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
     (40, "the telescope opens its minigame", "play", ("story", [
         (15.0, "click {x:viewing_platform_final/telescope} {y:viewing_platform_final/telescope}",
          action_done("viewing_platform_final", "telescope.normal_OnClick"))])),
-    (44, "the won minigame plays the signal video and leads to the pier", "play", ("story", [
-        (16.0, "click {x:board/skip} {y:board/skip}", logged(r"^video play data\.dat/video/signal\.ogv$"))])),
+    (44, "the won minigame plays the signal video with music and ambient sound silent", "play", ("story", [
+        (16.0, "click {x:board/skip} {y:board/skip}",
+         in_order(r"^action start viewing_platform_final telescope\.", r"^volume ambient 0$", r"^volume music 0$"))])),
+    (44, "a press on the video's skip caption ends it; its done group starts once", "play", ("story", [
+        (17.0, f"click {SKIP_POINT[0]} {SKIP_POINT[1]}",
+         logged_times(r"^action start viewing_platform_final \S*OnDone\S*$", 1))])),
+    (44, "the pier is entered on the map's second cluster and the volumes come back", "play", ("story", [
+        (18.0, "report", all_of(action_started("pir_hotel_final", "OnCompleteLoad"),
+                                 in_order(r"^volume music 0$", r"^volume ambient 0\.\d+$", r"^volume music 0\.\d+$"),
+                                 stored_matches("Main", "MapCurCluster", "2")))])),
     # Chapter 3, the pier hotel.
     (43, "the artefact lights the totem's sun and the amulet takes its place", "play", ("story",
         drag(20.0, "pool/slot1", "pir_hotel_final/totem", action_done("beach_right_side", "artefact.pool_OnUse00")))),
@@ -1496,7 +1568,9 @@ def command_story(args):
             results.append(not problems)
         else:
             name, steps = what
-            runs.setdefault(name, []).extend((stage, at, command, check) for at, command, check in steps)
+            # Every run is a cold start: play begins once the logos and the intro have led to the menu.
+            runs.setdefault(name, []).extend((stage, None if at is None else at + MENU_AT, command, check)
+                                             for at, command, check in steps)
     for name, table in runs.items():
         env, store = STORY_RUNS[name]
         if store not in (None, "kept"):

@@ -1161,7 +1161,7 @@ def build(stage, tools):
 
     video = os.path.join(stage, "data.dat", "video", "01_Intro.ogv")
     os.makedirs(os.path.dirname(video))
-    run(tool("cvtheoraenc"), [video, "--size", "682x384", "--frames", "50", "--fps", "25/1", "--pattern", "motion",
+    run(tool("cvtheoraenc"), [video, "--size", "682x384", "--frames", "50", "--fps", "25/1", "--pattern", "seconds",
                               "--quality", "32"], "data.dat/video/01_Intro.ogv")
 
     write_sound(stage, tool("cvsoundgen"), "data.dat/sound/buttonPress.ogg", ["--chord", "660,990", "--seconds", "0.15"])
@@ -1501,7 +1501,7 @@ def docs_text():
         "| fonts | " + ", ".join(f"fonts/{n}" for n in FONT_NAMES) +
         " (BMFont XML with one page) | `cvfontgen ttf` from DejaVu: the number is the pixel size; Sans for "
         "Arial, MyriadPro and Franklin, Serif for Garamond and Cambria; B bold, I italic |",
-        "| intro video | video/01_Intro.ogv, 682 x 384, 2 s at 25 frames a second | `cvtheoraenc` |",
+        "| intro video | video/01_Intro.ogv, 682 x 384, 2 s at 25 frames a second, one colour a second | `cvtheoraenc` |",
         "| sound | sound/buttonPress.ogg | `cvsoundgen` |",
         "| music | " + ", ".join(f"{p[len('data.dat/'):]} ({hz} Hz)" for _, p, hz in MUSIC_TRACKS) +
         f", {MUSIC_SECONDS} s tones | `cvsoundgen` |",

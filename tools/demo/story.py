@@ -94,7 +94,7 @@ PICTURE_SETS = [
      "42"),
     ("tutorial question", "gui/tutorial/question_dialog",
      ["back", "text", *buttons("yes/changemode_", "no/changemode_")], "42"),
-    ("main menu", "gui/main_menu_final", [], "37"),
+    ("main menu", "gui/main_menu_final", ["back", "play_in", "play_ac"], "37"),
     ("yes/no dialog", "gui/dialog_yes_no_final", [], "36"),
     ("players", "gui/profiles_final", [], "37"),
     ("options", "gui/options_final", [], "36"),
@@ -121,7 +121,8 @@ STORY_VIDEO = "signal"
 VIDEO_SIZE = "682x384"
 # Subtitle files beside the videos: file -> lines (text id in section "Subtitles", start s, end s).
 SUBTITLES = {
-    "data.dat/video/sub.txt": [("intro_1", 0.2, 1.0), ("intro_2", 1.0, 1.9)],
+    # Two lines at once for a while, the second too short to reach full opacity.
+    "data.dat/video/sub.txt": [("intro_1", 0.2, 1.2), ("intro_2", 0.8, 1.4)],
     f"data.dat/video/{STORY_VIDEO}.txt": [("signal_1", 0.1, 0.9)],
 }
 SUBTITLE_COLOUR = (255, 240, 200)
@@ -668,7 +669,7 @@ def write_story(stage, run_tool, tools, write_layer_folder, write_text, write_pn
     video = os.path.join(stage, "data.dat", "video", STORY_VIDEO + ".ogv")
     os.makedirs(os.path.dirname(video), exist_ok=True)
     run_tool(os.path.join(tools, "cvtheoraenc"), [video, "--size", VIDEO_SIZE, "--frames", "25", "--fps", "25/1",
-                                                  "--pattern", "motion", "--quality", "32"],
+                                                  "--pattern", "seconds", "--quality", "32"],
              f"data.dat/video/{STORY_VIDEO}.ogv")
     for path, lines in SUBTITLES.items():
         write_text(os.path.join(stage, *path.split("/")), subtitles_text(lines))
@@ -804,7 +805,7 @@ def docs_now_rows():
         "the generator |",
         "| story sounds | " + ", ".join(f"sound/{n}.ogg ({hz} Hz)" for n, hz in SOUNDS) +
         f", {SOUND_SECONDS} s tones | `cvsoundgen` |",
-        f"| story video | video/{STORY_VIDEO}.ogv, {VIDEO_SIZE.replace('x', ' x ')}, 1 s | `cvtheoraenc` |",
+        f"| story video | video/{STORY_VIDEO}.ogv, {VIDEO_SIZE.replace('x', ' x ')}, 1 s, one colour | `cvtheoraenc` |",
         "| subtitles | " + "; ".join(f"{p[len('data.dat/'):]}: " + ", ".join(k for k, _, _ in lines)
                                       for p, lines in SUBTITLES.items()) + " (section Subtitles) | the generator |",
         "| logos | logo/logo.ini: " + ", ".join(n for n, _, _ in LOGOS) + " | the generator |",
