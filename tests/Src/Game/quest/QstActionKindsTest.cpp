@@ -5,6 +5,7 @@
 #include "Corvane/Core/Lang/Lang.h"
 #include "Src/Game/Game.h"
 #include "Src/Game/quest/GameControllerCommon.h"
+#include "Src/Game/quest/PlayerInfo.h"
 #include "Src/Game/quest/QstGameControllerScene.h"
 #include "Src/Game/quest/StoreAll.h"
 #include "Src/Game/quest/QstItem.h"
@@ -637,6 +638,8 @@ TEST_F(QstActionKinds, UnknownNamesChangeNothingAndTheActionsAreDone)
                             "<EnableTheme name=\"ghost_theme\" dialog=\"nobody\" theme=\"t\" enabled=\"1\"/>"
                             "<SetStartDialogText name=\"ghost_start\" dialog=\"nobody\" text=\"t\"/>"
                             "<RemoveDialog name=\"bye\"/>"
+                            "<ClearBlood name=\"spot0\" num=\"0\"/><ClearBlood name=\"medal\" show_medal=\"1\"/>"
+                            "<AddProgress name=\"progress\"/>"
                             "</OnClick></State></Item><Field name=\"main\" mask=\"main/\"/>"
                             "<Field name=\"box\" mask=\"box/\"/></Scene>");
     QstGameControllerScene* controller = QstGameControllerScene::Instance();
@@ -664,6 +667,27 @@ TEST_F(QstActionKinds, UnknownNamesChangeNothingAndTheActionsAreDone)
     for (int i = 0; i < 120; ++i)
         cabin->UpdatePopupFields(kFrame);
     EXPECT_EQ(cabin->m_popupFields.size(), 1u) << "the top popup closes";
+
+    // Blood spots and progress reach the player's record of the scene's part.
+    PlayerInfo* player = GameControllerCommon::GetPlayerInfo();
+    ASSERT_NE(player, nullptr);
+    SInterfaceDataCluster& part = player->GetInterfaceDataCluster(cabin->GetPoolName());
+    part = SInterfaceDataCluster();
+    cabin->m_isBlood = true;
+    cabin->RunAction(nullptr, L"spot0", true, true, false, true);
+    EXPECT_FALSE(cabin->m_isBlood) << "cleared at the start";
+    EXPECT_TRUE(part.mSpots.empty()) << "recorded in the first update";
+    cabin->UpdateActions(kFrame);
+    EXPECT_TRUE(part.mSpots.count(0) && part.mSpots[0].mCleared);
+    EXPECT_FALSE(part.mMedal);
+    cabin->RunAction(nullptr, L"medal", true, true, false, true);
+    cabin->UpdateActions(kFrame);
+    EXPECT_TRUE(part.mMedal);
+    EXPECT_EQ(part.mSpots.size(), 1u);
+    const float before = player->mProgress;
+    run(L"progress");
+    EXPECT_FLOAT_EQ(player->mProgress - before, 1.0f / 22) << "one part of the 22 counted without a configuration";
+
     controller->SetLevelName(L"");
     GameControllerCommon::Instance()->ReleaseLevel();
     StoreAll::Instance()->ReleaseAll();
