@@ -432,6 +432,7 @@ TEST_F(QstActionKinds, PresentationActionsParse)
         {"<MsgBook/>", false, "Attribute \"record\" not found", ""},
         {"<TextEvent event=\"end\"/>", true, "", "event=end"},
         {"<TextEvent/>", false, "Attribute \"event\" not found", ""},
+        {"<TextEvent event=\"\"/>", true, "", "event="},
         {"<ClearBlood/>", false, oneOf, ""},
         {"<ClearBlood num=\"0\"/>", true, "", "num=0 medal=0"},
         {"<ClearBlood num=\"-1\"/>", false, oneOf, ""},
@@ -442,6 +443,7 @@ TEST_F(QstActionKinds, PresentationActionsParse)
         {"<ForceHint/>", true, "", ""},
         {"<AddParticles particles_name=\"glow\" pos=\"1,2\"/>", true, "", "particles=glow"},
         {"<AddParticles pos=\"1,2\"/>", false, "Attribute \"particles_name\" not found", ""},
+        {"<AddParticles particles_name=\"\"/>", true, "", "particles="},
     });
     // A Sound child without a name is left out with a line, once per such child.
     quest_test::Element element("<SoundRnd name=\"r\"><Sound/><Sound/></SoundRnd>");
@@ -472,8 +474,11 @@ TEST_F(QstActionKinds, ProgressQuestAndDialogueActionsParse)
         {"<CompleteQuest id=\"q\" text=\"t\" caption=\"c\" complete=\"0\"/>", true, "",
          "id=q text=t caption=c complete=1 visible=0 group=x_OnDoneCompleteQuest[0]"},
         {"<CompleteQuest id=\"q\" text=\"t\"/>", false, "Attribute \"caption\" not found", ""},
+        {"<CompleteQuest text=\"t\" caption=\"c\"/>", false, "Attribute \"id\" not found", ""},
+        {"<CompleteQuest id=\"q\" caption=\"c\"/>", false, "Attribute \"text\" not found", ""},
         {"<AddDialog dialog=\"keeper\"/>", true, "", "dialog=keeper"},
         {"<AddDialog dialog=\"\"/>", false, "Attribute \"dialog\" not found", ""},
+        {"<AddDialog/>", false, "Attribute \"dialog\" not found", ""},
         {"<EnableTheme dialog=\"d\" theme=\"t\" enabled=\"1\"/>", true, "", "dialog=d theme=t enabled=1"},
         {"<EnableTheme dialog=\"d\" theme=\"t\" enabled=\"0\"/>", true, "", "dialog=d theme=t enabled=0"},
         {"<EnableTheme dialog=\"d\" theme=\"t\" enabled=\"yes\"/>", true, "", "dialog=d theme=t enabled=0"},
@@ -483,6 +488,7 @@ TEST_F(QstActionKinds, ProgressQuestAndDialogueActionsParse)
         {"<SetStartDialogText dialog=\"d\" text=\"hi\"/>", true, "", "dialog=d text=hi"},
         {"<SetStartDialogText dialog=\"d\" text=\"\"/>", false, "Attribute \"text\" not found", ""},
         {"<SetStartDialogText text=\"hi\"/>", false, "Attribute \"dialog\" not found", ""},
+        {"<SetStartDialogText dialog=\"d\"/>", false, "Attribute \"text\" not found", ""},
         {"<EnableTutorial enable=\"1\"/>", true, "", "enable=1"},
         {"<EnableTutorial enable=\"on\"/>", true, "", "enable=0"},
         {"<EnableTutorial/>", false, "Attribute \"enable\" not found", ""},
