@@ -1183,6 +1183,89 @@ def shot_of_scene(scene, rects):
                                    "rects": {n: layout["scenes"][scene]["rects"][n] for n in rects}})
 
 
+def shot_shows_hue(screen, rect_of, hue):
+    """Some pixel of the rectangle (logical units) in the step's picture is of the hue: green where
+    the other two channels lie well below the first; the rest of the window is not looked at."""
+    channel = {"red": 0, "green": 1, "blue": 2}[hue]
+
+    def check(run, step):
+        index = next((i for i, l in enumerate(run.lines) if l.startswith(f"appkit: shot {step['shot']} ")), None)
+        if index is None:
+            return [f"no report of the shot {step['shot']}"]
+        picture = run.layout_before(index)
+        if picture is None:
+            return ["no screen layout logged before the shot"]
+        width, height, px_step, rows = read_png(step["shot"])
+        lw, lh = step["layout"]["screens"][screen]["size"]
+        px, py, pw, ph = picture
+        rx, ry, rw, rh = rect_of(step["layout"]["screens"][screen])
+        for y in range(max(0, py + round(ry * ph / lh)), min(height, py + round((ry + rh) * ph / lh))):
+            for x in range(max(0, px + round(rx * pw / lw)), min(width, px + round((rx + rw) * pw / lw))):
+                c = rows[y][x * px_step:x * px_step + 3]
+                if all(c[channel] > c[i] + 100 for i in range(3) if i != channel):
+                    return []
+        return [f"no {hue} pixel in {[rx, ry, rw, rh]}"]
+    return check
+
+
+def tutorial_walk():
+    """The tutorial and the keeper's talk as a new player meets them: in the story run, yes to the start
+    question, a wrong item refused, each step's box where the layout puts it, the chest's close-up kept
+    open at the second step and the steps stored once done; a second new player ticks skip at the first
+    box and plays on freely; at the pier the keeper's window fades in, lights the line under the pointer
+    and runs the chosen theme's group once, and its state is in the store. Rows of issue 42."""
+    def click(point):
+        return f"click {{x:{point}}} {{y:{point}}}"
+    answered = r"^yes/no question: answered yes$"
+    ask_way = "pir_hotel_final_ask_way_OnActionTheme"
+    story = [
+        ("a new player is asked about the tutorial and yes turns it on", 1.8, click("tutorial_question.yes"),
+         logged(answered)),
+        ("the first box stands around its centre beside the chest, the skip box unticked", 2.1, "shot {shot}",
+         shot_of(view_of("tutorial_box", "chest"))),
+        ("a click on another item does nothing while the tutorial asks for the chest", 2.2,
+         click("cabin_2048/floor"),
+         nothing_between(answered, r"^action start cabin_2048 chest\.normal_OnClick$",
+                         r"^action start cabin_2048 floor\.normal_OnClick$")),
+        ("the chest's click brings the key's box over its close-up", 2.8, "shot {shot}",
+         shot_of(view_of("tutorial_box", "key_closeup"))),
+        ("the close-up stays open while the tutorial waits at its second step", 3.2,
+         click("tutorial_box.chest_close"), None),
+        ("the close-up and the key's box are still there", 3.3, "shot {shot}",
+         shot_of(view_of("tutorial_box", "key_closeup"))),
+        ("the keeper's window fades in with its frame", 21.82, "shot {shot}", shot_of(view_of("dialogue", "keeper"))),
+        ("the line under the pointer is green, 25 px under the enabled ask_way", 21.76,
+         "move {x:dialogue.keeper_weather} {y:dialogue.keeper_weather}", None),
+        ("the weather line is lit", 21.86, "shot {shot}",
+         shot_shows_hue("dialogue", lambda s: s["keeper"]["lines"]["weather"], "green")),
+        ("choosing ask_way runs its group", 21.9, click("dialogue.keeper_ask_way"),
+         action_started("pir_hotel_final", ask_way)),
+        ("choosing it again shows its text and runs nothing more", 21.95, click("dialogue.keeper_ask_way"),
+         logged_times(rf"^action start pir_hotel_final {ask_way}$", 1)),
+        ("the finished tutorial and the keeper's talk are in the store", None, None, all_of(
+            stored_matches("Main", "CurTutor", r".*cabin_2048,3(,.*)?"),
+            stored_matches("Scenes", "pir_hotel_final",
+                           r'(?s).*<Dialog id="keeper" start_text="keeper_start2" activ_theme="0">\s*'
+                           r'<Theme id="ask_way" enable="1" complete="1" />.*'))),
+    ]
+    skip = [
+        ("Play starts the start scene for a second new player", 1.0, "click {x:button} {y:button}",
+         action_started("cabin_2048", "OnEnter")),
+        ("yes to the tutorial", 1.8, click("tutorial_question.yes"), logged(answered)),
+        ("the skip box ticked", 2.1, click("tutorial_box.chest_tick"), None),
+        ("shows ticked", 2.3, "shot {shot}", shot_of(view_of("tutorial_box", "chest_ticked"))),
+        ("the chest passes the step and the ticked box ends the cabin's tutorial", 2.5, click("cabin_2048/chest"),
+         action_done("cabin_2048", "chest.normal_OnClick")),
+        ("the close-up closes again", 3.0, click("tutorial_box.chest_close"), None),
+        ("a click the tutorial did not ask for goes through", 3.5, click("cabin_2048/floor"),
+         action_started("cabin_2048", "floor.normal_OnClick")),
+        ("the cabin's tutorial is stored as done", 4.0, "key ctrl+q",
+         progress_saved({("Main", "CurTutor"): ",cabin_2048,3", ("Main", "IsTutorialStarted"): "1"})),
+    ]
+    return [(42, stage, "play", ("story", [(at, command, check)])) for stage, at, command, check in story] + \
+           [(42, stage, "play", ("tutorial skipped", [(at, command, check)])) for stage, at, command, check in skip]
+
+
 # Run name -> (extra environment, the player store it starts with: None for none, "kept" for the run
 # before's, else a sample player file of the demo's profiles/).
 STORY_RUNS = {
@@ -1192,6 +1275,7 @@ STORY_RUNS = {
     "beach without the lamp": ({}, "six_players"),
     "LANG=de": ({"LANG": "de_DE.UTF-8"}, None),
     "LANG=fr": ({"LANG": "fr_FR.UTF-8"}, None),
+    "tutorial skipped": ({}, None),
 }
 
 STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for name in STORY_SCENES] + [
@@ -1297,7 +1381,7 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
         (1.0, "key ctrl+q", logged(r"^Language: res/de_lang\.xml$"))])),
     (35, "LANG=fr has no file and falls back to English", "play", ("LANG=fr", [
         (1.0, "key ctrl+q", logged(r"^Language: res/en_lang\.xml$"))])),
-] + question_dialog_walk(1.0)
+] + question_dialog_walk(1.0) + tutorial_walk()
 
 
 def overlaps(a, b):

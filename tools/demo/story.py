@@ -196,7 +196,11 @@ TEXTS = {
         "keeper_start": "Who are you?",
         "keeper_start2": "Ah, you carry the amulet.",
         "keeper_ask_way": "Which way to the jungle?",
-        "keeper_way": "Climb from the pier, the ladder is yours.",
+        # Eight short lines, never wrapped, so the talk window's text height is known: its frame wants
+        # 200 px of it.
+        "keeper_way": "Climb from the pier,\nthe ladder is yours.\nBehind the hotel the path\nruns up through the "
+                      "dunes.\nKeep the sea at your back,\nfollow the old stones,\nand never leave the path\n"
+                      "when the drums begin.",
         "keeper_weather": "Nice weather today.",
         "keeper_weather_answer": "It will rain by night.",
     },
