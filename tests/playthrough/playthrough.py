@@ -1312,6 +1312,9 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
     (40, "the cabin's welcome group starts and ends, its creak played from the random pair", "play",
      ("cabin to the beach", [
          (1.0, "click {x:button} {y:button}", action_started("cabin_2048", "OnEnter")),
+         # This new player goes without the tutorial.
+         (1.8, "click {x:tutorial_question.no} {y:tutorial_question.no}",
+          logged(r"^yes/no question: answered no$")),
          (4.8, "report", all_of(in_order(r"^action start cabin_2048 OnEnter$", r"^action done cabin_2048 OnEnter$"),
                                 logged(r"^sound play data\.dat/sound/creak_[12]\.ogg$")))])),
     (40, "the chest's close-up opens over the scene with the key in it, and closes behind the taken key", "play",
