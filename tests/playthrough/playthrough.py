@@ -1335,6 +1335,7 @@ def tutorial_walk():
 STORY_RUNS = {
     "story": ({"CORVANE_TRACE_SOUND": "1"}, None),
     "story restart": ({"CORVANE_TRACE_SOUND": "1"}, "kept"),
+    "cabin to the beach": ({"CORVANE_TRACE_SOUND": "1"}, None),
     "beach without the lamp": ({}, "six_players"),
     "LANG=de": ({"LANG": "de_DE.UTF-8"}, None),
     "LANG=fr": ({"LANG": "fr_FR.UTF-8"}, None),
@@ -1370,6 +1371,40 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
         (10.0, "report", action_done("cabin_hog_03_final", "cabin_hog_03_final_list1_OnCompleteRomashka"))])),
     (40, "the open door leads to the beach", "play", ("story", [
         (12.0, "click {x:cabin_2048/door} {y:cabin_2048/door}", action_started("beach_right_side", "OnCompleteLoad"))])),
+    # The cabin's actions one by one, in a run that leaves for the beach and quits there, so that the
+    # store holds what the cabin saved.
+    (40, "the cabin's welcome group starts and ends, its creak played from the random pair", "play",
+     ("cabin to the beach", [
+         (1.0, "click {x:button} {y:button}", action_started("cabin_2048", "OnEnter")),
+         # This new player goes without the tutorial.
+         (1.8, "click {x:tutorial_question.no} {y:tutorial_question.no}",
+          logged(r"^yes/no question: answered no$")),
+         (4.8, "report", all_of(in_order(r"^action start cabin_2048 OnEnter$", r"^action done cabin_2048 OnEnter$"),
+                                logged(r"^sound play data\.dat/sound/creak_[12]\.ogg$")))])),
+    (40, "the chest's close-up opens over the scene with the key in it, and closes behind the taken key", "play",
+     ("cabin to the beach", [
+         (5.0, "click {x:cabin_2048/chest} {y:cabin_2048/chest}", action_done("cabin_2048", "chest.normal_OnClick")),
+         (5.5, "shot {shot}", shot_of_scene("cabin_2048", ["key"])),
+         (6.0, "click {x:cabin_2048/key} {y:cabin_2048/key}",
+          in_order(r"^action start cabin_2048 key\.normal_OnClick$", r"^action done cabin_2048 key\.normal_OnClick$",
+                   r"^sound play data\.dat/sound/take_item\.ogg$")),
+         (7.5, "shot {shot}", shot_of_scene("cabin_2048", ["box"]))])),
+    (40, "the key from the pool opens the door with its sound", "play", ("cabin to the beach",
+        drag(8.0, "pool/slot1", "cabin_2048/door", all_of(
+            action_done("cabin_2048", "key.pool_OnUse01"), logged(r"^sound play data\.dat/sound/door_open\.ogg$"))))),
+    (40, "the shelf's actions, each a kind the story has no other use for, start and end", "play",
+     ("cabin to the beach", [
+         (9.0, "click {x:cabin_2048/shelf} {y:cabin_2048/shelf}",
+          in_order(r"^action start cabin_2048 shelf\.normal_OnClick$", r"^action done cabin_2048 shelf\.normal_OnClick$"))])),
+    (40, "the door leads to the beach, where the store holds the cabin's progress, record and spots", "play",
+     ("cabin to the beach", [
+         (10.0, "click {x:cabin_2048/door} {y:cabin_2048/door}", action_started("beach_right_side", "OnCompleteLoad")),
+         (12.0, "key ctrl+q", all_of(
+             progress_saved({("Main", "LastScene"): "scene:beach_right_side", ("Main", "Progress"): "0.2"}),
+             stored_matches("Main", "Map", r"(.+,)?1_2 1(,.+)?"),
+             stored_matches("Notebook", "1", r"\d+,[01],[01],1,3"),
+             # Medal off; spots 0 and 1 of the shelf cleared.
+             stored_matches("Heart", "1", r"0,0,1,1,1")))])),
     # Chapter 1, the beach.
     (38, "the artefact goes to the pool and the totem chest appears", "play", ("story", [
         (13.0, "click {x:beach_right_side/artefact} {y:beach_right_side/artefact}",

@@ -492,6 +492,7 @@ SHELF_ACTIONS = [
     '<AddParticles name="shelf_particles" particles_name="hint" pos="400,140"/>',
     '<AddCoin name="shelf_add_coin" item="shelf" num="1"/>',
     '<ClearBlood name="shelf_clear_blood" num="1"/>',
+    '<ClearBlood name="shelf_clear_blood_0" num="0"/>',
     '<MsgBubble name="shelf_dust" text="shelf_dust"/>',
 ]
 
@@ -511,8 +512,9 @@ CABIN_ITEMS = {
     ]),
     # The key lies in the chest; taken, it waits in the pool for the door (or the box's lid).
     "key": ("normal", "chest_closeup", [
+        # Taken, the key leaves the close-up, which closes behind it.
         ("normal", 'image="chest_closeup/key"', '<OnClick><ToPool new_state="pool"><MsgBook record="1"/>'
-         '<Sound sound_name="take_item"/></ToPool></OnClick>',
+         '<Sound sound_name="take_item"/></ToPool><RemovePopupField field_name="chest_closeup"/></OnClick>',
          [("chest_closeup/key", "image", 500, "none")], "key.normal_OnClick", []),
         ("pool", "", '<OnUse target_item="lid" target_item_state="normal"><SetState item="lid" new_state="open"/>'
          '</OnUse><OnUse target_item="door" target_item_state="closed"><SetState item="door" new_state="open"/>'

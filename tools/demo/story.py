@@ -756,7 +756,8 @@ def set_placeholders():
 STORY_TABLE = [
     ("cabin_2048", "1", "OnEnter: bubble \"cabin_welcome\" and, after 1-3 s, a random creak (the named group "
      "\"common_creak\", which the floor board's click runs again). Tutorial of 3 steps: click the chest: its "
-     "close-up \"chest_closeup\" opens; click the key in it: the key goes to the pool with journal record 1; use "
+     "close-up \"chest_closeup\" opens; click the key in it: the key goes to the pool with journal record 1 "
+     "and the close-up closes; use "
      "the key on the door: the door opens, the key leaves the pool, a progress part. The sparkle leads into the "
      "hidden-object scene at list \"list1\". The shelf holds the actions the story has no use for, each named",
      "beach_right_side (the open door); cabin_hog_03_final"),

@@ -186,10 +186,10 @@ void QstActor::HogMode(float x, float y)
         scene->StartHogMode(x, y);
 }
 
-void QstActor::EnableTheme(QstItem* /*caller*/, const std::wstring& dialog, int theme, bool enabled)
+void QstActor::EnableTheme(QstItem* /*caller*/, const std::wstring& dialog, const std::wstring& theme, bool enabled)
 {
     if (QstScene* scene = CurrentScene())
-        scene->EnableDialogTheme(dialog, std::to_wstring(theme), enabled);
+        scene->EnableDialogTheme(dialog, theme, enabled);
 }
 
 void QstActor::SetStartDialogText(QstItem* /*caller*/, const std::wstring& dialog, const std::wstring& text)
