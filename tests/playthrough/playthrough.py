@@ -49,6 +49,12 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 TOLERANCE = 6           # per channel
 SHARE = 0.95            # of the rectangle's pixels
 RUN_SECONDS = 60        # real time a run may take
+# Seconds of play from the start to the main menu: every time of a run's script is counted from it.
+MENU_AT = 0.0
+
+
+def at(seconds):
+    return MENU_AT + seconds
 
 # Log text that marks an entry as an error. The console log carries no classes of its own, so the
 # wording is what shows a failure; sanitizer reports and refused script steps count too.
@@ -271,8 +277,8 @@ def music_starts(run, step):
     hz = step["layout"]["sound"]["music"]["menu"]["hz"]
     levels = rec.levels(hz)
     first = next((i for i, v in enumerate(levels) if v > 0.1), None)
-    if first is None or first * WINDOW > 3 * AUDIO_RATE:
-        return [f"{hz} Hz not heard in the first 3 s (levels up to {max(levels):.3f})"]
+    if first is None or first * WINDOW > at(3) * AUDIO_RATE:
+        return [f"{hz} Hz not heard in the first 3 s of the menu (levels up to {max(levels):.3f})"]
     held = levels[first:first + 20]
     if min(held) < 0.1:
         return [f"{hz} Hz from {seconds(first)} does not hold for 2 s: {[round(v, 3) for v in held]}"]
@@ -298,41 +304,54 @@ def chirps_come_and_go(run, step):
     return problems
 
 
-def music_switches(run, step):
-    """After the switch the menu track falls over about a second, then the second track sounds."""
-    rec = recording_of(run)
-    music = step["layout"]["sound"]["music"]
-    first, second = rec.levels(music["menu"]["hz"]), rec.levels(music["second"]["hz"])
-    start = next((i for i, v in enumerate(second) if v > 0.1), None)
-    if start is None:
-        return [f"{music['second']['hz']} Hz never heard (levels up to {max(second or [0]):.3f})"]
-    # Full is the track's own steady level, which the player's music volume scales.
-    steady = 0.8 * max(first[:start] or [0])
-    full = next((i for i in range(start - 1, -1, -1) if first[i] > max(steady, HEARD)), None)
-    if full is None:
-        return [f"{music['menu']['hz']} Hz not at full level before {seconds(start)}"]
-    problems = []
-    fall = (start - full) * WINDOW / AUDIO_RATE
-    if not 0.5 <= fall <= 2.5:
-        problems.append(f"{music['menu']['hz']} Hz falls from {seconds(full)} to {seconds(start)}: "
-                        f"{fall:.1f} s, about 1 s expected")
-    falling = first[full:start]
-    if any(b > a + 0.02 for a, b in zip(falling, falling[1:])):
-        problems.append(f"{music['menu']['hz']} Hz does not fall steadily: {[round(v, 3) for v in falling]}")
-    if any(v > HEARD for v in second[full:start - 1]):
-        problems.append(f"{music['second']['hz']} Hz heard during the fade-out")
-    after = first[start + 1:start + 20]
-    if any(v > HEARD for v in after):
-        problems.append(f"{music['menu']['hz']} Hz still heard after {seconds(start)}")
-    held = second[start + 1:start + 20]
-    if not held or min(held) < 0.1:
-        problems.append(f"{music['second']['hz']} Hz from {seconds(start)} does not hold")
-    return problems
+def music_cuts(first_key, second_key, hold=2.0):
+    """Play started: the first track stops at once (no fade), the second follows within a few windows
+    and holds; no other track of the layout sounds after the cut."""
+    def check(run, step):
+        rec = recording_of(run)
+        music = step["layout"]["sound"]["music"]
+        first, second = rec.levels(music[first_key]["hz"]), rec.levels(music[second_key]["hz"])
+        start = next((i for i, v in enumerate(second) if v > 0.1), None)
+        if start is None:
+            return [f"{second_key} ({music[second_key]['hz']} Hz) never heard (levels up to {max(second or [0]):.3f})"]
+        problems = []
+        last = next((i for i in range(start - 1, -1, -1) if first[i] > 0.1), None)
+        if last is None:
+            problems.append(f"{first_key} ({music[first_key]['hz']} Hz) not heard before {seconds(start)}")
+        elif start - last > 4:
+            problems.append(f"{seconds(start - last)} of silence between {first_key} and {second_key}")
+        windows = int(hold * 10)
+        held = second[start + 1:start + 1 + windows]
+        if len(held) < windows or min(held) < 0.1:
+            problems.append(f"{second_key} from {seconds(start)} does not hold for {hold:g} s")
+        for key, track in sorted(music.items()):
+            if key != second_key and any(v > HEARD for v in rec.levels(track["hz"])[start + 2:]):
+                problems.append(f"{key} ({track['hz']} Hz) heard after {seconds(start)}")
+        return problems
+    return check
+
+
+def music_ends(key):
+    """The track sounds, then stops for good, and no other track of the layout sounds after it."""
+    def check(run, step):
+        rec = recording_of(run)
+        music = step["layout"]["sound"]["music"]
+        levels = rec.levels(music[key]["hz"])
+        heard = [i for i, v in enumerate(levels) if v > 0.1]
+        if not heard:
+            return [f"{key} ({music[key]['hz']} Hz) never heard"]
+        end = heard[-1] + 1
+        problems = [] if len(levels) - end >= 20 else [f"{key} still sounds at {seconds(end)}, the end of the run"]
+        for other, track in sorted(music.items()):
+            if any(v > HEARD for v in rec.levels(track["hz"])[end + 1:]):
+                problems.append(f"{other} ({track['hz']} Hz) heard after {seconds(end)}")
+        return problems
+    return check
 
 
 # The runs of today's playthrough, each on a screen of its own size and with its sound recorded or
 # not (the last flag). A run's steps are (name, time of its script command or None, command, check). A command's "{shot}" becomes the path of the step's
-# picture, "{x:NAME}" and "{y:NAME}" the window pixel of the start board's named point: the script is
+# picture, "{x:NAME}" and "{y:NAME}" the window pixel of the main menu's named point: the script is
 # written for the picture rectangle the run expects, and the run first checks that the game logged it.
 
 def logged(pattern):
@@ -501,71 +520,118 @@ def question_dialog_walk(play_at):
         ]]
 
 
-CLICK = r"^start board: click$"
 SWITCH_TEXTS = [r"^mRender->PrepareSwitchScreenMode\(\)$", r"^SwitchWindowMode\(false\)$",
                 r"^mRender->SwitchScreenMode\(\)$", r"^mRender->PrepareSwitchScreenMode\(\)$",
                 r"^mWindow->SetWindowedSize\(\)$", r"^mRender->SwitchScreenMode\(\)$",
                 r"^SwitchWindowMode\(true\)$"]
+NEW_PLAYER = r"^question CreatePlayer$"
+ANSWERED = r"^question dialog: answered "
 
+
+def current_player(name):
+    """The player store's current player afterwards."""
+    def check(run, step):
+        path = os.path.join(run.data_home, "Hollin", "VM", "profiles.xml")
+        try:
+            found = ElementTree.parse(path).getroot().get("currentProfile")
+        except (OSError, ElementTree.ParseError) as e:
+            return [f"no readable {path}: {e}"]
+        return [] if found == name else [f"current player {found!r}, expected {name!r}"]
+    return check
+
+
+def erase_and_type(start, count, text):
+    """Steps that take count characters off the question's text line and type text."""
+    return [("backspace", at(start + 0.05 * i), "key backspace", None) for i in range(count)] + \
+        [(f"type {text}", at(start + 0.05 * count + 0.05), f"type {text}", None)]
+
+
+# Each run: (name, screen, picture rectangle, steps, recorded, the player store it starts with: None
+# for none, else a sample player file of the demo's profiles/).
 RUNS = [
-    # A window of the wide logical screen (1366 x 768), the logical screen 171 pixels in.
+    # A window of the wide logical screen (1366 x 768), the logical screen 171 pixels in. No player
+    # yet: Play asks for a name, and the new player starts on the start scene.
     ("1920x1080 windowed", "1920x1080", [171, 0, 1024, 768], [
         ("start", None, None, logged(r"^log initialized$")),
         ("data path", None, None, logged(r"^Data path: /.*/Contents/Resources/$")),
         ("screen layout", None, None, layout_is((1366, 768), [171, 0, 1024, 768])),
-        ("the start board shows its normal pictures", 1.0, "shot {shot}", shot_of(view_of("start_board", "normal"))),
-        ("resting on the button lights it", 1.1, "move {x:button} {y:button}", None),
-        ("the over picture after 0.5 s", 1.6, "shot {shot}", shot_of(view_of("start_board", "over"))),
-        ("a press", 1.7, "down {x:button} {y:button}", None),
-        ("the pressed picture after 0.05 s", 1.75, "shot {shot}", shot_of(view_of("start_board", "pressed"))),
-        ("the release clicks", 1.8, "up {x:button} {y:button}", logged(CLICK)),
-        ("the second button opens the dialog", 2.0, "click {x:dialog_button} {y:dialog_button}",
-         logged(r"^start board: dialog opened$")),
+        ("the main menu shows its pictures", at(1.0), "shot {shot}", shot_of(view_of("main_menu", "normal"))),
+        ("resting on Play lights it", at(1.1), "move {x:play} {y:play}", None),
+        ("the over picture after 0.5 s", at(1.6), "shot {shot}", shot_of(view_of("main_menu", "over"))),
+        ("a press", at(1.7), "down {x:play} {y:play}", None),
+        ("the pressed picture after 0.05 s", at(1.75), "shot {shot}", shot_of(view_of("main_menu", "pressed"))),
+        ("the release asks a new player's name", at(1.8), "up {x:play} {y:play}",
+         in_order(r"^main menu: Play$", NEW_PLAYER, r"^question dialog: asked$")),
         # Its show effect slides it in over 0.5 s, its hide fades it out over 0.4 s.
-        ("the dialog shows once it has slid in", 2.7, "shot {shot}", shot_of(view_of("start_board", "dialog"))),
-        ("modal: the board's button below does not click", 2.6, "click {x:button} {y:button}",
-         nothing_between(r"^start board: dialog opened$", r"^start board: dialog closed$", CLICK)),
-        ("the close button removes the dialog", 3.0, "click {x:dialog_close} {y:dialog_close}",
-         logged(r"^start board: dialog closed$")),
-        ("the board clicks again", 3.7, "click {x:button} {y:button}", logged_times(CLICK, 2)),
-        ("Ctrl+F to full screen", 4.0, "key ctrl+f", layout_is((1920, 1080), [240, 0, 1440, 1080])),
-        ("Ctrl+F back, with the five log texts", 4.5, "key ctrl+f", in_order(*SWITCH_TEXTS)),
-        ("Ctrl+Q ends the game", 5.0, "key ctrl+q", exits_with(0)),
+        ("the question shows once it has slid in", at(2.5), "shot {shot}",
+         shot_of(view_of("question_dialog", "normal"))),
+        ("the menu stays below it", None, None, shot_of(view_of("main_menu", "below"), earlier=True)),
+        ("modal: Exit below the question does nothing", at(2.6), "click {x:exit} {y:exit}",
+         nothing_between(NEW_PLAYER, ANSWERED, r"^main menu: ")),
+        *erase_and_type(2.8, len("Player1"), "Ada"),
+        ("yes makes Ada the new player and play starts on the start scene", at(3.5),
+         "click {x:question_dialog.yes} {y:question_dialog.yes}",
+         in_order(r"^question dialog: answered yes$", r'^New player "Ada" in slot 0$', r'^Play starts on "cabin_2048"$')),
+        ("the start scene shows once the question has faded", at(4.5), "shot {shot}",
+         shot_of(lambda layout: {"size": layout["logical_size"],
+                                 "rects": {n: layout["scenes"]["cabin_2048"]["rects"][n]
+                                           for n in ("chest", "door", "shelf")}})),
+        ("Ctrl+F to full screen", at(5.0), "key ctrl+f", layout_is((1920, 1080), [240, 0, 1440, 1080])),
+        ("Ctrl+F back, with the five log texts", at(5.5), "key ctrl+f", in_order(*SWITCH_TEXTS)),
+        ("Ctrl+Q ends the game", at(6.0), "key ctrl+q", exits_with(0)),
         ("player store afterwards", None, None, store_is_whole),
-    ], False),
+        ("Ada is the current player", None, None, current_player("Ada")),
+    ], False, None),
     # The window does not fit: full screen, letter-boxed, through the target scaled by 1.25.
     ("1280x1024 full screen", "1280x1024", [0, 32, 1280, 960], [
         ("screen layout", None, None, layout_is((1280, 1024), [0, 32, 1280, 960])),
-        ("black bars above and below", 1.0, "shot {shot}",
+        ("black bars above and below", at(1.0), "shot {shot}",
          shot_of(window_rects((1280, 1024), {"bar_top": {"rect": [0, 0, 1280, 32], "colour": [0, 0, 0]},
                                              "bar_bottom": {"rect": [0, 992, 1280, 32], "colour": [0, 0, 0]}}),
                  whole_window=(1280, 1024))),
-        ("the board scaled by 1.25 in between", None, None,
-         shot_of(view_of("start_board", "normal"), earlier=True)),
-        ("a click at the button's window point", 1.5, "click {x:button} {y:button}", logged_times(CLICK, 1)),
-        ("Ctrl+Q ends the game", 2.0, "key ctrl+q", exits_with(0)),
-    ], False),
-    # The sound demo, recorded: the menu track and the ambient theme, then the switch to the second track.
+        ("the menu scaled by 1.25 in between", None, None, shot_of(view_of("main_menu", "normal"), earlier=True)),
+        ("a click at Play's window point", at(1.5), "click {x:play} {y:play}", logged_times(NEW_PLAYER, 1)),
+        ("Ctrl+Q ends the game", at(2.5), "key ctrl+q", exits_with(0)),
+    ], False, None),
+    # The sound demo, recorded: the menu track, the buttons' sounds, then a new player's start scene,
+    # which keeps the music that plays (none after the menu's) and plays its ambient theme.
     ("1920x1080 with sound", "1920x1080", [171, 0, 1024, 768], [
         ("the menu track starts", None, None, traced(lambda s: [f"music play {s['music']['menu']['path']}"])),
-        ("the start board's ambient theme starts", None, None,
-         traced(lambda s: [f"ambient start {s['ambient']['theme']}"])),
-        ("both chirps play", None, None,
-         traced(lambda s: [f"sound play {name}" for name in sorted(s["ambient"]["sounds"])])),
         ("the menu track sounds", None, None, music_starts),
+        ("the pointer on Play sounds buttonEnter", at(1.0), "move {x:play} {y:play}",
+         logged(r"^sound play data\.dat/sound/buttonEnter\.ogg$")),
+        ("Play asks a new player's name", at(3.0), "click {x:play} {y:play}", logged(NEW_PLAYER)),
+        ("yes stops the menu track and the start scene plays its theme", at(3.8),
+         "click {x:question_dialog.yes} {y:question_dialog.yes}",
+         in_order(r"^question dialog: answered yes$", r'^Play starts on "cabin_2048"$', r"^music stop$",
+                  r"^ambient start cabin$")),
+        ("the menu track ends with play and no other follows", None, None, music_ends("menu")),
+        ("both chirps of the start scene's theme play", None, None,
+         traced(lambda s: [f"sound play {name}" for name in sorted(s["ambient"]["sounds"])])),
         ("the chirps come and go", None, None, chirps_come_and_go),
-        ("a mark before the switch", 5.9, "report", None),
-        ("the third button switches the track", 6.0, "click {x:music_button} {y:music_button}",
-         traced_in_order(lambda s: [r"appkit: t=5\.900", r"start board: second track",
-                                    f"music play {re.escape(s['music']['second']['path'])}"])),
-        ("the menu track falls over about a second, then the second sounds", None, None, music_switches),
-        ("Ctrl+Q ends the game", 10.0, "key ctrl+q", exits_with(0)),
-    ], True),
+        ("Ctrl+Q ends the game", at(16.0), "key ctrl+q", exits_with(0)),
+    ], True, None),
+    # A returning player in chapter 3 resumes on the pier hotel: the menu track cuts to the chapter's.
+    ("1920x1080 chapter 3 with sound", "1920x1080", [171, 0, 1024, 768], [
+        ("Play resumes on the pier hotel", at(1.5), "click {x:play} {y:play}",
+         in_order(r"^main menu: Play$", r'^Play starts on "pir_hotel_final"$',
+                  r"^music play data\.dat/music/cluster3_1\.ogg$")),
+        ("no name is asked", None, None, logged_times(NEW_PLAYER, 0)),
+        ("the menu track cuts to the chapter's", None, None, music_cuts("menu", "cluster3_1")),
+        ("Ctrl+Q ends the game", at(5.0), "key ctrl+q", exits_with(0)),
+    ], True, "chapter3"),
+    # Dora resumes on the beach of chapter 1 ("scene:beach_right_side,junk"): its first track plays.
+    ("1920x1080 chapter 1 with sound", "1920x1080", [171, 0, 1024, 768], [
+        ("Play resumes on the beach", at(1.5), "click {x:play} {y:play}",
+         in_order(r'^Play starts on "beach_right_side"$', r"^music play data\.dat/music/cluster1_1\.ogg$")),
+        ("the menu track cuts to the chapter's first", None, None, music_cuts("menu", "cluster1_1")),
+        ("Ctrl+Q ends the game", at(5.0), "key ctrl+q", exits_with(0)),
+    ], True, "six_players"),
 ]
 
 
 def window_point(layout, picture, name, axis):
-    """A named point in window pixels: the start board's, "<screen>.<point>" of another screen, or
+    """A named point in window pixels: the main menu's, "<screen>.<point>" of another screen, or
     "<scene>/<point>" of a scene."""
     if "/" in name:
         scene, point = name.split("/", 1)
@@ -573,7 +639,7 @@ def window_point(layout, picture, name, axis):
         x, y = layout["scenes"][scene]["points"][point]
     else:
         screen, _, name = name.rpartition(".")
-        screen = screen or "start_board"
+        screen = screen or "main_menu"
         lw, lh = layout["screens"][screen]["size"]
         x, y = layout["screens"][screen]["points"][name]
     px, py, pw, ph = picture
@@ -583,6 +649,15 @@ def window_point(layout, picture, name, axis):
 def script_command(command, layout, picture, shot):
     text = command.replace("{shot}", shot)
     return re.sub(r"\{([xy]):([\w/.]+)\}", lambda m: window_point(layout, picture, m.group(2), m.group(1)), text)
+
+
+def seed_player_store(args, work, sample):
+    """The run's player store becomes the demo's sample player file profiles/<sample>.xml."""
+    folder = os.path.join(work, "data", "Hollin", "VM")
+    shutil.rmtree(os.path.join(work, "data"), ignore_errors=True)
+    os.makedirs(folder)
+    shutil.copyfile(os.path.join(os.path.dirname(os.path.abspath(args.layout)), "profiles", sample + ".xml"),
+                    os.path.join(folder, "profiles.xml"))
 
 
 def errors_in(run):
@@ -722,7 +797,11 @@ def command_run(args):
         layout = json.load(f)
     work = os.path.abspath(args.work)
     os.makedirs(work, exist_ok=True)
-    results = [play_run(args, layout, work, *run) for run in RUNS]
+    results = []
+    for name, size, picture, table, audio, sample in RUNS:
+        if sample:
+            seed_player_store(args, work, sample)
+        results.append(play_run(args, layout, work, name, size, picture, table, audio, None, sample is not None))
     results += [start_up_run(args, layout, work, f"start-up, {name}", lang) for name, lang in START_LANGUAGES]
     if all(results):
         print("playthrough: all steps passed")
@@ -1375,7 +1454,7 @@ def unknown_points(layout):
                     continue
                 else:
                     screen, _, point = name.rpartition(".")
-                    known = point in layout["screens"].get(screen or "start_board", {}).get("points", {})
+                    known = point in layout["screens"].get(screen or "main_menu", {}).get("points", {})
                 if not known:
                     wrong.append(f"{stage}: no layout point {name}")
     return wrong, waiting
@@ -1416,11 +1495,7 @@ def command_story(args):
     for name, table in runs.items():
         env, store = STORY_RUNS[name]
         if store not in (None, "kept"):
-            folder = os.path.join(work, "data", "Hollin", "VM")
-            shutil.rmtree(os.path.join(work, "data"), ignore_errors=True)
-            os.makedirs(folder)
-            shutil.copyfile(os.path.join(os.path.dirname(os.path.abspath(args.layout)), "profiles", store + ".xml"),
-                            os.path.join(folder, "profiles.xml"))
+            seed_player_store(args, work, store)
         results.append(play_run(args, layout, work, name, "1920x1080", [171, 0, 1024, 768],
                                 sorted(table, key=lambda step: step[1] or 0), False, env, store is not None))
     ran = len(STORY_WALK) - sum(skipped.values())
