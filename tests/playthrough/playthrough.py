@@ -395,6 +395,10 @@ def in_order(*patterns):
     return check
 
 
+def all_of(*checks):
+    return lambda run, step: [p for c in checks for p in c(run, step)]
+
+
 def traced(lines_of):
     """Every line lines_of(the layout's sound section) gives is logged, whole."""
     def check(run, step):
@@ -501,14 +505,19 @@ def progress_saved(expected):
 
 def question_dialog_walk(play_at):
     """The skinned GameComplete question that Play (clicked at play_at) asks of a completed game, in
-    the restart run: a press while it slides in is lost, the OK button under the still pointer lights up
+    the completed game's run: a press while it slides in is lost, the OK button under the still pointer lights up
     once the dialog is usable, the entry played "buttonEnter" (a disabled button sounds too) and the
-    release "buttonPress", and OK answers. Rows of the story walk, issue 37 (Play)."""
+    release "buttonPress", and OK answers. Rows of the story walk: Play's needs the in-game board (issue
+    39), the question's are issue 36's."""
     t = play_at
     ok = "click {x:question_dialog.ok} {y:question_dialog.ok}"
+    # The progress that tells a completed game is loaded when the in-game board starts the story flow.
+    play = [(39, "Play of a completed game asks GameComplete with one button", "play", ("completed game", [
+        (t, "click {x:play} {y:play}", in_order(r"^main menu: Play$", r"^question GameComplete$")),
+        (t + 2.0, "key ctrl+q", all_of(exits_with(0), logged_times(r"^Play starts on ", 0)))]))]
     sound = r"sound play data\.dat/sound/"
-    return [
-        (37, stage, "play", ("story restart", [(at, command, check)])) for stage, at, command, check in [
+    return play + [
+        (36, stage, "play", ("completed game", [(time, command, check)])) for stage, time, command, check in [
             ("a press on OK while the question slides in is lost", t + 0.1, ok, None),
             ("a mark after the lost press", t + 0.2, "report", None),
             ("OK under the still pointer is lit once the question is usable", t + 1.0, "shot {shot}",
@@ -590,8 +599,20 @@ RUNS = [
                                              "bar_bottom": {"rect": [0, 992, 1280, 32], "colour": [0, 0, 0]}}),
                  whole_window=(1280, 1024))),
         ("the menu scaled by 1.25 in between", None, None, shot_of(view_of("main_menu", "normal"), earlier=True)),
-        ("a click at Play's window point", at(1.5), "click {x:play} {y:play}", logged_times(NEW_PLAYER, 1)),
-        ("Ctrl+Q ends the game", at(2.5), "key ctrl+q", exits_with(0)),
+        ("Credits at its window point shows the credits", at(1.5), "click {x:bonus} {y:bonus}",
+         in_order(r"^main menu: Credits$", r"^about screen: ")),
+        ("a press on the credits goes back to the menu", at(2.0), "click {x:empty} {y:empty}",
+         logged_times(r"^main menu: shown$", 2)),
+        ("Exit asks whether to quit", at(2.5), "click {x:exit} {y:exit}",
+         in_order(r"^main menu: Exit$", r"^question ExitCaption$")),
+        ("no leaves the menu", at(3.2), "click {x:question_dialog.no} {y:question_dialog.no}",
+         logged(r"^question dialog: answered no$")),
+        ("a click at Play's window point", at(4.0), "click {x:play} {y:play}", logged_times(NEW_PLAYER, 1)),
+        ("no to the name leaves the menu without a player", at(4.7),
+         "click {x:question_dialog.no} {y:question_dialog.no}", logged_times(r"^New player ", 0)),
+        ("Exit again, and yes ends the game", at(5.2), "click {x:exit} {y:exit}", None),
+        ("yes", at(5.9), "click {x:question_dialog.yes} {y:question_dialog.yes}",
+         all_of(logged(r"^main menu: the game ends$"), exits_with(0))),
     ], False, None),
     # The sound demo, recorded: the menu track, the buttons' sounds, then a new player's start scene,
     # which keeps the music that plays (none after the menu's) and plays its ambient theme.
@@ -1222,7 +1243,7 @@ def command_closeups(args):
 # of the same run name (a run's rows in table order). Rows of issues not in BUILT are skipped and
 # counted; the issue that builds them adds its number.
 
-BUILT = {18, 21, 23, 24, 25, 26, 31}
+BUILT = {18, 21, 23, 24, 25, 26, 31, 37}
 
 STORY_SCENES = ["cabin_2048", "cabin_hog_03_final", "beach_right_side", "viewing_platform_final",
                 "pir_hotel_final", "jungle_03_fin"]
@@ -1245,8 +1266,18 @@ def stored_matches(section, key, pattern):
     return check
 
 
-def all_of(*checks):
-    return lambda run, step: [p for c in checks for p in c(run, step)]
+def stored_as_sample(sample, section, key):
+    """The current player's saved value is the one the sample player file came with, byte for byte."""
+    def check(run, step):
+        sys.path.insert(0, os.path.join(ROOT, "tools", "demo"))
+        import make_demo
+        current, players = make_demo.SAMPLE_PLAYERS[sample]
+        want = players[current].get(section, {}).get(key)
+        # As an XML reader gives an attribute: every line break and tab a space.
+        want = want if want is None else re.sub(r"[\n\r\t]", " ", want)
+        value = (stored_values(run) or {}).get(section, {}).get(key)
+        return [] if value == want else [f"{section}/{key} is {value!r}, the sample's {want!r}"]
+    return check
 
 
 def drag(at, start, end, check):
@@ -1266,6 +1297,11 @@ def shot_of_scene(scene, rects):
 # before's, else a sample player file of the demo's profiles/).
 STORY_RUNS = {
     "story": ({}, None),
+    "new player": ({}, None),
+    "new player again": ({}, "kept"),
+    "chapter 3": ({"CORVANE_TRACE_SOUND": "1"}, "chapter3"),
+    "five players": ({}, "five_players"),
+    "completed game": ({"CORVANE_TRACE_SOUND": "1"}, "complete"),
     "story restart": ({"CORVANE_TRACE_SOUND": "1"}, "kept"),
     "beach without the lamp": ({}, "six_players"),
     "LANG=de": ({"LANG": "de_DE.UTF-8"}, None),
@@ -1278,73 +1314,104 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
      "media", None)] + [
     (26, f"{name}'s pictures from the pack show its items in place", "draw", name) for name in STORY_SCENES] + [
     # The start scene.
-    (37, "Play starts the start scene", "play", ("story", [
-        (1.0, "click {x:button} {y:button}", action_started("cabin_2048", "OnEnter"))])),
+    (37, "Play asks a new player's name, Player1 proposed, and yes starts the start scene", "play", ("story", [
+        (at(0.5), "click {x:play} {y:play}", logged(NEW_PLAYER)),
+        (at(1.1), "click {x:question_dialog.yes} {y:question_dialog.yes}",
+         in_order(NEW_PLAYER, r"^question dialog: answered yes$", r'^New player "Player1" in slot 0$',
+                  r'^Play starts on "cabin_2048"$'))])),
+    (39, "the in-game board enters the start scene", "play", ("story", [
+        (at(1.6), "report", action_started("cabin_2048", "OnEnter"))])),
     (39, "the cabin shows its chest, door and shelf", "play", ("story", [
-        (2.0, "shot {shot}", shot_of_scene("cabin_2048", ["chest", "door", "shelf"]))])),
+        (at(2.0), "shot {shot}", shot_of_scene("cabin_2048", ["chest", "door", "shelf"]))])),
     (40, "the chest opens its close-up", "play", ("story", [
-        (2.5, "click {x:cabin_2048/chest} {y:cabin_2048/chest}", action_done("cabin_2048", "chest.normal_OnClick"))])),
+        (at(2.5), "click {x:cabin_2048/chest} {y:cabin_2048/chest}", action_done("cabin_2048", "chest.normal_OnClick"))])),
     (42, "the tutorial refuses the door while it asks for the key", "play", ("story", [
-        (3.0, "click {x:cabin_2048/door} {y:cabin_2048/door}",
+        (at(3.0), "click {x:cabin_2048/door} {y:cabin_2048/door}",
          nothing_between(r"^action done cabin_2048 chest\.normal_OnClick$", r"^action start cabin_2048 key\.",
                          r"^action start cabin_2048 door\.closed_OnClick$"))])),
     (38, "the key goes to the pool with journal record 1", "play", ("story", [
-        (3.5, "click {x:cabin_2048/key} {y:cabin_2048/key}", action_done("cabin_2048", "key.normal_OnClick"))])),
+        (at(3.5), "click {x:cabin_2048/key} {y:cabin_2048/key}", action_done("cabin_2048", "key.normal_OnClick"))])),
     (41, "the key from the pool opens the door", "play", ("story",
-        drag(5.0, "pool/slot1", "cabin_2048/door", action_done("cabin_2048", "key.pool_OnUse01")))),
+        drag(at(5.0), "pool/slot1", "cabin_2048/door", action_done("cabin_2048", "key.pool_OnUse01")))),
     (28, "the sparkle leads into the hidden-object list", "play", ("story", [
-        (6.0, "click {x:cabin_2048/sparkle} {y:cabin_2048/sparkle}",
+        (at(6.0), "click {x:cabin_2048/sparkle} {y:cabin_2048/sparkle}",
          action_started("cabin_hog_03_final", "OnEnter"))])),
     (28, "the six finds complete the list and the lamp goes to the pool", "play", ("story", [
-        (7.0 + 0.3 * i, f"click {{x:cabin_hog_03_final/{item}}} {{y:cabin_hog_03_final/{item}}}", None)
+        (at(7.0 + 0.3 * i), f"click {{x:cabin_hog_03_final/{item}}} {{y:cabin_hog_03_final/{item}}}", None)
         for i, item in enumerate(["shell", "coin", "feather", "bottle", "rope1", "rope2", "lens"])] + [
-        (10.0, "report", action_done("cabin_hog_03_final", "cabin_hog_03_final_list1_OnCompleteRomashka"))])),
+        (at(10.0), "report", action_done("cabin_hog_03_final", "cabin_hog_03_final_list1_OnCompleteRomashka"))])),
     (40, "the open door leads to the beach", "play", ("story", [
-        (12.0, "click {x:cabin_2048/door} {y:cabin_2048/door}", action_started("beach_right_side", "OnCompleteLoad"))])),
+        (at(12.0), "click {x:cabin_2048/door} {y:cabin_2048/door}", action_started("beach_right_side", "OnCompleteLoad"))])),
     # Chapter 1, the beach.
     (38, "the artefact goes to the pool and the totem chest appears", "play", ("story", [
-        (13.0, "click {x:beach_right_side/artefact} {y:beach_right_side/artefact}",
+        (at(13.0), "click {x:beach_right_side/artefact} {y:beach_right_side/artefact}",
          action_done("beach_right_side", "artefact.normal_OnClick"))])),
     (40, "with the lamp in the pool the path leads on", "play", ("story", [
-        (14.0, "click {x:beach_right_side/path} {y:beach_right_side/path}",
+        (at(14.0), "click {x:beach_right_side/path} {y:beach_right_side/path}",
          action_done("beach_right_side", "path.normal_OnClick"))])),
     # Dora of the six players resumes on the beach without the lamp.
     (40, "without the lamp the path is too dark", "play", ("beach without the lamp", [
-        (1.0, "click {x:button} {y:button}", action_started("beach_right_side", "OnCompleteLoad")),
-        (2.0, "click {x:beach_right_side/path} {y:beach_right_side/path}",
+        (at(1.0), "click {x:play} {y:play}", action_started("beach_right_side", "OnCompleteLoad")),
+        (at(2.0), "click {x:beach_right_side/path} {y:beach_right_side/path}",
          action_started("beach_right_side", "path.normal_OnClick_00_else")),
-        (3.0, "key ctrl+q", progress_saved({("Main", "LastScene"): "scene:beach_right_side"}))])),
+        (at(3.0), "key ctrl+q", progress_saved({("Main", "LastScene"): "scene:beach_right_side"}))])),
     # Chapter 2: the minigame is won through the skip button, then the story video plays.
     (40, "the telescope opens its minigame", "play", ("story", [
-        (15.0, "click {x:viewing_platform_final/telescope} {y:viewing_platform_final/telescope}",
+        (at(15.0), "click {x:viewing_platform_final/telescope} {y:viewing_platform_final/telescope}",
          action_done("viewing_platform_final", "telescope.normal_OnClick"))])),
     (44, "the won minigame plays the signal video and leads to the pier", "play", ("story", [
-        (16.0, "click {x:board/skip} {y:board/skip}", logged(r"^video play data\.dat/video/signal\.ogv$"))])),
+        (at(16.0), "click {x:board/skip} {y:board/skip}", logged(r"^video play data\.dat/video/signal\.ogv$"))])),
     # Chapter 3, the pier hotel.
     (43, "the artefact lights the totem's sun and the amulet takes its place", "play", ("story",
-        drag(20.0, "pool/slot1", "pir_hotel_final/totem", action_done("beach_right_side", "artefact.pool_OnUse00")))),
+        drag(at(20.0), "pool/slot1", "pir_hotel_final/totem", action_done("beach_right_side", "artefact.pool_OnUse00")))),
     (42, "the amulet opens the keeper's dialogue with the way", "play", ("story",
-        drag(21.0, "pool/slot1", "pir_hotel_final/keeper", action_done("pir_hotel_final", "amulet.pool_OnUse00")))),
+        drag(at(21.0), "pool/slot1", "pir_hotel_final/keeper", action_done("pir_hotel_final", "amulet.pool_OnUse00")))),
     (40, "the ladder hangs from the hook and leads to the jungle", "play", ("story",
-        drag(22.0, "pir_hotel_final/ladder", "pir_hotel_final/hook",
+        drag(at(22.0), "pir_hotel_final/ladder", "pir_hotel_final/hook",
              action_done("pir_hotel_final", "ladder.normal_OnClick_00_OnDrop")) + [
-        (23.0, "click {x:pir_hotel_final/ladder.hung} {y:pir_hotel_final/ladder.hung}",
+        (at(23.0), "click {x:pir_hotel_final/ladder.hung} {y:pir_hotel_final/ladder.hung}",
          action_started("jungle_03_fin", "OnEnter"))])),
     # Chapter 4, the ending.
-    (37, "the ending completes the game and the credits go back to the menu", "play", ("story", [
-        (30.0, "key ctrl+q", all_of(
+    # The ending needs every step of the story before it.
+    (44, "the ending completes the game and the credits go back to the menu", "play", ("story", [
+        (at(30.0), "key ctrl+q", all_of(
             progress_saved({("Main", "IsGameComplete"): "1", ("Main", "Progress"): "1", ("Main", "Parts"): "1"}),
             # The six journal records in story order, each with its pages.
             stored_matches("Notebook", "1", r"\d+,[01],[01],1,3,2,2,3,2,4,2,5,2,6,2")))])),
-    (37, "progress survives a restart and the next Play asks GameComplete", "play", ("story restart", [
-        (1.0, "click {x:button} {y:button}", logged(r"^dialog GameComplete$")),
-        (3.0, "key ctrl+q", progress_saved({("Main", "LastScene"): "scene:jungle_03_fin"}))])),
+    (44, "progress survives a restart and the next Play asks GameComplete", "play", ("story restart", [
+        (at(1.0), "click {x:play} {y:play}", logged(r"^question GameComplete$")),
+        (at(3.0), "key ctrl+q", progress_saved({("Main", "LastScene"): "scene:jungle_03_fin"}))])),
+    # Starting and resuming play. A new player quits on the start scene and resumes there.
+    (37, "a new player's game is saved on the start scene", "play", ("new player", [
+        (at(0.5), "click {x:play} {y:play}", None),
+        (at(1.1), "click {x:question_dialog.yes} {y:question_dialog.yes}", logged(r'^Play starts on "cabin_2048"$')),
+        (at(2.0), "key ctrl+q", all_of(exits_with(0), current_player("Player1"), progress_saved({})))])),
+    (37, "after a restart Play resumes on the start scene without a question", "play", ("new player again", [
+        (at(0.5), "click {x:play} {y:play}", all_of(logged(r'^Play starts on "cabin_2048"$'),
+                                                   logged_times(NEW_PLAYER, 0))),
+        (at(1.5), "key ctrl+q", current_player("Player1"))])),
+    # Bruno of chapter 3: the pier hotel with the chapter's music, the amulet in the pool and the ladder
+    # held; the pool and the totem go back to the store as they came.
+    (37, "chapter 3 resumes on the pier hotel with its music", "play", ("chapter 3", [
+        (at(0.5), "click {x:play} {y:play}",
+         in_order(r'^Play starts on "pir_hotel_final"$', r"^music play data\.dat/music/cluster3_1\.ogg$"))])),
+    (37, "the pool with its pending drag survives the restart", "play", ("chapter 3", [
+        (at(2.0), "key ctrl+q", all_of(exits_with(0), stored_as_sample("chapter3", "Pools", "1")))])),
+    # The in-game board starts the story flow, which loads the player's scenes and with them the totem.
+    (39, "the totem record survives the restart", "play", ("chapter 3", [
+        (at(2.0), None, all_of(stored_matches("Main", "Totem", r"1,0,0,0,0,0,0,0,0,0"),
+                               stored_matches("Main", "TotemOpen", "1")))])),
+    # Five players and none chosen: Play asks nothing.
+    (37, "with five used slots Play shows nothing", "play", ("five players", [
+        (at(0.5), "click {x:play} {y:play}", None),
+        (at(1.5), "key ctrl+q", all_of(logged(r"^main menu: Play$"), logged_times(r"^question ", 0),
+                                       logged_times(r"^Play starts on ", 0)))])),
     # Languages: German texts, and French falls back to English.
     (35, "LANG=de shows the German texts", "play", ("LANG=de", [
-        (1.0, "key ctrl+q", logged(r"^Language: res/de_lang\.xml$"))])),
+        (at(1.0), "key ctrl+q", logged(r"^Language: res/de_lang\.xml$"))])),
     (35, "LANG=fr has no file and falls back to English", "play", ("LANG=fr", [
-        (1.0, "key ctrl+q", logged(r"^Language: res/en_lang\.xml$"))])),
-] + question_dialog_walk(1.0)
+        (at(1.0), "key ctrl+q", logged(r"^Language: res/en_lang\.xml$"))])),
+] + question_dialog_walk(at(1.0))
 
 
 def overlaps(a, b):
@@ -1494,6 +1561,9 @@ def command_story(args):
             runs.setdefault(name, []).extend((stage, at, command, check) for at, command, check in steps)
     for name, table in runs.items():
         env, store = STORY_RUNS[name]
+        # A run whose quitting row waits for a later issue ends a second after its last step.
+        if not any(command and "ctrl+q" in command for _, _, command, _ in table):
+            table.append(("the run ends", max(step[1] or 0 for step in table) + 1.0, "key ctrl+q", exits_with(0)))
         if store not in (None, "kept"):
             seed_player_store(args, work, store)
         results.append(play_run(args, layout, work, name, "1920x1080", [171, 0, 1024, 768],
