@@ -1229,9 +1229,10 @@ SAMPLE_PLAYERS = {
         Levels={"TimePlayed": "5400"},
         Notebook={"1": "10,0,1,1,3,2,2,3,2,4,2,5,2,6,2"},
         Heart={"1": "1,3,1,4,1"})}),
-    # Five players and the placeholder as the current one: no free slot for a new player.
-    "five_players": (PLACEHOLDER_PLAYER, {PLACEHOLDER_PLAYER: {}, **{name: progress() for name in
-                                                                    ("Anna", "Bruno", "Clara", "Dora", "Emil")}}),
+    # Five players and the placeholder as the current one (with the record a load and save of it leaves):
+    # no free slot for a new player.
+    "five_players": (PLACEHOLDER_PLAYER, {PLACEHOLDER_PLAYER: progress(), **{
+        name: progress() for name in ("Anna", "Bruno", "Clara", "Dora", "Emil")}}),
     # Six players, the placeholder among them; the current one plays in expert mode.
     "six_players": ("Dora", {
         PLACEHOLDER_PLAYER: {},

@@ -4,7 +4,10 @@
 #include "Src/Game/BaseBoard.h"
 #include "Src/Game/Game.h"
 #include "Src/Game/GameBase.h"
+#include "Src/Game/DialogYesNo.h"
 #include "Src/Game/GameCursor.h"
+#include "Src/Game/MainMenu.h"
+#include "Src/Game/gui/GButton.h"
 #include "Src/Game/SoundTable.h"
 #include "Src/Game/quest/GameControllerCommon.h"
 #include "Src/Game/quest/ScenesInfo.h"
@@ -34,6 +37,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -733,6 +737,85 @@ TEST_F(GameShell, TextsAndLayersForScreensComeFromTheLanguageFileAndThePictureSe
     delete image.layer;
     for (base::ImageInfo* info : {text.info, image.info, noText.info, noImage.info})
         delete info;
+}
+
+// ---- The main menu
+
+// The menu's picture set: the back, the logo and three buttons of three pictures each, but for the
+// pictures left out.
+void WriteMenuPictures(const std::vector<std::string>& missing = {})
+{
+    std::vector<test::LayerRow> rows = {{"back", 0, 0, 1024, 768, 0}, {"logo_back", 312, 60, 400, 140, 1},
+                                        {"logos/en", 400, 100, 200, 40, 2}};
+    int y = 530;
+    for (const char* button : {"play", "bonus", "exit"})
+    {
+        for (const char* state : {"in", "ac", "pr"})
+        {
+            const std::string name = std::string(button) + "_" + state;
+            if (std::find(missing.begin(), missing.end(), name) == missing.end())
+                rows.push_back({name, 392, y, 240, 60, int(rows.size())});
+        }
+        y += 80;
+    }
+    ASSERT_TRUE(test::WriteLayerFolder("data.dat/gui/main_menu_final", rows));
+}
+
+TEST_F(GameShell, TheMainMenuAsksToQuitAsksANewPlayerAndShowsTheCredits)
+{
+    WriteMenuPictures();
+    game->ShowMainMenu();
+    auto* menu = dynamic_cast<MainMenu*>(game->mCurrentBoard);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(menu->GetPlayButton(), nullptr);
+    ASSERT_NE(menu->GetBonusButton(), nullptr);
+    ASSERT_NE(menu->GetExitButton(), nullptr);
+    const auto questions = [&]
+    {
+        std::vector<DialogYesNo*> out;
+        for (const auto& add : Frames()->GetPendingAdds())
+            if (auto* dialog = dynamic_cast<DialogYesNo*>(add.frame))
+                out.push_back(dialog);
+        return out;
+    };
+
+    // Exit: a yes/no question the menu itself answers.
+    menu->OnButtonClick(menu->GetExitButton());
+    ASSERT_EQ(questions().size(), 1u);
+    EXPECT_EQ(questions()[0]->GetCaption(), lang::Lang::Get(L"Interface", L"ExitCaption"));
+    EXPECT_EQ(questions()[0]->GetDialogListener(), menu);
+    EXPECT_FALSE(questions()[0]->IsSingleButton());
+    EXPECT_FALSE(questions()[0]->HasTextLine());
+    // Play without a player: the name question of the game.
+    menu->OnButtonClick(menu->GetPlayButton());
+    ASSERT_EQ(questions().size(), 2u);
+    EXPECT_EQ(questions()[1]->GetText(), L"Player1");
+    EXPECT_EQ(questions()[1]->GetDialogListener(), game);
+    // Credits: the about screen replaces the menu, which goes with the next frame.
+    menu->OnButtonClick(menu->GetBonusButton());
+    EXPECT_NE(dynamic_cast<Sexy::AboutScreen*>(game->mCurrentBoard), nullptr);
+    game->ReleaseRender();
+}
+
+TEST_F(GameShell, AMenuButtonWithoutItsPicturesIsLeftOutAndTheMenuRunsWithoutItsSet)
+{
+    WriteMenuPictures({"exit_pr"});
+    game->ShowMainMenu();
+    auto* menu = dynamic_cast<MainMenu*>(game->mCurrentBoard);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_NE(menu->GetPlayButton(), nullptr);
+    EXPECT_NE(menu->GetBonusButton(), nullptr);
+    EXPECT_EQ(menu->GetExitButton(), nullptr);
+    EXPECT_EQ(CountLog(L"'exit_pr'"), 1);
+    EXPECT_EQ(menu->OnButtonClick(nullptr), CV_OK);
+
+    std::filesystem::remove_all("data.dat/gui/main_menu_final");
+    game->ShowMainMenu();
+    menu = dynamic_cast<MainMenu*>(game->mCurrentBoard);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->GetPlayButton(), nullptr);
+    EXPECT_EQ(CountLog(L"main menu: picture set"), 1);
+    game->ReleaseRender();
 }
 
 } // namespace
