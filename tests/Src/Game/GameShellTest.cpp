@@ -761,11 +761,17 @@ void WriteMenuPictures(const std::vector<std::string>& missing = {})
     ASSERT_TRUE(test::WriteLayerFolder("data.dat/gui/main_menu_final", rows));
 }
 
+// The game's main menu, shown anew.
+MainMenu* ShowMenu(Game* game)
+{
+    game->ShowMainMenu();
+    return dynamic_cast<MainMenu*>(game->mCurrentBoard);
+}
+
 TEST_F(GameShell, TheMainMenuAsksToQuitAsksANewPlayerAndShowsTheCredits)
 {
     WriteMenuPictures();
-    game->ShowMainMenu();
-    auto* menu = dynamic_cast<MainMenu*>(game->mCurrentBoard);
+    MainMenu* menu = ShowMenu(game);
     ASSERT_NE(menu, nullptr);
     ASSERT_NE(menu->GetPlayButton(), nullptr);
     ASSERT_NE(menu->GetBonusButton(), nullptr);
@@ -800,8 +806,7 @@ TEST_F(GameShell, TheMainMenuAsksToQuitAsksANewPlayerAndShowsTheCredits)
 TEST_F(GameShell, AMenuButtonWithoutItsPicturesIsLeftOutAndTheMenuRunsWithoutItsSet)
 {
     WriteMenuPictures({"exit_pr"});
-    game->ShowMainMenu();
-    auto* menu = dynamic_cast<MainMenu*>(game->mCurrentBoard);
+    MainMenu* menu = ShowMenu(game);
     ASSERT_NE(menu, nullptr);
     EXPECT_NE(menu->GetPlayButton(), nullptr);
     EXPECT_NE(menu->GetBonusButton(), nullptr);
@@ -810,8 +815,7 @@ TEST_F(GameShell, AMenuButtonWithoutItsPicturesIsLeftOutAndTheMenuRunsWithoutIts
     EXPECT_EQ(menu->OnButtonClick(nullptr), CV_OK);
 
     std::filesystem::remove_all("data.dat/gui/main_menu_final");
-    game->ShowMainMenu();
-    menu = dynamic_cast<MainMenu*>(game->mCurrentBoard);
+    menu = ShowMenu(game);
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->GetPlayButton(), nullptr);
     EXPECT_EQ(CountLog(L"main menu: picture set"), 1);
