@@ -86,7 +86,7 @@ class Generator(unittest.TestCase):
         root = ET.parse(os.path.join(RESOURCES, ambient["file"])).getroot()
         self.assertEqual(root.tag, "AmbientSound")
         themes = root.findall("Theme")
-        # The start board's theme first, then one for each story scene's ambient_sounds.
+        # The demo's own theme "start" first, then one for each story scene's ambient_sounds.
         self.assertEqual([t.get("name") for t in themes], [ambient["theme"]] + make_demo.story.AMBIENT_THEMES)
         theme = themes[0]
         self.assertEqual({e.tag: e.text for e in theme if e.tag != "Sound"},

@@ -113,7 +113,7 @@ SOUNDS = [
     ("found_item", 1990),
 ]
 SOUND_SECONDS = 0.25
-# buttonPress.ogg is the start board's own chord (make_demo).
+# buttonPress.ogg is a chord of its own (make_demo).
 SOUNDS_INI_EXTRA = [("buttonPress", "buttonPress.ogg")]
 
 # The story video and its subtitles.
