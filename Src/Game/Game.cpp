@@ -13,12 +13,12 @@
 #include "Corvane/Core/Sound/AmbientSoundSystem.h"
 #include "Corvane/Core/Sound/SoundSystem.h"
 #include "Corvane/Core/Video/TheoraVideoPlayer.h"
+#include "Corvane/Core/Widget/Dialog.h"
 #include "Corvane/Core/Widget/FrameManager.h"
 #include "Corvane/Framework/GameWindow.h"
 #include "Src/Game/GameCursor.h"
 #include "Src/Game/GamePlayHooks.h"
 #include "Src/Game/GameUtil.h"
-#include "Src/Game/MainMenu.h"
 #include "Src/Game/SoundTable.h"
 #include "Src/Game/SplashWidget.h"
 #include "Src/Game/quest/GameControllerCommon.h"
@@ -26,6 +26,7 @@
 #include "Src/Game/quest/ScenesInfo.h"
 #include "tidelink/TideLink.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 
@@ -101,6 +102,8 @@ Game::~Game()
     m_crossPromotionStarted = false;
 
     DeletePictures();
+    if (m_playHooks)
+        m_playHooks->ReleasePictures();
 
     DeleteFrames();
     delete mVideoPlayer;
@@ -194,6 +197,9 @@ void Game::ReleaseRender()
 {
     // The window goes before the game object: whatever holds a texture must go now, the boards too.
     DeletePictures();
+    // The tutorial's boxes are frames its manager deletes: they go before the frames are swept.
+    if (m_playHooks)
+        m_playHooks->ReleasePictures();
     DeleteFrames();
     delete mVideoImage;
     mVideoImage = nullptr;
@@ -728,13 +734,19 @@ void Game::ShowMainMenu()
 {
     mMusicCluster = -1;
     mNewBookRecord = false;
-    SetBoard(new MainMenu);
+    if (widget::BaseBoard* menu = m_playHooks ? m_playHooks->MakeMainMenu() : nullptr)
+        SetBoard(menu);
+    else
+        CV_LOG_ERROR(L"The main menu cannot be shown: the game has no menus\n");
     SoundSystem::Instance()->SetMusicList({kMenuMusic});
 }
 
 void Game::ShowAboutScreen()
 {
-    SetBoard(new Sexy::AboutScreen);
+    if (widget::BaseBoard* about = m_playHooks ? m_playHooks->MakeAboutScreen() : nullptr)
+        SetBoard(about);
+    else
+        CV_LOG_ERROR(L"The credits cannot be shown: the game has no menus\n");
 }
 
 // ---- Players and play
@@ -758,6 +770,7 @@ void Game::ShowQuestion(const std::wstring& captionId, const std::wstring& text,
         CV_LOG_ERROR(L"The question \"%s\" cannot be asked: the game has no dialogs\n", captionId);
         return;
     }
+    CV_LOG(L"question %s\n", captionId);
     dialog->Init();
     if (widget::FrameManager* frames = GetFrameManager())
         frames->AddModalFrame(dialog, true);
@@ -807,6 +820,7 @@ void Game::OnDialogYes(const std::wstring& text)
     mPlayerNames[free] = text;
     mPlayerSlot = free;
     mPlayerName = text;
+    CV_LOG(L"New player \"%s\" in slot %d\n", text, free);
     prof->SetCurrentProfile(text);
     prof->Load();
     Sexy::GameControllerCommon::Instance()->mIsLoaded = false;
@@ -855,6 +869,7 @@ void Game::StartGame()
         CV_LOG_ERROR(L"Play cannot start on \"%s\": the game has no in-game board\n", scene);
         return;
     }
+    CV_LOG(L"Play starts on \"%s\"\n", scene);
     SoundSystem::Instance()->PlayMusic("");
     PlaySceneMusic(scene);
     board->Init();

@@ -3,6 +3,7 @@
 #include "Src/Game/DialogYesNo.h"
 #include "Src/Game/Game.h"
 #include "Src/Game/GameBoard.h"
+#include "Src/Game/MainMenu.h"
 #include "Src/Game/Scenario.h"
 #include "Src/Game/VideoFrame.h"
 #include "Src/Game/VideoWidget.h"
@@ -18,6 +19,8 @@ namespace
 class ShellPlayHooks : public GamePlayHooks
 {
 public:
+    widget::BaseBoard* MakeMainMenu() override { return new MainMenu; }
+    widget::BaseBoard* MakeAboutScreen() override { return new Sexy::AboutScreen; }
     widget::BaseBoard* MakeGameBoard(const std::wstring& scene, const std::wstring& list) override
     {
         auto* board = new Sexy::GameBoard(scene);
@@ -51,11 +54,22 @@ public:
     {
         return new VideoFrame(render, video, nextScene, item, doneGroup, sceneName, sound);
     }
+    void ReleasePictures() override
+    {
+        // The player's tutorial step is in the progress; the manager only holds the scenes' steps.
+        if (Sexy::TutorialManager* tutorial = Sexy::TutorialManager::InstancePtr())
+            tutorial->Reset();
+    }
 };
 
 } // namespace
 
+std::unique_ptr<GamePlayHooks> MakePlayHooks()
+{
+    return std::make_unique<ShellPlayHooks>();
+}
+
 void InstallPlayHooks(Game& game)
 {
-    game.SetPlayHooks(std::make_unique<ShellPlayHooks>());
+    game.SetPlayHooks(MakePlayHooks());
 }

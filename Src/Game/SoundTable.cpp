@@ -9,9 +9,9 @@ SoundTable* gSoundTable = nullptr;
 
 SoundTable* SoundTable::Instance()
 {
-    // Never destroyed: the game object, which goes with the singletons at exit (after the
-    // function statics made later than their registry), still deletes the sounds through it.
-    static SoundTable* table = new SoundTable;
+    // Never destroyed: the game deletes the sounds from its own destructor, which runs with the
+    // singletons at exit, after every function-local static made since their registration is gone.
+    static SoundTable* const table = new SoundTable;
     return table;
 }
 

@@ -74,7 +74,11 @@ class Generator(unittest.TestCase):
         with open(os.path.join(DEMO, "layout.json")) as f:
             sound = json.load(f)["sound"]
         tracks = sound["music"]
-        self.assertEqual(sorted(t["hz"] for t in tracks.values()), [440, 660])
+        # The game's music table: the menu's track and one list per chapter, each of its own pitch.
+        self.assertEqual(sorted(t["path"] for t in tracks.values()),
+                         [f"data.dat/music/{n}.ogg" for n in ("cluster1_1", "cluster1_2", "cluster2_1", "cluster3_1",
+                                                               "cluster4_1", "track_menu")])
+        self.assertEqual(len({t["hz"] for t in tracks.values()}), len(tracks))
         for track in tracks.values():
             self.assertEqual(where.get(track["path"]), "pack", track["path"])
         ambient = sound["ambient"]
@@ -82,7 +86,7 @@ class Generator(unittest.TestCase):
         root = ET.parse(os.path.join(RESOURCES, ambient["file"])).getroot()
         self.assertEqual(root.tag, "AmbientSound")
         themes = root.findall("Theme")
-        # The start board's theme first, then one for each story scene's ambient_sounds.
+        # The demo's own theme "start" first, then one for each story scene's ambient_sounds.
         self.assertEqual([t.get("name") for t in themes], [ambient["theme"]] + make_demo.story.AMBIENT_THEMES)
         theme = themes[0]
         self.assertEqual({e.tag: e.text for e in theme if e.tag != "Sound"},

@@ -113,7 +113,7 @@ SOUNDS = [
     ("found_item", 1990),
 ]
 SOUND_SECONDS = 0.25
-# buttonPress.ogg is the start board's own chord (make_demo).
+# buttonPress.ogg is a chord of its own (make_demo).
 SOUNDS_INI_EXTRA = [("buttonPress", "buttonPress.ogg")]
 
 # The story video and its subtitles.
@@ -164,6 +164,14 @@ TEXTS = {
         "IngameMenu": "Menu",
         "RestartButton": "Restart",
         "SkipButton": "Skip",
+        "MainMenuPlay": "Play",
+        "MainMenuBonus": "Credits",
+        "MainMenuExit": "Exit",
+        "ExitCaption": "Quit the game?",
+        "CreatePlayer": "Your name",
+    },
+    "Credits": {
+        "Text1": "Vellmoor. A demo adventure made by the project's own tools.",
     },
     "MsgBubble": {
         "cabin_welcome": "Grandfather's cabin. Something rattles in the chest.",
@@ -225,6 +233,9 @@ TEXTS = {
         "jungle_03_fin.main/idol": "The idol of Vellmoor.",
         "pir_hotel_final.main/totem": "A totem with an empty socket.",
         "pir_hotel_final.main/amulet": "The amulet from the totem.",
+        "cabin_2048.main/door": "The cabin door.",
+        "beach_right_side.main/path": "A path into the dunes.",
+        "pir_hotel_final.main/keeper": "The keeper of the pier.",
         "WrongUse1": "That does not work.",
         "WrongUse2": "No.",
         "WrongUse3": "Try something else.",
@@ -852,8 +863,9 @@ NOT_ACTIONS = {"UseAction"}
 # Texts the game's code asks for: (section, id).
 CODE_TEXTS = [("Interface", i) for i in ("game_title", "GameComplete", "FieldSkip", "NoMoreHints", "Tarnwick",
                                          "unload_data", "gear_legend", "hog_legend", "IngameMenu", "RestartButton",
-                                         "SkipButton")] + \
-    [("Tutorial", "start"), ("Tutorial", "SkipTutorial"), ("book_new", "head")] + [("Hint", f"WrongUse{n}") for n in (1, 2, 3)]
+                                         "SkipButton", "MainMenuPlay", "MainMenuBonus", "MainMenuExit",
+                                         "ExitCaption", "CreatePlayer")] + \
+    [("Tutorial", "start"), ("Tutorial", "SkipTutorial"), ("book_new", "head"), ("Credits", "Text1")] + [("Hint", f"WrongUse{n}") for n in (1, 2, 3)]
 # Sound names the game's code plays.
 CODE_SOUNDS = ["buttonEnter", "buttonPress", "hog_click", "01_Intro", "insert_artefact", "magic_totem1",
                "magic_totem2", "move_artefact", "take_item"]

@@ -1,5 +1,6 @@
 #include "Src/Game/quest/QstGameControllerScene.h"
 
+#include "Corvane/Core/App/Application.h"
 #include "Corvane/Core/Base/StringConv.h"
 #include "Corvane/Core/Base/ValChain.h"
 #include "Corvane/Core/File/Prof.h"
@@ -25,6 +26,11 @@ QstGameControllerScene::QstGameControllerScene()
 {
     // Registered when first used rather than before main, so that the game state exists by then.
     GameControllerCommon* state = GameControllerCommon::Instance();
+    // The game object saves and releases the scenes from its destructor at exit, through this
+    // controller: made after the game, the controller would otherwise go first and the player's
+    // scenes would be neither saved nor deleted while the renderer still exists.
+    if (base::SingletoneBase* application = app::Application::InstancePtr())
+        base::SingletoneBase::AddDependency(application, this);
     // The game state outlives the controller (the game object releases it once more at exit): the
     // listener must know when the controller is gone.
     state->mListeners.push_back(
@@ -50,6 +56,10 @@ QstGameControllerScene::~QstGameControllerScene()
     {
         state->mSetCurrentScene = nullptr;
         state->mSaveScenes = nullptr;
+        // The game state can outlive the controller at exit (the game object releases its level
+        // from its own destructor): the release it was handed must not call into a deleted one.
+        state->mReleaseLevel = nullptr;
+        state->mLevel = nullptr;
     }
     DeletePools();
 }

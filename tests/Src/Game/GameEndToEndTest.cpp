@@ -29,10 +29,14 @@ std::string Xvfb()
 }
 
 // The caller's XDG folders are dropped so that with_xvfb.sh gives the game private ones: a test run
-// never touches a developer's real player data.
+// never touches a developer's real player data. The sanitizer's own tracking of thread-local blocks
+// of libraries loaded at run time (the GL driver's) can hand the leak checker a bogus range, which
+// crashes it at exit: the game's runs go without that tracking.
 std::string Environment()
 {
-    return std::string("env -u XDG_DATA_HOME -u XDG_CACHE_HOME LSAN_OPTIONS=suppressions=") + CORVANE_E2E_DIR + "/lsan.supp SDL_AUDIODRIVER=dummy ";
+    return std::string("env -u XDG_DATA_HOME -u XDG_CACHE_HOME ASAN_OPTIONS=intercept_tls_get_addr=0 "
+                       "LSAN_OPTIONS=suppressions=") +
+           CORVANE_E2E_DIR + "/lsan.supp SDL_AUDIODRIVER=dummy ";
 }
 
 GameRun Execute(const std::string& command)

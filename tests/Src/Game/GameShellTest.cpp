@@ -4,10 +4,12 @@
 #include "Src/Game/BaseBoard.h"
 #include "Src/Game/Game.h"
 #include "Src/Game/GameBase.h"
+#include "Src/Game/DialogYesNo.h"
 #include "Src/Game/GameCursor.h"
+#include "Src/Game/MainMenu.h"
+#include "Src/Game/gui/GButton.h"
 #include "Src/Game/SoundTable.h"
 #include "Src/Game/GamePlayHooks.h"
-#include "Src/Game/MainMenu.h"
 #include "Src/Game/SplashWidget.h"
 #include "Src/Game/quest/GameControllerCommon.h"
 #include "Src/Game/quest/ScenesInfo.h"
@@ -27,6 +29,7 @@
 #include "Corvane/Core/Resource/ResourceTexture.h"
 #include "Corvane/Core/Sound/AmbientSoundSystem.h"
 #include "Corvane/Core/Sound/SoundSystem.h"
+#include "Corvane/Core/Widget/Dialog.h"
 #include "Corvane/Core/Widget/FrameManager.h"
 #include "Platform/OpenGL/PngWrite.h"
 #include "Support/LayerFolder.h"
@@ -121,6 +124,8 @@ protected:
     {
         game->mCursor = nullptr;
         game->mPauseWidget = nullptr;
+        // The boards go with the frame manager.
+        game->mCurrentBoard = game->mNextBoard = nullptr;
         game->SetFrameManager(nullptr);
         game->mPlayerSlot = -1;
         game->mPlayerName.clear();
@@ -546,7 +551,7 @@ TEST_F(GameShell, TheFirstFrameIsBlackBeforeAnythingLoadsAndMissingCursorPicture
     render->log.calls.clear();
     EXPECT_NE(game->InitGame(), CV_OK);
     EXPECT_EQ(game->mCursor, nullptr);
-    EXPECT_EQ(game->GetMainFrame(), nullptr);
+    EXPECT_EQ(game->mCurrentBoard, nullptr);
     // The black frame came first all the same.
     ASSERT_GE(render->log.calls.size(), 4u);
     EXPECT_EQ(render->log.calls[0], "Clear(7,0,0,0,255)");
@@ -680,6 +685,40 @@ TEST_F(GameShell, LogosShowFourSecondsEachThenAFailingIntroStillReachesTheMenuWi
     game->ReleaseRender();
 }
 
+// The shell's hooks, except that the intro's screen cannot be made.
+class NoIntroScreenHooks : public GamePlayHooks
+{
+public:
+    widget::BaseBoard* MakeMainMenu() override { return m_real->MakeMainMenu(); }
+    widget::BaseBoard* MakeAboutScreen() override { return m_real->MakeAboutScreen(); }
+    widget::BaseBoard* MakeGameBoard(const std::wstring& scene, const std::wstring& list) override
+    {
+        return m_real->MakeGameBoard(scene, list);
+    }
+    widget::Frame* MakeQuestion(const std::wstring& caption, const std::wstring& text, bool textLine,
+                                DialogYesNoListener* listener, bool singleButton) override
+    {
+        return m_real->MakeQuestion(caption, text, textLine, listener, singleButton);
+    }
+    void SetCurrentScene(const std::wstring& scene, const std::wstring& list) override
+    {
+        m_real->SetCurrentScene(scene, list);
+    }
+    void StartScenario(const std::wstring& scene) override { m_real->StartScenario(scene); }
+    void ResetTutorial() override { m_real->ResetTutorial(); }
+    widget::Frame* MakeIntroScreen(Game&, render::DynamicImage&) override { return nullptr; }
+    widget::Frame* MakeVideoFrame(render::Render* render, const std::wstring& video, const std::wstring& nextScene,
+                                  const std::wstring& item, const std::wstring& doneGroup,
+                                  const std::wstring& sceneName, const std::wstring& sound) override
+    {
+        return m_real->MakeVideoFrame(render, video, nextScene, item, doneGroup, sceneName, sound);
+    }
+    void ReleasePictures() override { m_real->ReleasePictures(); }
+
+private:
+    std::unique_ptr<GamePlayHooks> m_real = MakePlayHooks();
+};
+
 TEST_F(GameShell, AnIntroThatCannotStartAtAStepStillReachesTheMenuWithTheResources)
 {
     WriteCursorPictures();
@@ -688,7 +727,7 @@ TEST_F(GameShell, AnIntroThatCannotStartAtAStepStillReachesTheMenuWithTheResourc
     {
         const char* step;
         bool video;
-        bool hooks;
+        bool screen;  // the intro's screen can be made
     } cases[] = {
         {"open data.dat/video/01_Intro.ogv", false, true},
         {"video screen", true, false},
@@ -702,8 +741,8 @@ TEST_F(GameShell, AnIntroThatCannotStartAtAStepStillReachesTheMenuWithTheResourc
             std::filesystem::create_directories("data.dat/video");
             std::filesystem::copy_file(CORVANE_VIDEO_FRAME_CLIP, "data.dat/video/01_Intro.ogv");
         }
-        if (!c.hooks)
-            game->SetPlayHooks(nullptr);
+        if (!c.screen)
+            game->SetPlayHooks(std::make_unique<NoIntroScreenHooks>());
         game->mResourcesLoaded = false;
         game->mCurrentBoard = nullptr;
         EXPECT_NE(game->StartIntroVideo(), CV_OK);
@@ -716,7 +755,7 @@ TEST_F(GameShell, AnIntroThatCannotStartAtAStepStillReachesTheMenuWithTheResourc
         EXPECT_NE(dynamic_cast<MainMenu*>(game->mCurrentBoard), nullptr);
         ASSERT_EQ(Frames()->Update(0.0f), CV_OK);
         Frames()->RemoveAllFrames(true, false);
-        if (!c.hooks)
+        if (!c.screen)
             InstallPlayHooks(*game);
     }
     game->mCurrentBoard = nullptr;
@@ -901,6 +940,89 @@ TEST_F(GameShell, TextsAndLayersForScreensComeFromTheLanguageFileAndThePictureSe
     delete image.layer;
     for (base::ImageInfo* info : {text.info, image.info, noText.info, noImage.info})
         delete info;
+}
+
+// ---- The main menu
+
+// The menu's picture set: the back, the logo and three buttons of three pictures each, but for the
+// pictures left out.
+void WriteMenuPictures(const std::vector<std::string>& missing = {})
+{
+    std::vector<test::LayerRow> rows = {{"back", 0, 0, 1024, 768, 0}, {"logo_back", 312, 60, 400, 140, 1},
+                                        {"logos/en", 400, 100, 200, 40, 2}};
+    int y = 530;
+    for (const char* button : {"play", "bonus", "exit"})
+    {
+        for (const char* state : {"in", "ac", "pr"})
+        {
+            const std::string name = std::string(button) + "_" + state;
+            if (std::find(missing.begin(), missing.end(), name) == missing.end())
+                rows.push_back({name, 392, y, 240, 60, int(rows.size())});
+        }
+        y += 80;
+    }
+    ASSERT_TRUE(test::WriteLayerFolder("data.dat/gui/main_menu_final", rows));
+}
+
+// The game's main menu, shown anew.
+MainMenu* ShowMenu(Game* game)
+{
+    game->ShowMainMenu();
+    return dynamic_cast<MainMenu*>(game->mCurrentBoard);
+}
+
+TEST_F(GameShell, TheMainMenuAsksToQuitAsksANewPlayerAndShowsTheCredits)
+{
+    WriteMenuPictures();
+    MainMenu* menu = ShowMenu(game);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(menu->GetPlayButton(), nullptr);
+    ASSERT_NE(menu->GetBonusButton(), nullptr);
+    ASSERT_NE(menu->GetExitButton(), nullptr);
+    const auto questions = [&]
+    {
+        std::vector<DialogYesNo*> out;
+        for (const auto& add : Frames()->GetPendingAdds())
+            if (auto* dialog = dynamic_cast<DialogYesNo*>(add.frame))
+                out.push_back(dialog);
+        return out;
+    };
+
+    // Exit: a yes/no question the menu itself answers.
+    menu->OnButtonClick(menu->GetExitButton());
+    ASSERT_EQ(questions().size(), 1u);
+    EXPECT_EQ(questions()[0]->GetCaption(), lang::Lang::Get(L"Interface", L"ExitCaption"));
+    EXPECT_EQ(questions()[0]->GetDialogListener(), menu);
+    EXPECT_FALSE(questions()[0]->IsSingleButton());
+    EXPECT_FALSE(questions()[0]->HasTextLine());
+    // Play without a player: the name question of the game.
+    menu->OnButtonClick(menu->GetPlayButton());
+    ASSERT_EQ(questions().size(), 2u);
+    EXPECT_EQ(questions()[1]->GetText(), L"Player1");
+    EXPECT_EQ(questions()[1]->GetDialogListener(), game);
+    // Credits: the about screen replaces the menu, which goes with the next frame.
+    menu->OnButtonClick(menu->GetBonusButton());
+    EXPECT_NE(dynamic_cast<Sexy::AboutScreen*>(game->mCurrentBoard), nullptr);
+    game->ReleaseRender();
+}
+
+TEST_F(GameShell, AMenuButtonWithoutItsPicturesIsLeftOutAndTheMenuRunsWithoutItsSet)
+{
+    WriteMenuPictures({"exit_pr"});
+    MainMenu* menu = ShowMenu(game);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_NE(menu->GetPlayButton(), nullptr);
+    EXPECT_NE(menu->GetBonusButton(), nullptr);
+    EXPECT_EQ(menu->GetExitButton(), nullptr);
+    EXPECT_EQ(CountLog(L"'exit_pr'"), 1);
+    EXPECT_EQ(menu->OnButtonClick(nullptr), CV_OK);
+
+    std::filesystem::remove_all("data.dat/gui/main_menu_final");
+    menu = ShowMenu(game);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->GetPlayButton(), nullptr);
+    EXPECT_EQ(CountLog(L"main menu: picture set"), 1);
+    game->ReleaseRender();
 }
 
 } // namespace
