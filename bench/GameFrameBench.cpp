@@ -1,5 +1,5 @@
-// One frame step of the game's start board, driven through the game itself: the real start-up
-// (screen layout, window, renderer, off-screen target, frame manager, the start board from the
+// One frame step of the game's main menu, driven through the game itself: the real start-up
+// (screen layout, window, renderer, off-screen target, frame manager, the main menu from the
 // demo's pictures) on a fake display, then UpdateFrame on Mesa.
 //   direct: a 1920 x 1080 display, windowed; the 1366 x 768 client shows the logical screen as is.
 //   target: a 1280 x 1024 display, where the window does not fit: full screen, the board drawn
@@ -19,7 +19,8 @@
 #include "Corvane/Core/Widget/FrameManager.h"
 #include "Platform/OpenGL/OpenGL.h"
 #include "Src/Game/Game.h"
-#include "Src/Game/StartBoard.h"
+#include "Src/Game/GamePlayHooks.h"
+#include "Src/Game/MainMenu.h"
 
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
@@ -55,7 +56,7 @@ app::DisplayInfo Display(int width, int height)
 class BenchGame : public Game
 {
 public:
-    explicit BenchGame(const app::DisplayInfo& display) : m_display(display) {}
+    explicit BenchGame(const app::DisplayInfo& display) : m_display(display) { InstallPlayHooks(*this); }
 
     // The frame step as UpdateFrame takes it, but the recorded frame is dropped, not replayed.
     CVResultEnum RecordFrame(float dt)
@@ -96,7 +97,7 @@ private:
     app::DisplayInfo m_display;
 };
 
-// Started in the demo's resources, so that the start board finds its pictures; the working
+// Started in the demo's resources, so that the main menu finds its pictures; the working
 // directory is given back at the end.
 class StartedGame
 {
@@ -117,10 +118,10 @@ public:
             state.SkipWithError("the game did not start");
             return;
         }
-        auto* board = dynamic_cast<StartBoard*>(game->GetMainFrame());
-        if (!board || !board->GetClickButton() || !board->GetDialogButton())
+        auto* menu = dynamic_cast<MainMenu*>(game->mCurrentBoard);
+        if (!menu || !menu->GetPlayButton() || !menu->GetBonusButton() || !menu->GetExitButton())
         {
-            state.SkipWithError("the start board has no buttons (demo pictures missing)");
+            state.SkipWithError("the main menu has no buttons (demo pictures missing)");
             return;
         }
         if ((game->GetRenderTarget() != nullptr) != throughTarget ||
@@ -149,15 +150,15 @@ public:
         for (int i = 0; i < 60; ++i)
             game->UpdateFrame(kFrameTime);
         glFinish();
-        // The board's back at the logical point (100, 100) has reached the window: client pixel
+        // The menu's back at the logical point (100, 100) has reached the window: client pixel
         // (271, 100) windowed, (125, 157) through the target (scale 1.25 below a 32-pixel bar).
         // Mesa keeps the back buffer's content over the swap.
         const int x = throughTarget ? 125 : 271, y = throughTarget ? 157 : 100;
         uint8_t pixel[4] = {0, 0, 0, 0};
         glReadPixels(x, clientHeight - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
-        if (pixel[0] != 24 || pixel[1] != 56 || pixel[2] != 72)
+        if (pixel[0] != 28 || pixel[1] != 60 || pixel[2] != 52)
         {
-            state.SkipWithError("the board's back is not on the screen");
+            state.SkipWithError("the menu's back is not on the screen");
             return;
         }
         ready = true;

@@ -13,19 +13,19 @@
 #include "Corvane/Core/Sound/AmbientSoundSystem.h"
 #include "Corvane/Core/Sound/SoundSystem.h"
 #include "Corvane/Core/Video/TheoraVideoPlayer.h"
+#include "Corvane/Core/Widget/Dialog.h"
 #include "Corvane/Core/Widget/FrameManager.h"
 #include "Corvane/Framework/GameWindow.h"
 #include "Src/Game/GameCursor.h"
 #include "Src/Game/GamePlayHooks.h"
 #include "Src/Game/GameUtil.h"
-#include "Src/Game/MainMenu.h"
 #include "Src/Game/SoundTable.h"
-#include "Src/Game/StartBoard.h"
 #include "Src/Game/quest/GameControllerCommon.h"
 #include "Src/Game/quest/ScenarioBase.h"
 #include "Src/Game/quest/ScenesInfo.h"
 #include "tidelink/TideLink.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 
@@ -101,7 +101,10 @@ Game::~Game()
     m_crossPromotionStarted = false;
 
     DeletePictures();
+    if (m_playHooks)
+        m_playHooks->ReleasePictures();
 
+    DeleteShownFrames();
     DeleteVideoWidget();
     delete mVideoPlayer;
     delete mVideoImage;
@@ -181,11 +184,41 @@ void Game::DeleteVideoWidget()
     mVideoWidget = nullptr;
 }
 
+void Game::DeleteShownFrames()
+{
+    widget::FrameManager* frames = GetFrameManager();
+    if (!frames)
+        return;
+    // Boards and dialogs, shown or about to be, apart from the frames their owners delete.
+    std::vector<widget::Frame*> listed, pending;
+    const auto ours = [&](widget::Frame* frame)
+    {
+        return frame && frame != GetMainFrame() && frame != mVideoWidget &&
+               std::find(listed.begin(), listed.end(), frame) == listed.end() &&
+               std::find(pending.begin(), pending.end(), frame) == pending.end();
+    };
+    for (const auto& entry : frames->GetFrames())
+        if (ours(entry.first))
+            listed.push_back(entry.first);
+    for (const auto& add : frames->GetPendingAdds())
+        if (ours(add.frame))
+            pending.push_back(add.frame);
+    for (widget::Frame* frame : listed)
+        frames->RemoveFrame(frame, true, false);
+    for (widget::Frame* frame : pending)
+        delete frame;
+    mCurrentBoard = mNextBoard = nullptr;
+    mMenuFrame = nullptr;
+}
+
 void Game::ReleaseRender()
 {
     // The window goes before the game object: whatever holds a texture must go now.
     DeletePictures();
+    DeleteShownFrames();
     DeleteVideoWidget();
+    if (m_playHooks)
+        m_playHooks->ReleasePictures();
     delete mVideoImage;
     mVideoImage = nullptr;
     for (auto& font : mFonts)
@@ -342,11 +375,12 @@ CVResultEnum Game::InitGame()
     else if (mCursor)
         mCursor->SetVisible(false);
 
-    // Where the splash screens and the intro will take over: the resources, then the first board.
+    // Where the splash screens and the intro will take over: the resources, then the main menu.
     mIntroStarted = true;
     if (const CVResultEnum r = LoadResources())
         return r;
-    return SetMainFrame(new StartBoard);
+    ShowMainMenu();
+    return CV_OK;
 }
 
 CVResultEnum Game::CreateCursor()
@@ -634,13 +668,19 @@ void Game::ShowMainMenu()
 {
     mMusicCluster = -1;
     mNewBookRecord = false;
-    SetBoard(new MainMenu);
+    if (widget::BaseBoard* menu = m_playHooks ? m_playHooks->MakeMainMenu() : nullptr)
+        SetBoard(menu);
+    else
+        CV_LOG_ERROR(L"The main menu cannot be shown: the game has no menus\n");
     SoundSystem::Instance()->SetMusicList({kMenuMusic});
 }
 
 void Game::ShowAboutScreen()
 {
-    SetBoard(new Sexy::AboutScreen);
+    if (widget::BaseBoard* about = m_playHooks ? m_playHooks->MakeAboutScreen() : nullptr)
+        SetBoard(about);
+    else
+        CV_LOG_ERROR(L"The credits cannot be shown: the game has no menus\n");
 }
 
 // ---- Players and play
@@ -664,6 +704,7 @@ void Game::ShowQuestion(const std::wstring& captionId, const std::wstring& text,
         CV_LOG_ERROR(L"The question \"%s\" cannot be asked: the game has no dialogs\n", captionId);
         return;
     }
+    CV_LOG(L"question %s\n", captionId);
     dialog->Init();
     if (widget::FrameManager* frames = GetFrameManager())
         frames->AddModalFrame(dialog, true);
@@ -713,6 +754,7 @@ void Game::OnDialogYes(const std::wstring& text)
     mPlayerNames[free] = text;
     mPlayerSlot = free;
     mPlayerName = text;
+    CV_LOG(L"New player \"%s\" in slot %d\n", text, free);
     prof->SetCurrentProfile(text);
     prof->Load();
     Sexy::GameControllerCommon::Instance()->mIsLoaded = false;
@@ -758,6 +800,7 @@ void Game::StartGame()
     widget::BaseBoard* board = MakeGameBoard(scene, L"");
     if (!board)
         return;
+    CV_LOG(L"Play starts on \"%s\"\n", scene);
     SoundSystem::Instance()->PlayMusic("");
     PlaySceneMusic(scene);
     board->Init();

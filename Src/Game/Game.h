@@ -235,6 +235,8 @@ private:
     void DeletePictures();
     // The intro-video frame, while it still exists (the program ends during the intro).
     void DeleteVideoWidget();
+    // The boards and dialogs still shown or about to be: the frame manager does not own them.
+    void DeleteShownFrames();
 
     std::unique_ptr<GamePlayHooks> m_playHooks;
     int m_heldCursorType = -1;

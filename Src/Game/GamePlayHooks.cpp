@@ -3,6 +3,7 @@
 #include "Src/Game/DialogYesNo.h"
 #include "Src/Game/Game.h"
 #include "Src/Game/GameBoard.h"
+#include "Src/Game/MainMenu.h"
 #include "Src/Game/Scenario.h"
 #include "Src/Game/quest/QstGameControllerScene.h"
 #include "Src/Game/quest/TutorialManager.h"
@@ -16,6 +17,8 @@ namespace
 class ShellPlayHooks : public GamePlayHooks
 {
 public:
+    widget::BaseBoard* MakeMainMenu() override { return new MainMenu; }
+    widget::BaseBoard* MakeAboutScreen() override { return new Sexy::AboutScreen; }
     widget::BaseBoard* MakeGameBoard(const std::wstring& scene, const std::wstring& list) override
     {
         auto* board = new Sexy::GameBoard(scene);
@@ -45,6 +48,12 @@ public:
         scenario->StartGame(scene);
     }
     void ResetTutorial() override { Sexy::TutorialManager::Instance()->Reset(); }
+    void ReleasePictures() override
+    {
+        // The player's tutorial step is in the progress; the manager only holds the scenes' steps.
+        if (Sexy::TutorialManager* tutorial = Sexy::TutorialManager::InstancePtr())
+            tutorial->Reset();
+    }
 };
 
 } // namespace

@@ -16,14 +16,18 @@ class BaseBoard;
 class Frame;
 } // namespace widget
 
-// What the game class, which sits below the quest engine, asks of the game above it when play
-// starts: the in-game board of a scene, the question dialog, the current scene, the story flow's
-// start and the tutorial. The program installs them (Game::SetPlayHooks); without them play cannot
-// start and the game says so in the log.
+// What the game class, which sits below the quest engine and the menus, asks of the game above it:
+// the main menu and the credits, the in-game board of a scene, the question dialog, the current
+// scene, the story flow's start and the tutorial. The program installs them (Game::SetPlayHooks);
+// without them no menu shows and play cannot start, and the game says so in the log.
 class GamePlayHooks
 {
 public:
     virtual ~GamePlayHooks() = default;
+
+    // A new main menu and a new credits board, not initialised.
+    virtual widget::BaseBoard* MakeMainMenu() = 0;
+    virtual widget::BaseBoard* MakeAboutScreen() = 0;
 
     // A new in-game board of the scene showing the hidden-object list (empty: the scene's own).
     virtual widget::BaseBoard* MakeGameBoard(const std::wstring& scene, const std::wstring& list) = 0;
@@ -39,6 +43,8 @@ public:
     // The story flow's start of play on the scene.
     virtual void StartScenario(const std::wstring& scene) = 0;
     virtual void ResetTutorial() = 0;
+    // Pictures held above the game (the tutorial's arrows) go while the resources still do; at exit.
+    virtual void ReleasePictures() = 0;
 };
 
 // Gives the game the hooks of the game above the quest engine (the shell library's).

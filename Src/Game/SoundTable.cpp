@@ -9,8 +9,10 @@ SoundTable* gSoundTable = nullptr;
 
 SoundTable* SoundTable::Instance()
 {
-    static SoundTable table;
-    return &table;
+    // Never destroyed: the game deletes the sounds from its own destructor, which runs with the
+    // singletons at exit, after every function-local static made since their registration is gone.
+    static SoundTable* const table = new SoundTable;
+    return table;
 }
 
 void SoundTable::Load(const std::wstring& path)

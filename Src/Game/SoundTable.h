@@ -16,7 +16,7 @@ public:
     static constexpr const wchar_t* kFileName = L"res/sounds.ini";
     static constexpr const wchar_t* kSoundFolder = L"data.dat/sound/";
 
-    // The one table, made on first use.
+    // The one table, made on first use and kept to the very end.
     static SoundTable* Instance();
 
     // Adds the entries of the file (a later line replaces an earlier one of the same name); a

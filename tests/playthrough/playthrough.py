@@ -49,6 +49,12 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 TOLERANCE = 6           # per channel
 SHARE = 0.95            # of the rectangle's pixels
 RUN_SECONDS = 60        # real time a run may take
+# Seconds of play from the start to the main menu: every time of a run's script is counted from it.
+MENU_AT = 0.0
+
+
+def at(seconds):
+    return MENU_AT + seconds
 
 # Log text that marks an entry as an error. The console log carries no classes of its own, so the
 # wording is what shows a failure; sanitizer reports and refused script steps count too.
@@ -271,8 +277,8 @@ def music_starts(run, step):
     hz = step["layout"]["sound"]["music"]["menu"]["hz"]
     levels = rec.levels(hz)
     first = next((i for i, v in enumerate(levels) if v > 0.1), None)
-    if first is None or first * WINDOW > 3 * AUDIO_RATE:
-        return [f"{hz} Hz not heard in the first 3 s (levels up to {max(levels):.3f})"]
+    if first is None or first * WINDOW > at(3) * AUDIO_RATE:
+        return [f"{hz} Hz not heard in the first 3 s of the menu (levels up to {max(levels):.3f})"]
     held = levels[first:first + 20]
     if min(held) < 0.1:
         return [f"{hz} Hz from {seconds(first)} does not hold for 2 s: {[round(v, 3) for v in held]}"]
@@ -298,41 +304,54 @@ def chirps_come_and_go(run, step):
     return problems
 
 
-def music_switches(run, step):
-    """After the switch the menu track falls over about a second, then the second track sounds."""
-    rec = recording_of(run)
-    music = step["layout"]["sound"]["music"]
-    first, second = rec.levels(music["menu"]["hz"]), rec.levels(music["second"]["hz"])
-    start = next((i for i, v in enumerate(second) if v > 0.1), None)
-    if start is None:
-        return [f"{music['second']['hz']} Hz never heard (levels up to {max(second or [0]):.3f})"]
-    # Full is the track's own steady level, which the player's music volume scales.
-    steady = 0.8 * max(first[:start] or [0])
-    full = next((i for i in range(start - 1, -1, -1) if first[i] > max(steady, HEARD)), None)
-    if full is None:
-        return [f"{music['menu']['hz']} Hz not at full level before {seconds(start)}"]
-    problems = []
-    fall = (start - full) * WINDOW / AUDIO_RATE
-    if not 0.5 <= fall <= 2.5:
-        problems.append(f"{music['menu']['hz']} Hz falls from {seconds(full)} to {seconds(start)}: "
-                        f"{fall:.1f} s, about 1 s expected")
-    falling = first[full:start]
-    if any(b > a + 0.02 for a, b in zip(falling, falling[1:])):
-        problems.append(f"{music['menu']['hz']} Hz does not fall steadily: {[round(v, 3) for v in falling]}")
-    if any(v > HEARD for v in second[full:start - 1]):
-        problems.append(f"{music['second']['hz']} Hz heard during the fade-out")
-    after = first[start + 1:start + 20]
-    if any(v > HEARD for v in after):
-        problems.append(f"{music['menu']['hz']} Hz still heard after {seconds(start)}")
-    held = second[start + 1:start + 20]
-    if not held or min(held) < 0.1:
-        problems.append(f"{music['second']['hz']} Hz from {seconds(start)} does not hold")
-    return problems
+def music_cuts(first_key, second_key, hold=2.0):
+    """Play started: the first track stops at once (no fade), the second follows within a few windows
+    and holds; no other track of the layout sounds after the cut."""
+    def check(run, step):
+        rec = recording_of(run)
+        music = step["layout"]["sound"]["music"]
+        first, second = rec.levels(music[first_key]["hz"]), rec.levels(music[second_key]["hz"])
+        start = next((i for i, v in enumerate(second) if v > 0.1), None)
+        if start is None:
+            return [f"{second_key} ({music[second_key]['hz']} Hz) never heard (levels up to {max(second or [0]):.3f})"]
+        problems = []
+        last = next((i for i in range(start - 1, -1, -1) if first[i] > 0.1), None)
+        if last is None:
+            problems.append(f"{first_key} ({music[first_key]['hz']} Hz) not heard before {seconds(start)}")
+        elif start - last > 4:
+            problems.append(f"{seconds(start - last)} of silence between {first_key} and {second_key}")
+        windows = int(hold * 10)
+        held = second[start + 1:start + 1 + windows]
+        if len(held) < windows or min(held) < 0.1:
+            problems.append(f"{second_key} from {seconds(start)} does not hold for {hold:g} s")
+        for key, track in sorted(music.items()):
+            if key != second_key and any(v > HEARD for v in rec.levels(track["hz"])[start + 2:]):
+                problems.append(f"{key} ({track['hz']} Hz) heard after {seconds(start)}")
+        return problems
+    return check
+
+
+def music_ends(key):
+    """The track sounds, then stops for good, and no other track of the layout sounds after it."""
+    def check(run, step):
+        rec = recording_of(run)
+        music = step["layout"]["sound"]["music"]
+        levels = rec.levels(music[key]["hz"])
+        heard = [i for i, v in enumerate(levels) if v > 0.1]
+        if not heard:
+            return [f"{key} ({music[key]['hz']} Hz) never heard"]
+        end = heard[-1] + 1
+        problems = [] if len(levels) - end >= 20 else [f"{key} still sounds at {seconds(end)}, the end of the run"]
+        for other, track in sorted(music.items()):
+            if any(v > HEARD for v in rec.levels(track["hz"])[end + 1:]):
+                problems.append(f"{other} ({track['hz']} Hz) heard after {seconds(end)}")
+        return problems
+    return check
 
 
 # The runs of today's playthrough, each on a screen of its own size and with its sound recorded or
 # not (the last flag). A run's steps are (name, time of its script command or None, command, check). A command's "{shot}" becomes the path of the step's
-# picture, "{x:NAME}" and "{y:NAME}" the window pixel of the start board's named point: the script is
+# picture, "{x:NAME}" and "{y:NAME}" the window pixel of the main menu's named point: the script is
 # written for the picture rectangle the run expects, and the run first checks that the game logged it.
 
 def logged(pattern):
@@ -374,6 +393,10 @@ def in_order(*patterns):
             at = found + 1
         return []
     return check
+
+
+def all_of(*checks):
+    return lambda run, step: [p for c in checks for p in c(run, step)]
 
 
 def traced(lines_of):
@@ -482,14 +505,19 @@ def progress_saved(expected):
 
 def question_dialog_walk(play_at):
     """The skinned GameComplete question that Play (clicked at play_at) asks of a completed game, in
-    the restart run: a press while it slides in is lost, the OK button under the still pointer lights up
+    the completed game's run: a press while it slides in is lost, the OK button under the still pointer lights up
     once the dialog is usable, the entry played "buttonEnter" (a disabled button sounds too) and the
-    release "buttonPress", and OK answers. Rows of the story walk, issue 37 (Play)."""
+    release "buttonPress", and OK answers. Rows of the story walk: Play's needs the in-game board (issue
+    39), the question's are issue 36's."""
     t = play_at
     ok = "click {x:question_dialog.ok} {y:question_dialog.ok}"
+    # The progress that tells a completed game is loaded when the in-game board starts the story flow.
+    play = [(39, "Play of a completed game asks GameComplete with one button", "play", ("completed game", [
+        (t, "click {x:play} {y:play}", in_order(r"^main menu: Play$", r"^question GameComplete$")),
+        (t + 2.0, "key ctrl+q", all_of(exits_with(0), logged_times(r"^Play starts on ", 0)))]))]
     sound = r"sound play data\.dat/sound/"
-    return [
-        (37, stage, "play", ("story restart", [(at, command, check)])) for stage, at, command, check in [
+    return play + [
+        (36, stage, "play", ("completed game", [(time, command, check)])) for stage, time, command, check in [
             ("a press on OK while the question slides in is lost", t + 0.1, ok, None),
             ("a mark after the lost press", t + 0.2, "report", None),
             ("OK under the still pointer is lit once the question is usable", t + 1.0, "shot {shot}",
@@ -501,71 +529,130 @@ def question_dialog_walk(play_at):
         ]]
 
 
-CLICK = r"^start board: click$"
 SWITCH_TEXTS = [r"^mRender->PrepareSwitchScreenMode\(\)$", r"^SwitchWindowMode\(false\)$",
                 r"^mRender->SwitchScreenMode\(\)$", r"^mRender->PrepareSwitchScreenMode\(\)$",
                 r"^mWindow->SetWindowedSize\(\)$", r"^mRender->SwitchScreenMode\(\)$",
                 r"^SwitchWindowMode\(true\)$"]
+NEW_PLAYER = r"^question CreatePlayer$"
+ANSWERED = r"^question dialog: answered "
 
+
+def current_player(name):
+    """The player store's current player afterwards."""
+    def check(run, step):
+        path = os.path.join(run.data_home, "Hollin", "VM", "profiles.xml")
+        try:
+            found = ElementTree.parse(path).getroot().get("currentProfile")
+        except (OSError, ElementTree.ParseError) as e:
+            return [f"no readable {path}: {e}"]
+        return [] if found == name else [f"current player {found!r}, expected {name!r}"]
+    return check
+
+
+def erase_and_type(start, count, text):
+    """Steps that take count characters off the question's text line and type text."""
+    return [("backspace", at(start + 0.05 * i), "key backspace", None) for i in range(count)] + \
+        [(f"type {text}", at(start + 0.05 * count + 0.05), f"type {text}", None)]
+
+
+# Each run: (name, screen, picture rectangle, steps, recorded, the player store it starts with: None
+# for none, else a sample player file of the demo's profiles/).
 RUNS = [
-    # A window of the wide logical screen (1366 x 768), the logical screen 171 pixels in.
+    # A window of the wide logical screen (1366 x 768), the logical screen 171 pixels in. No player
+    # yet: Play asks for a name, and the new player starts on the start scene.
     ("1920x1080 windowed", "1920x1080", [171, 0, 1024, 768], [
         ("start", None, None, logged(r"^log initialized$")),
         ("data path", None, None, logged(r"^Data path: /.*/Contents/Resources/$")),
         ("screen layout", None, None, layout_is((1366, 768), [171, 0, 1024, 768])),
-        ("the start board shows its normal pictures", 1.0, "shot {shot}", shot_of(view_of("start_board", "normal"))),
-        ("resting on the button lights it", 1.1, "move {x:button} {y:button}", None),
-        ("the over picture after 0.5 s", 1.6, "shot {shot}", shot_of(view_of("start_board", "over"))),
-        ("a press", 1.7, "down {x:button} {y:button}", None),
-        ("the pressed picture after 0.05 s", 1.75, "shot {shot}", shot_of(view_of("start_board", "pressed"))),
-        ("the release clicks", 1.8, "up {x:button} {y:button}", logged(CLICK)),
-        ("the second button opens the dialog", 2.0, "click {x:dialog_button} {y:dialog_button}",
-         logged(r"^start board: dialog opened$")),
+        ("the main menu shows its pictures", at(1.0), "shot {shot}", shot_of(view_of("main_menu", "normal"))),
+        ("resting on Play lights it", at(1.1), "move {x:play} {y:play}", None),
+        ("the over picture after 0.5 s", at(1.6), "shot {shot}", shot_of(view_of("main_menu", "over"))),
+        ("a press", at(1.7), "down {x:play} {y:play}", None),
+        ("the pressed picture after 0.05 s", at(1.75), "shot {shot}", shot_of(view_of("main_menu", "pressed"))),
+        ("the release asks a new player's name", at(1.8), "up {x:play} {y:play}",
+         in_order(r"^main menu: Play$", NEW_PLAYER, r"^question dialog: asked$")),
         # Its show effect slides it in over 0.5 s, its hide fades it out over 0.4 s.
-        ("the dialog shows once it has slid in", 2.7, "shot {shot}", shot_of(view_of("start_board", "dialog"))),
-        ("modal: the board's button below does not click", 2.6, "click {x:button} {y:button}",
-         nothing_between(r"^start board: dialog opened$", r"^start board: dialog closed$", CLICK)),
-        ("the close button removes the dialog", 3.0, "click {x:dialog_close} {y:dialog_close}",
-         logged(r"^start board: dialog closed$")),
-        ("the board clicks again", 3.7, "click {x:button} {y:button}", logged_times(CLICK, 2)),
-        ("Ctrl+F to full screen", 4.0, "key ctrl+f", layout_is((1920, 1080), [240, 0, 1440, 1080])),
-        ("Ctrl+F back, with the five log texts", 4.5, "key ctrl+f", in_order(*SWITCH_TEXTS)),
-        ("Ctrl+Q ends the game", 5.0, "key ctrl+q", exits_with(0)),
+        ("the question shows once it has slid in", at(2.5), "shot {shot}",
+         shot_of(view_of("question_dialog", "normal"))),
+        ("the menu stays below it", None, None, shot_of(view_of("main_menu", "below"), earlier=True)),
+        ("modal: Exit below the question does nothing", at(2.6), "click {x:exit} {y:exit}",
+         nothing_between(NEW_PLAYER, ANSWERED, r"^main menu: ")),
+        *erase_and_type(2.8, len("Player1"), "Ada"),
+        ("yes makes Ada the new player and play starts on the start scene", at(3.5),
+         "click {x:question_dialog.yes} {y:question_dialog.yes}",
+         in_order(r"^question dialog: answered yes$", r'^New player "Ada" in slot 0$', r'^Play starts on "cabin_2048"$')),
+        ("the start scene shows once the question has faded", at(4.5), "shot {shot}",
+         shot_of(lambda layout: {"size": layout["logical_size"],
+                                 "rects": {n: layout["scenes"]["cabin_2048"]["rects"][n]
+                                           for n in ("chest", "door", "shelf")}})),
+        ("Ctrl+F to full screen", at(5.0), "key ctrl+f", layout_is((1920, 1080), [240, 0, 1440, 1080])),
+        ("Ctrl+F back, with the five log texts", at(5.5), "key ctrl+f", in_order(*SWITCH_TEXTS)),
+        ("Ctrl+Q ends the game", at(6.0), "key ctrl+q", exits_with(0)),
         ("player store afterwards", None, None, store_is_whole),
-    ], False),
+        ("Ada is the current player", None, None, current_player("Ada")),
+    ], False, None),
     # The window does not fit: full screen, letter-boxed, through the target scaled by 1.25.
     ("1280x1024 full screen", "1280x1024", [0, 32, 1280, 960], [
         ("screen layout", None, None, layout_is((1280, 1024), [0, 32, 1280, 960])),
-        ("black bars above and below", 1.0, "shot {shot}",
+        ("black bars above and below", at(1.0), "shot {shot}",
          shot_of(window_rects((1280, 1024), {"bar_top": {"rect": [0, 0, 1280, 32], "colour": [0, 0, 0]},
                                              "bar_bottom": {"rect": [0, 992, 1280, 32], "colour": [0, 0, 0]}}),
                  whole_window=(1280, 1024))),
-        ("the board scaled by 1.25 in between", None, None,
-         shot_of(view_of("start_board", "normal"), earlier=True)),
-        ("a click at the button's window point", 1.5, "click {x:button} {y:button}", logged_times(CLICK, 1)),
-        ("Ctrl+Q ends the game", 2.0, "key ctrl+q", exits_with(0)),
-    ], False),
-    # The sound demo, recorded: the menu track and the ambient theme, then the switch to the second track.
+        ("the menu scaled by 1.25 in between", None, None, shot_of(view_of("main_menu", "normal"), earlier=True)),
+        ("Credits at its window point shows the credits", at(1.5), "click {x:bonus} {y:bonus}",
+         in_order(r"^main menu: Credits$", r"^about screen: ")),
+        ("a press on the credits goes back to the menu", at(2.0), "click {x:empty} {y:empty}",
+         logged_times(r"^main menu: shown$", 2)),
+        ("Exit asks whether to quit", at(2.5), "click {x:exit} {y:exit}",
+         in_order(r"^main menu: Exit$", r"^question ExitCaption$")),
+        ("no leaves the menu", at(3.2), "click {x:question_dialog.no} {y:question_dialog.no}",
+         logged(r"^question dialog: answered no$")),
+        ("a click at Play's window point", at(4.0), "click {x:play} {y:play}", logged_times(NEW_PLAYER, 1)),
+        ("no to the name leaves the menu without a player", at(4.7),
+         "click {x:question_dialog.no} {y:question_dialog.no}", logged_times(r"^New player ", 0)),
+        ("Exit again, and yes ends the game", at(5.2), "click {x:exit} {y:exit}", None),
+        ("yes", at(5.9), "click {x:question_dialog.yes} {y:question_dialog.yes}",
+         all_of(logged(r"^main menu: the game ends$"), exits_with(0))),
+    ], False, None),
+    # The sound demo, recorded: the menu track, the buttons' sounds, then a new player's start scene,
+    # which keeps the music that plays (none after the menu's) and plays its ambient theme.
     ("1920x1080 with sound", "1920x1080", [171, 0, 1024, 768], [
         ("the menu track starts", None, None, traced(lambda s: [f"music play {s['music']['menu']['path']}"])),
-        ("the start board's ambient theme starts", None, None,
-         traced(lambda s: [f"ambient start {s['ambient']['theme']}"])),
-        ("both chirps play", None, None,
-         traced(lambda s: [f"sound play {name}" for name in sorted(s["ambient"]["sounds"])])),
         ("the menu track sounds", None, None, music_starts),
+        ("the pointer on Play sounds buttonEnter", at(1.0), "move {x:play} {y:play}",
+         logged(r"^sound play data\.dat/sound/buttonEnter\.ogg$")),
+        ("Play asks a new player's name", at(3.0), "click {x:play} {y:play}", logged(NEW_PLAYER)),
+        ("yes stops the menu track and the start scene plays its theme", at(3.8),
+         "click {x:question_dialog.yes} {y:question_dialog.yes}",
+         in_order(r"^question dialog: answered yes$", r'^Play starts on "cabin_2048"$', r"^music stop$",
+                  r"^ambient start cabin$")),
+        ("the menu track ends with play and no other follows", None, None, music_ends("menu")),
+        ("both chirps of the start scene's theme play", None, None,
+         traced(lambda s: [f"sound play {name}" for name in sorted(s["ambient"]["sounds"])])),
         ("the chirps come and go", None, None, chirps_come_and_go),
-        ("a mark before the switch", 5.9, "report", None),
-        ("the third button switches the track", 6.0, "click {x:music_button} {y:music_button}",
-         traced_in_order(lambda s: [r"appkit: t=5\.900", r"start board: second track",
-                                    f"music play {re.escape(s['music']['second']['path'])}"])),
-        ("the menu track falls over about a second, then the second sounds", None, None, music_switches),
-        ("Ctrl+Q ends the game", 10.0, "key ctrl+q", exits_with(0)),
-    ], True),
+        ("Ctrl+Q ends the game", at(16.0), "key ctrl+q", exits_with(0)),
+    ], True, None),
+    # A returning player in chapter 3 resumes on the pier hotel: the menu track cuts to the chapter's.
+    ("1920x1080 chapter 3 with sound", "1920x1080", [171, 0, 1024, 768], [
+        ("Play resumes on the pier hotel", at(1.5), "click {x:play} {y:play}",
+         in_order(r"^main menu: Play$", r'^Play starts on "pir_hotel_final"$',
+                  r"^music play data\.dat/music/cluster3_1\.ogg$")),
+        ("no name is asked", None, None, logged_times(NEW_PLAYER, 0)),
+        ("the menu track cuts to the chapter's", None, None, music_cuts("menu", "cluster3_1")),
+        ("Ctrl+Q ends the game", at(5.0), "key ctrl+q", exits_with(0)),
+    ], True, "chapter3"),
+    # Dora resumes on the beach of chapter 1 ("scene:beach_right_side,junk"): its first track plays.
+    ("1920x1080 chapter 1 with sound", "1920x1080", [171, 0, 1024, 768], [
+        ("Play resumes on the beach", at(1.5), "click {x:play} {y:play}",
+         in_order(r'^Play starts on "beach_right_side"$', r"^music play data\.dat/music/cluster1_1\.ogg$")),
+        ("the menu track cuts to the chapter's first", None, None, music_cuts("menu", "cluster1_1")),
+        ("Ctrl+Q ends the game", at(5.0), "key ctrl+q", exits_with(0)),
+    ], True, "six_players"),
 ]
 
 
 def window_point(layout, picture, name, axis):
-    """A named point in window pixels: the start board's, "<screen>.<point>" of another screen,
+    """A named point in window pixels: the main menu's, "<screen>.<point>" of another screen,
     "<scene>/<point>" of a scene, or "board/<button>" (the middle of an in-game board's button)."""
     if "/" in name:
         scene, point = name.split("/", 1)
@@ -573,7 +660,7 @@ def window_point(layout, picture, name, axis):
         x, y = board_points(layout)[point] if scene == "board" else layout["scenes"][scene]["points"][point]
     else:
         screen, _, name = name.rpartition(".")
-        screen = screen or "start_board"
+        screen = screen or "main_menu"
         lw, lh = layout["screens"][screen]["size"]
         x, y = layout["screens"][screen]["points"][name]
     px, py, pw, ph = picture
@@ -589,6 +676,15 @@ def board_points(layout):
 def script_command(command, layout, picture, shot):
     text = command.replace("{shot}", shot)
     return re.sub(r"\{([xy]):([\w/.]+)\}", lambda m: window_point(layout, picture, m.group(2), m.group(1)), text)
+
+
+def seed_player_store(args, work, sample):
+    """The run's player store becomes the demo's sample player file profiles/<sample>.xml."""
+    folder = os.path.join(work, "data", "Hollin", "VM")
+    shutil.rmtree(os.path.join(work, "data"), ignore_errors=True)
+    os.makedirs(folder)
+    shutil.copyfile(os.path.join(os.path.dirname(os.path.abspath(args.layout)), "profiles", sample + ".xml"),
+                    os.path.join(folder, "profiles.xml"))
 
 
 def errors_in(run):
@@ -728,7 +824,11 @@ def command_run(args):
         layout = json.load(f)
     work = os.path.abspath(args.work)
     os.makedirs(work, exist_ok=True)
-    results = [play_run(args, layout, work, *run) for run in RUNS]
+    results = []
+    for name, size, picture, table, audio, sample in RUNS:
+        if sample:
+            seed_player_store(args, work, sample)
+        results.append(play_run(args, layout, work, name, size, picture, table, audio, None, sample is not None))
     results += [start_up_run(args, layout, work, f"start-up, {name}", lang) for name, lang in START_LANGUAGES]
     if all(results):
         print("playthrough: all steps passed")
@@ -1149,7 +1249,7 @@ def command_closeups(args):
 # of the same run name (a run's rows in table order). Rows of issues not in BUILT are skipped and
 # counted; the issue that builds them adds its number.
 
-BUILT = {18, 21, 23, 24, 25, 26, 31}
+BUILT = {18, 21, 23, 24, 25, 26, 31, 37}
 
 STORY_SCENES = ["cabin_2048", "cabin_hog_03_final", "beach_right_side", "viewing_platform_final",
                 "pir_hotel_final", "jungle_03_fin"]
@@ -1172,8 +1272,18 @@ def stored_matches(section, key, pattern):
     return check
 
 
-def all_of(*checks):
-    return lambda run, step: [p for c in checks for p in c(run, step)]
+def stored_as_sample(sample, section, key):
+    """The current player's saved value is the one the sample player file came with, byte for byte."""
+    def check(run, step):
+        sys.path.insert(0, os.path.join(ROOT, "tools", "demo"))
+        import make_demo
+        current, players = make_demo.SAMPLE_PLAYERS[sample]
+        want = players[current].get(section, {}).get(key)
+        # As an XML reader gives an attribute: every line break and tab a space.
+        want = want if want is None else re.sub(r"[\n\r\t]", " ", want)
+        value = (stored_values(run) or {}).get(section, {}).get(key)
+        return [] if value == want else [f"{section}/{key} is {value!r}, the sample's {want!r}"]
+    return check
 
 
 def drag(at, start, end, check):
@@ -1214,6 +1324,11 @@ def shot_of_scene(scene, rects):
 # before's, else a sample player file of the demo's profiles/).
 STORY_RUNS = {
     "story": ({}, None),
+    "new player": ({}, None),
+    "new player again": ({}, "kept"),
+    "chapter 3": ({"CORVANE_TRACE_SOUND": "1"}, "chapter3"),
+    "five players": ({}, "five_players"),
+    "completed game": ({"CORVANE_TRACE_SOUND": "1"}, "complete"),
     "story restart": ({"CORVANE_TRACE_SOUND": "1"}, "kept"),
     "beach without the lamp": ({}, "six_players"),
     "LANG=de": ({"LANG": "de_DE.UTF-8"}, None),
@@ -1226,87 +1341,118 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
      "media", None)] + [
     (26, f"{name}'s pictures from the pack show its items in place", "draw", name) for name in STORY_SCENES] + [
     # The start scene.
-    (37, "Play starts the start scene", "play", ("story", [
-        (1.0, "click {x:button} {y:button}", action_started("cabin_2048", "OnEnter"))])),
+    (37, "Play asks a new player's name, Player1 proposed, and yes starts the start scene", "play", ("story", [
+        (at(0.5), "click {x:play} {y:play}", logged(NEW_PLAYER)),
+        (at(1.1), "click {x:question_dialog.yes} {y:question_dialog.yes}",
+         in_order(NEW_PLAYER, r"^question dialog: answered yes$", r'^New player "Player1" in slot 0$',
+                  r'^Play starts on "cabin_2048"$'))])),
+    (39, "the in-game board enters the start scene", "play", ("story", [
+        (at(1.6), "report", action_started("cabin_2048", "OnEnter"))])),
     (39, "the cabin shows its chest, door and shelf", "play", ("story", [
-        (2.0, "shot {shot}", shot_of_scene("cabin_2048", ["chest", "door", "shelf"]))])),
+        (at(2.0), "shot {shot}", shot_of_scene("cabin_2048", ["chest", "door", "shelf"]))])),
     (39, "the board's buttons show 164 px left of their pictures, the cabin entered once", "play", ("story", [
-        (2.1, "shot {shot}", all_of(shot_of_board(["journal", "menu", "map", "hint"]),
-                                    logged_times(r"^action start cabin_2048 OnEnter$", 1)))])),
+        (at(2.1), "shot {shot}", all_of(shot_of_board(["journal", "menu", "map", "hint"]),
+                                        logged_times(r"^action start cabin_2048 OnEnter$", 1)))])),
     (39, "hovering the map button plays its hover frames", "play", ("story", [
-        (2.2, "move {x:board/map} {y:board/map}", None),
-        (2.25, "shot {shot}", shot_of_map_frame(0))])),
+        (at(2.2), "move {x:board/map} {y:board/map}", None),
+        (at(2.25), "shot {shot}", shot_of_map_frame(0))])),
     (40, "the chest opens its close-up", "play", ("story", [
-        (2.5, "click {x:cabin_2048/chest} {y:cabin_2048/chest}", action_done("cabin_2048", "chest.normal_OnClick"))])),
+        (at(2.5), "click {x:cabin_2048/chest} {y:cabin_2048/chest}", action_done("cabin_2048", "chest.normal_OnClick"))])),
     (42, "the tutorial refuses the door while it asks for the key", "play", ("story", [
-        (3.0, "click {x:cabin_2048/door} {y:cabin_2048/door}",
+        (at(3.0), "click {x:cabin_2048/door} {y:cabin_2048/door}",
          nothing_between(r"^action done cabin_2048 chest\.normal_OnClick$", r"^action start cabin_2048 key\.",
                          r"^action start cabin_2048 door\.closed_OnClick$"))])),
     (38, "the key goes to the pool with journal record 1", "play", ("story", [
-        (3.5, "click {x:cabin_2048/key} {y:cabin_2048/key}", action_done("cabin_2048", "key.normal_OnClick"))])),
+        (at(3.5), "click {x:cabin_2048/key} {y:cabin_2048/key}", action_done("cabin_2048", "key.normal_OnClick"))])),
     (41, "the key from the pool opens the door", "play", ("story",
-        drag(5.0, "pool/slot1", "cabin_2048/door", action_done("cabin_2048", "key.pool_OnUse01")))),
+        drag(at(5.0), "pool/slot1", "cabin_2048/door", action_done("cabin_2048", "key.pool_OnUse01")))),
     (28, "the sparkle leads into the hidden-object list", "play", ("story", [
-        (6.0, "click {x:cabin_2048/sparkle} {y:cabin_2048/sparkle}",
+        (at(6.0), "click {x:cabin_2048/sparkle} {y:cabin_2048/sparkle}",
          action_started("cabin_hog_03_final", "OnEnter"))])),
     (28, "the six finds complete the list and the lamp goes to the pool", "play", ("story", [
-        (7.0 + 0.3 * i, f"click {{x:cabin_hog_03_final/{item}}} {{y:cabin_hog_03_final/{item}}}", None)
+        (at(7.0 + 0.3 * i), f"click {{x:cabin_hog_03_final/{item}}} {{y:cabin_hog_03_final/{item}}}", None)
         for i, item in enumerate(["shell", "coin", "feather", "bottle", "rope1", "rope2", "lens"])] + [
-        (10.0, "report", action_done("cabin_hog_03_final", "cabin_hog_03_final_list1_OnCompleteRomashka"))])),
+        (at(10.0), "report", action_done("cabin_hog_03_final", "cabin_hog_03_final_list1_OnCompleteRomashka"))])),
     (40, "the open door leads to the beach", "play", ("story", [
-        (12.0, "click {x:cabin_2048/door} {y:cabin_2048/door}", action_started("beach_right_side", "OnCompleteLoad"))])),
+        (at(12.0), "click {x:cabin_2048/door} {y:cabin_2048/door}", action_started("beach_right_side", "OnCompleteLoad"))])),
     (39, "the beach is entered once, after its fade-in", "play", ("story", [
-        (12.9, "report", all_of(logged_times(r"^action start beach_right_side OnEnter$", 1),
-                                in_order(r"^action start beach_right_side OnCompleteLoad$",
-                                         r"^action start beach_right_side OnEnter$")))])),
+        (at(12.9), "report", all_of(logged_times(r"^action start beach_right_side OnEnter$", 1),
+                                    in_order(r"^action start beach_right_side OnCompleteLoad$",
+                                             r"^action start beach_right_side OnEnter$")))])),
     # Chapter 1, the beach.
     (38, "the artefact goes to the pool and the totem chest appears", "play", ("story", [
-        (13.0, "click {x:beach_right_side/artefact} {y:beach_right_side/artefact}",
+        (at(13.0), "click {x:beach_right_side/artefact} {y:beach_right_side/artefact}",
          action_done("beach_right_side", "artefact.normal_OnClick"))])),
     (40, "with the lamp in the pool the path leads on", "play", ("story", [
-        (14.0, "click {x:beach_right_side/path} {y:beach_right_side/path}",
+        (at(14.0), "click {x:beach_right_side/path} {y:beach_right_side/path}",
          action_done("beach_right_side", "path.normal_OnClick"))])),
     # Dora of the six players resumes on the beach without the lamp.
     (40, "without the lamp the path is too dark", "play", ("beach without the lamp", [
-        (1.0, "click {x:button} {y:button}", action_started("beach_right_side", "OnCompleteLoad")),
-        (2.0, "click {x:beach_right_side/path} {y:beach_right_side/path}",
+        (at(1.0), "click {x:play} {y:play}", action_started("beach_right_side", "OnCompleteLoad")),
+        (at(2.0), "click {x:beach_right_side/path} {y:beach_right_side/path}",
          action_started("beach_right_side", "path.normal_OnClick_00_else")),
-        (3.0, "key ctrl+q", progress_saved({("Main", "LastScene"): "scene:beach_right_side"}))])),
+        (at(3.0), "key ctrl+q", progress_saved({("Main", "LastScene"): "scene:beach_right_side"}))])),
     # Chapter 2: the minigame is won through the skip button, which fills in 10 s of minigame, then the
     # story video plays.
     (40, "the telescope opens its minigame", "play", ("story", [
-        (15.0, "click {x:viewing_platform_final/telescope} {y:viewing_platform_final/telescope}",
+        (at(15.0), "click {x:viewing_platform_final/telescope} {y:viewing_platform_final/telescope}",
          action_done("viewing_platform_final", "telescope.normal_OnClick"))])),
     (39, "in the minigame restart shows at once, skip only after 10 s", "play", ("story", [
-        (16.0, "shot {shot}", shot_of_board(["restart"])),
-        (26.5, "shot {shot}", shot_of_board(["restart", "skip"]))])),
+        (at(16.0), "shot {shot}", shot_of_board(["restart"])),
+        (at(26.5), "shot {shot}", shot_of_board(["restart", "skip"]))])),
     (44, "the won minigame plays the signal video and leads to the pier", "play", ("story", [
-        (27.0, "click {x:board/skip} {y:board/skip}", logged(r"^video play data\.dat/video/signal\.ogv$"))])),
+        (at(27.0), "click {x:board/skip} {y:board/skip}", logged(r"^video play data\.dat/video/signal\.ogv$"))])),
     # Chapter 3, the pier hotel.
     (43, "the artefact lights the totem's sun and the amulet takes its place", "play", ("story",
-        drag(32.0, "pool/slot1", "pir_hotel_final/totem", action_done("beach_right_side", "artefact.pool_OnUse00")))),
+        drag(at(32.0), "pool/slot1", "pir_hotel_final/totem", action_done("beach_right_side", "artefact.pool_OnUse00")))),
     (42, "the amulet opens the keeper's dialogue with the way", "play", ("story",
-        drag(33.0, "pool/slot1", "pir_hotel_final/keeper", action_done("pir_hotel_final", "amulet.pool_OnUse00")))),
+        drag(at(33.0), "pool/slot1", "pir_hotel_final/keeper", action_done("pir_hotel_final", "amulet.pool_OnUse00")))),
     (40, "the ladder hangs from the hook and leads to the jungle", "play", ("story",
-        drag(34.0, "pir_hotel_final/ladder", "pir_hotel_final/hook",
+        drag(at(34.0), "pir_hotel_final/ladder", "pir_hotel_final/hook",
              action_done("pir_hotel_final", "ladder.normal_OnClick_00_OnDrop")) + [
-        (35.0, "click {x:pir_hotel_final/ladder.hung} {y:pir_hotel_final/ladder.hung}",
+        (at(35.0), "click {x:pir_hotel_final/ladder.hung} {y:pir_hotel_final/ladder.hung}",
          action_started("jungle_03_fin", "OnEnter"))])),
     # Chapter 4, the ending.
-    (37, "the ending completes the game and the credits go back to the menu", "play", ("story", [
-        (42.0, "key ctrl+q", all_of(
+    # The ending needs every step of the story before it.
+    (44, "the ending completes the game and the credits go back to the menu", "play", ("story", [
+        (at(42.0), "key ctrl+q", all_of(
             progress_saved({("Main", "IsGameComplete"): "1", ("Main", "Progress"): "1", ("Main", "Parts"): "1"}),
             # The six journal records in story order, each with its pages.
             stored_matches("Notebook", "1", r"\d+,[01],[01],1,3,2,2,3,2,4,2,5,2,6,2")))])),
-    (37, "progress survives a restart and the next Play asks GameComplete", "play", ("story restart", [
-        (1.0, "click {x:button} {y:button}", logged(r"^dialog GameComplete$")),
-        (3.0, "key ctrl+q", progress_saved({("Main", "LastScene"): "scene:jungle_03_fin"}))])),
+    (44, "progress survives a restart and the next Play asks GameComplete", "play", ("story restart", [
+        (at(1.0), "click {x:play} {y:play}", logged(r"^question GameComplete$")),
+        (at(3.0), "key ctrl+q", progress_saved({("Main", "LastScene"): "scene:jungle_03_fin"}))])),
+    # Starting and resuming play. A new player quits on the start scene and resumes there.
+    (37, "a new player's game is saved on the start scene", "play", ("new player", [
+        (at(0.5), "click {x:play} {y:play}", None),
+        (at(1.1), "click {x:question_dialog.yes} {y:question_dialog.yes}", logged(r'^Play starts on "cabin_2048"$')),
+        (at(2.0), "key ctrl+q", all_of(exits_with(0), current_player("Player1"), progress_saved({})))])),
+    (37, "after a restart Play resumes on the start scene without a question", "play", ("new player again", [
+        (at(0.5), "click {x:play} {y:play}", all_of(logged(r'^Play starts on "cabin_2048"$'),
+                                                   logged_times(NEW_PLAYER, 0))),
+        (at(1.5), "key ctrl+q", current_player("Player1"))])),
+    # Bruno of chapter 3: the pier hotel with the chapter's music, the amulet in the pool and the ladder
+    # held; the pool and the totem go back to the store as they came.
+    (37, "chapter 3 resumes on the pier hotel with its music", "play", ("chapter 3", [
+        (at(0.5), "click {x:play} {y:play}",
+         in_order(r'^Play starts on "pir_hotel_final"$', r"^music play data\.dat/music/cluster3_1\.ogg$"))])),
+    (37, "the pool with its pending drag survives the restart", "play", ("chapter 3", [
+        (at(2.0), "key ctrl+q", all_of(exits_with(0), stored_as_sample("chapter3", "Pools", "1")))])),
+    # The in-game board starts the story flow, which loads the player's scenes and with them the totem.
+    (39, "the totem record survives the restart", "play", ("chapter 3", [
+        (at(2.0), None, all_of(stored_matches("Main", "Totem", r"1,0,0,0,0,0,0,0,0,0"),
+                               stored_matches("Main", "TotemOpen", "1")))])),
+    # Five players and none chosen: Play asks nothing.
+    (37, "with five used slots Play shows nothing", "play", ("five players", [
+        (at(0.5), "click {x:play} {y:play}", None),
+        (at(1.5), "key ctrl+q", all_of(logged(r"^main menu: Play$"), logged_times(r"^question ", 0),
+                                       logged_times(r"^Play starts on ", 0)))])),
     # Languages: German texts, and French falls back to English.
     (35, "LANG=de shows the German texts", "play", ("LANG=de", [
-        (1.0, "key ctrl+q", logged(r"^Language: res/de_lang\.xml$"))])),
+        (at(1.0), "key ctrl+q", logged(r"^Language: res/de_lang\.xml$"))])),
     (35, "LANG=fr has no file and falls back to English", "play", ("LANG=fr", [
-        (1.0, "key ctrl+q", logged(r"^Language: res/en_lang\.xml$"))])),
-] + question_dialog_walk(1.0)
+        (at(1.0), "key ctrl+q", logged(r"^Language: res/en_lang\.xml$"))])),
+] + question_dialog_walk(at(1.0))
 
 
 def overlaps(a, b):
@@ -1418,7 +1564,7 @@ def unknown_points(layout):
                     continue
                 else:
                     screen, _, point = name.rpartition(".")
-                    known = point in layout["screens"].get(screen or "start_board", {}).get("points", {})
+                    known = point in layout["screens"].get(screen or "main_menu", {}).get("points", {})
                 if not known:
                     wrong.append(f"{stage}: no layout point {name}")
     return wrong, waiting
@@ -1458,12 +1604,11 @@ def command_story(args):
             runs.setdefault(name, []).extend((stage, at, command, check) for at, command, check in steps)
     for name, table in runs.items():
         env, store = STORY_RUNS[name]
+        # A run whose quitting row waits for a later issue ends a second after its last step.
+        if not any(command and "ctrl+q" in command for _, _, command, _ in table):
+            table.append(("the run ends", max(step[1] or 0 for step in table) + 1.0, "key ctrl+q", exits_with(0)))
         if store not in (None, "kept"):
-            folder = os.path.join(work, "data", "Hollin", "VM")
-            shutil.rmtree(os.path.join(work, "data"), ignore_errors=True)
-            os.makedirs(folder)
-            shutil.copyfile(os.path.join(os.path.dirname(os.path.abspath(args.layout)), "profiles", store + ".xml"),
-                            os.path.join(folder, "profiles.xml"))
+            seed_player_store(args, work, store)
         results.append(play_run(args, layout, work, name, "1920x1080", [171, 0, 1024, 768],
                                 sorted(table, key=lambda step: step[1] or 0), False, env, store is not None))
     ran = len(STORY_WALK) - sum(skipped.values())

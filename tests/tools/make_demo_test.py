@@ -74,7 +74,11 @@ class Generator(unittest.TestCase):
         with open(os.path.join(DEMO, "layout.json")) as f:
             sound = json.load(f)["sound"]
         tracks = sound["music"]
-        self.assertEqual(sorted(t["hz"] for t in tracks.values()), [440, 660])
+        # The game's music table: the menu's track and one list per chapter, each of its own pitch.
+        self.assertEqual(sorted(t["path"] for t in tracks.values()),
+                         [f"data.dat/music/{n}.ogg" for n in ("cluster1_1", "cluster1_2", "cluster2_1", "cluster3_1",
+                                                               "cluster4_1", "track_menu")])
+        self.assertEqual(len({t["hz"] for t in tracks.values()}), len(tracks))
         for track in tracks.values():
             self.assertEqual(where.get(track["path"]), "pack", track["path"])
         ambient = sound["ambient"]

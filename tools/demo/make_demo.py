@@ -47,7 +47,8 @@ NAMES = [
      "Franklin21", "18"),
     ("intro video", "video/01_Intro.ogv", "18 (subtitles \"video/sub.txt\": 44)"),
     ("dialog effects", "data/game.xml `Game/DialogEffects`, its \".scn\" files", "21, 24"),
-    ("start board", "gui/demo_widgets: board/back, button/{in,ac,pr}, dialog/back, dialog/close/{in,ac,pr}", "21"),
+    ("main menu", "gui/main_menu_final: back, logo_back, logos/en, play_, bonus_, exit_ {in,ac,pr}; texts "
+     "Interface/MainMenuPlay, MainMenuBonus, MainMenuExit, ExitCaption, CreatePlayer; Credits/Text1", "37"),
     ("ambient themes", "res/ambient.xml and its sounds", "23"),
     ("question dialog", "gui/dialog_yes_no_final: back, text, profile, profile_text, yes/changemode_{in,ac,pr}, "
      "no/changemode_{in,ac,pr}; texts Interface/yes, no, ok, GameComplete", "36"),
@@ -65,7 +66,7 @@ NAMES = [
     ("particle effects", "fx/fx.ptc (our format) with hint, hint_active, totem, flash_book, arrow_over, bottle, "
      "h_pool, hog_map, startopen1, startopen2, eye", "28, 29, 30, 36, 39, 41"),
     ("movies", "movie/<name>.scn with its \".lib\" and images/ (written by tools/demo/lwscene.py)", "31"),
-    ("mesh corner of the start board", "movie/demo_cards.scn, movie/cards.lib, movie/images/", "24"),
+    ("mesh corner", "movie/demo_cards.scn, movie/cards.lib, movie/images/", "24"),
     ("music", "music/track_menu.ogg, cluster1_1, cluster1_2, cluster2_1, cluster3_1, cluster4_1 (.ogg)", "37"),
     ("sounds", "sound/ + res/sounds.ini: buttonEnter, buttonPress, hog_click, 01_Intro, insert_artefact, "
      "magic_totem1, magic_totem2, move_artefact, take_item", "35"),
@@ -113,66 +114,56 @@ COLOUR_BARS = "data.dat/gui/colour_bars"
 BARS = [("bars/cyan", (0, 0, 64, 96), (0, 200, 200)), ("bars/magenta", (64, 0, 64, 96), (200, 0, 200)),
         ("bars/white", (128, 0, 64, 96), (235, 235, 235))]
 
-# The start board's pictures, a layer folder: the board's back, a button in three pictures of
-# different sizes (the pressed one largest, so that its rim shows alone while pressed) and a dialog
-# with a back that swallows presses (hit mode 2) and a close button of its own three pictures.
-DEMO_WIDGETS = "data.dat/gui/demo_widgets"
-WIDGET_LAYERS = [
-    ("board/back", (0, 0, 1024, 768), (24, 56, 72)),
-    ("button/in", (408, 296, 208, 68), (60, 90, 160)),
-    ("button/ac", (412, 300, 200, 60), (90, 130, 210)),
-    ("button/pr", (404, 292, 216, 76), (200, 120, 40)),
-    ("dialog/back", (262, 520, 500, 220), (70, 40, 90)),
-    ("dialog/close/in", (458, 636, 108, 48), (160, 60, 60)),
-    ("dialog/close/ac", (462, 640, 100, 40), (210, 90, 90)),
-    ("dialog/close/pr", (454, 632, 116, 56), (240, 200, 60)),
-]
-# The second board button: the same pictures, moved down; the third, switching the music, moved up.
-DIALOG_BUTTON_OFFSET = 120
-MUSIC_BUTTON_OFFSET = -120
+# The main menu's pictures, a layer folder: the back, the logo on its band and three buttons of three
+# pictures of different sizes each (the pressed one largest, so that its rim shows alone while
+# pressed). The captions lie in the buttons' middle, so the checks take each button's top strip.
+MAIN_MENU = "data.dat/gui/main_menu_final"
+MENU_BACK = (28, 60, 52)
+MENU_BUTTON_COLOURS = {"in": (60, 90, 160), "ac": (90, 130, 210), "pr": (200, 120, 40)}
+MENU_BUTTONS = [("play", (392, 530, 240, 60)), ("bonus", (392, 610, 240, 60)), ("exit", (392, 690, 240, 60))]
+MENU_LOGO_BAND = (312, 60, 400, 140)
+MENU_LOGO = "VELLMOOR"
 
 
-def start_board_screen():
-    """The start board's checks: each picture's own part in the colour of its state."""
-    c = {name: colour for name, _, colour in WIDGET_LAYERS}
-    r = {name: rect for name, rect, _ in WIDGET_LAYERS}
+def menu_button_layers():
+    layers = []
+    for name, (x, y, w, h) in MENU_BUTTONS:
+        c = MENU_BUTTON_COLOURS
+        layers += [(f"{name}_in", (x, y, w, h), c["in"]), (f"{name}_ac", (x + 4, y + 4, w - 8, h - 8), c["ac"]),
+                   (f"{name}_pr", (x - 4, y - 4, w + 8, h + 8), c["pr"])]
+    return layers
 
-    def moved(rect, dy):
-        x, y, w, h = rect
-        return [x, y + dy, w, h]
 
-    def rim(rect):
-        """The strip of a pressed picture above the others."""
-        x, y, w, _ = rect
-        return [x, y, w, 4]
+def main_menu_layers():
+    lw, lh, logo = label_layer(MENU_LOGO, 6, (230, 220, 170))
+    bx, by, bw, bh = MENU_LOGO_BAND
+    return [("back", (0, 0, *LOGICAL_SIZE), MENU_BACK), ("logo_back", MENU_LOGO_BAND, (16, 34, 30)),
+            ("logos/en", (bx + (bw - lw) // 2, by + (bh - lh) // 2, lw, lh), logo)] + menu_button_layers()
 
-    def centre(rect, dy=0):
-        x, y, w, h = rect
-        return [x + w // 2, y + h // 2 + dy]
 
-    dy = DIALOG_BUTTON_OFFSET
-    rects = {
-        "back": {"rect": [24, 24, 300, 200], "colour": list(c["board/back"])},
-        "button": {"rect": list(r["button/in"]), "colour": list(c["button/in"])},
-        "button_over": {"rect": list(r["button/ac"]), "colour": list(c["button/ac"])},
-        "button_pressed": {"rect": rim(r["button/pr"]), "colour": list(c["button/pr"])},
-        "dialog_button": {"rect": moved(r["button/in"], dy), "colour": list(c["button/in"])},
-        "music_button": {"rect": moved(r["button/in"], MUSIC_BUTTON_OFFSET), "colour": list(c["button/in"])},
-        "dialog_back": {"rect": [272, 530, 160, 90], "colour": list(c["dialog/back"])},
-        "dialog_close": {"rect": list(r["dialog/close/in"]), "colour": list(c["dialog/close/in"])},
-    }
-    points = {"button": centre(r["button/in"]), "dialog_button": centre(r["button/in"], dy),
-              "music_button": centre(r["button/in"], MUSIC_BUTTON_OFFSET),
-              "dialog_close": centre(r["dialog/close/in"]), "empty": [100, 700]}
-    # Which rectangles each moment of the board shows.
+def main_menu_screen():
+    """The main menu's checks: the back, the logo band's top and each button's top strip in the colour
+    of its state."""
+    c = MENU_BUTTON_COLOURS
+    rects = {"back": {"rect": [24, 240, 220, 200], "colour": list(MENU_BACK)},
+             "logo_band": {"rect": [MENU_LOGO_BAND[0] + 4, MENU_LOGO_BAND[1] + 4, MENU_LOGO_BAND[2] - 8, 8],
+                           "colour": [16, 34, 30]}}
+    points = {"empty": [100, 700]}
+    for name, (x, y, w, h) in MENU_BUTTONS:
+        rects[name] = {"rect": [x + 4, y + 2, w - 8, 8], "colour": list(c["in"])}
+        rects[name + "_over"] = {"rect": [x + 8, y + 6, w - 16, 8], "colour": list(c["ac"])}
+        # The strip of the pressed picture above the others.
+        rects[name + "_pressed"] = {"rect": [x - 4, y - 4, w + 8, 4], "colour": list(c["pr"])}
+        points[name] = [x + w // 2, y + h // 2]
     views = {
-        "normal": ["back", "button", "dialog_button", "music_button"],
-        "over": ["back", "button_over", "dialog_button", "music_button"],
-        "pressed": ["back", "button_pressed", "dialog_button", "music_button"],
-        "dialog": ["back", "button", "music_button", "dialog_back", "dialog_close"],
+        "normal": ["back", "logo_band", "play", "bonus", "exit"],
+        "over": ["back", "logo_band", "play_over", "bonus", "exit"],
+        "pressed": ["back", "logo_band", "play_pressed", "bonus", "exit"],
+        # Below a question: the buttons outside it.
+        "below": ["back", "bonus", "exit"],
     }
-    return {"size": list(LOGICAL_SIZE), "picture_set": DEMO_WIDGETS, "rects": rects, "points": points,
-            "views": views, "hit_mode_2": ["dialog/back"]}
+    return {"size": list(LOGICAL_SIZE), "picture_set": MAIN_MENU, "rects": rects, "points": points,
+            "views": views}
 
 
 # Pictures for the widget and frame screens, a layer folder: (name, rect, colour, alpha, hole within the
@@ -784,11 +775,15 @@ GLYPHS = {
     "A": [".###.", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"],
     "R": ["####.", "#...#", "#...#", "####.", "#.#..", "#..#.", "#...#"],
     "D": ["####.", "#...#", "#...#", "#...#", "#...#", "#...#", "####."],
+    "V": ["#...#", "#...#", "#...#", "#...#", "#...#", ".#.#.", "..#.."],
+    "L": ["#....", "#....", "#....", "#....", "#....", "#....", "#####"],
+    "M": ["#...#", "##.##", "#.#.#", "#.#.#", "#...#", "#...#", "#...#"],
+    "O": [".###.", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."],
     " ": ["....."] * 7,
 }
 
 
-# The start board's mesh corner: a scene of two cards of one library, each with a flat picture; card
+# The mesh corner: a scene of two cards of one library, each with a flat picture; card
 # A travels in z from -0.5 to -1.5 over 4 s through card B at -1, so A lies over B until 2 s and
 # under it after. Rectangles are in the scene's own space; the board puts the scene at MESH_ORIGIN.
 MESH_SCENE = "data.dat/movie/demo_cards"
@@ -953,6 +948,10 @@ DIALOG_HIDE = "data.dat/gui/effects/start_dialog_hide"
 DIALOG_SHOW_SECONDS = 0.5
 DIALOG_HIDE_SECONDS = 0.4
 DIALOG_SHOW_FROM_Y = -300.0
+# The question dialog stands centred: its effects slide and fade it at its own corner, since an
+# animation places the dialog's layer where its channels say.
+QUESTION_SHOW = "data.dat/gui/effects/question_show"
+QUESTION_HIDE = "data.dat/gui/effects/question_hide"
 
 
 def write_dialog_effects(stage):
@@ -962,7 +961,18 @@ def write_dialog_effects(stage):
         lwscene.DISSOLVE: lwscene.linear((0.0, 1.0), (DIALOG_SHOW_SECONDS, 0.0))})
     hide = lwscene.SceneObject("dialog", channels={
         lwscene.DISSOLVE: lwscene.linear((0.0, 0.0), (DIALOG_HIDE_SECONDS, 1.0))})
-    for path, seconds, obj in ((DIALOG_SHOW, DIALOG_SHOW_SECONDS, show), (DIALOG_HIDE, DIALOG_HIDE_SECONDS, hide)):
+    qw, qh = next(rect for name, rect, _ in QUESTION_LAYERS if name == "back")[2:]
+    qx, qy = (LOGICAL_SIZE[0] - qw) // 2, (LOGICAL_SIZE[1] - qh) // 2
+    question_show = lwscene.SceneObject("dialog", channels={
+        lwscene.POS_X: lwscene.constant(float(qx)),
+        lwscene.POS_Y: lwscene.linear((0.0, qy + DIALOG_SHOW_FROM_Y), (DIALOG_SHOW_SECONDS, float(qy))),
+        lwscene.DISSOLVE: lwscene.linear((0.0, 1.0), (DIALOG_SHOW_SECONDS, 0.0))})
+    question_hide = lwscene.SceneObject("dialog", channels={
+        lwscene.POS_X: lwscene.constant(float(qx)), lwscene.POS_Y: lwscene.constant(float(qy)),
+        lwscene.DISSOLVE: lwscene.linear((0.0, 0.0), (DIALOG_HIDE_SECONDS, 1.0))})
+    for path, seconds, obj in ((DIALOG_SHOW, DIALOG_SHOW_SECONDS, show), (DIALOG_HIDE, DIALOG_HIDE_SECONDS, hide),
+                               (QUESTION_SHOW, DIALOG_SHOW_SECONDS, question_show),
+                               (QUESTION_HIDE, DIALOG_HIDE_SECONDS, question_hide)):
         target = os.path.join(stage, path + ".scn")
         os.makedirs(os.path.dirname(target), exist_ok=True)
         with open(target, "wb") as f:
@@ -972,10 +982,11 @@ def write_dialog_effects(stage):
   <DialogEffects>
     <Data>
       <Anim name="StartDialogSlide" show_anim_data="{DIALOG_SHOW}.scn" hide_anim_data="{DIALOG_HIDE}.scn" preload="1"/>
+      <Anim name="QuestionSlide" show_anim_data="{QUESTION_SHOW}.scn" hide_anim_data="{QUESTION_HIDE}.scn" preload="1"/>
     </Data>
     <Dialogs>
       <StartDialog effects="StartDialogSlide"/>
-      <DialogYesNo effects="StartDialogSlide"/>
+      <DialogYesNo effects="QuestionSlide"/>
     </Dialogs>
   </DialogEffects>
 </Game>
@@ -1015,8 +1026,14 @@ def write_sound(stage, cvsoundgen, path, args):
     run(cvsoundgen, [target, *args], path)
 
 
-# The sound demo: two music tracks and an ambient theme of two chirps, each known by its pitch.
-MUSIC_TRACKS = [("menu", "data.dat/music/track_menu.ogg", 440), ("second", "data.dat/music/track_2.ogg", 660)]
+# The sound demo: the menu track, the chapters' tracks (the map's clusters 1 to 4; cluster 1 plays two
+# in turn) and an ambient theme of two chirps, each known by its pitch. Every pitch is a multiple of
+# 10 Hz, so it fills the recording's 100 ms windows with whole periods.
+MUSIC_TRACKS = [("menu", "data.dat/music/track_menu.ogg", 440), ("cluster1_1", "data.dat/music/cluster1_1.ogg", 520),
+                ("cluster1_2", "data.dat/music/cluster1_2.ogg", 580),
+                ("cluster2_1", "data.dat/music/cluster2_1.ogg", 620),
+                ("cluster3_1", "data.dat/music/cluster3_1.ogg", 700),
+                ("cluster4_1", "data.dat/music/cluster4_1.ogg", 760)]
 MUSIC_SECONDS = 20
 AMBIENT_DIR = "data.dat/sound/ambient/"
 AMBIENT_THEME = "start"
@@ -1081,7 +1098,7 @@ def build(stage, tools):
     os.makedirs(os.path.join(stage, "data.dat", "gui"))
     card_rects, card_points = write_test_card(os.path.join(stage, TEST_CARD + ".psd"))
     write_layer_folder(os.path.join(stage, COLOUR_BARS), [(n, r, c) for n, r, c in BARS])
-    write_layer_folder(os.path.join(stage, DEMO_WIDGETS), WIDGET_LAYERS)
+    write_layer_folder(os.path.join(stage, MAIN_MENU), main_menu_layers())
     mesh_screens = write_mesh_scene(stage)
     write_layer_folder(os.path.join(stage, CABIN), [(n, r, c) for n, r, c, _, _ in CABIN_LAYERS])
     write_text(os.path.join(stage, CABIN + ".xml"), cabin_scene_xml())
@@ -1102,8 +1119,8 @@ def build(stage, tools):
         "logical_size": [sw, sh],
         "sound": sound,
         "screens": {
-            # What the game shows first: the start board.
-            "start_board": start_board_screen(),
+            # What the game shows first: the main menu.
+            "main_menu": main_menu_screen(),
             "test_card": {"size": [sw, sh], "picture_set": TEST_CARD + ".psd", "rects": card_rects,
                           "points": card_points},
             "colour_bars": {"size": [192, 96], "picture_set": COLOUR_BARS,
@@ -1276,6 +1293,9 @@ SAMPLE_PLAYERS = {
         Levels={"TimePlayed": "5400"},
         Notebook={"1": "10,0,1,1,3,2,2,3,2,4,2,5,2,6,2"},
         Heart={"1": "1,3,1,4,1"})}),
+    # Five players and the placeholder as the current one: no free slot for a new player.
+    "five_players": (PLACEHOLDER_PLAYER, {PLACEHOLDER_PLAYER: {}, **{name: progress() for name in
+                                                                    ("Anna", "Bruno", "Clara", "Dora", "Emil")}}),
     # Six players, the placeholder among them; the current one plays in expert mode.
     "six_players": ("Dora", {
         PLACEHOLDER_PLAYER: {},
@@ -1419,15 +1439,15 @@ def docs_text():
         f"| layered picture | {TEST_CARD[len('data.dat/'):]}.psd: the test card, four colour quadrants "
         "and a labelled centre block | `psd_fixtures.write_layered_file` |",
         f"| layer folder | {COLOUR_BARS[len('data.dat/'):]}: layers.xml and three colour bars | the generator |",
-        f"| layer folder | {DEMO_WIDGETS[len('data.dat/'):]}: the start board: board/back; button/in, ac, pr "
-        "(normal, over, pressed; different sizes); dialog/back (swallows presses), dialog/close/in, ac, pr "
-        "| the generator |",
+        f"| layer folder | {MAIN_MENU[len('data.dat/'):]}: the main menu: back, logo_back and logos/en (the "
+        f"title \"{MENU_LOGO}\" in block letters); " + ", ".join(f"{n}_in, ac, pr" for n, _ in MENU_BUTTONS) +
+        " (normal, over, pressed; different sizes) | the generator |",
         f"| layer folder | {DEMO_LAYERS[len('data.dat/'):]}: pictures for the widget and frame screens: "
         "opaque, half (alpha 128), hole (a transparent 16 x 16 square in the middle), wide (100 x 50 with a "
         "transparent 20 x 10 hole) | the generator |",
         f"| mesh scene | {MESH_SCENE[len('data.dat/'):]}.scn with {MESH_LIBRARY[len('data.dat/'):]}.lib and "
         "images/card_a.png, card_b.png: two flat cards, A moving in z through B over 4 s (A over B before "
-        "2 s, B over A after); the start board's corner (tracker 21) | `tools/demo/lwscene.py` |",
+        "2 s, B over A after) (tracker 21) | `tools/demo/lwscene.py` |",
         f"| scene | {CABIN[len('data.dat/'):]}.xml, the start scene, over the layer folder "
         f"{CABIN[len('data.dat/'):]}: {', '.join(CABIN_ITEMS)} with their states, the close-up fields box, desk (framed, with the visible "
         "group ink; a looping clock of six frames, a ping-pong pendulum with an end group, a cat that idles and "
@@ -1436,10 +1456,12 @@ def docs_text():
         f"open in the middle, drawn at a close-up's rectangle less ({FRAME_OFFSET[0]}, {FRAME_OFFSET[1]}); "
         "closeup_frame/close/in and ac, the close button inside the desk's top-right corner | the generator |",
         f"| dialog effects | data/game.xml: Game/DialogEffects with the Anim effect StartDialogSlide for "
-        f"StartDialog and DialogYesNo (preloaded); {DIALOG_SHOW[len('data.dat/'):]}.scn: y "
+        f"StartDialog (preloaded); {DIALOG_SHOW[len('data.dat/'):]}.scn: y "
         f"{DIALOG_SHOW_FROM_Y:g} to 0 and "
         f"dissolve 1 to 0 over {DIALOG_SHOW_SECONDS:g} s; {DIALOG_HIDE[len('data.dat/'):]}.scn: dissolve 0 to "
-        f"1 over {DIALOG_HIDE_SECONDS:g} s | `tools/demo/lwscene.py` |",
+        f"1 over {DIALOG_HIDE_SECONDS:g} s; QuestionSlide for DialogYesNo: the same at the centred question's "
+        f"corner ({QUESTION_SHOW[len('data.dat/'):]}.scn, {QUESTION_HIDE[len('data.dat/'):]}.scn) | "
+        "`tools/demo/lwscene.py` |",
         question_dialog_docs(),
         journal_docs(),
         *story.docs_now_rows(),

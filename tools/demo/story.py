@@ -163,6 +163,14 @@ TEXTS = {
         "IngameMenu": "Menu",
         "RestartButton": "Restart",
         "SkipButton": "Skip",
+        "MainMenuPlay": "Play",
+        "MainMenuBonus": "Credits",
+        "MainMenuExit": "Exit",
+        "ExitCaption": "Quit the game?",
+        "CreatePlayer": "Your name",
+    },
+    "Credits": {
+        "Text1": "Vellmoor. A demo adventure made by the project's own tools.",
     },
     "MsgBubble": {
         "cabin_welcome": "Grandfather's cabin. Something rattles in the chest.",
@@ -846,8 +854,9 @@ NOT_ACTIONS = {"UseAction"}
 # Texts the game's code asks for: (section, id).
 CODE_TEXTS = [("Interface", i) for i in ("game_title", "GameComplete", "FieldSkip", "NoMoreHints", "Tarnwick",
                                          "unload_data", "gear_legend", "hog_legend", "IngameMenu", "RestartButton",
-                                         "SkipButton")] + \
-    [("Tutorial", "start"), ("Tutorial", "SkipTutorial"), ("book_new", "head")] + [("Hint", f"WrongUse{n}") for n in (1, 2, 3)]
+                                         "SkipButton", "MainMenuPlay", "MainMenuBonus", "MainMenuExit",
+                                         "ExitCaption", "CreatePlayer")] + \
+    [("Tutorial", "start"), ("Tutorial", "SkipTutorial"), ("book_new", "head"), ("Credits", "Text1")] + [("Hint", f"WrongUse{n}") for n in (1, 2, 3)]
 # Sound names the game's code plays.
 CODE_SOUNDS = ["buttonEnter", "buttonPress", "hog_click", "01_Intro", "insert_artefact", "magic_totem1",
                "magic_totem2", "move_artefact", "take_item"]

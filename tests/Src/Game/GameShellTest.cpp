@@ -24,6 +24,7 @@
 #include "Corvane/Core/Resource/ResourceTexture.h"
 #include "Corvane/Core/Sound/AmbientSoundSystem.h"
 #include "Corvane/Core/Sound/SoundSystem.h"
+#include "Corvane/Core/Widget/Dialog.h"
 #include "Corvane/Core/Widget/FrameManager.h"
 #include "Platform/OpenGL/PngWrite.h"
 #include "Support/LayerFolder.h"
@@ -116,6 +117,8 @@ protected:
     {
         game->mCursor = nullptr;
         game->mPauseWidget = nullptr;
+        // The boards go with the frame manager.
+        game->mCurrentBoard = game->mNextBoard = nullptr;
         game->SetFrameManager(nullptr);
         game->mPlayerSlot = -1;
         game->mPlayerName.clear();
@@ -541,7 +544,7 @@ TEST_F(GameShell, TheFirstFrameIsBlackBeforeAnythingLoadsAndMissingCursorPicture
     render->log.calls.clear();
     EXPECT_NE(game->InitGame(), CV_OK);
     EXPECT_EQ(game->mCursor, nullptr);
-    EXPECT_EQ(game->GetMainFrame(), nullptr);
+    EXPECT_EQ(game->mCurrentBoard, nullptr);
     // The black frame came first all the same.
     ASSERT_GE(render->log.calls.size(), 4u);
     EXPECT_EQ(render->log.calls[0], "Clear(7,0,0,0,255)");
@@ -557,9 +560,13 @@ TEST_F(GameShell, TheFirstFrameIsBlackBeforeAnythingLoadsAndMissingCursorPicture
         << render->log.Joined();
     ASSERT_NE(game->mCursor, nullptr);
     EXPECT_FALSE(game->mCursor->IsVisible()) << "no player: the system pointer";
-    EXPECT_NE(game->GetMainFrame(), nullptr);
+    // The main menu, with the menu music, comes after the resources.
+    ASSERT_NE(game->mCurrentBoard, nullptr);
+    EXPECT_EQ(game->mCurrentBoard->GetName(), "MainMenu");
+    EXPECT_EQ(game->mMusicCluster, -1);
     EXPECT_TRUE(game->mFonts[12]);
-    // Frames and pictures go with the renderer, as when the window closes.
+    // Frames and pictures go with the renderer, as when the window closes; so does the menu, which
+    // has not joined the frames yet.
     game->ReleaseRender();
 }
 

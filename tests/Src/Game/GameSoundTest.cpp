@@ -2,7 +2,7 @@
 // frame, and silence with paused output while the application is inactive.
 
 #include "Src/Game/Game.h"
-#include "Src/Game/StartBoard.h"
+#include "Corvane/Core/Widget/Dialog.h"
 
 #include "Support/SoundTestSupport.h"
 
@@ -134,28 +134,34 @@ TEST_F(GameSound, InactiveTheGameIsSilentAndPausedAndActiveItsVolumesComeBack)
     EXPECT_EQ(Traces("volume music "), (std::vector<std::string>{"0.5", "0", "0.5"}));
 }
 
-TEST_F(GameSound, TheStartBoardPlaysTheMenuTrackAndItsThemeUntilItGoes)
+// A board of the game that names an ambient theme.
+class ThemedBoard : public widget::BaseBoard
 {
-    TempTree::Write(StartBoard::kMenuMusic, Tone440());
-    TempTree::Write("res/ambient.xml", std::string("<AmbientSound><Theme name=\"") +
-                                           StartBoard::kAmbientTheme +
-                                           "\"><Sound><File>a.wav</File></Sound></Theme></AmbientSound>");
+public:
+    std::string GetAmbientSoundsId() override { return "start"; }
+};
+
+TEST_F(GameSound, TheMenuPlaysTheMenuTrackAndEndsTheThemeOfTheBoardBefore)
+{
+    TempTree::Write(Game::kMenuMusic, Tone440());
+    TempTree::Write("res/ambient.xml", "<AmbientSound><Theme name=\"start\"><Sound><File>a.wav</File></Sound>"
+                                       "</Theme></AmbientSound>");
     game->InitSound();
     AmbientSoundSystem* ambient = AmbientSoundSystem::Instance();
-    {
-        // Without its pictures (none in this folder) the board still plays.
-        StartBoard board;
-        ASSERT_EQ(board.Init(), CV_OK);
-        EXPECT_EQ(system->GetCurrentMusic(), StartBoard::kMenuMusic);
-        EXPECT_TRUE(system->IsMusicPlaying());
-        ASSERT_EQ(ambient->GetActiveThemes().size(), 1u);
-        EXPECT_EQ(ambient->GetActiveThemes().begin()->second->name, StartBoard::kAmbientTheme);
-        Frames(0.2);
-        EXPECT_EQ(ToneHeard(output, {440, 660}), 440);
-    }
-    EXPECT_EQ(Traces("ambient stop "), (std::vector<std::string>{StartBoard::kAmbientTheme}));
-    Frames(0.1);
+    game->SetBoard(new ThemedBoard);
+    ASSERT_EQ(ambient->GetActiveThemes().size(), 1u);
+    EXPECT_EQ(ambient->GetActiveThemes().begin()->second->name, "start");
+
+    // Without its pictures (none in this folder) the menu still plays.
+    game->ShowMainMenu();
+    EXPECT_EQ(system->GetCurrentMusic(), Game::kMenuMusic);
+    EXPECT_TRUE(system->IsMusicPlaying());
+    EXPECT_EQ(Traces("ambient stop "), (std::vector<std::string>{"start"}));
+    Frames(0.2);
+    EXPECT_EQ(ToneHeard(output, {440, 660}), 440);
     EXPECT_TRUE(ambient->GetActiveThemes().empty());
+    delete game->mCurrentBoard;
+    game->mCurrentBoard = nullptr;
 }
 
 } // namespace
