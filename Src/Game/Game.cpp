@@ -127,7 +127,8 @@ Game::~Game()
     if (Sexy::GameControllerCommon* state = Sexy::GameControllerCommon::InstancePtr())
     {
         state->DeletePictureSets();
-        SaveProgress();
+        if (!m_savedForExit)
+            SaveProgress();
         state->ReleaseLevelAndNotify();
         if (state->mScenesInfo == mScenesInfo)
             state->mScenesInfo = nullptr;
@@ -189,6 +190,13 @@ void Game::DeleteShownFrames()
     widget::FrameManager* frames = GetFrameManager();
     if (!frames)
         return;
+    // The exit's save, while the boards still stand: an in-game board that goes ends the drag its
+    // player holds, and saved afterwards the item would be lost.
+    if (!m_savedForExit && Sexy::GameControllerCommon::InstancePtr())
+    {
+        SaveProgress();
+        m_savedForExit = true;
+    }
     // Boards and dialogs, shown or about to be, apart from the frames their owners delete.
     std::vector<widget::Frame*> listed, pending;
     const auto ours = [&](widget::Frame* frame)

@@ -141,6 +141,8 @@ public:
     GamePlayHooks* GetPlayHooks() const { return m_playHooks.get(); }
 
     bool IsInactive() const { return mInactive; }
+    // The game is going: its exit save is made, and what goes now must not change the player's state.
+    bool IsExiting() const { return m_savedForExit; }
 
     // A new image (the caller's) over the shared texture resource of the name, looked up in the
     // container when one is given; null when there is no renderer or the picture cannot be loaded.
@@ -242,6 +244,8 @@ private:
     int m_heldCursorType = -1;
     bool m_videoOwnsCursor = false;
     bool m_crossPromotionStarted = false;
+    // The exit's save was made before the shown frames went.
+    bool m_savedForExit = false;
     // Loaded at start-up and kept; nothing draws it.
     render::Image* m_loadingImage = nullptr;
 };

@@ -136,7 +136,8 @@ GameBoard::GameBoard(const std::wstring& scene)
 
 GameBoard::~GameBoard()
 {
-    if (m_scene && m_pool)
+    // A board switch gives the held item back; at exit the item stays held, as it was saved.
+    if (m_scene && m_pool && !(gGame && gGame->IsExiting()))
         m_pool->EndDrag(false);
     m_pictures.reset();
     m_back = {};

@@ -1273,7 +1273,11 @@ def stored_matches(section, key, pattern):
 
 
 def stored_as_sample(sample, section, key):
-    """The current player's saved value is the one the sample player file came with, byte for byte."""
+    """The current player's saved value is the one the sample player file came with; an XML value
+    may come back written again, with its spacing changed (" />" for "/>")."""
+    def same_xml(text):
+        return text if text is None else re.sub(r"\s+(/?>)", r"\1", re.sub(r"\s+", " ", text))
+
     def check(run, step):
         sys.path.insert(0, os.path.join(ROOT, "tools", "demo"))
         import make_demo
@@ -1282,7 +1286,7 @@ def stored_as_sample(sample, section, key):
         # As an XML reader gives an attribute: every line break and tab a space.
         want = want if want is None else re.sub(r"[\n\r\t]", " ", want)
         value = (stored_values(run) or {}).get(section, {}).get(key)
-        return [] if value == want else [f"{section}/{key} is {value!r}, the sample's {want!r}"]
+        return [] if same_xml(value) == same_xml(want) else [f"{section}/{key} is {value!r}, the sample's {want!r}"]
     return check
 
 
