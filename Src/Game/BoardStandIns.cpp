@@ -12,6 +12,7 @@ namespace
 {
 
 constexpr float kShade = 0.6f;
+constexpr float kBoxWidth = 400.0f, kBoxHeight = 90.0f, kBoxTop = 600.0f;
 constexpr int kDefaultFont = 9;
 
 } // namespace
@@ -41,19 +42,20 @@ CVResultEnum StandInFrame::PreDraw(render::Graphics* graphics, layer::Layer* /*l
 {
     if (!graphics)
         return CV_OK;
+    // A small box low in the middle: what the screen shows around it stays as it was.
     const HitRect rect = GetHitRect();
+    const float x = rect.x + (rect.width - kBoxWidth) / 2, y = rect.y + kBoxTop;
     graphics->SetColor(0.0f, 0.0f, 0.0f, kShade);
-    graphics->FillRect(rect.x, rect.y, rect.width, rect.height);
+    graphics->FillRect(x, y, kBoxWidth, kBoxHeight);
     render::Font* font = gGame ? gGame->mFonts[kDefaultFont].Get() : nullptr;
     if (!font || m_lines.empty())
         return CV_OK;
     render::Font* previous = std::exchange(graphics->font, font);
     graphics->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
-    const float band = rect.height / float(m_lines.size());
+    const float band = kBoxHeight / float(m_lines.size());
     for (size_t i = 0; i < m_lines.size(); ++i)
     {
-        auto draw = graphics->DrawText(m_lines[i], rect.width)
-                        .Translate2D(rect.x + rect.width / 2, rect.y + band * (float(i) + 0.5f));
+        auto draw = graphics->DrawText(m_lines[i], kBoxWidth).Translate2D(x + kBoxWidth / 2, y + band * (float(i) + 0.5f));
         draw->alignX = 2;
         draw->alignY = 2;
     }

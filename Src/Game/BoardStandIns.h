@@ -8,8 +8,8 @@
 #include <vector>
 
 // The windows the in-game board opens that are not built yet: the map, the in-game menu with its
-// options, and the start-tutorial question. Each is one full-screen frame that dims the screen,
-// lists what it offers and hands a release to its handler, which says what the point means.
+// options, and the start-tutorial question. Each is one full-screen modal frame that lists what it
+// offers in a small box and hands a release to its handler, which says what the point means.
 
 // What the in-game menu tells the board.
 class GameMenuListener
