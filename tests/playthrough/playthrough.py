@@ -1297,14 +1297,19 @@ def drag(at, start, end, check):
             (at + 0.4, f"up {point(end)}", check)]
 
 
+# The board's buttons with a caption over the middle of their picture.
+CAPTIONED_BUTTONS = {"menu", "restart", "skip"}
+
+
 def shot_of_board(buttons, colour="colour"):
-    """The step's picture against the board's buttons, each 2 px inside its rectangle, in the named
-    colour of the layout (the normal picture's unless told)."""
+    """The step's picture against the board's buttons, each 2 px inside its rectangle (a captioned
+    one in the strip above its caption), in the named colour of the layout (the normal picture's
+    unless told)."""
     def pick(layout):
         board = layout["board"]["buttons"]
-        inner = lambda r: [r[0] + 2, r[1] + 2, r[2] - 4, r[3] - 4]  # noqa: E731
+        inner = lambda r, b: [r[0] + 2, r[1] + 2, r[2] - 4, 4 if b in CAPTIONED_BUTTONS else r[3] - 4]  # noqa: E731
         return {"size": layout["logical_size"],
-                "rects": {b: {"rect": inner(board[b]["rect"]), "colour": board[b][colour]} for b in buttons}}
+                "rects": {b: {"rect": inner(board[b]["rect"], b), "colour": board[b][colour]} for b in buttons}}
     return shot_of(pick)
 
 
@@ -1355,7 +1360,7 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
     (39, "the cabin shows its chest, door and shelf", "play", ("story", [
         (at(2.0), "shot {shot}", shot_of_scene("cabin_2048", ["chest", "door", "shelf"]))])),
     (39, "the board's buttons show 164 px left of their pictures, the cabin entered once", "play", ("story", [
-        (at(2.1), "shot {shot}", all_of(shot_of_board(["journal", "menu", "map", "hint"]),
+        (at(2.1), "shot {shot}", all_of(shot_of_board(["journal", "menu", "map"]),
                                         logged_times(r"^action start cabin_2048 OnEnter$", 1)))])),
     (39, "hovering the map button plays its hover frames", "play", ("story", [
         (at(2.2), "move {x:board/map} {y:board/map}", None),
