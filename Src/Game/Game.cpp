@@ -114,7 +114,8 @@ Game::~Game()
     if (Sexy::GameControllerCommon* state = Sexy::GameControllerCommon::InstancePtr())
     {
         state->DeletePictureSets();
-        SaveProgress();
+        if (!m_savedForExit)
+            SaveProgress();
         state->ReleaseLevelAndNotify();
         if (state->mScenesInfo == mScenesInfo)
             state->mScenesInfo = nullptr;
@@ -173,6 +174,13 @@ void Game::DeleteVideoWidget()
 
 void Game::DeleteFrames()
 {
+    // The exit's save, while the boards still stand: an in-game board that goes ends the drag its
+    // player holds, and saved afterwards the item would be lost.
+    if (!m_savedForExit && Sexy::GameControllerCommon::InstancePtr())
+    {
+        SaveProgress();
+        m_savedForExit = true;
+    }
     DeleteVideoWidget();
     if (m_frameManager)
     {
@@ -863,12 +871,9 @@ void Game::StartGame()
         CV_LOG_ERROR(L"The last scene \"%s\" has no scene file; play starts at \"%s\"\n", scene, mStartScene);
         scene = mStartScene;
     }
-    widget::BaseBoard* board = m_playHooks ? m_playHooks->MakeGameBoard(scene, L"") : nullptr;
+    widget::BaseBoard* board = MakeGameBoard(scene, L"");
     if (!board)
-    {
-        CV_LOG_ERROR(L"Play cannot start on \"%s\": the game has no in-game board\n", scene);
         return;
-    }
     CV_LOG(L"Play starts on \"%s\"\n", scene);
     SoundSystem::Instance()->PlayMusic("");
     PlaySceneMusic(scene);
@@ -881,6 +886,14 @@ void Game::StartGame()
         AmbientSoundSystem::Instance()->PlayTheme(theme, theme);
     if (widget::FrameManager* frames = GetFrameManager())
         frames->AddFrame(board, false, true, true);
+}
+
+widget::BaseBoard* Game::MakeGameBoard(const std::wstring& scene, const std::wstring& list)
+{
+    widget::BaseBoard* board = m_playHooks ? m_playHooks->MakeGameBoard(scene, list) : nullptr;
+    if (!board)
+        CV_LOG_ERROR(L"Play cannot go on at \"%s\": the game has no in-game board\n", scene);
+    return board;
 }
 
 void Game::ResetPlayerState()

@@ -133,6 +133,9 @@ public:
     // The question of the "Interface" caption as a modal frame (deferred).
     void ShowQuestion(const std::wstring& captionId, const std::wstring& text, bool textLine,
                       DialogYesNoListener* listener, bool singleButton);
+    // A new in-game board of the scene (the caller's until handed to SetBoard); null, logged, when
+    // the program installed no play hooks.
+    widget::BaseBoard* MakeGameBoard(const std::wstring& scene, const std::wstring& list);
     // What play needs of the game above the quest engine; the program installs it.
     void SetPlayHooks(std::unique_ptr<GamePlayHooks> hooks);
     GamePlayHooks* GetPlayHooks() const { return m_playHooks.get(); }
@@ -146,6 +149,8 @@ public:
     void OnVideoDone(video::TheoraVideoPlayer* player) override;
 
     bool IsInactive() const { return mInactive; }
+    // The game is going: its exit save is made, and what goes now must not change the player's state.
+    bool IsExiting() const { return m_savedForExit; }
 
     // A new image (the caller's) over the shared texture resource of the name, looked up in the
     // container when one is given; null when there is no renderer or the picture cannot be loaded.
@@ -250,6 +255,8 @@ private:
     int m_heldCursorType = -1;
     bool m_videoOwnsCursor = false;
     bool m_crossPromotionStarted = false;
+    // The exit's save was made before the shown frames went.
+    bool m_savedForExit = false;
     // Loaded at start-up and kept; nothing draws it.
     render::Image* m_loadingImage = nullptr;
 };

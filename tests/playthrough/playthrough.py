@@ -655,12 +655,12 @@ RUNS = [
 
 
 def window_point(layout, picture, name, axis):
-    """A named point in window pixels: the main menu's, "<screen>.<point>" of another screen, or
-    "<scene>/<point>" of a scene."""
+    """A named point in window pixels: the main menu's, "<screen>.<point>" of another screen,
+    "<scene>/<point>" of a scene, or "board/<button>" (the middle of an in-game board's button)."""
     if "/" in name:
         scene, point = name.split("/", 1)
         lw, lh = layout["logical_size"]
-        x, y = layout["scenes"][scene]["points"][point]
+        x, y = board_points(layout)[point] if scene == "board" else layout["scenes"][scene]["points"][point]
     else:
         screen, _, name = name.rpartition(".")
         screen = screen or "main_menu"
@@ -668,6 +668,12 @@ def window_point(layout, picture, name, axis):
         x, y = layout["screens"][screen]["points"][name]
     px, py, pw, ph = picture
     return str(round(px + x * pw / lw)) if axis == "x" else str(round(py + y * ph / lh))
+
+
+def board_points(layout):
+    """The middle of every button of the in-game board, in logical units."""
+    return {name: (r[0] + r[2] // 2, r[1] + r[3] // 2)
+            for name, r in ((n, b["rect"]) for n, b in layout.get("board", {}).get("buttons", {}).items())}
 
 
 def script_command(command, layout, picture, shot):
@@ -1318,7 +1324,11 @@ def stored_matches(section, key, pattern):
 
 
 def stored_as_sample(sample, section, key):
-    """The current player's saved value is the one the sample player file came with, byte for byte."""
+    """The current player's saved value is the one the sample player file came with; an XML value
+    may come back written again, with its spacing changed (" />" for "/>")."""
+    def same_xml(text):
+        return text if text is None else re.sub(r"\s+(/?>)", r"\1", re.sub(r"\s+", " ", text))
+
     def check(run, step):
         sys.path.insert(0, os.path.join(ROOT, "tools", "demo"))
         import make_demo
@@ -1327,7 +1337,7 @@ def stored_as_sample(sample, section, key):
         # As an XML reader gives an attribute: every line break and tab a space.
         want = want if want is None else re.sub(r"[\n\r\t]", " ", want)
         value = (stored_values(run) or {}).get(section, {}).get(key)
-        return [] if value == want else [f"{section}/{key} is {value!r}, the sample's {want!r}"]
+        return [] if same_xml(value) == same_xml(want) else [f"{section}/{key} is {value!r}, the sample's {want!r}"]
     return check
 
 
@@ -1336,6 +1346,32 @@ def drag(at, start, end, check):
     point = lambda name: f"{{x:{name}}} {{y:{name}}}"  # noqa: E731
     return [(at, f"down {point(start)}", None), (at + 0.2, f"move {point(end)}", None),
             (at + 0.4, f"up {point(end)}", check)]
+
+
+# The board's buttons with a caption over the middle of their picture.
+CAPTIONED_BUTTONS = {"menu", "restart", "skip"}
+
+
+def shot_of_board(buttons, colour="colour"):
+    """The step's picture against the board's buttons, each 2 px inside its rectangle (a captioned
+    one in the strip above its caption), in the named colour of the layout (the normal picture's
+    unless told)."""
+    def pick(layout):
+        board = layout["board"]["buttons"]
+        inner = lambda r, b: [r[0] + 2, r[1] + 2, r[2] - 4, 4 if b in CAPTIONED_BUTTONS else r[3] - 4]  # noqa: E731
+        return {"size": layout["logical_size"],
+                "rects": {b: {"rect": inner(board[b]["rect"], b), "colour": board[b][colour]} for b in buttons}}
+    return shot_of(pick)
+
+
+def shot_of_map_frame(index):
+    """The map button showing its hover frame of that index."""
+    def pick(layout):
+        r = layout["board"]["buttons"]["map"]["rect"]
+        return {"size": layout["logical_size"],
+                "rects": {"map": {"rect": [r[0] + 2, r[1] + 2, r[2] - 4, r[3] - 4],
+                                  "colour": layout["board"]["map_frames"][index]["colour"]}}}
+    return shot_of(pick)
 
 
 def shot_of_scene(scene, rects):
@@ -1462,6 +1498,12 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
         (at(1.6), "report", action_started("cabin_2048", "OnEnter"))])),
     (39, "the cabin shows its chest, door and shelf", "play", ("story", [
         (at(2.0), "shot {shot}", shot_of_scene("cabin_2048", ["chest", "door", "shelf"]))])),
+    (39, "the board's buttons show 164 px left of their pictures, the cabin entered once", "play", ("story", [
+        (at(2.1), "shot {shot}", all_of(shot_of_board(["journal", "menu", "map"]),
+                                        logged_times(r"^action start cabin_2048 OnEnter$", 1)))])),
+    (39, "hovering the map button plays its hover frames", "play", ("story", [
+        (at(2.2), "move {x:board/map} {y:board/map}", None),
+        (at(2.25), "shot {shot}", shot_of_map_frame(0))])),
     (40, "the chest opens its close-up", "play", ("story", [
         (at(2.5), "click {x:cabin_2048/chest} {y:cabin_2048/chest}", action_done("cabin_2048", "chest.normal_OnClick"))])),
     (42, "the tutorial refuses the door while it asks for the key", "play", ("story", [
@@ -1516,6 +1558,10 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
              stored_matches("Notebook", "1", r"\d+,[01],[01],1,3"),
              # Medal off; spots 0 and 1 of the shelf cleared.
              stored_matches("Heart", "1", r"0,0,1,1,1")))])),
+    (39, "the beach is entered once, after its fade-in", "play", ("story", [
+        (at(12.9), "report", all_of(logged_times(r"^action start beach_right_side OnEnter$", 1),
+                                    in_order(r"^action start beach_right_side OnCompleteLoad$",
+                                             r"^action start beach_right_side OnEnter$")))])),
     # Chapter 1, the beach.
     (38, "the artefact goes to the pool and the totem chest appears", "play", ("story", [
         (at(13.0), "click {x:beach_right_side/artefact} {y:beach_right_side/artefact}",
@@ -1529,34 +1575,38 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
         (at(2.0), "click {x:beach_right_side/path} {y:beach_right_side/path}",
          action_started("beach_right_side", "path.normal_OnClick_00_else")),
         (at(3.0), "key ctrl+q", progress_saved({("Main", "LastScene"): "scene:beach_right_side"}))])),
-    # Chapter 2: the minigame is won through the skip button, then the story video plays.
+    # Chapter 2: the minigame is won through the skip button, which fills in 10 s of minigame, then the
+    # story video plays.
     (40, "the telescope opens its minigame", "play", ("story", [
         (at(15.0), "click {x:viewing_platform_final/telescope} {y:viewing_platform_final/telescope}",
          action_done("viewing_platform_final", "telescope.normal_OnClick"))])),
+    (39, "in the minigame restart shows at once, skip only after 10 s", "play", ("story", [
+        (at(16.0), "shot {shot}", shot_of_board(["restart"])),
+        (at(26.5), "shot {shot}", shot_of_board(["restart", "skip"]))])),
     (44, "the won minigame plays the signal video with music and ambient sound silent", "play", ("story", [
-        (at(16.0), "click {x:board/skip} {y:board/skip}",
+        (at(27.0), "click {x:board/skip} {y:board/skip}",
          in_order(r"^action start viewing_platform_final telescope\.", r"^volume ambient 0$", r"^volume music 0$"))])),
     (44, "a press on the video's skip caption ends it; its done group starts once", "play", ("story", [
-        (at(17.0), f"click {SKIP_POINT[0]} {SKIP_POINT[1]}",
+        (at(28.0), f"click {SKIP_POINT[0]} {SKIP_POINT[1]}",
          logged_times(r"^action start viewing_platform_final \S*OnDone\S*$", 1))])),
     (44, "the pier is entered on the map's second cluster and the volumes come back", "play", ("story", [
-        (at(18.0), "report", all_of(action_started("pir_hotel_final", "OnCompleteLoad"),
+        (at(29.0), "report", all_of(action_started("pir_hotel_final", "OnCompleteLoad"),
                                  in_order(r"^volume music 0$", r"^volume ambient 0\.\d+$", r"^volume music 0\.\d+$"),
                                  stored_matches("Main", "MapCurCluster", "2")))])),
     # Chapter 3, the pier hotel.
     (43, "the artefact lights the totem's sun and the amulet takes its place", "play", ("story",
-        drag(at(20.0), "pool/slot1", "pir_hotel_final/totem", action_done("beach_right_side", "artefact.pool_OnUse00")))),
+        drag(at(32.0), "pool/slot1", "pir_hotel_final/totem", action_done("beach_right_side", "artefact.pool_OnUse00")))),
     (42, "the amulet opens the keeper's dialogue with the way", "play", ("story",
-        drag(at(21.0), "pool/slot1", "pir_hotel_final/keeper", action_done("pir_hotel_final", "amulet.pool_OnUse00")))),
+        drag(at(33.0), "pool/slot1", "pir_hotel_final/keeper", action_done("pir_hotel_final", "amulet.pool_OnUse00")))),
     (40, "the ladder hangs from the hook and leads to the jungle", "play", ("story",
-        drag(at(22.0), "pir_hotel_final/ladder", "pir_hotel_final/hook",
+        drag(at(34.0), "pir_hotel_final/ladder", "pir_hotel_final/hook",
              action_done("pir_hotel_final", "ladder.normal_OnClick_00_OnDrop")) + [
-        (at(23.0), "click {x:pir_hotel_final/ladder.hung} {y:pir_hotel_final/ladder.hung}",
+        (at(35.0), "click {x:pir_hotel_final/ladder.hung} {y:pir_hotel_final/ladder.hung}",
          action_started("jungle_03_fin", "OnEnter"))])),
     # Chapter 4, the ending.
     # The ending needs every step of the story before it.
     (44, "the ending completes the game and the credits go back to the menu", "play", ("story", [
-        (at(30.0), "key ctrl+q", all_of(
+        (at(42.0), "key ctrl+q", all_of(
             progress_saved({("Main", "IsGameComplete"): "1", ("Main", "Progress"): "1", ("Main", "Parts"): "1"}),
             # The six journal records in story order, each with its pages.
             stored_matches("Notebook", "1", r"\d+,[01],[01],1,3,2,2,3,2,4,2,5,2,6,2")))])),
@@ -1696,7 +1746,9 @@ def unknown_points(layout):
         for _, command, _ in what[1]:
             for name in re.findall(r"\{x:([\w/.]+)\}", command or ""):
                 scene, slash, point = name.rpartition("/")
-                if slash and scene in layout["scenes"]:
+                if slash and scene == "board":
+                    known = point in board_points(layout)
+                elif slash and scene in layout["scenes"]:
                     known = point in layout["scenes"][scene].get("points", {})
                 elif slash:
                     waiting.setdefault(issue, set()).add(name)

@@ -54,8 +54,11 @@ NAMES = [
     ("question dialog", "gui/dialog_yes_no_final: back, text, profile, profile_text, yes/changemode_{in,ac,pr}, "
      "no/changemode_{in,ac,pr}; texts Interface/yes, no, ok, GameComplete", "36"),
     ("scenes", "scenes/<name>.xml and picture set scenes/<name>", "25-31, 32"),
-    ("interface set", "gui/interface_final: closeup_frame/frame, closeup_frame/close/{in,ac}, int/...",
-     "27, 29, 36, 39"),
+    ("interface set", "gui/interface_final: closeup_frame/frame, closeup_frame/close/{in,ac}, and the in-game "
+     "board's int/back, int/{book,menu,map,restart,chest}/{in,ac,pr}, int/skip/{button,ac,pr,back,bar}, "
+     "int/map/ac_anim/1-10, int/hint/{back,hint_ac,hint_empty,maska,surface,glow}, int/chest/glow, int/svaya, "
+     "int/minigame_back, int/items/{paper_back,frame}: flat colours 164 px right of where the board shows them "
+     "(layout \"board\")", "27, 29, 36, 39"),
     ("other sets", "gui/map_final; gui/progress_final; gui/journal_final; gui/qstdialog; gui/skip_button; "
      "gui/tutorial, gui/tutorial/question_dialog", "41; 43; 43; 42; 44; 42"),
     ("cursors and images (single image files, not sets)", "images/cursor_arrow, cursor_ac1, cursor_ac2, "
@@ -634,12 +637,72 @@ CLOSE_COLOURS = {"in": (170, 40, 40), "ac": (230, 90, 90)}
 CLOSE_MARGINS = (-82, 0)
 
 
+# The in-game board's pictures, placed as the screen shows them: the board moves every picture by
+# twice the interface margin (-82), so a layer lies 164 px right of where it is seen. (layer, screen
+# rectangle, colour); a button's three pictures share its rectangle, the over picture lighter.
+BOARD_OFFSET = 2 * CLOSE_MARGINS[0]
+BOARD_BUTTONS = [
+    # (button, picture prefix, normal suffix, screen rectangle, colour)
+    ("journal", "int/book/", "in", (10, 728, 60, 36), (60, 120, 200)),
+    ("menu", "int/menu/", "in", (80, 728, 90, 36), (200, 60, 160)),
+    ("map", "int/map/", "in", (180, 728, 60, 36), (60, 180, 80)),
+    ("restart", "int/restart/", "in", (600, 728, 90, 36), (220, 120, 40)),
+    ("skip", "int/skip/", "button", (720, 728, 90, 36), (40, 170, 170)),
+    ("chest", "int/chest/", "in", (950, 700, 64, 64), (170, 120, 40)),
+]
+BOARD_HINT = ((250, 700, 40, 64), (230, 220, 120))
+BOARD_IMAGES = [
+    ("int/back", (0, 764, 1024, 4), (30, 24, 20)),
+    ("int/skip/back", (714, 724, 102, 44), (20, 60, 60)),
+    ("int/skip/bar", (720, 720, 90, 3), (250, 250, 120)),
+    ("int/minigame_back", (300, 600, 424, 116), (200, 190, 170)),
+    ("int/items/paper_back", (320, 610, 384, 96), (240, 230, 200)),
+    ("int/items/frame", (310, 604, 404, 4), (120, 90, 60)),
+    ("int/chest/glow", (950, 700, 64, 64), (250, 210, 90)),
+    ("int/svaya", (944, 694, 76, 4), (90, 70, 50)),
+]
+# The map button's ten hover frames, each its own colour over the button's rectangle.
+BOARD_MAP_FRAMES = [(f"int/map/ac_anim/{n}", (40 + 20 * n, 200 - 10 * n, 60 + 15 * n)) for n in range(1, 11)]
+
+
+def lighter(rgb):
+    return tuple(min(255, c + 50) for c in rgb)
+
+
+def board_rows():
+    """The board's layers of the interface set at their picture places (screen rectangle moved 164 px
+    right)."""
+    moved = lambda r: (r[0] - BOARD_OFFSET, r[1], r[2], r[3])  # noqa: E731
+    rows = []
+    for _, prefix, normal, rect, colour in BOARD_BUTTONS:
+        rows += [(prefix + normal, moved(rect), colour), (prefix + "ac", moved(rect), lighter(colour)),
+                 (prefix + "pr", moved(rect), lighter(lighter(colour)))]
+    map_rect = next(r for b, _, _, r, _ in BOARD_BUTTONS if b == "map")
+    rows += [(name, moved(map_rect), colour) for name, colour in BOARD_MAP_FRAMES]
+    rect, colour = BOARD_HINT
+    rows += [(f"int/hint/{n}", moved(rect), colour if n == "back" else lighter(colour))
+             for n in ("back", "hint_ac", "hint_empty", "maska", "surface", "glow")]
+    rows += [(name, moved(rect), colour) for name, rect, colour in BOARD_IMAGES]
+    return rows
+
+
+def board_layout():
+    """Where the board's buttons and pictures show on the screen, for the playthrough."""
+    buttons = {b: {"rect": list(r), "colour": list(c), "over": list(lighter(c)), "layer": prefix + normal}
+               for b, prefix, normal, r, c in BOARD_BUTTONS}
+    buttons["hint"] = {"rect": list(BOARD_HINT[0]), "colour": list(BOARD_HINT[1]), "layer": "int/hint/back"}
+    return {"offset": BOARD_OFFSET, "buttons": buttons,
+            "map_frames": [{"layer": n, "colour": list(c)} for n, c in BOARD_MAP_FRAMES],
+            "images": {n: {"rect": list(r), "colour": list(c)} for n, r, c in BOARD_IMAGES}}
+
+
 def write_interface_set(stage):
-    """The close-up frame and close button drawn for real; the set's other listed layers keep the
-    story's labelled placeholders."""
+    """The close-up frame and close button and the in-game board's pictures drawn for real; the set's
+    other listed layers keep the story's labelled placeholders."""
     w, h = FRAME_SIZE
     own = [("closeup_frame/frame", (0, 0, w, h), layer_picture_pixels(w, h, FRAME_COLOUR, 255, FRAME_HOLE))]
     own += [(f"closeup_frame/close/{k}", CLOSE_RECT, c) for k, c in CLOSE_COLOURS.items()]
+    own += board_rows()
     names = {name for name, _, _ in own}
     others = [row for path, rows in story.set_placeholders() if path == INTERFACE for row in rows if row[0] not in names]
     write_layer_folder(os.path.join(stage, INTERFACE), others + own)
@@ -1233,6 +1296,7 @@ def build(stage, tools):
         "story": story_layout,
         "media": media_layout,
         "game_shell": write_game_shell(stage),
+        "board": board_layout(),
         "scenes": {"cabin_2048": cabin_layout(), **story_scenes},
     }
 

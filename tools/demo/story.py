@@ -233,8 +233,9 @@ TEXTS = {
         "jungle_03_fin.main/idol": "The idol of Vellmoor.",
         "pir_hotel_final.main/totem": "A totem with an empty socket.",
         "pir_hotel_final.main/amulet": "The amulet from the totem.",
-        "cabin_2048.main/door": "The cabin door.",
-        "beach_right_side.main/path": "A path into the dunes.",
+        # Asked when the board's story flow prepares every scene's hints.
+        "cabin_2048.main/door": "The door to the beach.",
+        "beach_right_side.main/path": "A path into the dark.",
         "pir_hotel_final.main/keeper": "The keeper of the pier.",
         "WrongUse1": "That does not work.",
         "WrongUse2": "No.",

@@ -103,8 +103,23 @@ CVResultEnum FrameManager::RemoveFrame(Frame* frame, bool deleteFrame, bool defe
     if (at != m_frames.end())
         m_frames.erase(at);
     if (deleteFrame)
-        delete frame;
+        DeleteFrame(frame);
     return CV_OK;
+}
+
+void FrameManager::DeleteFrame(Frame* frame)
+{
+    delete frame;
+    // A destructor may have asked for the deferred removal of a frame deleted here afterwards (a
+    // board taking its top board with it while both go): no request may keep its address.
+    for (auto& queue : m_addRequests)
+        for (AddFrameData& request : queue)
+            if (request.frame == frame)
+                request.frame = nullptr;
+    for (auto& queue : m_removeRequests)
+        for (RemoveFrameData& request : queue)
+            if (request.frame == frame)
+                request.frame = nullptr;
 }
 
 CVResultEnum FrameManager::RemoveAllFrames(bool deleteFrames, bool recursive)
@@ -133,7 +148,7 @@ CVResultEnum FrameManager::RemoveAllFrames(bool deleteFrames, bool recursive)
                     m_activeFrame = nullptr;
                 if (frame == m_overFrame)
                     m_overFrame = nullptr;
-                delete frame;
+                DeleteFrame(frame);
             }
         }
     }
@@ -435,6 +450,8 @@ CVResultEnum FrameManager::ApplyPending()
 {
     const auto add = [this](const AddFrameData& request)
     {
+        if (!request.frame)
+            return CV_OK;
         switch (request.type)
         {
         case FRAME_MODAL:
@@ -448,7 +465,7 @@ CVResultEnum FrameManager::ApplyPending()
     if (const CVResultEnum r = ApplyRequests(m_addRequests, m_addCollecting, add); r != CV_OK)
         return r;
     const auto remove = [this](const RemoveFrameData& request)
-    { return RemoveFrame(request.frame, request.deleteFrame, false); };
+    { return request.frame ? RemoveFrame(request.frame, request.deleteFrame, false) : CV_OK; };
     if (const CVResultEnum r = ApplyRequests(m_removeRequests, m_removeCollecting, remove); r != CV_OK)
         return r;
     Flush();

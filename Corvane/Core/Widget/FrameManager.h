@@ -130,6 +130,8 @@ private:
     CVResultEnum Attach(Frame* frame, bool activate);
     // Ends the capture, without a refresh, when its widget belongs to a frame leaving the list.
     void ReleaseCaptureIn(const Frame* frame);
+    // Deletes a frame the manager lets go of, and forgets the requests naming it.
+    void DeleteFrame(Frame* frame);
 
     Frame* m_activeFrame = nullptr;
     Frame* m_overFrame = nullptr;

@@ -4,7 +4,11 @@
 #include "Corvane/Core/Base/StringConv.h"
 #include "Corvane/Core/Lang/Lang.h"
 #include "Corvane/Core/Math/Scalar.h"
+#include "Corvane/Core/Math/Transform.h"
+#include "Corvane/Core/Render/DrawParam.h"
+#include "Corvane/Core/Render/Graphics.h"
 #include "Corvane/Core/Render/Particles.h"
+#include "Src/Game/Game.h"
 #include "Src/Game/quest/Layer/QstFieldLayer.h"
 #include "Src/Game/quest/QstGameControllerScene.h"
 #include "Src/Game/quest/QstItem.h"
@@ -49,7 +53,43 @@ QstPoolItemDrag::QstPoolItemDrag(QstItem* item, const std::wstring& state)
 {
 }
 
-QstPoolItemDrag::~QstPoolItemDrag() = default;
+QstPoolItemDrag::~QstPoolItemDrag()
+{
+    if (m_pool && m_pool->m_dragItem == this)
+        m_pool->m_dragItem = nullptr;
+}
+
+QstPoolItemDrag::Placement QstPoolItemDrag::Place(int x, int y, float width, float height)
+{
+    Placement placement;
+    if (width > 0.0f && height > 0.0f)
+        placement.scale = std::min({1.0f, 50.0f / width, 50.0f / height});
+    placement.x = float(x) - width * placement.scale * 0.5f + 54.0f;
+    placement.y = float(y) - height * placement.scale * 0.5f + 59.0f;
+    return placement;
+}
+
+void QstPoolItemDrag::Draw(render::Graphics* graphics)
+{
+    if (m_alpha == 0.0f || !graphics)
+        return;
+    graphics->SetColor(1.0f, 1.0f, 1.0f, std::clamp(m_alpha, 0.0f, 1.0f));
+    const int x = gGame ? gGame->mPointerPos[0] : 0;
+    const int y = gGame ? gGame->mPointerPos[1] : 0;
+    // A missing drag picture is not drawn; the item still is.
+    if (render::Image* cursor = gGame ? gGame->mItemCursorImage : nullptr)
+    {
+        math::Transform2D at;
+        at.Scale(0.5f, 0.5f);
+        at.Translate(float(x), float(y));
+        render::DrawTransform2DParam<render::DrawImageParam> draw(render::DrawImageParam(graphics, cursor), at);
+    }
+    const Placement placement = Place(x, y, m_drawing->m_width, m_drawing->m_height);
+    math::Transform2D at;
+    at.Scale(placement.scale, placement.scale);
+    at.Translate(placement.x, placement.y);
+    m_drawing->Draw(graphics, at);
+}
 
 void QstPoolItemDrag::Update(float dt)
 {
@@ -226,9 +266,8 @@ QstPoolData::QstPoolData() : m_scene(QstGameControllerScene::Instance()->GetHeld
 
 QstPoolData::~QstPoolData()
 {
-    for (auto& item : m_unclaimed)
-        if (auto* fly = dynamic_cast<QstPoolItemFly*>(item.get()))
-            fly->Abandon();
+    if (m_dragItem)
+        m_dragItem->m_pool = nullptr;
 }
 
 void QstPoolData::SetCallbacks(PsdItemSet* pictures, int /*unused*/, RunActionHandler runAction,
@@ -245,25 +284,26 @@ void QstPoolData::SetCallbacks(PsdItemSet* pictures, int /*unused*/, RunActionHa
 
 void QstPoolData::RegisterWidget(QstPoolWidget* widget, AddItemDelegate addItem)
 {
-    m_widgets.emplace(widget, std::move(addItem));
+    for (const auto& entry : m_widgets)
+        if (entry.first == widget)
+            return;
+    m_widgets.emplace_back(widget, std::move(addItem));
     if (m_widgets.size() == 1 && m_pendingDrag)
         StartDrag(m_pendingDrag, m_dropAction);
 }
 
 void QstPoolData::UnregisterWidget(QstPoolWidget* widget)
 {
-    m_widgets.erase(widget);
+    std::erase_if(m_widgets, [widget](const auto& entry) { return entry.first == widget; });
 }
 
 void QstPoolData::NotifyWidgets(QstPoolItemExtBase* item)
 {
-    if (m_widgets.empty())
-    {
-        m_unclaimed.emplace_back(item);
-        return;
-    }
-    for (auto& [widget, addItem] : m_widgets)
-        addItem(item);
+    std::unique_ptr<QstPoolItemExtBase> owned(item);
+    // Two widgets live together only for a moment during a board switch: the newer board is the
+    // one that stays, so it takes the item.
+    if (!m_widgets.empty() && m_widgets.back().second)
+        m_widgets.back().second(std::move(owned));
 }
 
 QstPoolItem* QstPoolData::GetEntry(const QstItem* item) const
@@ -445,10 +485,12 @@ void QstPoolData::StartDrag(QstItem* item, const std::wstring& dropAction)
     }
     if (!item)
         return;
-    m_dragItem = new QstPoolItemDrag(item, std::wstring());
-    NotifyWidgets(m_dragItem);
     m_pendingDrag = item;
     m_dropAction = dropAction;
+    m_dragItem = new QstPoolItemDrag(item, std::wstring());
+    m_dragItem->m_pool = this;
+    // Without a widget the item is gone again at once and m_dragItem null; the pending drag stays.
+    NotifyWidgets(m_dragItem);
 }
 
 void QstPoolData::EndDrag(bool silent)
@@ -501,14 +543,6 @@ void QstPoolData::CompactPlaces()
         m_places.pop_back();
 }
 
-void QstPoolData::DeliverPending(float dt)
-{
-    // An item run here may add more (a flight's action putting another item in the pool).
-    for (size_t i = 0; i < m_unclaimed.size(); ++i)
-        m_unclaimed[i]->Update(dt);
-    std::erase_if(m_unclaimed, [](const auto& item) { return item->m_done; });
-}
-
 void QstPoolData::Update(float dt)
 {
     if (m_highlightTime > 0.0f)
@@ -517,7 +551,6 @@ void QstPoolData::Update(float dt)
         if (m_highlightTime <= 0.0f)
             ClearHighlight();
     }
-    DeliverPending(dt);
     if (m_slide >= 1.0f && m_compactPending)
     {
         m_compactPending = false;

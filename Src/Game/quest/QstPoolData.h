@@ -29,7 +29,8 @@ class QstScene;
 class QstXmlElement;
 
 // An item shown by a pool widget's board besides the places (the dragged item, a flying item).
-// The board that updates it deletes it once it is done.
+// It has one owner, the board of the pool's most recently registered widget, which deletes it once
+// it is done; with no widget registered the pool deletes it at once.
 class QstPoolItemExtBase
 {
 public:
@@ -47,17 +48,32 @@ class QstPoolItemDrag : public QstPoolItemExtBase
 public:
     // An empty state name draws the item's current state.
     QstPoolItemDrag(QstItem* item, const std::wstring& state);
+    // Clears the pool's pointer to it.
     ~QstPoolItemDrag() override;
 
+    // The drag cursor at half size at the pointer, the item fitted into 50 x 50 and centred 54 px
+    // right of and 59 px below it.
+    void Draw(render::Graphics* graphics) override;
     void Update(float dt) override;
     // The drag is over: fade out, then done.
     void Finish();
     QstItem* GetItem() const;
 
+    // The scale and the top-left corner of the item's drawing for the pointer at (x, y).
+    struct Placement
+    {
+        float scale = 1.0f;
+        float x = 0.0f;
+        float y = 0.0f;
+    };
+    static Placement Place(int x, int y, float width, float height);
+
     std::unique_ptr<QstItemStateDraw> m_drawing;
     bool m_visible = true;
     bool m_finishing = false;
     float m_alpha = 0.0f;
+    // The pool whose shown drag this is, until either goes.
+    QstPoolData* m_pool = nullptr;
 };
 
 // An item on its way into the pool. For now it arrives at its first update: the action group runs
@@ -171,27 +187,29 @@ public:
         std::function<void(const std::wstring&, const std::wstring&, const std::wstring&, float)>;
     // May the entry be picked up?
     using ClickHandler = std::function<bool(QstItem*, QstItemState*)>;
-    using AddItemDelegate = std::function<void(QstPoolItemExtBase*)>;
+    // Hands an extension item over to a widget's board.
+    using AddItemDelegate = std::function<void(std::unique_ptr<QstPoolItemExtBase>)>;
 
     static constexpr int kMinPlaces = 6;
     static constexpr float kHighlightTime = 3.0f;
     static constexpr const char* kHighlightEffect = "h_pool";
 
     QstPoolData();
-    ~QstPoolData();
+    virtual ~QstPoolData();
     QstPoolData(const QstPoolData&) = delete;
     QstPoolData& operator=(const QstPoolData&) = delete;
 
     // The integer is not used. Every entry becomes visible.
     void SetCallbacks(PsdItemSet* pictures, int unused, RunActionHandler runAction, TooltipHandler tooltip,
                       ClickHandler click);
-    // A widget already registered keeps its first delegate. The first widget restarts a pending
-    // drag, so the dragged item shows on its board.
+    // A widget already registered keeps its first delegate and its place. A widget registered
+    // while no other is restarts a pending drag, so the dragged item shows on its board.
     void RegisterWidget(QstPoolWidget* widget, AddItemDelegate addItem);
     void UnregisterWidget(QstPoolWidget* widget);
-    // Hands the extension item to every widget in widget order; with no widget the pool keeps it
-    // and its own Update runs it.
+    // Hands the extension item to the most recently registered widget, whose board owns it from
+    // then on; with no widget it is deleted at once (a flight still arrives).
     void NotifyWidgets(QstPoolItemExtBase* item);
+    size_t GetWidgetCount() const { return m_widgets.size(); }
 
     // Puts the item into the pool in the state (see the source for the steps). An item whose full
     // name an entry shows already is ignored, its scene state untouched.
@@ -230,8 +248,22 @@ public:
     void OnFlightArrived(QstItem* item);
     // Occupied places first, in order; max(6, entries) places kept.
     void CompactPlaces();
-    // Once a frame: the highlight's time, the items no widget took, and compaction once hidden.
+    // Once a frame: the highlight's time and compaction once hidden.
     void Update(float dt);
+
+    // ---- The panel's drawing and pointer (the slots a pool widget forwards to). Until the panel
+    // is drawn, they draw nothing and take no pointer.
+    virtual bool IsPointInside(int x, int y);
+    virtual void OnMouseMove(int x, int y);
+    virtual void OnMouseDrag(int x, int y);
+    virtual void OnMouseLeave();
+    // Whether the pool took the press.
+    virtual bool OnMouseDown(int x, int y, int a, int b);
+    virtual void OnMouseUp(int x, int y, int a, int b);
+    virtual void Draw(render::Graphics* graphics);
+    virtual void DrawDrag(render::Graphics* graphics);
+    // A minigame message shows: the panel keeps out of its way.
+    void SetMinigameMessageShown(bool shown) { m_suppressed = shown; }
 
     // The saved text: a Pool element with one PoolPlace per occupied place; empty when there is
     // neither an entry nor a pending drag.
@@ -261,8 +293,6 @@ public:
     QstScene* m_scene = nullptr;
 
 private:
-    void DeliverPending(float dt);
-
     std::list<std::unique_ptr<QstPoolPlace>> m_places;
     RunActionHandler m_runAction;
     ClickHandler m_onClick;
@@ -270,9 +300,8 @@ private:
     bool m_compactPending = false;
     QstItem* m_highlighted = nullptr;
     float m_highlightTime = 0.0f;
-    std::map<QstPoolWidget*, AddItemDelegate> m_widgets;
-    // Extension items no widget took, run by Update.
-    std::vector<std::unique_ptr<QstPoolItemExtBase>> m_unclaimed;
+    // In registration order.
+    std::vector<std::pair<QstPoolWidget*, AddItemDelegate>> m_widgets;
 };
 
 } // namespace Sexy

@@ -695,6 +695,10 @@ public:
     {
         return m_real->MakeGameBoard(scene, list);
     }
+    void StartSceneTransition(widget::BaseBoard* board, Sexy::QstScene* previous, bool zoomIn, int x, int y) override
+    {
+        m_real->StartSceneTransition(board, previous, zoomIn, x, y);
+    }
     widget::Frame* MakeQuestion(const std::wstring& caption, const std::wstring& text, bool textLine,
                                 DialogYesNoListener* listener, bool singleButton) override
     {

@@ -233,7 +233,7 @@ TEST_F(VideoFrameTest, AVideoThatDoesNotOpenEndsAtTheFirstUpdateWithItsDoneGroup
     EXPECT_FALSE(Listed(frame));
     auto* board = dynamic_cast<Sexy::GameBoard*>(game->mCurrentBoard);
     ASSERT_NE(board, nullptr) << "the story goes on to the next scene";
-    EXPECT_EQ(board->m_sceneName, L"cellar");
+    EXPECT_EQ(board->mSceneName, L"cellar");
     Step(1.0f / 60);
     EXPECT_EQ(scene->runs.size(), 1u);
     EXPECT_EQ(CountLogLines("cannot be played"), 1);
@@ -316,7 +316,7 @@ TEST_F(VideoFrameTest, ANextSceneGetsANewBoardAndAChapterStartTurnsTheMap)
         else
         {
             ASSERT_NE(board, nullptr);
-            EXPECT_EQ(board->m_sceneName, c.next);
+            EXPECT_EQ(board->mSceneName, c.next);
             EXPECT_TRUE(board->m_listName.empty());
         }
         Step(0.0f);

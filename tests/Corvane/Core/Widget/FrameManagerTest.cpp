@@ -476,6 +476,40 @@ TEST(FrameQueue, UpdateOrderAndDeferredDeletion)
     cursor.RemoveAllWidgets(false, false);
 }
 
+// A frame that, when deleted, asks the game's manager for the deferred removal of a partner (a
+// board taking its top board with it).
+struct Owner : Frame
+{
+    Owner(FrameManager* manager, Frame* partner) : manager(manager), partner(partner) {}
+    ~Owner() override { manager->RemoveFrame(partner, true, true); }
+    FrameManager* manager;
+    Frame* partner;
+};
+
+TEST(FrameQueue, ARequestForAFrameTheManagerDeletesMeanwhileIsForgotten)
+{
+    for (const bool all : {true, false})
+    {
+        SCOPED_TRACE(all ? "swept by RemoveAllFrames" : "removed one by one");
+        FrameManager manager;
+        auto* partner = new Frame;
+        auto* owner = new Owner(&manager, partner);
+        manager.AddFrame(owner, false, false, false);
+        manager.AddFrame(partner, false, false, false);
+        if (all)
+            ASSERT_EQ(manager.RemoveAllFrames(true, false), CV_OK);
+        else
+        {
+            ASSERT_EQ(manager.RemoveFrame(owner, true, false), CV_OK);
+            ASSERT_EQ(manager.RemoveFrame(partner, true, false), CV_OK);
+        }
+        // The owner's request named the partner, deleted since: it must neither fail the update nor
+        // reach whatever frame comes to live at that address.
+        EXPECT_EQ(manager.Update(0.1f), CV_OK);
+        EXPECT_TRUE(manager.GetPendingRemoves().empty());
+    }
+}
+
 TEST(FrameQueue, TouchesAreTheLeftButtonAtTheFirstTouch)
 {
     Stack s;

@@ -8,6 +8,7 @@
 #include "Src/Game/quest/QstItem.h"
 #include "Src/Game/quest/QstItemState.h"
 #include "Src/Game/quest/QstPoolData.h"
+#include "Src/Game/quest/ui/QstPoolWidget.h"
 #include "Src/Game/quest/QstRomashka.h"
 #include "Src/Game/quest/QstScene.h"
 #include "Src/Game/quest/StoreAll.h"
@@ -119,6 +120,7 @@ TEST_F(QstPoolTest, AnItemGoesInOnceWithItsFirstState)
 TEST_F(QstPoolTest, WithoutAFlightTheEntryShowsAtOnceWithOneOnArrival)
 {
     QstPoolData pool;
+    Sexy::QstPoolWidget widget(&pool);
     Carry(pool, {L"key"});
     const QstPoolPlace& first = *pool.GetPlaces().front();
     EXPECT_TRUE(first.entry->IsVisible());
@@ -132,7 +134,7 @@ TEST_F(QstPoolTest, WithoutAFlightTheEntryShowsAtOnceWithOneOnArrival)
     EXPECT_EQ(second.scale, 1.0f);
     EXPECT_FALSE(second.entry->IsVisible());
     EXPECT_EQ(knife->GetStateName(), L"pool");
-    pool.Update(0.016f);
+    widget.Update(0.016f);
     EXPECT_TRUE(second.entry->IsVisible());
 }
 
@@ -140,6 +142,7 @@ TEST_F(QstPoolTest, AHiddenObjectFoundFliesButStaysOutOfThePool)
 {
     Enter(L"cellar");
     QstPoolData pool;
+    Sexy::QstPoolWidget widget(&pool);
     Carry(pool, {L"key"});
     QstScene* cellar = QstGameControllerScene::Instance()->GetLevel();
     ASSERT_TRUE(cellar && cellar->m_isHog);
@@ -150,12 +153,12 @@ TEST_F(QstPoolTest, AHiddenObjectFoundFliesButStaysOutOfThePool)
     // A free place may have been added at the end; nothing else changes.
     EXPECT_EQ(Places(pool), (Row{L"key", L"-"}));
     EXPECT_FALSE(cellar->GetCurrentRomashka()->m_items[0]->m_isFound);
-    pool.Update(0.016f);
+    widget.Update(0.016f);
     EXPECT_TRUE(cellar->GetCurrentRomashka()->m_items[0]->m_isFound);
     EXPECT_FALSE(pool.HasItem(coin));
     // An object of another list is not this list's find: it shows in the pool on arrival.
     pool.AddItem(bead, L"pool", L"", L"", nullptr, false, nullptr, nullptr, true);
-    pool.Update(0.016f);
+    widget.Update(0.016f);
     EXPECT_EQ(Places(pool), (Row{L"key", L"bead"}));
     EXPECT_TRUE(pool.GetEntry(bead)->IsVisible());
     EXPECT_FALSE(cellar->m_romashkas[L"other"]->m_items[0]->m_isFound);
@@ -204,6 +207,8 @@ TEST_F(QstPoolTest, AReplacedItemKeepsItsPlaceOrLogsAndTakesANewOne)
 TEST_F(QstPoolTest, DragsEndAndRunTheirDropAction)
 {
     QstPoolData pool;
+    // The board's view, on which the dragged item shows.
+    Sexy::QstPoolWidget widget(&pool);
     std::vector<std::wstring> runs;
     pool.SetCallbacks(nullptr, 100,
                       [&runs](QstItem* item, int n, const std::wstring& action)
@@ -321,11 +326,11 @@ TEST_F(QstPoolTest, ALoadedDragReappearsWhenTheFirstWidgetRegisters)
     int a = 0, b = 0;
     auto* first = reinterpret_cast<QstPoolWidget*>(&a);
     auto* second = reinterpret_cast<QstPoolWidget*>(&b);
-    pool.RegisterWidget(first, [&board](QstPoolItemExtBase* item) { board.emplace_back(item); });
+    pool.RegisterWidget(first, [&board](std::unique_ptr<QstPoolItemExtBase> item) { board.push_back(std::move(item)); });
     ASSERT_EQ(board.size(), 1u);
     EXPECT_EQ(pool.GetDragItem(), Item(L"hall:rope"));
     // A second widget does not start it again.
-    pool.RegisterWidget(second, [&board](QstPoolItemExtBase* item) { board.emplace_back(item); });
+    pool.RegisterWidget(second, [&board](std::unique_ptr<QstPoolItemExtBase> item) { board.push_back(std::move(item)); });
     EXPECT_EQ(board.size(), 1u);
     pool.UnregisterWidget(second);
     pool.UnregisterWidget(first);
