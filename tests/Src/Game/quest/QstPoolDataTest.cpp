@@ -91,6 +91,35 @@ protected:
 
 using Row = std::vector<std::wstring>;
 
+// A widget's board as the in-game board keeps one: it owns what the pool hands it and runs it.
+class TestBoard
+{
+public:
+    explicit TestBoard(QstPoolData& pool) : m_pool(pool)
+    {
+        pool.RegisterWidget(Key(), [this](QstPoolItemExtBase* item) { items.emplace_back(item); });
+    }
+    ~TestBoard() { m_pool.UnregisterWidget(Key()); }
+
+    // Frames of 1/60 s for that long.
+    void Run(float seconds)
+    {
+        for (int frame = 0; frame < int(seconds * 60.0f + 0.5f); ++frame)
+        {
+            m_pool.Update(1.0f / 60.0f);
+            for (auto& item : items)
+                item->Update(1.0f / 60.0f);
+            std::erase_if(items, [](const auto& item) { return item->m_done; });
+        }
+    }
+
+    std::vector<std::unique_ptr<QstPoolItemExtBase>> items;
+
+private:
+    QstPoolWidget* Key() { return reinterpret_cast<QstPoolWidget*>(this); }
+    QstPoolData& m_pool;
+};
+
 // ---- the model
 
 TEST_F(QstPoolTest, AnItemGoesInOnceWithItsFirstState)
@@ -126,13 +155,16 @@ TEST_F(QstPoolTest, WithoutAFlightTheEntryShowsAtOnceWithOneOnArrival)
     EXPECT_EQ(first.targetScale, 1.0f);
 
     QstItem* knife = Item(L"hall:knife");
+    TestBoard board(pool);
     pool.AddItem(knife, L"pool", L"", L"", nullptr, false, nullptr, nullptr, true);
     ASSERT_EQ(Places(pool), (Row{L"key", L"knife"}));
     const QstPoolPlace& second = *pool.GetPlaces().back();
     EXPECT_EQ(second.scale, 1.0f);
     EXPECT_FALSE(second.entry->IsVisible());
     EXPECT_EQ(knife->GetStateName(), L"pool");
-    pool.Update(0.016f);
+    ASSERT_EQ(board.items.size(), 1u);
+    board.Run(3.0f);
+    EXPECT_TRUE(board.items.empty());
     EXPECT_TRUE(second.entry->IsVisible());
 }
 
@@ -146,16 +178,17 @@ TEST_F(QstPoolTest, AHiddenObjectFoundFliesButStaysOutOfThePool)
     cellar->m_curRomashka = L"list";
     QstItem* coin = Item(L"cellar:coin");
     QstItem* bead = Item(L"cellar:bead");
+    TestBoard board(pool);
     pool.AddItem(coin, L"pool", L"", L"", nullptr, false, nullptr, nullptr, false);
     // A free place may have been added at the end; nothing else changes.
     EXPECT_EQ(Places(pool), (Row{L"key", L"-"}));
     EXPECT_FALSE(cellar->GetCurrentRomashka()->m_items[0]->m_isFound);
-    pool.Update(0.016f);
+    board.Run(4.0f);
     EXPECT_TRUE(cellar->GetCurrentRomashka()->m_items[0]->m_isFound);
     EXPECT_FALSE(pool.HasItem(coin));
     // An object of another list is not this list's find: it shows in the pool on arrival.
     pool.AddItem(bead, L"pool", L"", L"", nullptr, false, nullptr, nullptr, true);
-    pool.Update(0.016f);
+    board.Run(4.0f);
     EXPECT_EQ(Places(pool), (Row{L"key", L"bead"}));
     EXPECT_TRUE(pool.GetEntry(bead)->IsVisible());
     EXPECT_FALSE(cellar->m_romashkas[L"other"]->m_items[0]->m_isFound);
