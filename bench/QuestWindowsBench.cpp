@@ -17,6 +17,7 @@
 #include "Src/Game/quest/PsdItemImage.h"
 #include "Src/Game/quest/ui/QstBook.h"
 #include "Src/Game/quest/ui/QstTotem.h"
+#include "RecordedFrame.h"
 #include "Support/FakeRender.h"
 
 #include <benchmark/benchmark.h>
@@ -128,17 +129,7 @@ struct OpenBook
     std::unique_ptr<Sexy::QstBook> book;
 };
 
-void Frame(render::test::FakeRender& render, const std::function<void(render::Graphics&)>& draw)
-{
-    render.draws.clear();
-    render.BeginScene();
-    {
-        render::Graphics g(&render);
-        draw(g);
-    }
-    render.EndScene();
-    render.ExecuteCommandBuffer();
-}
+using bench::RecordedFrame;
 
 void BookPreDraw(benchmark::State& state)
 {
@@ -152,7 +143,7 @@ void BookPreDraw(benchmark::State& state)
         return;
     }
     for (auto _ : state)
-        Frame(demo.Render(), [&](render::Graphics& g) { open.book->PreDraw(&g, nullptr); });
+        RecordedFrame(demo.Render(), [&](render::Graphics& g) { open.book->PreDraw(&g, nullptr); });
     state.counters["draws"] = double(demo.Render().draws.size());
 }
 
@@ -165,7 +156,7 @@ void BookDirectDraw(benchmark::State& state)
     const auto& pages = open.book->GetPages();
     render::Font* font = demo.game->mFonts[11].Get();
     for (auto _ : state)
-        Frame(demo.Render(),
+        RecordedFrame(demo.Render(),
               [&](render::Graphics& g)
               {
                   g.font = font;

@@ -1051,6 +1051,8 @@ def build(stage, tools):
             "desk": desk_screen(),
             "question_dialog": question_dialog_screen(stage),
             **closeup_screens(),
+            # The chapter map over the scene, opened by the board's map button.
+            "map": story.map_layout(),
         },
         "story": story_layout,
         "media": media_layout,
