@@ -21,7 +21,7 @@
 #include "Src/Game/quest/ScenesInfo.h"
 #include "Src/Game/quest/StoreAll.h"
 #include "Src/Game/quest/ui/QstMap.h"
-#include "RecordedFrame.h"
+#include "DemoGame.h"
 #include "Support/FakeRender.h"
 #include "Support/LayerFolder.h"
 
@@ -136,7 +136,7 @@ public:
         std::filesystem::current_path(m_directory);
     }
     render::test::FakeRender& Render() { return *static_cast<render::test::FakeRender*>(game->GetRender()); }
-    void Frame(const std::function<void(render::Graphics&)>& draw) { bench::RecordedFrame(Render(), draw); }
+    void Frame(const std::function<void(render::Graphics&)>& draw) { bench_demo::Frame(Render(), draw); }
 
     Game* game = nullptr;
     ScenesInfo table;

@@ -6,6 +6,8 @@
 //     its peer BookDirectDraw makes the same DrawImage and DrawText calls directly. Target: at most
 //     1.3 times the direct calls.
 
+#include "DemoGame.h"
+
 #include "Corvane/Core/File/FileManager.h"
 #include "Corvane/Core/Lang/Lang.h"
 #include "Corvane/Core/Psd/ImageContainer.h"
@@ -17,7 +19,6 @@
 #include "Src/Game/quest/PsdItemImage.h"
 #include "Src/Game/quest/ui/QstBook.h"
 #include "Src/Game/quest/ui/QstTotem.h"
-#include "RecordedFrame.h"
 #include "Support/FakeRender.h"
 
 #include <benchmark/benchmark.h>
@@ -30,46 +31,8 @@
 namespace
 {
 
-// The game object with a recording renderer, working in the demo's resources.
-class DemoWindows
-{
-public:
-    explicit DemoWindows(benchmark::State& state)
-    {
-        std::error_code error;
-        m_directory = std::filesystem::current_path(error);
-        std::filesystem::current_path(CORVANE_DEMO_RESOURCES_DIR, error);
-        if (error)
-        {
-            state.SkipWithError("no demo resources (build corvane_demo)");
-            return;
-        }
-        file::RegisterImageContainers();
-        file::FileManager::Instance()->archives[L"data.dat/"] = L"data.dat.dat";
-        m_game = std::make_unique<Game>();
-        game = m_game.get();
-        auto render = std::make_unique<render::test::FakeRender>();
-        render->InitDefault();
-        game->SetRender(std::move(render));
-        ok = true;
-    }
-    ~DemoWindows()
-    {
-        if (m_game)
-            m_game->ReleaseRender();
-        m_game.reset();
-        std::error_code error;
-        std::filesystem::current_path(m_directory, error);
-    }
-    render::test::FakeRender& Render() { return *static_cast<render::test::FakeRender*>(game->GetRender()); }
-
-    Game* game = nullptr;
-    bool ok = false;
-
-private:
-    std::filesystem::path m_directory;
-    std::unique_ptr<Game> m_game;
-};
+using bench_demo::DemoWindows;
+using bench_demo::Frame;
 
 void TotemBuild(benchmark::State& state)
 {
@@ -129,8 +92,6 @@ struct OpenBook
     std::unique_ptr<Sexy::QstBook> book;
 };
 
-using bench::RecordedFrame;
-
 void BookPreDraw(benchmark::State& state)
 {
     DemoWindows demo(state);
@@ -143,7 +104,7 @@ void BookPreDraw(benchmark::State& state)
         return;
     }
     for (auto _ : state)
-        RecordedFrame(demo.Render(), [&](render::Graphics& g) { open.book->PreDraw(&g, nullptr); });
+        Frame(demo.Render(), [&](render::Graphics& g) { open.book->PreDraw(&g, nullptr); });
     state.counters["draws"] = double(demo.Render().draws.size());
 }
 
@@ -156,7 +117,7 @@ void BookDirectDraw(benchmark::State& state)
     const auto& pages = open.book->GetPages();
     render::Font* font = demo.game->mFonts[11].Get();
     for (auto _ : state)
-        RecordedFrame(demo.Render(),
+        Frame(demo.Render(),
               [&](render::Graphics& g)
               {
                   g.font = font;

@@ -23,11 +23,11 @@ void BaseBoard::UpdateTimer()
     mTimer.Tick();
 }
 
-int GameBase::Init()
+CVResultEnum GameBase::Init()
 {
     mActive = true;
     mHasResources = NumRes() != 0;
-    return 0;
+    return CV_OK;
 }
 
 std::wstring GetGuiText(const std::wstring& id)

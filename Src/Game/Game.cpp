@@ -755,12 +755,9 @@ void Game::StartGame()
         CV_LOG_ERROR(L"The last scene \"%s\" has no scene file; play starts at \"%s\"\n", scene, mStartScene);
         scene = mStartScene;
     }
-    widget::BaseBoard* board = m_playHooks ? m_playHooks->MakeGameBoard(scene, L"") : nullptr;
+    widget::BaseBoard* board = MakeGameBoard(scene, L"");
     if (!board)
-    {
-        CV_LOG_ERROR(L"Play cannot start on \"%s\": the game has no in-game board\n", scene);
         return;
-    }
     SoundSystem::Instance()->PlayMusic("");
     PlaySceneMusic(scene);
     board->Init();
@@ -772,6 +769,14 @@ void Game::StartGame()
         AmbientSoundSystem::Instance()->PlayTheme(theme, theme);
     if (widget::FrameManager* frames = GetFrameManager())
         frames->AddFrame(board, false, true, true);
+}
+
+widget::BaseBoard* Game::MakeGameBoard(const std::wstring& scene, const std::wstring& list)
+{
+    widget::BaseBoard* board = m_playHooks ? m_playHooks->MakeGameBoard(scene, list) : nullptr;
+    if (!board)
+        CV_LOG_ERROR(L"Play cannot go on at \"%s\": the game has no in-game board\n", scene);
+    return board;
 }
 
 void Game::ResetPlayerState()

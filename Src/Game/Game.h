@@ -133,6 +133,9 @@ public:
     // The question of the "Interface" caption as a modal frame (deferred).
     void ShowQuestion(const std::wstring& captionId, const std::wstring& text, bool textLine,
                       DialogYesNoListener* listener, bool singleButton);
+    // A new in-game board of the scene (the caller's until handed to SetBoard); null, logged, when
+    // the program installed no play hooks.
+    widget::BaseBoard* MakeGameBoard(const std::wstring& scene, const std::wstring& list);
     // What play needs of the game above the quest engine; the program installs it.
     void SetPlayHooks(std::unique_ptr<GamePlayHooks> hooks);
     GamePlayHooks* GetPlayHooks() const { return m_playHooks.get(); }

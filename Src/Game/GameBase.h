@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Corvane/Core/Base/Result.h"
 #include "Src/Game/BaseBoard.h"
 #include "Src/Game/ButtonListener.h"
 
@@ -22,8 +23,9 @@ public:
     virtual void DoResLoaded() = 0;
     virtual void OnStartPause() {}
     virtual void OnEndPause() {}
-    // Active again, and whether there are resources to load; 0.
-    virtual int Init();
+    // Active again, and whether there are resources to load; CV_OK. The in-game board's Init
+    // overrides this and the frame's Init at once.
+    virtual CVResultEnum Init();
     virtual void EndLevel() {}
     virtual void LeaveLevel() {}
     virtual void StartDialogEnd() {}

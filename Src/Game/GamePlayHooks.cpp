@@ -22,6 +22,12 @@ public:
         board->m_listName = list;
         return board;
     }
+    void StartSceneTransition(widget::BaseBoard* board, Sexy::QstScene* previous, bool zoomIn, int x,
+                              int y) override
+    {
+        if (auto* gameBoard = dynamic_cast<Sexy::GameBoard*>(board))
+            gameBoard->StartSceneTransition(previous, zoomIn, x, y);
+    }
     widget::Frame* MakeQuestion(const std::wstring& caption, const std::wstring& text, bool textLine,
                                 DialogYesNoListener* listener, bool singleButton) override
     {

@@ -5,6 +5,11 @@
 class DialogYesNoListener;
 class Game;
 
+namespace Sexy
+{
+class QstScene;
+}
+
 namespace widget
 {
 class BaseBoard;
@@ -22,6 +27,10 @@ public:
 
     // A new in-game board of the scene showing the hidden-object list (empty: the scene's own).
     virtual widget::BaseBoard* MakeGameBoard(const std::wstring& scene, const std::wstring& list) = 0;
+    // The new in-game board (one MakeGameBoard made, now the current board) fades in over the
+    // scene being left; zoomIn is the exit's direction, (x, y) its zoom point.
+    virtual void StartSceneTransition(widget::BaseBoard* board, Sexy::QstScene* previous, bool zoomIn, int x,
+                                      int y) = 0;
     // A new question dialog, not initialised.
     virtual widget::Frame* MakeQuestion(const std::wstring& caption, const std::wstring& text, bool textLine,
                                         DialogYesNoListener* listener, bool singleButton) = 0;

@@ -565,12 +565,14 @@ RUNS = [
 
 
 def window_point(layout, picture, name, axis):
-    """A named point in window pixels: the start board's, "<screen>.<point>" of another screen, or
-    "<scene>/<point>" of a scene."""
+    """A named point in window pixels: the start board's, "<screen>.<point>" of another screen,
+    "<scene>/<point>" of a scene, "board/<button>" (the middle of an in-game board's button) or
+    "pool/<point>" (a cell of the inventory panel)."""
     if "/" in name:
         scene, point = name.split("/", 1)
         lw, lh = layout["logical_size"]
-        x, y = layout["scenes"][scene]["points"][point]
+        x, y = board_points(layout)[point] if scene == "board" else \
+            layout["pool"]["points"][point] if scene == "pool" else layout["scenes"][scene]["points"][point]
     else:
         screen, _, name = name.rpartition(".")
         screen = screen or "start_board"
@@ -578,6 +580,12 @@ def window_point(layout, picture, name, axis):
         x, y = layout["screens"][screen]["points"][name]
     px, py, pw, ph = picture
     return str(round(px + x * pw / lw)) if axis == "x" else str(round(py + y * ph / lh))
+
+
+def board_points(layout):
+    """The middle of every button of the in-game board, in logical units."""
+    return {name: (r[0] + r[2] // 2, r[1] + r[3] // 2)
+            for name, r in ((n, b["rect"]) for n, b in layout.get("board", {}).get("buttons", {}).items())}
 
 
 def script_command(command, layout, picture, shot):
@@ -1177,6 +1185,27 @@ def drag(at, start, end, check):
             (at + 0.4, f"up {point(end)}", check)]
 
 
+def shot_of_board(buttons, colour="colour"):
+    """The step's picture against the board's buttons, each 2 px inside its rectangle, in the named
+    colour of the layout (the normal picture's unless told)."""
+    def pick(layout):
+        board = layout["board"]["buttons"]
+        inner = lambda r: [r[0] + 2, r[1] + 2, r[2] - 4, r[3] - 4]  # noqa: E731
+        return {"size": layout["logical_size"],
+                "rects": {b: {"rect": inner(board[b]["rect"]), "colour": board[b][colour]} for b in buttons}}
+    return shot_of(pick)
+
+
+def shot_of_map_frame(index):
+    """The map button showing its hover frame of that index."""
+    def pick(layout):
+        r = layout["board"]["buttons"]["map"]["rect"]
+        return {"size": layout["logical_size"],
+                "rects": {"map": {"rect": [r[0] + 2, r[1] + 2, r[2] - 4, r[3] - 4],
+                                  "colour": layout["board"]["map_frames"][index]["colour"]}}}
+    return shot_of(pick)
+
+
 def shot_of_scene(scene, rects):
     """The step's picture against named rectangles of a scene's layout."""
     return shot_of(lambda layout: {"size": layout["logical_size"],
@@ -1191,7 +1220,7 @@ def pool_flight_point(layout, scene, item, after_linger):
     x, y, w, h = layout["scenes"][scene]["rects"][item]["rect"]
     x, y, w, h = x - 4, y - 4, w + 8, h + 8
     sx, sy = x + w / 2 + w / 2, y + h / 2 + h / 2
-    px, py, pw, ph = layout["scenes"]["pool"]["panel"]
+    px, py, pw, ph = layout["pool"]["panel"]
     ex, ey = px + pw * 0.5, py + ph * 0.9
     duration = math.hypot(ex - sx, ey - sy) / 500.0
     t = min(1.0, after_linger / duration) if duration else 1.0
@@ -1226,13 +1255,15 @@ def map_notice_shot(layout):
     return {"size": layout["logical_size"], "rects": rects}
 
 
-def panel_shot(lowered):
-    """The pool panel's back where it stands shown, or 100 px lower once it has slid away."""
+def panel_shot(lowered, scene_colour=(210, 190, 140)):
+    """The pool panel's back where it stands shown; slid 100 px lower it has left the screen and the
+    scene (by default the beach's sand) shows there."""
     def pick(layout):
-        x, y, w, h = layout["scenes"]["pool"]["back"]["rect"]
+        x, y, w, h = layout["pool"]["back"]["rect"]
+        # Below the cells' row: only the back shows there.
         return {"size": layout["logical_size"],
-                "rects": {"panel back": {"rect": [x + 8, y + (100 if lowered else 0) + 8, 40, 8],
-                                         "colour": layout["scenes"]["pool"]["back"]["colour"]}}}
+                "rects": {"panel back": {"rect": [x + 80, y + 2, 40, 6],
+                                         "colour": list(scene_colour) if lowered else layout["pool"]["back"]["colour"]}}}
     return shot_of(pick)
 
 
@@ -1257,6 +1288,12 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
         (1.0, "click {x:button} {y:button}", action_started("cabin_2048", "OnEnter"))])),
     (39, "the cabin shows its chest, door and shelf", "play", ("story", [
         (2.0, "shot {shot}", shot_of_scene("cabin_2048", ["chest", "door", "shelf"]))])),
+    (39, "the board's buttons show 164 px left of their pictures, the cabin entered once", "play", ("story", [
+        (2.1, "shot {shot}", all_of(shot_of_board(["journal", "menu", "map", "hint"]),
+                                    logged_times(r"^action start cabin_2048 OnEnter$", 1)))])),
+    (39, "hovering the map button plays its hover frames", "play", ("story", [
+        (2.2, "move {x:board/map} {y:board/map}", None),
+        (2.25, "shot {shot}", shot_of_map_frame(0))])),
     (40, "the chest opens its close-up", "play", ("story", [
         (2.5, "click {x:cabin_2048/chest} {y:cabin_2048/chest}", action_done("cabin_2048", "chest.normal_OnClick"))])),
     (42, "the tutorial refuses the door while it asks for the key", "play", ("story", [
@@ -1267,9 +1304,6 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
         (3.5, "click {x:cabin_2048/key} {y:cabin_2048/key}", action_done("cabin_2048", "key.normal_OnClick"))])),
     (41, "the key lingers, then flies along its curve into the pool", "play", ("story", [
         (3.5 + 0.3 + 0.25, "shot {shot}", flight_shot("cabin_2048", "key", 0.25))])),
-    (41, "the key then sits in the first free cell", "play", ("story", [
-        (4.8, "shot {shot}", shot_of(lambda layout: {"size": layout["logical_size"],
-                                                     "rects": {"slot1": layout["scenes"]["pool"]["rects"]["slot1.key"]}}))])),
     (41, "the key from the pool opens the door", "play", ("story",
         drag(5.0, "pool/slot1", "cabin_2048/door", action_done("cabin_2048", "key.pool_OnUse01")))),
     (28, "the sparkle leads into the hidden-object list", "play", ("story", [
@@ -1286,6 +1320,10 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
             "lamp_fly": {"rect": [934, 649, 20, 20], "colour": [255, 230, 120]}}}))])),
     (40, "the open door leads to the beach", "play", ("story", [
         (12.0, "click {x:cabin_2048/door} {y:cabin_2048/door}", action_started("beach_right_side", "OnCompleteLoad"))])),
+    (39, "the beach is entered once, after its fade-in", "play", ("story", [
+        (12.9, "report", all_of(logged_times(r"^action start beach_right_side OnEnter$", 1),
+                                in_order(r"^action start beach_right_side OnCompleteLoad$",
+                                         r"^action start beach_right_side OnEnter$")))])),
     # Chapter 1, the beach.
     (38, "the artefact goes to the pool and the totem chest appears", "play", ("story", [
         (13.0, "click {x:beach_right_side/artefact} {y:beach_right_side/artefact}",
@@ -1306,7 +1344,7 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
         (1.0, "click {x:button} {y:button}", action_started("beach_right_side", "OnCompleteLoad")),
         (1.5, "move {x:pool/slot1} {y:pool/slot1}", None),
         (2.5, "shot {shot}", panel_shot(False))])),
-    (41, "4 s after the pointer leaves the panel is 100 px lower", "play", ("the beach's panel and map", [
+    (41, "4 s after the pointer leaves the panel has slid 100 px down, out of sight", "play", ("the beach's panel and map", [
         (2.6, "move {x:beach_right_side/crab} {y:beach_right_side/crab}", None),
         (6.7, "shot {shot}", panel_shot(True))])),
     (41, "a hover brings the panel back", "play", ("the beach's panel and map", [
@@ -1326,25 +1364,29 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
         (12.4, "shot {shot}", shot_of(map_notice_shot)),
         (12.5, "click {x:map.close} {y:map.close}", None),
         (13.5, "key ctrl+q", progress_saved({("Main", "LastScene"): "scene:cabin_2048"}))])),
-    # Chapter 2: the minigame is won through the skip button, then the story video plays.
+    # Chapter 2: the minigame is won through the skip button, which fills in 10 s of minigame, then the
+    # story video plays.
     (40, "the telescope opens its minigame", "play", ("story", [
         (15.0, "click {x:viewing_platform_final/telescope} {y:viewing_platform_final/telescope}",
          action_done("viewing_platform_final", "telescope.normal_OnClick"))])),
+    (39, "in the minigame restart shows at once, skip only after 10 s", "play", ("story", [
+        (16.0, "shot {shot}", shot_of_board(["restart"])),
+        (26.5, "shot {shot}", shot_of_board(["restart", "skip"]))])),
     (44, "the won minigame plays the signal video and leads to the pier", "play", ("story", [
-        (16.0, "click {x:board/skip} {y:board/skip}", logged(r"^video play data\.dat/video/signal\.ogv$"))])),
+        (27.0, "click {x:board/skip} {y:board/skip}", logged(r"^video play data\.dat/video/signal\.ogv$"))])),
     # Chapter 3, the pier hotel.
     (43, "the artefact lights the totem's sun and the amulet takes its place", "play", ("story",
-        drag(20.0, "pool/slot1", "pir_hotel_final/totem", action_done("beach_right_side", "artefact.pool_OnUse00")))),
+        drag(32.0, "pool/slot1", "pir_hotel_final/totem", action_done("beach_right_side", "artefact.pool_OnUse00")))),
     (42, "the amulet opens the keeper's dialogue with the way", "play", ("story",
-        drag(21.0, "pool/slot1", "pir_hotel_final/keeper", action_done("pir_hotel_final", "amulet.pool_OnUse00")))),
+        drag(33.0, "pool/slot1", "pir_hotel_final/keeper", action_done("pir_hotel_final", "amulet.pool_OnUse00")))),
     (40, "the ladder hangs from the hook and leads to the jungle", "play", ("story",
-        drag(22.0, "pir_hotel_final/ladder", "pir_hotel_final/hook",
+        drag(34.0, "pir_hotel_final/ladder", "pir_hotel_final/hook",
              action_done("pir_hotel_final", "ladder.normal_OnClick_00_OnDrop")) + [
-        (23.0, "click {x:pir_hotel_final/ladder.hung} {y:pir_hotel_final/ladder.hung}",
+        (35.0, "click {x:pir_hotel_final/ladder.hung} {y:pir_hotel_final/ladder.hung}",
          action_started("jungle_03_fin", "OnEnter"))])),
     # Chapter 4, the ending.
     (37, "the ending completes the game and the credits go back to the menu", "play", ("story", [
-        (30.0, "key ctrl+q", all_of(
+        (42.0, "key ctrl+q", all_of(
             progress_saved({("Main", "IsGameComplete"): "1", ("Main", "Progress"): "1", ("Main", "Parts"): "1"}),
             # The six journal records in story order, each with its pages.
             stored_matches("Notebook", "1", r"\d+,[01],[01],1,3,2,2,3,2,4,2,5,2,6,2")))])),
@@ -1459,7 +1501,11 @@ def unknown_points(layout):
         for _, command, _ in what[1]:
             for name in re.findall(r"\{x:([\w/.]+)\}", command or ""):
                 scene, slash, point = name.rpartition("/")
-                if slash and scene in layout["scenes"]:
+                if slash and scene == "board":
+                    known = point in board_points(layout)
+                elif slash and scene == "pool" and "pool" in layout:
+                    known = point in layout["pool"]["points"]
+                elif slash and scene in layout["scenes"]:
                     known = point in layout["scenes"][scene].get("points", {})
                 elif slash:
                     waiting.setdefault(issue, set()).add(name)

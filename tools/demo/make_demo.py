@@ -52,8 +52,11 @@ NAMES = [
     ("question dialog", "gui/dialog_yes_no_final: back, text, profile, profile_text, yes/changemode_{in,ac,pr}, "
      "no/changemode_{in,ac,pr}; texts Interface/yes, no, ok, GameComplete", "36"),
     ("scenes", "scenes/<name>.xml and picture set scenes/<name>", "25-31, 32"),
-    ("interface set", "gui/interface_final: closeup_frame/frame, closeup_frame/close/{in,ac}, int/...",
-     "27, 29, 36, 39"),
+    ("interface set", "gui/interface_final: closeup_frame/frame, closeup_frame/close/{in,ac}, and the in-game "
+     "board's int/back, int/{book,menu,map,restart,chest}/{in,ac,pr}, int/skip/{button,ac,pr,back,bar}, "
+     "int/map/ac_anim/1-10, int/hint/{back,hint_ac,hint_empty,maska,surface,glow}, int/chest/glow, int/svaya, "
+     "int/minigame_back, int/items/{paper_back,frame}: flat colours 164 px right of where the board shows them "
+     "(layout \"board\")", "27, 29, 36, 39"),
     ("other sets", "gui/map_final; gui/progress_final; gui/journal_final; gui/qstdialog; gui/skip_button; "
      "gui/tutorial, gui/tutorial/question_dialog", "41; 43; 43; 42; 44; 42"),
     ("cursors and images (single image files, not sets)", "images/cursor_arrow, cursor_ac1, cursor_ac2, "
@@ -494,12 +497,100 @@ CLOSE_COLOURS = {"in": (170, 40, 40), "ac": (230, 90, 90)}
 CLOSE_MARGINS = (-82, 0)
 
 
+# The in-game board's pictures, placed as the screen shows them: the board moves every picture by
+# twice the interface margin (-82), so a layer lies 164 px right of where it is seen. (layer, screen
+# rectangle, colour); a button's three pictures share its rectangle, the over picture lighter.
+BOARD_OFFSET = 2 * CLOSE_MARGINS[0]
+BOARD_BUTTONS = [
+    # (button, picture prefix, normal suffix, screen rectangle, colour)
+    ("journal", "int/book/", "in", (10, 728, 60, 36), (60, 120, 200)),
+    ("menu", "int/menu/", "in", (80, 728, 90, 36), (200, 60, 160)),
+    ("map", "int/map/", "in", (180, 728, 60, 36), (60, 180, 80)),
+    ("restart", "int/restart/", "in", (600, 728, 90, 36), (220, 120, 40)),
+    ("skip", "int/skip/", "button", (720, 728, 90, 36), (40, 170, 170)),
+    ("chest", "int/chest/", "in", (950, 700, 64, 64), (170, 120, 40)),
+]
+BOARD_HINT = ((250, 700, 40, 64), (230, 220, 120))
+BOARD_IMAGES = [
+    ("int/back", (0, 764, 1024, 4), (30, 24, 20)),
+    ("int/skip/back", (714, 724, 102, 44), (20, 60, 60)),
+    ("int/skip/bar", (720, 720, 90, 3), (250, 250, 120)),
+    ("int/minigame_back", (300, 600, 424, 116), (200, 190, 170)),
+    ("int/items/paper_back", (320, 610, 384, 96), (240, 230, 200)),
+    ("int/items/frame", (310, 604, 404, 4), (120, 90, 60)),
+    ("int/chest/glow", (950, 700, 64, 64), (250, 210, 90)),
+    ("int/svaya", (944, 694, 76, 4), (90, 70, 50)),
+]
+# The map button's ten hover frames, each its own colour over the button's rectangle.
+BOARD_MAP_FRAMES = [(f"int/map/ac_anim/{n}", (40 + 20 * n, 200 - 10 * n, 60 + 15 * n)) for n in range(1, 11)]
+
+
+# The inventory panel as the screen shows it shown: the back, six cells of 60 px 4 px apart inside
+# the panel's clip (277, 670, 502, 120), and the two arrow decorations. The panel stands at the back's
+# picture place less (164, 5), its cells at theirs less (164, 5); hidden it is 100 px lower.
+PANEL_BACK = ((280, 680, 460, 88), (90, 60, 40))
+PANEL_CELL = ((290, 690, 60, 60), (150, 110, 70))
+PANEL_ARROWS = [("int/items/left/in", (282, 700, 6, 40), (200, 180, 120)),
+                ("int/items/right/in", (732, 700, 6, 40), (200, 180, 120))]
+
+
+def panel_rows():
+    """The panel's layers of the interface set at their picture places."""
+    up = lambda r: (r[0] - BOARD_OFFSET, r[1] + 5, r[2], r[3])  # noqa: E731
+    (bx, by, bw, _), back = PANEL_BACK
+    return [("int/items/back", (bx - BOARD_OFFSET, by + 5, bw, LOGICAL_SIZE[1] - by - 5), back),
+            ("int/items/cell", up(PANEL_CELL[0]), PANEL_CELL[1])] + [(n, up(r), c) for n, r, c in PANEL_ARROWS]
+
+
+def pool_layout():
+    """Where the panel shows, for the playthrough: its rectangle (flights aim at its point at half the
+    width and 0.9 of the height), its back, and the middle of each of the six cells."""
+    (x, y, w, _), back = PANEL_BACK
+    height = LOGICAL_SIZE[1] - y - 5
+    (cx, cy, cw, ch), cell = PANEL_CELL
+    points = {f"slot{i + 1}": [cx + 64 * i + cw // 2, cy + ch // 2] for i in range(6)}
+    return {"panel": [x, y, w, height], "back": {"rect": [x, y, w, height - 4], "colour": list(back)},
+            "cell": {"rect": [cx, cy, cw, ch], "colour": list(cell)}, "points": points}
+
+
+def lighter(rgb):
+    return tuple(min(255, c + 50) for c in rgb)
+
+
+def board_rows():
+    """The board's layers of the interface set at their picture places (screen rectangle moved 164 px
+    right)."""
+    moved = lambda r: (r[0] - BOARD_OFFSET, r[1], r[2], r[3])  # noqa: E731
+    rows = []
+    for _, prefix, normal, rect, colour in BOARD_BUTTONS:
+        rows += [(prefix + normal, moved(rect), colour), (prefix + "ac", moved(rect), lighter(colour)),
+                 (prefix + "pr", moved(rect), lighter(lighter(colour)))]
+    map_rect = next(r for b, _, _, r, _ in BOARD_BUTTONS if b == "map")
+    rows += [(name, moved(map_rect), colour) for name, colour in BOARD_MAP_FRAMES]
+    rect, colour = BOARD_HINT
+    rows += [(f"int/hint/{n}", moved(rect), colour if n == "back" else lighter(colour))
+             for n in ("back", "hint_ac", "hint_empty", "maska", "surface", "glow")]
+    rows += [(name, moved(rect), colour) for name, rect, colour in BOARD_IMAGES]
+    return rows
+
+
+def board_layout():
+    """Where the board's buttons and pictures show on the screen, for the playthrough."""
+    buttons = {b: {"rect": list(r), "colour": list(c), "over": list(lighter(c)), "layer": prefix + normal}
+               for b, prefix, normal, r, c in BOARD_BUTTONS}
+    buttons["hint"] = {"rect": list(BOARD_HINT[0]), "colour": list(BOARD_HINT[1]), "layer": "int/hint/back"}
+    return {"offset": BOARD_OFFSET, "buttons": buttons,
+            "map_frames": [{"layer": n, "colour": list(c)} for n, c in BOARD_MAP_FRAMES],
+            "images": {n: {"rect": list(r), "colour": list(c)} for n, r, c in BOARD_IMAGES}}
+
+
 def write_interface_set(stage):
-    """The close-up frame and close button drawn for real; the set's other listed layers keep the
-    story's labelled placeholders."""
+    """The close-up frame and close button and the in-game board's pictures drawn for real; the set's
+    other listed layers keep the story's labelled placeholders."""
     w, h = FRAME_SIZE
     own = [("closeup_frame/frame", (0, 0, w, h), layer_picture_pixels(w, h, FRAME_COLOUR, 255, FRAME_HOLE))]
     own += [(f"closeup_frame/close/{k}", CLOSE_RECT, c) for k, c in CLOSE_COLOURS.items()]
+    own += board_rows() + panel_rows()
     names = {name for name, _, _ in own}
     others = [row for path, rows in story.set_placeholders() if path == INTERFACE for row in rows if row[0] not in names]
     write_layer_folder(os.path.join(stage, INTERFACE), others + own)
@@ -1057,6 +1148,8 @@ def build(stage, tools):
         "story": story_layout,
         "media": media_layout,
         "game_shell": write_game_shell(stage),
+        "board": board_layout(),
+        "pool": pool_layout(),
         "scenes": {"cabin_2048": cabin_layout(), **story_scenes},
     }
 

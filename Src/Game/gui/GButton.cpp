@@ -28,16 +28,16 @@ CVResultEnum GButton::OnCapturedMouseUp(const widget::CaptureData& capture, cons
 
 CVResultEnum CreateGButton(widget::Widget* owner, file::ImageContainer* folder,
                            widget::ButtonListener* listener, gui::GButton** out, const std::wstring& prefix,
-                           const std::wstring& captionId, int fontSlot)
+                           const std::wstring& captionId, int fontSlot, const wchar_t* normal)
 {
     auto* button = new gui::GButton;
     *out = button;
-    if (const CVResultEnum r = button->Init(folder, prefix + L"in", prefix + L"ac", prefix + L"pr");
+    if (const CVResultEnum r = button->Init(folder, prefix + normal, prefix + L"ac", prefix + L"pr");
         r != CV_OK)
     {
         // The pictures are made pressed, normal, over: the first one missing is the one that failed.
         const wchar_t* suffix = !button->GetStateLayer(gui::GameButton::LAYER_PRESSED)  ? L"pr"
-                                : !button->GetStateLayer(gui::GameButton::LAYER_NORMAL) ? L"in"
+                                : !button->GetStateLayer(gui::GameButton::LAYER_NORMAL) ? normal
                                                                                         : L"ac";
         return skin::ReportMissingPicture(L"button", prefix + suffix, r);
     }

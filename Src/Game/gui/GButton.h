@@ -27,13 +27,14 @@ public:
 // The font slot of button captions.
 constexpr int kButtonCaptionFont = 9;
 
-// Makes a button from the pictures prefix + "in", "ac" and "pr" of the folder, captioned with the
+// Makes a button from the pictures prefix + "in" (or prefix + normal), "ac" and "pr" of the folder, captioned with the
 // "Interface" text of captionId (no caption for an empty id, "???" for an unknown one), heard by
 // the listener and added to the owner. The button is in out from the start; when its pictures
 // fail it is logged, not added, and the caller deletes it.
 CVResultEnum CreateGButton(widget::Widget* owner, file::ImageContainer* folder,
                            widget::ButtonListener* listener, gui::GButton** out, const std::wstring& prefix,
-                           const std::wstring& captionId, int fontSlot = kButtonCaptionFont);
+                           const std::wstring& captionId, int fontSlot = kButtonCaptionFont,
+                           const wchar_t* normal = L"in");
 
 // For a screen that is a widget and a button listener and has a picture folder (a TorvinDialog).
 template <class Owner>

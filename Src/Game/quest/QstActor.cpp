@@ -4,7 +4,7 @@
 #include "Corvane/Core/Base/StringConv.h"
 #include "Corvane/Core/Lang/Lang.h"
 #include "Src/Game/Game.h"
-#include "Src/Game/GameBoard.h"
+#include "Src/Game/GamePlayHooks.h"
 #include "Src/Game/SoundTable.h"
 #include "Src/Game/quest/GameControllerCommon.h"
 #include "Src/Game/quest/Layer/QstField.h"
@@ -273,10 +273,9 @@ void QstActor::ToScene(const std::wstring& scene, const std::wstring& list)
         current->ExitHog(scene, list);
         return;
     }
-    if (!gGame)
+    widget::BaseBoard* board = gGame ? gGame->MakeGameBoard(scene, list) : nullptr;
+    if (!board)
         return;
-    auto* board = new GameBoard(scene);
-    board->m_listName = list;
     if (current)
         current->RemoveDialog();
     gGame->PlaySceneMusic(scene);

@@ -110,6 +110,14 @@ QstPoolData* QstGameControllerScene::GetPool(const std::wstring& name)
     return pool;
 }
 
+void QstGameControllerScene::AdoptPool(const std::wstring& name, QstPoolData* pool)
+{
+    QstPoolData*& held = m_pools[name];
+    if (held != pool)
+        delete held;
+    held = pool;
+}
+
 void QstGameControllerScene::SavePools()
 {
     Prof* prof = Prof::Instance();

@@ -44,6 +44,9 @@ public:
 
     // The pool of the name, made empty when there is none yet.
     QstPoolData* GetPool(const std::wstring& name);
+    // A pool made elsewhere (a probe) under the name; the controller owns it and deletes the one it
+    // replaces.
+    void AdoptPool(const std::wstring& name, QstPoolData* pool);
     // "Main"/"Pools" lists the pools; each pool's text is "Pools"/<name>.
     void SavePools();
     void LoadPools();

@@ -6,12 +6,14 @@
 #include "Corvane/Core/Math/Scalar.h"
 #include "Corvane/Core/Math/Transform.h"
 #include "Corvane/Core/Render/Font.h"
+#include "Corvane/Core/Render/DrawParam.h"
 #include "Corvane/Core/Render/Graphics.h"
 #include "Corvane/Core/Render/Image.h"
 #include "Src/Game/Game.h"
 #include "Src/Game/GameUtil.h"
 #include "Src/Game/quest/PsdItemSet.h"
 #include "Corvane/Core/Render/Particles.h"
+#include "Src/Game/Game.h"
 #include "Src/Game/quest/Layer/QstFieldLayer.h"
 #include "Src/Game/quest/QstGameControllerScene.h"
 #include "Src/Game/quest/QstItem.h"
@@ -59,7 +61,43 @@ QstPoolItemDrag::QstPoolItemDrag(QstItem* item, const std::wstring& state)
 {
 }
 
-QstPoolItemDrag::~QstPoolItemDrag() = default;
+QstPoolItemDrag::~QstPoolItemDrag()
+{
+    if (m_pool && m_pool->m_dragItem == this)
+        m_pool->m_dragItem = nullptr;
+}
+
+QstPoolItemDrag::Placement QstPoolItemDrag::Place(int x, int y, float width, float height)
+{
+    Placement placement;
+    if (width > 0.0f && height > 0.0f)
+        placement.scale = std::min({1.0f, 50.0f / width, 50.0f / height});
+    placement.x = float(x) - width * placement.scale * 0.5f + 54.0f;
+    placement.y = float(y) - height * placement.scale * 0.5f + 59.0f;
+    return placement;
+}
+
+void QstPoolItemDrag::Draw(render::Graphics* graphics)
+{
+    if (m_alpha == 0.0f || !graphics)
+        return;
+    graphics->SetColor(1.0f, 1.0f, 1.0f, std::clamp(m_alpha, 0.0f, 1.0f));
+    const int x = gGame ? gGame->mPointerPos[0] : 0;
+    const int y = gGame ? gGame->mPointerPos[1] : 0;
+    // A missing drag picture is not drawn; the item still is.
+    if (render::Image* cursor = gGame ? gGame->mItemCursorImage : nullptr)
+    {
+        math::Transform2D at;
+        at.Scale(0.5f, 0.5f);
+        at.Translate(float(x), float(y));
+        render::DrawTransform2DParam<render::DrawImageParam> draw(render::DrawImageParam(graphics, cursor), at);
+    }
+    const Placement placement = Place(x, y, m_drawing->m_width, m_drawing->m_height);
+    math::Transform2D at;
+    at.Scale(placement.scale, placement.scale);
+    at.Translate(placement.x, placement.y);
+    m_drawing->Draw(graphics, at);
+}
 
 void QstPoolItemDrag::Update(float dt)
 {
@@ -402,6 +440,8 @@ QstPoolData::~QstPoolData()
     for (render::Image* picture : {m_framePicture, m_backPicture, m_paperPicture, m_leftPicture, m_rightPicture,
                                    m_cellPicture})
         delete picture;
+    if (m_dragItem)
+        m_dragItem->m_pool = nullptr;
 }
 
 void QstPoolData::SetCallbacks(PsdItemSet* pictures, int /*unused*/, RunActionHandler runAction,
@@ -418,8 +458,8 @@ void QstPoolData::SetCallbacks(PsdItemSet* pictures, int /*unused*/, RunActionHa
 
 void QstPoolData::RegisterWidget(QstPoolWidget* widget, AddItemDelegate addItem)
 {
-    for (const auto& registered : m_widgets)
-        if (registered.first == widget)
+    for (const auto& entry : m_widgets)
+        if (entry.first == widget)
             return;
     m_widgets.emplace_back(widget, std::move(addItem));
     if (m_widgets.size() == 1 && m_pendingDrag)
@@ -428,26 +468,16 @@ void QstPoolData::RegisterWidget(QstPoolWidget* widget, AddItemDelegate addItem)
 
 void QstPoolData::UnregisterWidget(QstPoolWidget* widget)
 {
-    std::erase_if(m_widgets, [widget](const auto& registered) { return registered.first == widget; });
+    std::erase_if(m_widgets, [widget](const auto& entry) { return entry.first == widget; });
 }
 
 void QstPoolData::NotifyWidgets(QstPoolItemExtBase* item)
 {
-    if (!item)
-        return;
-    if (!m_widgets.empty())
-    {
-        // One owner: handing it to two boards would delete it twice.
-        m_widgets.back().second(item);
-        return;
-    }
-    if (dynamic_cast<QstPoolItemFly*>(item))
-    {
-        // Nobody could draw it: it arrives now.
-        delete item;
-        return;
-    }
-    m_unclaimed.emplace_back(item);
+    std::unique_ptr<QstPoolItemExtBase> owned(item);
+    // Two widgets live together only for a moment during a board switch: the newer board is the
+    // one that stays, so it takes the item.
+    if (!m_widgets.empty() && m_widgets.back().second)
+        m_widgets.back().second(std::move(owned));
 }
 
 QstPoolItem* QstPoolData::GetEntry(const QstItem* item) const
@@ -637,10 +667,12 @@ void QstPoolData::StartDrag(QstItem* item, const std::wstring& dropAction)
     }
     if (!item)
         return;
-    m_dragItem = new QstPoolItemDrag(item, std::wstring());
-    NotifyWidgets(m_dragItem);
     m_pendingDrag = item;
     m_dropAction = dropAction;
+    m_dragItem = new QstPoolItemDrag(item, std::wstring());
+    m_dragItem->m_pool = this;
+    // Without a widget the item is gone again at once and m_dragItem null; the pending drag stays.
+    NotifyWidgets(m_dragItem);
 }
 
 void QstPoolData::EndDrag(bool silent)
@@ -692,14 +724,6 @@ void QstPoolData::CompactPlaces()
     const size_t keep = std::max(size_t(kMinPlaces), entries);
     while (m_places.size() > keep)
         m_places.pop_back();
-}
-
-void QstPoolData::DeliverPending(float dt)
-{
-    // An item run here may add more (a flight's action putting another item in the pool).
-    for (size_t i = 0; i < m_unclaimed.size(); ++i)
-        m_unclaimed[i]->Update(dt);
-    std::erase_if(m_unclaimed, [](const auto& item) { return item->m_done; });
 }
 
 // ---- The panel
@@ -758,8 +782,7 @@ void QstPoolData::LoadImages()
 {
     Reset();
     m_margin = kMargin;
-    if (!m_pictures)
-        CV_LOG_ERROR(L"Pool: no interface picture set; the panel is not drawn\n");
+    // Without a picture set (the board has said so) the panel has nothing to draw.
     TakePicture(m_framePicture, L"int/items/frame");
     TakePicture(m_backPicture, L"int/items/back");
     TakePicture(m_leftPicture, L"int/items/left/in");
@@ -931,6 +954,8 @@ bool QstPoolData::OnMouseDown(int x, int y, int, int)
     if (m_onClick && !m_onClick(item, state))
         return true;
     m_dragItem = new QstPoolItemDrag(item, place->entry->GetStateName());
+    m_dragItem->m_pool = this;
+    // Without a widget the item is gone again at once and m_dragItem null.
     NotifyWidgets(m_dragItem);
     return true;
 }
@@ -1079,7 +1104,6 @@ void QstPoolData::Update(float dt)
         ComputeScales(m_otherScale, m_neighbourScale);
     }
     LayOutRow(dt, rx, ry);
-    DeliverPending(dt);
 }
 
 void QstPoolData::Draw(render::Graphics* graphics)

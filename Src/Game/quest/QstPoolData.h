@@ -35,7 +35,8 @@ class QstScene;
 class QstXmlElement;
 
 // An item shown by a pool widget's board besides the places (the dragged item, a flying item).
-// The board that updates it deletes it once it is done.
+// It has one owner, the board of the pool's most recently registered widget, which deletes it once
+// it is done; with no widget registered the pool deletes it at once.
 class QstPoolItemExtBase
 {
 public:
@@ -53,17 +54,32 @@ class QstPoolItemDrag : public QstPoolItemExtBase
 public:
     // An empty state name draws the item's current state.
     QstPoolItemDrag(QstItem* item, const std::wstring& state);
+    // Clears the pool's pointer to it.
     ~QstPoolItemDrag() override;
 
+    // The drag cursor at half size at the pointer, the item fitted into 50 x 50 and centred 54 px
+    // right of and 59 px below it.
+    void Draw(render::Graphics* graphics) override;
     void Update(float dt) override;
     // The drag is over: fade out, then done.
     void Finish();
     QstItem* GetItem() const;
 
+    // The scale and the top-left corner of the item's drawing for the pointer at (x, y).
+    struct Placement
+    {
+        float scale = 1.0f;
+        float x = 0.0f;
+        float y = 0.0f;
+    };
+    static Placement Place(int x, int y, float width, float height);
+
     std::unique_ptr<QstItemStateDraw> m_drawing;
     bool m_visible = true;
     bool m_finishing = false;
     float m_alpha = 0.0f;
+    // The pool whose shown drag this is, until either goes.
+    QstPoolData* m_pool = nullptr;
 };
 
 // Hears a flight start and end.
@@ -246,27 +262,29 @@ public:
         std::function<void(const std::wstring&, const std::wstring&, const std::wstring&, float)>;
     // May the entry be picked up?
     using ClickHandler = std::function<bool(QstItem*, QstItemState*)>;
-    using AddItemDelegate = std::function<void(QstPoolItemExtBase*)>;
+    // Hands an extension item over to a widget's board.
+    using AddItemDelegate = std::function<void(std::unique_ptr<QstPoolItemExtBase>)>;
 
     static constexpr int kMinPlaces = 6;
     static constexpr float kHighlightTime = 3.0f;
     static constexpr const char* kHighlightEffect = "h_pool";
 
     QstPoolData();
-    ~QstPoolData();
+    virtual ~QstPoolData();
     QstPoolData(const QstPoolData&) = delete;
     QstPoolData& operator=(const QstPoolData&) = delete;
 
     // The integer is not used. Every entry becomes visible.
     void SetCallbacks(PsdItemSet* pictures, int unused, RunActionHandler runAction, TooltipHandler tooltip,
                       ClickHandler click);
-    // A widget already registered keeps its first delegate. The first widget restarts a pending
-    // drag, so the dragged item shows on its board.
+    // A widget already registered keeps its first delegate and its place. A widget registered
+    // while no other is restarts a pending drag, so the dragged item shows on its board.
     void RegisterWidget(QstPoolWidget* widget, AddItemDelegate addItem);
     void UnregisterWidget(QstPoolWidget* widget);
-    // Hands the extension item to the newest registered widget, whose board owns it. With none, a
-    // flight is deleted at once (it arrives there and then) and a drag is kept and run by Update.
+    // Hands the extension item to the most recently registered widget, whose board owns it from
+    // then on; with no widget it is deleted at once (a flight arrives there and then).
     void NotifyWidgets(QstPoolItemExtBase* item);
+    size_t GetWidgetCount() const { return m_widgets.size(); }
 
     // Puts the item into the pool in the state (see the source for the steps). An item whose full
     // name an entry shows already is ignored, its scene state untouched.
@@ -323,17 +341,18 @@ public:
     // Once a frame: slide, pan, highlight, scales and the row; the items no widget took; compaction
     // once fully hidden.
     void Update(float dt);
-    void Draw(render::Graphics* graphics);
-    void DrawDrag(render::Graphics* graphics);
+    // The slots a pool widget forwards to.
+    virtual void Draw(render::Graphics* graphics);
+    virtual void DrawDrag(render::Graphics* graphics);
     // 0 one place left, 1 one place right (within the 1000-place window); nothing calls it.
-    void Scroll(int direction);
-    bool IsPointInside(int x, int y) const;
-    void OnMouseMove(int x, int y);
-    void OnMouseDrag(int x, int y);
-    void OnMouseLeave();
+    virtual void Scroll(int direction);
+    virtual bool IsPointInside(int x, int y) const;
+    virtual void OnMouseMove(int x, int y);
+    virtual void OnMouseDrag(int x, int y);
+    virtual void OnMouseLeave();
     // Handled? A press that does not find the pointer inside only marks it inside.
-    bool OnMouseDown(int x, int y, int, int);
-    void OnMouseUp(int, int, int, int) {}
+    virtual bool OnMouseDown(int x, int y, int, int);
+    virtual void OnMouseUp(int, int, int, int) {}
     // Panel-relative: the place's drawn rectangle and the half of each neighbouring gap next to it,
     // within the strip.
     bool IsPlaceUnderPoint(const QstPoolPlace& place, float rx, float ry, const QstPoolPlace* previous,
@@ -345,6 +364,9 @@ public:
     // slide height * (0.5 - 0.5 * cos(pi * slide)).
     float GetSlideOffset() const;
     const QstPoolPlace* GetHoveredPlace() const { return m_hovered; }
+
+    // A minigame message shows: the panel keeps out of its way.
+    void SetMinigameMessageShown(bool shown) { m_suppressed = shown; }
 
     // The saved text: a Pool element with one PoolPlace per occupied place; empty when there is
     // neither an entry nor a pending drag.
@@ -401,7 +423,6 @@ public:
     std::wstring m_sceneName;
 
 private:
-    void DeliverPending(float dt);
     void TakePicture(render::Image*& picture, const wchar_t* name);
     void ComputeScales(float& other, float& neighbour) const;
     void LayOutRow(float dt, float rx, float ry);
@@ -415,8 +436,6 @@ private:
     float m_highlightTime = 0.0f;
     // In registration order; the newest widget's board owns what the pool hands out.
     std::vector<std::pair<QstPoolWidget*, AddItemDelegate>> m_widgets;
-    // Drags no widget took, run by Update.
-    std::vector<std::unique_ptr<QstPoolItemExtBase>> m_unclaimed;
     QstPoolPlace* m_hovered = nullptr;
     // Arrival callbacks of flights that outlive the pool check it.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

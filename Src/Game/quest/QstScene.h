@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Corvane/Core/Math/Color.h"
 #include "Corvane/Core/Math/Point.h"
 #include "Src/Game/quest/LevelBase.h"
 #include "Src/Game/quest/QstHintSteps.h"
@@ -377,6 +378,8 @@ public:
     float m_cinemaFade = 0.0f;
     bool m_isCinemaMode = false;
     bool m_isHog = false;
+    // The board's tint of the whole scene (its fade-in after a scene exit); the fields draw with it.
+    math::Color m_colour{1.0f, 1.0f, 1.0f, 1.0f};
     std::map<std::wstring, QstRomashka*> m_romashkas;
     std::wstring m_curRomashka;
     bool m_hogPanelFlyIn = false;

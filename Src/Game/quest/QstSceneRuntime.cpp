@@ -7,7 +7,7 @@
 #include "Corvane/Core/Render/Graphics.h"
 #include "Corvane/Core/Render/Particles.h"
 #include "Src/Game/Game.h"
-#include "Src/Game/GameBoard.h"
+#include "Src/Game/GamePlayHooks.h"
 #include "Src/Game/GameUtil.h"
 #include "Src/Game/quest/GameControllerCommon.h"
 #include "Src/Game/quest/Layer/QstField.h"
@@ -317,13 +317,11 @@ void QstScene::ExitHog(const std::wstring& scene, const std::wstring& romashka)
 void QstScene::LeaveHogScene()
 {
     m_leavingHog = true;
-    auto* board = new GameBoard(m_exitHogScene);
-    board->m_listName = m_exitHogRomashka;
-    if (gGame)
-    {
-        gGame->PlaySceneMusic(m_exitHogScene);
-        gGame->SetBoard(board);
-    }
+    widget::BaseBoard* board = gGame ? gGame->MakeGameBoard(m_exitHogScene, m_exitHogRomashka) : nullptr;
+    if (!board)
+        return;
+    gGame->PlaySceneMusic(m_exitHogScene);
+    gGame->SetBoard(board);
     const std::string section = base::WStringToString(m_name + L"To" + m_exitHogScene, base::STRING_MODE_UTF8);
     const int direction = g_gameIni.GetInt(section + "Dir", "SceneExit", 0);
     const std::pair<int, int> point = g_gameIni.GetIntPair(section + "Point", "SceneExit");
@@ -332,10 +330,7 @@ void QstScene::LeaveHogScene()
         CV_LOG(L"Scene \"%s\": res/game.xml has no usable SceneExit for the way to \"%s\"; the board starts at "
                L"(%d, %d), direction %d",
                m_name, m_exitHogScene, point.first, point.second, direction);
-    GameBoard::StartSceneTransition(gGame ? board : nullptr, this, direction == 1,
-                                    math::Point2<float>(float(point.first), float(point.second)));
-    if (!gGame)
-        delete board;
+    gGame->GetPlayHooks()->StartSceneTransition(board, this, direction == 1, point.first, point.second);
 }
 
 // ---- cinema and dialogues

@@ -217,7 +217,7 @@ TEST_F(GamePlay, StartGameTakesTheLastScenesName)
         log.entries.clear();
         game->StartGame();
         ASSERT_NE(Board(), nullptr) << c.what;
-        EXPECT_EQ(Board()->m_sceneName, c.board) << c.what;
+        EXPECT_EQ(Board()->mSceneName, c.board) << c.what;
         EXPECT_EQ(game->mHintTime, 12.5f) << c.what;
         EXPECT_TRUE(m_state->mIsLoaded) << c.what;
         EXPECT_EQ(Board()->GetAmbientSoundsId(), base::WStringToString(c.board, 1) + "_theme") << c.what;
@@ -297,12 +297,13 @@ TEST_F(GamePlay, ANewPlayerStartsFreshOnTheStartScene)
     EXPECT_FALSE(game->mTotemData->m_placed[4]);
     EXPECT_FALSE(game->mTotemData->m_isOpened);
     EXPECT_FALSE(m_scenes.IsSceneOpened(3, 1));
-    EXPECT_EQ(Sexy::TutorialManager::Instance()->GetSceneName(), L"");
+    // Reset, then it follows the scene of the board play started on.
+    EXPECT_EQ(Sexy::TutorialManager::Instance()->GetSceneName(), L"cabin_2048");
     EXPECT_EQ(game->mStartScene, L"cabin_2048");
     EXPECT_EQ(m_prof.GetString("Main", "LastScene"), "scene:cabin_2048");
     // Play started at once: the menu goes, the board of the start scene comes.
     ASSERT_NE(Board(), nullptr);
-    EXPECT_EQ(Board()->m_sceneName, L"cabin_2048");
+    EXPECT_EQ(Board()->mSceneName, L"cabin_2048");
     ASSERT_EQ(frames->GetPendingRemoves().size(), 1u);
     EXPECT_EQ(frames->GetPendingRemoves()[0].frame, menu);
 }

@@ -304,9 +304,21 @@ void QstField::Update(float dt)
     CollectExitZones();
 }
 
+// The field's fade, tinted by its scene's colour.
+static void SetFieldColor(render::Graphics* graphics, float fade, const QstScene* scene)
+{
+    math::Color colour = FadeColor(fade);
+    if (scene)
+    {
+        const math::Color& tint = scene->m_colour;
+        colour = {colour.r * tint.r, colour.g * tint.g, colour.b * tint.b, colour.a * tint.a};
+    }
+    graphics->SetColor(colour);
+}
+
 void QstField::Draw(render::Graphics* graphics)
 {
-    SetFadeColor(graphics, m_fade);
+    SetFieldColor(graphics, m_fade, m_scene);
     const math::Color colour = graphics->GetColor();
     for (QstFieldLayer* layer : m_layers)
     {
@@ -320,7 +332,7 @@ void QstField::Draw(render::Graphics* graphics)
 
 void QstField::DrawOnTop(render::Graphics* graphics)
 {
-    SetFadeColor(graphics, m_fade);
+    SetFieldColor(graphics, m_fade, m_scene);
     const math::Color colour = graphics->GetColor();
     if (m_isFrameShown && m_isBordered && m_frameImage)
         render::DrawTranslate2DParam<render::DrawImageParam> frame(

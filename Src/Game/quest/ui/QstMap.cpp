@@ -9,7 +9,6 @@
 #include "Corvane/Core/Render/Image.h"
 #include "Corvane/Core/Render/Particles.h"
 #include "Src/Game/Game.h"
-#include "Src/Game/GameBoard.h"
 #include "Src/Game/gui/GButton.h"
 #include "Src/Game/gui/SkinSupport.h"
 #include "Src/Game/gui/TorvinButton.h"
@@ -412,11 +411,12 @@ void QstMap::GoToScene()
     }
     if (!gGame)
         return;
-    auto* board = new GameBoard(m_targetScene);
+    widget::BaseBoard* board = gGame->MakeGameBoard(m_targetScene, L"");
     if (current)
         current->RemoveDialog();
     gGame->PlaySceneMusic(m_targetScene);
-    gGame->SetBoard(board);
+    if (board)
+        gGame->SetBoard(board);
 }
 
 } // namespace Sexy

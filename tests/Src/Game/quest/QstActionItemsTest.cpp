@@ -447,7 +447,7 @@ TEST_F(QstActionItems, ToSceneSwitchesBoardsOrLeavesTheHiddenObjectScene)
         if (c.newBoard)
         {
             ASSERT_NE(board, nullptr) << target;
-            EXPECT_EQ(board->m_sceneName, c.target);
+            EXPECT_EQ(board->mSceneName, c.target);
             EXPECT_EQ(board->m_listName, L"list");
         }
         else

@@ -17,6 +17,7 @@
 #include "Src/Game/quest/QstItem.h"
 #include "Src/Game/quest/QstItemState.h"
 #include "Src/Game/quest/QstPoolData.h"
+#include "Src/Game/quest/ui/QstPoolWidget.h"
 #include "Src/Game/quest/QstScene.h"
 #include "Src/Game/quest/QstXmlElement.h"
 #include "Src/Game/quest/StoreAll.h"
@@ -141,7 +142,9 @@ protected:
     // A fresh pool whose drop actions are recorded.
     void FreshPool()
     {
+        m_widget.reset();
         m_pool = std::make_unique<QstPoolData>();
+        m_widget = std::make_unique<Sexy::QstPoolWidget>(m_pool.get());
         m_drops.clear();
         m_carrying = false;
         m_pool->SetCallbacks(nullptr, 100, [this](QstItem*, int, const std::wstring& action) { m_drops.push_back(action); },
@@ -156,6 +159,8 @@ protected:
     }
 
     std::unique_ptr<QstPoolData> m_pool = std::make_unique<QstPoolData>();
+    // A board's view of the pool, which shows the dragged item.
+    std::unique_ptr<Sexy::QstPoolWidget> m_widget = std::make_unique<Sexy::QstPoolWidget>(m_pool.get());
     std::vector<std::wstring> m_drops;
     bool m_carrying = false;
     quest_test::FakeActionKind m_fake;

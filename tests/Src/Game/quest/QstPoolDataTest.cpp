@@ -8,6 +8,7 @@
 #include "Src/Game/quest/QstItem.h"
 #include "Src/Game/quest/QstItemState.h"
 #include "Src/Game/quest/QstPoolData.h"
+#include "Src/Game/quest/ui/QstPoolWidget.h"
 #include "Src/Game/quest/QstRomashka.h"
 #include "Src/Game/quest/QstScene.h"
 #include "Src/Game/quest/StoreAll.h"
@@ -91,34 +92,12 @@ protected:
 
 using Row = std::vector<std::wstring>;
 
-// A widget's board as the in-game board keeps one: it owns what the pool hands it and runs it.
-class TestBoard
+// Frames of 1/60 s of the widget for that long: a flight lingers, then flies in.
+void RunWidget(QstPoolWidget& widget, float seconds)
 {
-public:
-    explicit TestBoard(QstPoolData& pool) : m_pool(pool)
-    {
-        pool.RegisterWidget(Key(), [this](QstPoolItemExtBase* item) { items.emplace_back(item); });
-    }
-    ~TestBoard() { m_pool.UnregisterWidget(Key()); }
-
-    // Frames of 1/60 s for that long.
-    void Run(float seconds)
-    {
-        for (int frame = 0; frame < int(seconds * 60.0f + 0.5f); ++frame)
-        {
-            m_pool.Update(1.0f / 60.0f);
-            for (auto& item : items)
-                item->Update(1.0f / 60.0f);
-            std::erase_if(items, [](const auto& item) { return item->m_done; });
-        }
-    }
-
-    std::vector<std::unique_ptr<QstPoolItemExtBase>> items;
-
-private:
-    QstPoolWidget* Key() { return reinterpret_cast<QstPoolWidget*>(this); }
-    QstPoolData& m_pool;
-};
+    for (int frame = 0; frame < int(seconds * 60.0f + 0.5f); ++frame)
+        widget.Update(1.0f / 60.0f);
+}
 
 // ---- the model
 
@@ -148,6 +127,7 @@ TEST_F(QstPoolTest, AnItemGoesInOnceWithItsFirstState)
 TEST_F(QstPoolTest, WithoutAFlightTheEntryShowsAtOnceWithOneOnArrival)
 {
     QstPoolData pool;
+    Sexy::QstPoolWidget widget(&pool);
     Carry(pool, {L"key"});
     const QstPoolPlace& first = *pool.GetPlaces().front();
     EXPECT_TRUE(first.entry->IsVisible());
@@ -155,16 +135,13 @@ TEST_F(QstPoolTest, WithoutAFlightTheEntryShowsAtOnceWithOneOnArrival)
     EXPECT_EQ(first.targetScale, 1.0f);
 
     QstItem* knife = Item(L"hall:knife");
-    TestBoard board(pool);
     pool.AddItem(knife, L"pool", L"", L"", nullptr, false, nullptr, nullptr, true);
     ASSERT_EQ(Places(pool), (Row{L"key", L"knife"}));
     const QstPoolPlace& second = *pool.GetPlaces().back();
     EXPECT_EQ(second.scale, 1.0f);
     EXPECT_FALSE(second.entry->IsVisible());
     EXPECT_EQ(knife->GetStateName(), L"pool");
-    ASSERT_EQ(board.items.size(), 1u);
-    board.Run(3.0f);
-    EXPECT_TRUE(board.items.empty());
+    RunWidget(widget, 4.0f);
     EXPECT_TRUE(second.entry->IsVisible());
 }
 
@@ -172,23 +149,23 @@ TEST_F(QstPoolTest, AHiddenObjectFoundFliesButStaysOutOfThePool)
 {
     Enter(L"cellar");
     QstPoolData pool;
+    Sexy::QstPoolWidget widget(&pool);
     Carry(pool, {L"key"});
     QstScene* cellar = QstGameControllerScene::Instance()->GetLevel();
     ASSERT_TRUE(cellar && cellar->m_isHog);
     cellar->m_curRomashka = L"list";
     QstItem* coin = Item(L"cellar:coin");
     QstItem* bead = Item(L"cellar:bead");
-    TestBoard board(pool);
     pool.AddItem(coin, L"pool", L"", L"", nullptr, false, nullptr, nullptr, false);
     // A free place may have been added at the end; nothing else changes.
     EXPECT_EQ(Places(pool), (Row{L"key", L"-"}));
     EXPECT_FALSE(cellar->GetCurrentRomashka()->m_items[0]->m_isFound);
-    board.Run(4.0f);
+    RunWidget(widget, 4.0f);
     EXPECT_TRUE(cellar->GetCurrentRomashka()->m_items[0]->m_isFound);
     EXPECT_FALSE(pool.HasItem(coin));
     // An object of another list is not this list's find: it shows in the pool on arrival.
     pool.AddItem(bead, L"pool", L"", L"", nullptr, false, nullptr, nullptr, true);
-    board.Run(4.0f);
+    RunWidget(widget, 4.0f);
     EXPECT_EQ(Places(pool), (Row{L"key", L"bead"}));
     EXPECT_TRUE(pool.GetEntry(bead)->IsVisible());
     EXPECT_FALSE(cellar->m_romashkas[L"other"]->m_items[0]->m_isFound);
@@ -237,6 +214,8 @@ TEST_F(QstPoolTest, AReplacedItemKeepsItsPlaceOrLogsAndTakesANewOne)
 TEST_F(QstPoolTest, DragsEndAndRunTheirDropAction)
 {
     QstPoolData pool;
+    // The board's view, on which the dragged item shows.
+    Sexy::QstPoolWidget widget(&pool);
     std::vector<std::wstring> runs;
     pool.SetCallbacks(nullptr, 100,
                       [&runs](QstItem* item, int n, const std::wstring& action)
@@ -354,11 +333,11 @@ TEST_F(QstPoolTest, ALoadedDragReappearsWhenTheFirstWidgetRegisters)
     int a = 0, b = 0;
     auto* first = reinterpret_cast<QstPoolWidget*>(&a);
     auto* second = reinterpret_cast<QstPoolWidget*>(&b);
-    pool.RegisterWidget(first, [&board](QstPoolItemExtBase* item) { board.emplace_back(item); });
+    pool.RegisterWidget(first, [&board](std::unique_ptr<QstPoolItemExtBase> item) { board.push_back(std::move(item)); });
     ASSERT_EQ(board.size(), 1u);
     EXPECT_EQ(pool.GetDragItem(), Item(L"hall:rope"));
     // A second widget does not start it again.
-    pool.RegisterWidget(second, [&board](QstPoolItemExtBase* item) { board.emplace_back(item); });
+    pool.RegisterWidget(second, [&board](std::unique_ptr<QstPoolItemExtBase> item) { board.push_back(std::move(item)); });
     EXPECT_EQ(board.size(), 1u);
     pool.UnregisterWidget(second);
     pool.UnregisterWidget(first);

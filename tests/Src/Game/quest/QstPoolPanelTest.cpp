@@ -270,7 +270,7 @@ TEST_F(QstPoolPanelTest, PressesPickUpReturnOrOnlyMarkThePointer)
     std::vector<std::unique_ptr<QstPoolItemExtBase>> board;
     int key = 0;
     pool->RegisterWidget(reinterpret_cast<QstPoolWidget*>(&key),
-                         [&board](QstPoolItemExtBase* item) { board.emplace_back(item); });
+                         [&board](std::unique_ptr<QstPoolItemExtBase> item) { board.push_back(std::move(item)); });
     Point(444, 705);
     Run(1.0f);
     ASSERT_EQ(pool->m_slide, 0.0f);
@@ -508,8 +508,8 @@ TEST_F(QstPoolPanelTest, TheNewestWidgetOwnsAFlightAndWithNoneItArrivesAtOnce)
     pool->AddItem(Item(0), L"normal", L"", L"", nullptr, false, nullptr, nullptr, true);
     EXPECT_TRUE(pool->GetEntry(Item(0))->IsVisible()) << "no board: arrived at once";
 
-    pool->RegisterWidget(wa, [&first](QstPoolItemExtBase* item) { first.emplace_back(item); });
-    pool->RegisterWidget(wb, [&second](QstPoolItemExtBase* item) { second.emplace_back(item); });
+    pool->RegisterWidget(wa, [&first](std::unique_ptr<QstPoolItemExtBase> item) { first.push_back(std::move(item)); });
+    pool->RegisterWidget(wb, [&second](std::unique_ptr<QstPoolItemExtBase> item) { second.push_back(std::move(item)); });
     pool->AddItem(Item(1), L"normal", L"", L"", nullptr, false, nullptr, nullptr, true);
     EXPECT_TRUE(first.empty());
     ASSERT_EQ(second.size(), 1u);
@@ -521,7 +521,7 @@ TEST_F(QstPoolPanelTest, TheNewestWidgetOwnsAFlightAndWithNoneItArrivesAtOnce)
     pool->UnregisterWidget(wa);
 
     // A flight that outlives its pool arrives without it.
-    pool->RegisterWidget(wa, [&first](QstPoolItemExtBase* item) { first.emplace_back(item); });
+    pool->RegisterWidget(wa, [&first](std::unique_ptr<QstPoolItemExtBase> item) { first.push_back(std::move(item)); });
     pool->AddItem(Item(2), L"normal", L"", L"", nullptr, false, nullptr, nullptr, true);
     ASSERT_EQ(first.size(), 1u);
     pool.reset();

@@ -441,12 +441,12 @@ TEST_F(QstSceneRuntime, LeavingTheHogSceneReadsItsWayOut)
         Game* game = quest_test::TheGame();
         ASSERT_NE(Board(), nullptr);
         EXPECT_TRUE(hog->m_leavingHog);
-        EXPECT_EQ(Board()->m_sceneName, L"hall");
+        EXPECT_EQ(Board()->mSceneName, L"hall");
         EXPECT_EQ(Board()->m_listName, L"back");
-        EXPECT_EQ(Board()->m_transitionFrom, hog);
-        EXPECT_EQ(Board()->m_transitionDirection, c.direction);
-        EXPECT_EQ(Board()->m_transitionPoint.x, c.x);
-        EXPECT_EQ(Board()->m_transitionPoint.y, c.y);
+        EXPECT_EQ(Board()->GetPreviousScene(), hog);
+        EXPECT_EQ(Board()->IsZoomIn(), c.direction);
+        EXPECT_EQ(Board()->GetTransitionPoint().x, c.x);
+        EXPECT_EQ(Board()->GetTransitionPoint().y, c.y);
         // The hall is in no cluster of the (empty) scenes table: the fixed table's default.
         EXPECT_EQ(game->mMusicCluster, ScenesInfo::GetHogSceneCluster(L"hall"));
         EXPECT_EQ(Lines(L"SceneExit"), c.logLines);

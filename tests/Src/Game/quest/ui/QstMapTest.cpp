@@ -307,7 +307,7 @@ TEST_F(QstMapTest, APickFadesOutThenTravels)
     EXPECT_EQ(board.closed, 1);
     auto* next = dynamic_cast<GameBoard*>(game->mCurrentBoard);
     ASSERT_NE(next, nullptr);
-    EXPECT_EQ(next->m_sceneName, L"s12");
+    EXPECT_EQ(next->mSceneName, L"s12");
     // Once closed the map does nothing more.
     map->Update(kFrame);
     EXPECT_EQ(board.closed, 1);

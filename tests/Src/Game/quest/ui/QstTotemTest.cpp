@@ -11,6 +11,7 @@
 #include "Src/Game/quest/QstGameControllerScene.h"
 #include "Src/Game/quest/QstItem.h"
 #include "Src/Game/quest/QstPoolData.h"
+#include "Src/Game/quest/ui/QstPoolWidget.h"
 #include "Src/Game/quest/QstTotemData.h"
 #include "Src/Game/quest/StoreAll.h"
 #include "Src/Game/quest/ui/QstTotem.h"
@@ -91,10 +92,13 @@ protected:
         scene = controller->GetLevel();
         EXPECT_NE(scene, nullptr);
         pool = controller->GetPool(scene->GetPoolName());
+        // The board's view of the pool, on which the dragged item shows.
+        poolWidget = std::make_unique<Sexy::QstPoolWidget>(pool);
     }
     ~QstTotemTest() override
     {
         totem.reset();
+        poolWidget.reset();
         // The pools and the scenes go, so that the next case starts with an empty inventory.
         controller->ReleaseController();
         Sexy::GameControllerCommon::Instance()->ReleaseLevel();
@@ -166,6 +170,7 @@ protected:
     Sexy::QstGameControllerScene* controller = nullptr;
     Sexy::QstScene* scene = nullptr;
     Sexy::QstPoolData* pool = nullptr;
+    std::unique_ptr<Sexy::QstPoolWidget> poolWidget;
     RecordingBoard board;
     std::unique_ptr<QstTotem> totem;
 };

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "Corvane/Core/Widget/Frame.h"
+#include "Corvane/Core/Widget/Widget.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// The windows the in-game board opens that are not built yet: the map, the in-game menu with its
+// options, and the start-tutorial question. Each is one full-screen frame that dims the screen,
+// lists what it offers and hands a release to its handler, which says what the point means.
+
+// What the in-game menu tells the board.
+class GameMenuListener
+{
+public:
+    virtual void OnGameMenuResume() = 0;
+    virtual void OnGameMenuOptions() = 0;
+    virtual void OnGameMenuExit() = 0;
+
+protected:
+    ~GameMenuListener() = default;
+};
+
+class StandInFrame : public widget::Frame, public widget::WidgetListener, public widget::WidgetHitTestListener
+{
+public:
+    // (frame, x, y) of a release inside the screen.
+    using ReleaseHandler = std::function<void(StandInFrame& frame, int x, int y)>;
+
+    StandInFrame(std::vector<std::wstring> lines, ReleaseHandler onRelease);
+
+    CVResultEnum PreDraw(render::Graphics* graphics, layer::Layer* layer) override;
+    CVResultEnum OnWidgetMouseUp(const math::Point3& point, input::MouseButton button) override;
+
+    // Takes itself off its frame manager and goes (deferred); nothing when it is on none.
+    void CloseAndDelete();
+    // The handler is not called any more (its owner is going).
+    void Forget() { m_onRelease = nullptr; }
+    const std::vector<std::wstring>& GetLines() const { return m_lines; }
+    // Which of the n equal horizontal bands of the frame holds y (0 at the top), clamped.
+    int Band(int y, int n) const;
+
+private:
+    std::vector<std::wstring> m_lines;
+    ReleaseHandler m_onRelease;
+};
+
+// The in-game menu: the top, middle and bottom thirds are Resume, Options and Exit. Any answer
+// closes it and clears Game::mGameMenuOpen before the listener hears it.
+StandInFrame* MakeGameMenuStandIn(GameMenuListener* listener);
+// The options dialog: any release closes it.
+StandInFrame* MakeOptionsStandIn();
+// A yes/no question: the left half of the screen is yes, the right half no. The frame stays; the
+// answers take it off the screen.
+StandInFrame* MakeQuestionStandIn(const std::wstring& text, std::function<void()> yes, std::function<void()> no);

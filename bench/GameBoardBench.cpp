@@ -1,0 +1,168 @@
+// The in-game board on the demo's start scene, beside peers in the same run:
+//   - BoardFrame: one board frame (Update, PreDraw, PostDraw, recorded) with a 20-entry pool, the
+//     hint burst and the banner showing; its peer BoardPlainDraws makes as many plain DrawImage
+//     calls as the frame made draws. Target: at most 1.5 times the plain calls, and under 0.3 ms.
+//   - BoardEntry: a board made and initialised (Init) on the stored scene; its peer
+//     InterfaceSetOpen opens the interface set bare. Target: at most 2 times the bare open. The
+//     difference says whether sharing one opened set between boards is worth it.
+
+#include "DemoGame.h"
+
+#include "Corvane/Core/File/IniXml.h"
+#include "Corvane/Core/Render/Image.h"
+#include "Corvane/Core/Render/Particles.h"
+#include "Src/Game/GameBoard.h"
+#include "Src/Game/quest/GameControllerCommon.h"
+#include "Src/Game/quest/PlayerInfo.h"
+#include "Src/Game/quest/QstGameControllerScene.h"
+#include "Src/Game/quest/QstItem.h"
+#include "Src/Game/quest/QstPoolData.h"
+#include "Src/Game/quest/QstScene.h"
+#include "Src/Game/quest/StoreAll.h"
+#include "Src/Game/quest/TutorialManager.h"
+
+#include <memory>
+
+namespace
+{
+
+using bench_demo::DemoWindows;
+using bench_demo::Frame;
+
+constexpr float kFrame = 1.0f / 60.0f;
+constexpr int kPoolEntries = 20;
+constexpr const wchar_t* kScene = L"cabin_2048";
+
+// The demo game with its configuration, fonts and effects, and a board on the start scene.
+struct DemoBoard
+{
+    explicit DemoBoard(benchmark::State& state) : demo(state)
+    {
+        if (!demo.ok)
+            return;
+        gGameConfig.Load(L"res/game.xml");
+        demo.game->LoadFont(L"data.dat/fonts/Arial16", 6);
+        demo.game->LoadFont(L"data.dat/fonts/Garamond26B", 9);
+        render::ParticleSystem::Instance()->Load("data.dat/fx/fx.ptc", demo.game->GetRender());
+        // No question: the board is measured, not the dialog.
+        Sexy::GameControllerCommon::GetPlayerInfo()->mSkipTutorialAsk = true;
+        board = std::make_unique<Sexy::GameBoard>(kScene);
+        if (board->Init() != CV_OK || !board->GetScene())
+        {
+            state.SkipWithError("the demo's start scene or interface set did not load");
+            return;
+        }
+        ok = true;
+    }
+    ~DemoBoard()
+    {
+        board.reset();
+        // The pools hold the scenes' items: they go first, then the scenes, before the renderer.
+        Sexy::QstGameControllerScene::Instance()->ReleaseController();
+        Sexy::GameControllerCommon::Instance()->ReleaseLevel();
+        Sexy::StoreAll::Instance()->ReleaseAll();
+        Sexy::TutorialManager::Instance()->Reset();
+    }
+    // The scene's items (as many as there are, up to 20) carried in the pool.
+    void FillPool()
+    {
+        int added = 0;
+        for (const auto& [name, item] : board->GetScene()->m_items)
+        {
+            if (added == kPoolEntries)
+                break;
+            board->GetPool()->AddItem(item, item->GetStateName(), L"", L"", nullptr, true, nullptr, nullptr, true);
+            ++added;
+        }
+    }
+
+    DemoWindows demo;
+    std::unique_ptr<Sexy::GameBoard> board;
+    bool ok = false;
+};
+
+void BoardFrame(benchmark::State& state)
+{
+    DemoBoard demo(state);
+    if (!demo.ok)
+        return;
+    demo.FillPool();
+    demo.board->OnSceneMessage(L"The tide is coming in, and the door is still locked.", L"", L"", 1e6f);
+    gGame->mHintBurstRequest = true;
+    for (int i = 0; i < 60; ++i)
+        demo.board->Update(kFrame);
+    for (auto _ : state)
+    {
+        demo.board->Update(kFrame);
+        Frame(demo.demo.Render(),
+              [&](render::Graphics& g)
+              {
+                  demo.board->PreDraw(&g, nullptr);
+                  demo.board->PostDraw(&g, nullptr);
+              });
+    }
+    state.counters["draws"] = double(demo.demo.Render().draws.size());
+}
+
+void BoardPlainDraws(benchmark::State& state)
+{
+    DemoBoard demo(state);
+    if (!demo.ok)
+        return;
+    demo.FillPool();
+    size_t draws = 0;
+    Frame(demo.demo.Render(),
+          [&](render::Graphics& g)
+          {
+              demo.board->PreDraw(&g, nullptr);
+              demo.board->PostDraw(&g, nullptr);
+          });
+    draws = std::max<size_t>(1, demo.demo.Render().draws.size());
+    std::unique_ptr<render::Image> image(demo.board->GetPictureSet()->TakeTexture(L"int/back"));
+    if (!image)
+    {
+        state.SkipWithError("the demo's interface set has no back");
+        return;
+    }
+    for (auto _ : state)
+        Frame(demo.demo.Render(),
+              [&](render::Graphics& g)
+              {
+                  for (size_t i = 0; i < draws; ++i)
+                      g.DrawImage(image.get()).Translate2D(float(i % 50), 700.0f);
+              });
+    state.counters["draws"] = double(draws);
+}
+
+void BoardEntry(benchmark::State& state)
+{
+    DemoBoard demo(state);
+    if (!demo.ok)
+        return;
+    demo.board.reset();
+    for (auto _ : state)
+    {
+        auto board = std::make_unique<Sexy::GameBoard>(kScene);
+        benchmark::DoNotOptimize(board->Init());
+    }
+}
+
+void InterfaceSetOpen(benchmark::State& state)
+{
+    DemoWindows demo(state);
+    if (!demo.ok)
+        return;
+    for (auto _ : state)
+    {
+        file::ImageContainer* set = file::FileManager::Instance()->OpenImageContainer(Sexy::GameBoard::kInterfaceSet);
+        benchmark::DoNotOptimize(set);
+        delete set;
+    }
+}
+
+} // namespace
+
+BENCHMARK(BoardFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BoardPlainDraws)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BoardEntry)->Unit(benchmark::kMicrosecond);
+BENCHMARK(InterfaceSetOpen)->Unit(benchmark::kMicrosecond);
