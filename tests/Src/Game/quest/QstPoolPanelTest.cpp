@@ -1,6 +1,8 @@
 #include "QuestTest.h"
 
 #include "Corvane/Core/Lang/Lang.h"
+#include "Corvane/Core/Render/Font.h"
+#include "Corvane/Core/Resource/ResourceManager.h"
 #include "Src/Game/Game.h"
 #include "Src/Game/quest/GameControllerCommon.h"
 #include "Src/Game/quest/PsdItemSet.h"
@@ -496,6 +498,49 @@ TEST_F(QstPoolPanelTest, AFlyingItemEndsOnceAndShowsItsFlyDrawing)
             EXPECT_NEAR(float(boxes[0][size_t(k)]), want[k], 1.0f) << std::wstring(flyState) << " " << k;
         fly.Abandon();
     }
+}
+
+TEST_F(QstPoolPanelTest, AFindLingersASecondWithItsListNameThenFliesWithoutIt)
+{
+    // The block font: lower-case glyphs 6 x 12 in cells advancing 10.
+    auto font = resource::ResourceManager::Instance()->Get<render::BMFont>(
+        std::wstring(L"" CORVANE_FONT_FIXTURES_DIR) + L"/blocks");
+    ASSERT_TRUE(font);
+    font->SetRender(&quest_test::TheRender());
+    ASSERT_EQ(font->Load(), CV_OK);
+    game->mFonts[QstPoolItemFly::kLabelFont] = font;
+    TempTree::Write("res/en_lang.xml", "<Lang><Hog><T id=\"hall_list_coin\">coin</T></Hog></Lang>");
+    lang::Lang::Instance()->Load(L"res/en_lang.xml");
+
+    const float from[2] = {200.0f, 200.0f}, to[2] = {600.0f, 500.0f};
+    QstPoolItemFly fly(nullptr, Item(0), L"normal", from, to, L"", true, L"", true, L"hall_list_coin");
+    const auto frame = [&fly]
+    {
+        quest_test::Frame([&fly](render::Graphics& g) { fly.Draw(&g); });
+        return quest_test::DrawnBoxes();
+    };
+    for (int i = 0; i < 30; ++i)
+        fly.Update(kFrame);
+    const auto lingering = frame();
+    // The item and the four letters, centred on (x - w / 2, y + 8): the drawing is 10 x 6.
+    ASSERT_EQ(lingering.size(), 5u);
+    int left = 10000, right = -10000;
+    for (const auto& box : lingering)
+        if (box[2] - box[0] == 6)
+        {
+            left = std::min(left, box[0]);
+            right = std::max(right, box[2]);
+        }
+    EXPECT_NEAR((left + right) / 2.0f, 200.0f - 5.0f, 3.0f);
+    for (int i = 0; i < 24; ++i)
+        fly.Update(kFrame);
+    EXPECT_EQ(fly.GetFlight().m_phase, FlyToPool::PHASE_LINGER) << "a find lingers a whole second";
+    for (int i = 0; i < 8; ++i)
+        fly.Update(kFrame);
+    EXPECT_EQ(fly.GetFlight().m_phase, FlyToPool::PHASE_FLYING);
+    EXPECT_EQ(frame().size(), 1u) << "no label in flight";
+    game->mFonts[QstPoolItemFly::kLabelFont] = {};
+    fly.Abandon();
 }
 
 TEST_F(QstPoolPanelTest, TheNewestWidgetOwnsAFlightAndWithNoneItArrivesAtOnce)
