@@ -78,15 +78,6 @@ void StandInFrame::CloseAndDelete()
         frames->RemoveFrame(this, true, true);
 }
 
-StandInFrame* MakeMapStandIn(std::function<void()> close)
-{
-    return new StandInFrame({L"Map"}, [close = std::move(close)](StandInFrame&, int, int)
-                            {
-                                if (close)
-                                    close();
-                            });
-}
-
 StandInFrame* MakeGameMenuStandIn(GameMenuListener* listener)
 {
     return new StandInFrame({L"Resume", L"Options", L"Exit"},

@@ -47,8 +47,6 @@ private:
     ReleaseHandler m_onRelease;
 };
 
-// The map window: any release closes it through close.
-StandInFrame* MakeMapStandIn(std::function<void()> close);
 // The in-game menu: the top, middle and bottom thirds are Resume, Options and Exit. Any answer
 // closes it and clears Game::mGameMenuOpen before the listener hears it.
 StandInFrame* MakeGameMenuStandIn(GameMenuListener* listener);

@@ -35,6 +35,7 @@
 #include "Src/Game/quest/QstPoolData.h"
 #include "Src/Game/quest/QstScene.h"
 #include "Src/Game/quest/TutorialManager.h"
+#include "Src/Game/quest/ui/QstMap.h"
 #include "Src/Game/quest/ui/QstPoolWidget.h"
 
 namespace Sexy
@@ -258,8 +259,10 @@ CVResultEnum GameBoard::OnCompleteStartTransform()
 
 void GameBoard::DoResLoaded()
 {
-    if (m_pool)
-        m_pool->LoadItemResources();
+    if (!m_pool)
+        return;
+    m_pool->LoadImages();
+    m_pool->LoadItemResources();
 }
 
 float GameBoard::OffsetX() const
@@ -839,8 +842,15 @@ CVResultEnum GameBoard::OnButtonClick(widget::Button* button)
     {
         if (!frames || m_mapWindow)
             return CV_OK;
-        m_mapWindow = MakeMapStandIn([this] { CloseMap(); });
-        frames->AddModalFrame(m_mapWindow, true);
+        auto* map = new QstMap(0, m_scene, this);
+        if (const int r = map->Build(); r != 0)
+        {
+            CV_LOG_ERROR(L"The map does not open (%d)\n", r);
+            delete map;
+            return CV_OK;
+        }
+        m_mapWindow = map;
+        frames->AddModalFrame(map, true);
     }
     else if (button == m_menu)
     {

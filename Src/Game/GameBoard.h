@@ -6,6 +6,7 @@
 #include "Src/Game/GameBase.h"
 #include "Src/Game/quest/PsdItemSet.h"
 #include "Src/Game/quest/ui/QstBook.h"
+#include "Src/Game/quest/ui/QstMap.h"
 #include "Src/Game/quest/ui/QstTotem.h"
 
 #include <memory>
@@ -74,6 +75,7 @@ class GameBoard : public GameBase,
                   public widget::BaseBoard,
                   public QstBookListener,
                   public QstTotemListener,
+                  public QstMapListener,
                   public GameMenuListener
 {
 public:
@@ -131,7 +133,7 @@ public:
     void OnGameMenuResume() override {}
     void OnGameMenuOptions() override;
     void OnGameMenuExit() override;
-    void CloseMap();
+    void CloseMap() override;
     void OnStartTutorialYes();
     void OnStartTutorialNo();
 

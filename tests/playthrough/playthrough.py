@@ -656,11 +656,13 @@ RUNS = [
 
 def window_point(layout, picture, name, axis):
     """A named point in window pixels: the main menu's, "<screen>.<point>" of another screen,
-    "<scene>/<point>" of a scene, or "board/<button>" (the middle of an in-game board's button)."""
+    "<scene>/<point>" of a scene, "board/<button>" (the middle of an in-game board's button) or
+    "pool/<point>" (a cell of the inventory panel)."""
     if "/" in name:
         scene, point = name.split("/", 1)
         lw, lh = layout["logical_size"]
-        x, y = board_points(layout)[point] if scene == "board" else layout["scenes"][scene]["points"][point]
+        x, y = board_points(layout)[point] if scene == "board" else \
+            layout["pool"]["points"][point] if scene == "pool" else layout["scenes"][scene]["points"][point]
     else:
         screen, _, name = name.rpartition(".")
         screen = screen or "main_menu"
@@ -1466,6 +1468,61 @@ def tutorial_walk():
             for stage, t, command, check in skip]
 
 
+def pool_flight_point(layout, scene, item, after_linger):
+    """Where an item flying into the pool is drawn after_linger seconds into its flight: it starts at
+    its rectangle's centre moved by half its size and aims at the panel's point (x + w / 2, y + 0.9 h),
+    at 500 px a second, x by sin(pi / 2 p) and y by p, p = 0.5 - 0.5 cos(pi t)."""
+    # The layout's mark lies 4 px inside the item's picture on every side.
+    x, y, w, h = layout["scenes"][scene]["rects"][item]["rect"]
+    x, y, w, h = x - 4, y - 4, w + 8, h + 8
+    sx, sy = x + w / 2 + w / 2, y + h / 2 + h / 2
+    px, py, pw, ph = layout["pool"]["panel"]
+    ex, ey = px + pw * 0.5, py + ph * 0.9
+    duration = math.hypot(ex - sx, ey - sy) / 500.0
+    t = min(1.0, after_linger / duration) if duration else 1.0
+    p = 0.5 - 0.5 * math.cos(math.pi * t)
+    return sx + (ex - sx) * math.sin(math.pi / 2 * p), sy + (ey - sy) * p
+
+
+def flight_shot(scene, item, after_linger):
+    """The step's picture shows the item's colour around the point its flight has reached (the drawing
+    is centred there, so its own size is the tolerance)."""
+    def pick(layout):
+        cx, cy = pool_flight_point(layout, scene, item, after_linger)
+        colour = layout["scenes"][scene]["rects"][item]["colour"]
+        return {"size": layout["logical_size"],
+                "rects": {f"{item} in flight": {"rect": [round(cx) - 2, round(cy) - 2, 4, 4], "colour": colour}}}
+    return shot_of(pick)
+
+
+def map_shot(names):
+    """The step's picture against the map layout's named rectangles."""
+    return shot_of(lambda layout: {"size": layout["logical_size"],
+                                   "rects": {n: layout["screens"]["map"]["rects"][n] for n in names}})
+
+
+def map_notice_shot(layout):
+    """The map over the start scene: its back where the locations would be, no button on them."""
+    back = layout["screens"]["map"]["back"]
+    colour = [225, 205, 160]
+    rects = {name: {"rect": r["rect"], "colour": colour}
+             for name, r in layout["screens"]["map"]["rects"].items() if r.get("chapter") == 1}
+    rects["back"] = {"rect": [back[0] + 8, back[1] + 60, 60, 40], "colour": colour}
+    return {"size": layout["logical_size"], "rects": rects}
+
+
+def panel_shot(lowered, scene_colour=(210, 190, 140)):
+    """The pool panel's back where it stands shown; slid 100 px lower it has left the screen and the
+    scene (by default the beach's sand) shows there."""
+    def pick(layout):
+        x, y, w, h = layout["pool"]["back"]["rect"]
+        # Below the cells' row: only the back shows there.
+        return {"size": layout["logical_size"],
+                "rects": {"panel back": {"rect": [x + 80, y + 2, 40, 6],
+                                         "colour": list(scene_colour) if lowered else layout["pool"]["back"]["colour"]}}}
+    return shot_of(pick)
+
+
 # Run name -> (extra environment, the player store it starts with: None for none, "kept" for the run
 # before's, else a sample player file of the demo's profiles/).
 STORY_RUNS = {
@@ -1478,6 +1535,7 @@ STORY_RUNS = {
     "story restart": ({"CORVANE_TRACE_SOUND": "1"}, "kept"),
     "cabin to the beach": ({"CORVANE_TRACE_SOUND": "1"}, None),
     "beach without the lamp": ({}, "six_players"),
+    "the beach's panel and map": ({}, "six_players"),
     "LANG=de": ({"LANG": "de_DE.UTF-8"}, None),
     "LANG=fr": ({"LANG": "fr_FR.UTF-8"}, None),
     "tutorial skipped": ({}, None),
@@ -1512,6 +1570,8 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
                          r"^action start cabin_2048 door\.closed_OnClick$"))])),
     (38, "the key goes to the pool with journal record 1", "play", ("story", [
         (at(3.5), "click {x:cabin_2048/key} {y:cabin_2048/key}", action_done("cabin_2048", "key.normal_OnClick"))])),
+    (at(41), "the key lingers, then flies along its curve into the pool", "play", ("story", [
+        (at(3.5 + 0.3 + 0.25), "shot {shot}", flight_shot("cabin_2048", "key", 0.25))])),
     (41, "the key from the pool opens the door", "play", ("story",
         drag(at(5.0), "pool/slot1", "cabin_2048/door", action_done("cabin_2048", "key.pool_OnUse01")))),
     (28, "the sparkle leads into the hidden-object list", "play", ("story", [
@@ -1521,6 +1581,11 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
         (at(7.0 + 0.3 * i), f"click {{x:cabin_hog_03_final/{item}}} {{y:cabin_hog_03_final/{item}}}", None)
         for i, item in enumerate(["shell", "coin", "feather", "bottle", "rope1", "rope2", "lens"])] + [
         (at(10.0), "report", action_done("cabin_hog_03_final", "cabin_hog_03_final_list1_OnCompleteRomashka"))])),
+    (at(41), "a find lingers a second at its place with its list name", "play", ("story", [
+        (at(7.5), "shot {shot}", shot_of_scene("cabin_hog_03_final", ["shell"]))])),
+    (at(41), "the lamp flies into the pool lit, in its fly state", "play", ("story", [
+        (at(10.9), "shot {shot}", shot_of(lambda layout: {"size": layout["logical_size"], "rects": {
+            "lamp_fly": {"rect": [934, 649, 20, 20], "colour": [255, 230, 120]}}}))])),
     (40, "the open door leads to the beach", "play", ("story", [
         (at(12.0), "click {x:cabin_2048/door} {y:cabin_2048/door}", action_started("beach_right_side", "OnCompleteLoad"))])),
     # The cabin's actions one by one, in a run that leaves for the beach and quits there, so that the
@@ -1575,6 +1640,33 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
         (at(2.0), "click {x:beach_right_side/path} {y:beach_right_side/path}",
          action_started("beach_right_side", "path.normal_OnClick_00_else")),
         (at(3.0), "key ctrl+q", progress_saved({("Main", "LastScene"): "scene:beach_right_side"}))])),
+    # Dora's panel slides away 4 s after the pointer leaves and comes back on a hover; her map shows the
+    # open beach with its gear, the grey place still to come, and takes her back to the cabin, whose map
+    # only shows the notice.
+    (at(41), "the hovered panel stands shown", "play", ("the beach's panel and map", [
+        (at(1.0), "click {x:play} {y:play}", action_started("beach_right_side", "OnCompleteLoad")),
+        (at(1.5), "move {x:pool/slot1} {y:pool/slot1}", None),
+        (at(2.5), "shot {shot}", panel_shot(False))])),
+    (at(41), "4 s after the pointer leaves the panel has slid 100 px down, out of sight", "play", ("the beach's panel and map", [
+        (at(2.6), "move {x:beach_right_side/crab} {y:beach_right_side/crab}", None),
+        (at(6.7), "shot {shot}", panel_shot(True))])),
+    (at(41), "a hover brings the panel back", "play", ("the beach's panel and map", [
+        (at(7.0), "move {x:pool/slot1} {y:pool/slot1}", None),
+        (at(8.0), "shot {shot}", panel_shot(False))])),
+    (at(41), "the beach's map shows the open places, the grey one and the beach's gear", "play",
+     ("the beach's panel and map", [
+        (at(8.5), "click {x:board/map} {y:board/map}", None),
+        (at(9.4), "shot {shot}", map_shot(["cabin_2048", "beach_right_side", "beach_right_side.gear"])),
+        (at(9.4), "shot {shot}", shot_of(lambda layout: {"size": layout["logical_size"], "rects": {
+            "chapter_1_3": {"rect": layout["screens"]["map"]["rects"]["chapter_1_3"]["rect"],
+                            "colour": layout["screens"]["map"]["rects"]["chapter_1_3"]["grey"]}}}))])),
+    (at(41), "a click on the cabin travels there", "play", ("the beach's panel and map", [
+        (at(9.6), "click {x:map.cabin_2048} {y:map.cabin_2048}", action_started("cabin_2048", "OnEnter"))])),
+    (at(41), "the cabin's map shows the notice and closes", "play", ("the beach's panel and map", [
+        (at(11.5), "click {x:board/map} {y:board/map}", None),
+        (at(12.4), "shot {shot}", shot_of(map_notice_shot)),
+        (at(12.5), "click {x:map.close} {y:map.close}", None),
+        (at(13.5), "key ctrl+q", progress_saved({("Main", "LastScene"): "scene:cabin_2048"}))])),
     # Chapter 2: the minigame is won through the skip button, which fills in 10 s of minigame, then the
     # story video plays.
     (40, "the telescope opens its minigame", "play", ("story", [
@@ -1748,6 +1840,8 @@ def unknown_points(layout):
                 scene, slash, point = name.rpartition("/")
                 if slash and scene == "board":
                     known = point in board_points(layout)
+                elif slash and scene == "pool" and "pool" in layout:
+                    known = point in layout["pool"]["points"]
                 elif slash and scene in layout["scenes"]:
                     known = point in layout["scenes"][scene].get("points", {})
                 elif slash:

@@ -44,6 +44,17 @@ class Content(unittest.TestCase):
             with self.subTest(check):
                 self.assertEqual(problems, [])
 
+    def test_the_map_has_four_chapters_and_one_location_without_a_grey_picture(self):
+        with open(os.path.join(DEMO, "tree", "data.dat", "gui", "map_final", "layers.xml"), encoding="utf-8") as f:
+            names = set(re.findall(r'name="([^"]+)"', f.read()))
+        locations = {n[:-len("/in")] for n in names if re.fullmatch(r"chapter_\d/\d+/in", n)}
+        self.assertEqual({n.split("/")[0] for n in locations}, {f"chapter_{c}" for c in range(1, 5)})
+        self.assertEqual(sorted(l for l in locations if l + "/gr" not in names), ["chapter_1/1"])
+        # The table's cluster ids are the map's chapters 1 to 4, in order.
+        with open(os.path.join(DEMO, "tree", "res", "scenes.ini"), encoding="utf-8") as f:
+            ids = {int(m) for m in re.findall(r"^\s*(\d+)\s*_", f.read(), re.M)}
+        self.assertEqual(ids, {1, 2, 3, 4})
+
     def test_the_tree_is_what_the_pack_and_the_plain_folders_hold(self):
         with open(os.path.join(DEMO, "manifest.json")) as f:
             rows = json.load(f)

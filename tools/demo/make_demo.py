@@ -665,6 +665,34 @@ BOARD_IMAGES = [
 BOARD_MAP_FRAMES = [(f"int/map/ac_anim/{n}", (40 + 20 * n, 200 - 10 * n, 60 + 15 * n)) for n in range(1, 11)]
 
 
+# The inventory panel as the screen shows it shown: the back, six cells of 60 px 4 px apart inside
+# the panel's clip (277, 670, 502, 120), and the two arrow decorations. The panel stands at the back's
+# picture place less (164, 5), its cells at theirs less (164, 5); hidden it is 100 px lower.
+PANEL_BACK = ((280, 680, 460, 88), (90, 60, 40))
+PANEL_CELL = ((290, 690, 60, 60), (150, 110, 70))
+PANEL_ARROWS = [("int/items/left/in", (282, 700, 6, 40), (200, 180, 120)),
+                ("int/items/right/in", (732, 700, 6, 40), (200, 180, 120))]
+
+
+def panel_rows():
+    """The panel's layers of the interface set at their picture places."""
+    up = lambda r: (r[0] - BOARD_OFFSET, r[1] + 5, r[2], r[3])  # noqa: E731
+    (bx, by, bw, _), back = PANEL_BACK
+    return [("int/items/back", (bx - BOARD_OFFSET, by + 5, bw, LOGICAL_SIZE[1] - by - 5), back),
+            ("int/items/cell", up(PANEL_CELL[0]), PANEL_CELL[1])] + [(n, up(r), c) for n, r, c in PANEL_ARROWS]
+
+
+def pool_layout():
+    """Where the panel shows, for the playthrough: its rectangle (flights aim at its point at half the
+    width and 0.9 of the height), its back, and the middle of each of the six cells."""
+    (x, y, w, _), back = PANEL_BACK
+    height = LOGICAL_SIZE[1] - y - 5
+    (cx, cy, cw, ch), cell = PANEL_CELL
+    points = {f"slot{i + 1}": [cx + 64 * i + cw // 2, cy + ch // 2] for i in range(6)}
+    return {"panel": [x, y, w, height], "back": {"rect": [x, y, w, height - 4], "colour": list(back)},
+            "cell": {"rect": [cx, cy, cw, ch], "colour": list(cell)}, "points": points}
+
+
 def lighter(rgb):
     return tuple(min(255, c + 50) for c in rgb)
 
@@ -702,7 +730,7 @@ def write_interface_set(stage):
     w, h = FRAME_SIZE
     own = [("closeup_frame/frame", (0, 0, w, h), layer_picture_pixels(w, h, FRAME_COLOUR, 255, FRAME_HOLE))]
     own += [(f"closeup_frame/close/{k}", CLOSE_RECT, c) for k, c in CLOSE_COLOURS.items()]
-    own += board_rows()
+    own += board_rows() + panel_rows()
     names = {name for name, _, _ in own}
     others = [row for path, rows in story.set_placeholders() if path == INTERFACE for row in rows if row[0] not in names]
     write_layer_folder(os.path.join(stage, INTERFACE), others + own)
@@ -1292,11 +1320,14 @@ def build(stage, tools):
             "question_dialog": question_dialog_screen(stage),
             **tutorial,
             **closeup_screens(),
+            # The chapter map over the scene, opened by the board's map button.
+            "map": story.map_layout(),
         },
         "story": story_layout,
         "media": media_layout,
         "game_shell": write_game_shell(stage),
         "board": board_layout(),
+        "pool": pool_layout(),
         "scenes": {"cabin_2048": cabin_layout(), **story_scenes},
     }
 

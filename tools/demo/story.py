@@ -41,16 +41,71 @@ def buttons(*prefixes):
     return [f"{p}{state}" for p in prefixes for state in ("in", "ac", "pr")]
 
 
+# The map: (chapter, number) -> (x, y) of each location's 120 x 90 button. The start scene's has no
+# grey picture: nothing opens it on the map (the player starts there), so it stays a button. Chapter 1
+# has a third place the table names no scene for yet: a grey picture only.
+MAP_BACK = (112, 84, 800, 600)
+MAP_LOCATION_SIZE = (120, 90)
+MAP_LOCATIONS = {(1, 1): (200, 420), (1, 2): (460, 300), (1, 3): (700, 160),
+                 (2, 1): (300, 250), (3, 1): (420, 330), (4, 1): (520, 260)}
+MAP_NO_GREY = {(1, 1)}
+MAP_COLOURS = {"in": (150, 120, 70), "ac": (200, 170, 110), "gr": (110, 110, 110)}
+MAP_FRAME = [("back", MAP_BACK, (225, 205, 160)), ("title", (362, 100, 300, 40), (160, 120, 80)),
+             ("close/in", (862, 100, 30, 30), (170, 40, 40)), ("close/ac", (862, 100, 30, 30), (230, 90, 90)),
+             ("close/pr", (862, 100, 30, 30), (120, 20, 20)), ("gear", (140, 600, 32, 32), (90, 90, 90)),
+             ("hog", (140, 640, 32, 32), (200, 60, 60)), ("text1", (182, 600, 220, 32), (225, 205, 160)),
+             ("text2", (182, 640, 220, 32), (225, 205, 160))]
+MAP_PATH_COLOUR = (120, 90, 50)
+
+
+def map_paths():
+    """Between two locations of a chapter one path picture, named by the first's number."""
+    out = []
+    for (c, k), (x, y) in sorted(MAP_LOCATIONS.items()):
+        after = MAP_LOCATIONS.get((c, k + 1))
+        if after:
+            x0, x1 = sorted((x + 60, after[0] + 60))
+            y0, y1 = sorted((y + 45, after[1] + 45))
+            out.append((f"chapter_{c}/{k}", (x0, y0, max(8, x1 - x0), max(8, y1 - y0)), MAP_PATH_COLOUR))
+    return out
+
+
+def map_set_rows():
+    """The map's pictures with their places: its frame, and for each chapter its locations (a button,
+    with a grey picture but one) numbered from 1, and the paths between them."""
+    rows = list(MAP_FRAME)
+    w, h = MAP_LOCATION_SIZE
+    for (c, k), (x, y) in sorted(MAP_LOCATIONS.items()):
+        for part in ("in", "ac") + (() if (c, k) in MAP_NO_GREY else ("gr",)):
+            rows.append((f"chapter_{c}/{k}/{part}", (x, y, w, h), MAP_COLOURS[part]))
+    return rows + map_paths()
+
+
 def map_layers():
-    """The map's pictures: its frame, and for each chapter its locations (a button with a grey picture)
-    numbered from 1 and the paths between them."""
-    layers = ["back", "title", *buttons("close/"), "gear", "hog", "text1", "text2"]
-    for chapter in sorted({c for c, _, _ in SCENES_MAP}):
-        count = sum(1 for c, _, _ in SCENES_MAP if c == chapter)
-        for k in range(1, count + 1):
-            layers += [f"chapter_{chapter}/{k}/in", f"chapter_{chapter}/{k}/ac", f"chapter_{chapter}/{k}/gr"]
-        layers += [f"chapter_{chapter}/{k}" for k in range(1, count)]
-    return layers
+    return [name for name, _, _ in map_set_rows()]
+
+
+def map_layout():
+    """Where the map shows what, for the playthrough: each location's rectangle and its centre, the
+    close button, the notice and the gear the map draws on an open location with a hint (59 px in from
+    its bottom-right corner)."""
+    w, h = MAP_LOCATION_SIZE
+    table = {(c, k): n for c, k, n in SCENES_MAP}
+    rects, points = {}, {}
+    for (c, k), (x, y) in sorted(MAP_LOCATIONS.items()):
+        key = table.get((c, k), f"chapter_{c}_{k}")
+        grey = (c, k) not in MAP_NO_GREY
+        rects[key] = {"rect": [x + 4, y + 4, w - 8, h - 8], "chapter": c,
+                      "colour": list(MAP_COLOURS["in"]), "grey": list(MAP_COLOURS["gr"]) if grey else None}
+        # The gear is the placeholder picture "images/gear" (64 x 64) from 59 px in.
+        rects[key + ".gear"] = {"rect": [x + w - 59 + 4, y + h - 59 + 4, 16, 16],
+                                "colour": list(placeholder_colour(len("images/gear")))}
+        points[key] = [x + w // 2, y + h // 2]
+    cx, cy, cw, chh = MAP_FRAME[2][1]
+    points["close"] = [cx + cw // 2, cy + chh // 2]
+    bx, by, bw, bh = MAP_BACK
+    points["notice"] = [bx + bw // 2, by + bh // 2]
+    return {"size": [1024, 768], "points": points, "rects": rects, "back": list(MAP_BACK), "fade_updates": 34}
 
 
 def interface_layers():
@@ -360,6 +415,8 @@ BEACH = {
         ("main/totem_chest", (620, 420, 120, 100), (110, 70, 40)),
         ("main/path", (860, 200, 140, 360), (90, 120, 60)),
         ("main/crab", (140, 600, 80, 50), (220, 80, 40)),
+        ("main/shell", (560, 640, 40, 30), (240, 220, 230)),
+        ("main/shell_turned", (560, 640, 40, 30), (180, 150, 160)),
         ("main/tutor_arrow_hide", (330, 480, 24, 24), (255, 0, 255)),
     ],
     "items": [
@@ -382,6 +439,11 @@ BEACH = {
         ("crab", None, None, "", [
             flat_state("normal", "main/crab",
                        '<OnClick><Shake time="0.6"><Sound sound_name="crab_click"/></Shake></OnClick>'),
+        ]),
+        # Waits to be turned over: the hint the beach keeps, so the map shows its gear.
+        ("shell", None, None, "", [
+            flat_state("normal", "main/shell", '<OnClick><SetState new_state="turned"/></OnClick>'),
+            flat_state("turned", "main/shell_turned", "", 'no_hint="1"'),
         ]),
     ],
     "fields": [("main", "main/", 'type="scene"', '<VisibleGroup name="totem" mask="main/totem"/>')],
@@ -484,7 +546,7 @@ JUNGLE = {
 HOG_LAYERS = [("main/bg", (0, 0, 1024, 768), (60, 50, 70))] + [
     (f"main/{item}", (80 + 130 * i, 200 + 60 * (i % 3), 60, 50), (100 + 20 * i, 200 - 15 * i, 80 + 10 * i))
     for i, item in enumerate(["shell", "coin", "feather", "bottle", "rope1", "rope2", "lens"])] + [
-    ("main/lamp", (900, 600, 60, 90), (200, 170, 90))]
+    ("main/lamp", (900, 600, 60, 90), (200, 170, 90)), ("main/lamp_fly", (900, 600, 60, 90), (255, 230, 120))]
 
 HOG = {
     "name": HOG_SCENE, "ambient": "cabin", "attrs": f'is_frog="1" exit_scene="{START_SCENE}"',
@@ -492,7 +554,9 @@ HOG = {
     "items": [(item, None, None, "", [flat_state(
         "normal", f"main/{item}", '<OnClick><Sound sound_name="found_item"/><SetState new_state="off"/></OnClick>')])
         for _, items in HOG_FINDS for item in items] + [
-        ("lamp", None, None, "", [flat_state("normal", "main/lamp", "", 'no_hint="1"'), flat_state("pool", None)])],
+        ("lamp", None, None, "", [flat_state("normal", "main/lamp", "", 'no_hint="1"'), flat_state("pool", None),
+                                  # Lit while it flies into the pool.
+                                  flat_state("fly", "main/lamp_fly", "", 'no_hint="1"')])],
     "fields": [("main", "main/", 'type="scene"', "")],
     "children": [
         '<OnEnter><HogMode pos="0,668"/></OnEnter>',
@@ -500,7 +564,7 @@ HOG = {
             f'<RomashkaItem tag="{tag}" item="{items[0]}" in="1"/>' if len(items) == 1 else
             f'<RomashkaItem tag="{tag}">' + "".join(f'<RomashkaItemPart item="{i}"/>' for i in items) +
             "</RomashkaItem>" for tag, items in HOG_FINDS) +
-        '<Complete><ToPool item="lamp" new_state="pool"/></Complete></Romashka>',
+        '<Complete><ToPool item="lamp" new_state="pool" state_fly="fly"/></Complete></Romashka>',
     ],
 }
 
@@ -692,6 +756,7 @@ def write_story(stage, run_tool, tools, write_layer_folder, write_text, write_pn
         target = os.path.join(stage, "data.dat", *path.split("/")) + ".png"
         if not os.path.exists(target):
             write_png(target, w, h, placeholder_colour(len(path)))
+    write_layer_folder(os.path.join(stage, "data.dat", "gui", "map_final"), map_set_rows())
     for path, layers in set_placeholders():
         # A set that another part of the generator draws keeps its own pictures.
         if not os.path.exists(os.path.join(stage, path)):

@@ -3,6 +3,7 @@
 #include "Corvane/Core/Base/Log.h"
 #include "Corvane/Core/Layer/Layer.h"
 #include "Corvane/Core/Psd/ImageContainer.h"
+#include "Corvane/Core/Render/Graphics.h"
 #include "Corvane/Framework/GameApplication.h"
 #include "Src/Game/Game.h"
 #include "Src/Game/SoundTable.h"
@@ -52,6 +53,17 @@ resource::ResPtr<render::Font> GameFont(int slot)
     if (!gGame || slot < 0 || slot >= Game::kFontCount || !gGame->mFonts[slot])
         return {};
     return gGame->mFonts[slot];
+}
+
+FontScope::FontScope(render::Graphics* graphics, int slot) : m_graphics(graphics), m_previous(graphics->font)
+{
+    if (render::Font* font = GameFont(slot).Get())
+        graphics->font = font;
+}
+
+FontScope::~FontScope()
+{
+    m_graphics->font = m_previous;
 }
 
 void PlayUiSound(const std::wstring& name)

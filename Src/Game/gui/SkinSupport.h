@@ -29,8 +29,10 @@ class ImageInfo;
 
 namespace render
 {
+class Font;
+class Graphics;
 class Image;
-}
+} // namespace render
 
 namespace skin
 {
@@ -51,6 +53,20 @@ float NormalAlpha(float overFade);
 
 // The game's font of a slot, empty while it is not loaded.
 resource::ResPtr<render::Font> GameFont(int slot);
+
+// Draws with the game's font of the slot, or the graphics' own when that is not loaded.
+class FontScope
+{
+public:
+    FontScope(render::Graphics* graphics, int slot);
+    ~FontScope();
+    FontScope(const FontScope&) = delete;
+    FontScope& operator=(const FontScope&) = delete;
+
+private:
+    render::Graphics* m_graphics;
+    render::Font* m_previous;
+};
 
 // An interface sound by its name in the sound table; an unknown name plays nothing.
 void PlayUiSound(const std::wstring& name);

@@ -30,23 +30,7 @@ void Measure(render::Font* font, const std::wstring& text, float layoutWidth, fl
     measure->heightOut = &height;
 }
 
-// Draws with the game's font of the slot, or the graphics' own when that is not loaded.
-class FontScope
-{
-public:
-    FontScope(render::Graphics* graphics, int slot) : m_graphics(graphics), m_previous(graphics->font)
-    {
-        if (render::Font* font = skin::GameFont(slot).Get())
-            graphics->font = font;
-    }
-    ~FontScope() { m_graphics->font = m_previous; }
-    FontScope(const FontScope&) = delete;
-    FontScope& operator=(const FontScope&) = delete;
-
-private:
-    render::Graphics* m_graphics;
-    render::Font* m_previous;
-};
+using skin::FontScope;
 
 float Clamped(float alpha)
 {

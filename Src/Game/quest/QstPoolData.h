@@ -2,7 +2,7 @@
 
 #include <functional>
 #include <list>
-#include <map>
+#include <utility>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,9 +10,15 @@
 class PsdItemSet;
 class TiXmlElement;
 
+namespace math
+{
+class Transform2D;
+}
+
 namespace render
 {
 class Graphics;
+class Image;
 class ParticleEmitter;
 } // namespace render
 
@@ -76,32 +82,94 @@ public:
     QstPoolData* m_pool = nullptr;
 };
 
-// An item on its way into the pool. For now it arrives at its first update: the action group runs
-// in the current scene, then the arrival callback; both exactly once, also when it is deleted
-// before it arrived.
-class QstPoolItemFly : public QstPoolItemExtBase
+// Hears a flight start and end.
+class FlyToPoolListener
 {
 public:
-    QstPoolItemFly(QstItem* item, const std::wstring& state, const float from[2], const float to[2],
-                   const std::wstring& action, const std::wstring& flyState, bool longFade,
-                   const std::wstring& label);
+    virtual ~FlyToPoolListener() = default;
+    virtual void FlyStart() = 0;
+    virtual void FlyEnd() = 0;
+};
+
+// The motion of an item into the pool: it lingers at its start for the fade time while a fade value
+// rises and falls, then moves to the end in distance / 500 seconds, x running ahead of y (the sine
+// of the eased progress), so the path curves.
+class FlyToPool
+{
+public:
+    static constexpr float kSpeed = 500.0f;
+
+    enum Phase
+    {
+        PHASE_ARRIVED = 0,
+        PHASE_LINGER = 1,
+        PHASE_FLYING = 2,
+    };
+
+    // The long fade lingers 1.0 s, the short 0.3 s.
+    FlyToPool(FlyToPoolListener* listener, bool longFade);
+    // A flight that has not arrived still gives its end report.
+    ~FlyToPool();
+    FlyToPool(const FlyToPool&) = delete;
+    FlyToPool& operator=(const FlyToPool&) = delete;
+
+    void Start(const float from[2], const float to[2], bool withFade, bool paused);
+    void Update(float dt);
+
+    bool m_active = false;
+    FlyToPoolListener* m_listener;
+    int m_phase = PHASE_LINGER;
+    float m_position[2] = {0.0f, 0.0f};
+    float m_start[2] = {0.0f, 0.0f};
+    float m_end[2] = {0.0f, 0.0f};
+    float m_duration = 0.0f;
+    float m_fadeTime;
+    float m_elapsed = 0.0f;
+    bool m_arrived = false;
+    float m_progress = 0.0f;
+    float m_alpha = 0.0f;
+};
+
+// An item on its way into the pool, drawn along its flight (in its fly state when it has one) with
+// its hidden-object list name while it lingers. On arrival, or when deleted before, the action group
+// runs in the current scene, then the arrival callback; both exactly once.
+class QstPoolItemFly : public QstPoolItemExtBase, public FlyToPoolListener
+{
+public:
+    static constexpr const wchar_t* kLabelSection = L"Hog";
+    static constexpr int kLabelFont = 10;
+
+    // The picture set is not used.
+    QstPoolItemFly(PsdItemSet* pictures, QstItem* item, const std::wstring& state, const float from[2],
+                   const float to[2], const std::wstring& action, bool withFade, const std::wstring& flyState,
+                   bool longFade, const std::wstring& label);
     ~QstPoolItemFly() override;
 
+    void Draw(render::Graphics* graphics) override;
     void Update(float dt) override;
-    void FlyEnd();
-    // Forgets the action and the callback: the pool that would hear of the arrival is going.
+    void FlyStart() override {}
+    void FlyEnd() override;
+    // Forgets the action and the callback.
     void Abandon() { m_ended = true; }
 
+    const FlyToPool& GetFlight() const { return *m_flight; }
+    QstItemStateDraw* GetDrawing() const { return m_drawing.get(); }
+    QstItemStateDraw* GetFlyDrawing() const { return m_flyDrawing.get(); }
+
+    std::unique_ptr<QstItemStateDraw> m_drawing;
+    std::unique_ptr<QstItemStateDraw> m_flyDrawing;
+    std::unique_ptr<FlyToPool> m_flight;
     QstItem* m_item;
-    std::wstring m_state;
+    std::function<void(QstItem*)> m_onArrived;
+    std::wstring m_action;
     float m_from[2];
     float m_to[2];
-    std::wstring m_action;
-    std::wstring m_flyState;
-    bool m_longFade;
+    bool m_hasFlyDrawing = false;
     std::wstring m_label;
-    std::function<void(QstItem*)> m_onArrived;
     bool m_ended = false;
+
+private:
+    void Place();
 };
 
 // One record of a carried item, as the hint search collects them.
@@ -140,6 +208,13 @@ public:
 
     void StartHighlight();
     void StopHighlight();
+    // The highlight follows the entry's centre.
+    void Update(float dt);
+    // Only a visible entry: the drawing under the transform, then the highlight.
+    void Draw(render::Graphics* graphics, const math::Transform2D& transform);
+    void SetCenter(float x, float y);
+    // Fit scale = scale times the fit of the drawing into (w - 20, h - 20), at most 1.
+    void FitScale(float scale, float width, float height);
 
     bool HasDrawing() const;
     QstItemState* GetState() const;
@@ -207,7 +282,7 @@ public:
     void RegisterWidget(QstPoolWidget* widget, AddItemDelegate addItem);
     void UnregisterWidget(QstPoolWidget* widget);
     // Hands the extension item to the most recently registered widget, whose board owns it from
-    // then on; with no widget it is deleted at once (a flight still arrives).
+    // then on; with no widget it is deleted at once (a flight arrives there and then).
     void NotifyWidgets(QstPoolItemExtBase* item);
     size_t GetWidgetCount() const { return m_widgets.size(); }
 
@@ -248,20 +323,48 @@ public:
     void OnFlightArrived(QstItem* item);
     // Occupied places first, in order; max(6, entries) places kept.
     void CompactPlaces();
-    // Once a frame: the highlight's time and compaction once hidden.
-    void Update(float dt);
+    // ---- The panel
+    static constexpr float kMargin = 5.0f;
+    static constexpr int kSlideHeight = 100;
+    static constexpr float kShowTime = 3.0f;
+    static constexpr int kGap = 4;
+    // The panel's own cells window, in logical screen coordinates.
+    static constexpr float kClipRect[4] = {277.0f, 670.0f, 502.0f, 120.0f};
+    // Places the row pans across; Scroll steps within the same window.
+    static constexpr int kWindowPlaces = 1000;
 
-    // ---- The panel's drawing and pointer (the slots a pool widget forwards to). Until the panel
-    // is drawn, they draw nothing and take no pointer.
-    virtual bool IsPointInside(int x, int y);
+    // Slide hidden, velocity 0, the pointer long gone.
+    void Reset();
+    // Takes the panel's pictures from the board's picture set (once) and lays out the panel and
+    // the places. A missing picture is logged once and then neither drawn nor hit-tested.
+    void LoadImages();
+    // Once a frame: slide, pan, highlight, scales and the row; the items no widget took; compaction
+    // once fully hidden.
+    void Update(float dt);
+    // The slots a pool widget forwards to.
+    virtual void Draw(render::Graphics* graphics);
+    virtual void DrawDrag(render::Graphics* graphics);
+    // 0 one place left, 1 one place right (within the 1000-place window); nothing calls it.
+    virtual void Scroll(int direction);
+    virtual bool IsPointInside(int x, int y) const;
     virtual void OnMouseMove(int x, int y);
     virtual void OnMouseDrag(int x, int y);
     virtual void OnMouseLeave();
-    // Whether the pool took the press.
-    virtual bool OnMouseDown(int x, int y, int a, int b);
-    virtual void OnMouseUp(int x, int y, int a, int b);
-    virtual void Draw(render::Graphics* graphics);
-    virtual void DrawDrag(render::Graphics* graphics);
+    // Handled? A press that does not find the pointer inside only marks it inside.
+    virtual bool OnMouseDown(int x, int y, int, int);
+    virtual void OnMouseUp(int, int, int, int) {}
+    // Panel-relative: the place's drawn rectangle and the half of each neighbouring gap next to it,
+    // within the strip.
+    bool IsPlaceUnderPoint(const QstPoolPlace& place, float rx, float ry, const QstPoolPlace* previous,
+                           const QstPoolPlace* next) const;
+    // The first place under the panel-relative point, or null.
+    QstPoolPlace* FindPlaceAt(float rx, float ry);
+    // (cell x + index * gap, cell y, cell width, cell height).
+    void GetPlaceRect(int index, int out[4]) const;
+    // slide height * (0.5 - 0.5 * cos(pi * slide)).
+    float GetSlideOffset() const;
+    const QstPoolPlace* GetHoveredPlace() const { return m_hovered; }
+
     // A minigame message shows: the panel keeps out of its way.
     void SetMinigameMessageShown(bool shown) { m_suppressed = shown; }
 
@@ -282,17 +385,48 @@ public:
     QstPoolItemDrag* m_dragItem = nullptr;
     QstItem* m_pendingDrag = nullptr;
     std::wstring m_dropAction;
-    // The cell and the gap new places are laid out with; the panel's pictures set them.
-    int m_cellRect[4] = {0, 0, 0, 0};
-    int m_gap = 4;
-    // 0 fully shown, 1 fully hidden; the panel moves it.
+    float m_margin = kMargin;
+    render::Image* m_framePicture = nullptr;
+    float m_frameOffset[2] = {0.0f, 0.0f};
+    render::Image* m_backPicture = nullptr;
+    render::Image* m_paperPicture = nullptr;
+    int m_paperRect[4] = {0, 0, 0, 0};
+    int m_slideHeight = kSlideHeight;
+    // 0 fully shown, 1 fully hidden.
     float m_slide = 1.0f;
+    float m_showVelocity = 0.0f;
+    float m_sincePointerLeft = kShowTime;
+    float m_showTime = kShowTime;
+    float m_panX = 0.0f;
+    float m_panSpeed = 0.0f;
+    render::Image* m_leftPicture = nullptr;
+    int m_leftRect[4] = {0, 0, 0, 0};
+    render::Image* m_rightPicture = nullptr;
+    int m_rightRect[4] = {0, 0, 0, 0};
+    render::Image* m_cellPicture = nullptr;
+    // Panel-relative once the pictures are laid out.
+    int m_cellRect[4] = {0, 0, 0, 0};
+    int m_gap = kGap;
+    int m_stripRect[4] = {0, 0, 0, 0};
+    float m_hoverScale = 1.0f;
+    float m_otherScale = 1.0f;
+    float m_neighbourScale = 1.0f;
+    float m_scrollOffset = 0.0f;
+    int m_firstVisible = 0;
     // Screen rectangle of the panel; flights aim at its lower middle.
     int m_panelRect[4] = {0, 0, 0, 0};
+    bool m_pointerInside = false;
+    // A minigame message is shown: the panel slides out and shows no tooltip.
     bool m_suppressed = false;
-    QstScene* m_scene = nullptr;
+    // The scene the pool was made for, if the store still holds it.
+    QstScene* GetScene() const;
+    std::wstring m_sceneName;
 
 private:
+    void TakePicture(render::Image*& picture, const wchar_t* name);
+    void ComputeScales(float& other, float& neighbour) const;
+    void LayOutRow(float dt, float rx, float ry);
+
     std::list<std::unique_ptr<QstPoolPlace>> m_places;
     RunActionHandler m_runAction;
     ClickHandler m_onClick;
@@ -300,8 +434,11 @@ private:
     bool m_compactPending = false;
     QstItem* m_highlighted = nullptr;
     float m_highlightTime = 0.0f;
-    // In registration order.
+    // In registration order; the newest widget's board owns what the pool hands out.
     std::vector<std::pair<QstPoolWidget*, AddItemDelegate>> m_widgets;
+    QstPoolPlace* m_hovered = nullptr;
+    // Arrival callbacks of flights that outlive the pool check it.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace Sexy

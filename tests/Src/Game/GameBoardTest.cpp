@@ -69,6 +69,11 @@ std::vector<LayerRow> InterfaceRows(const std::string& without = "")
     rows.push_back({"int/minigame_back", 100, 650, 300, 100, ind++});
     rows.push_back({"int/items/paper_back", 150, 660, 200, 80, ind++});
     rows.push_back({"int/items/frame", 140, 650, 220, 100, ind++});
+    // The inventory panel's own pictures.
+    rows.push_back({"int/items/back", 400, 660, 600, 108, ind++});
+    rows.push_back({"int/items/cell", 450, 680, 60, 60, ind++});
+    rows.push_back({"int/items/left/in", 410, 690, 20, 40, ind++});
+    rows.push_back({"int/items/right/in", 970, 690, 20, 40, ind++});
     std::erase_if(rows, [&without](const LayerRow& row) { return row.name == without; });
     return rows;
 }
@@ -361,8 +366,11 @@ TEST_F(GameBoardTest, AMissingInterfaceImageIsNotDrawnAndTheSetMissingLeavesOnly
     EXPECT_TRUE(test::WriteLayerFolder("data.dat/gui/interface_final", InterfaceRows("int/items/frame")));
     GameBoard& board = Make();
     ASSERT_NE(board.GetScene(), nullptr);
-    ASSERT_EQ(m_log.entries.size(), 1u);
-    EXPECT_NE(m_log.entries[0].find(L"int/items/frame"), std::wstring::npos);
+    // The board's line, and the pool's when it had not taken its frame before.
+    ASSERT_GE(m_log.entries.size(), 1u);
+    ASSERT_LE(m_log.entries.size(), 2u);
+    for (const std::wstring& entry : m_log.entries)
+        EXPECT_NE(entry.find(L"int/items/frame"), std::wstring::npos);
     DrawBoth();
     // Drawn: the paper (150, 660) moved 164 left; not drawn: the frame (140, 650).
     const auto boxes = quest_test::DrawnBoxes();
@@ -679,6 +687,11 @@ TEST_F(GameBoardTest, TheHintButtonAsksTheSceneOnlyWhenChargedAndAllowed)
 
 TEST_F(GameBoardTest, TheButtonsOpenTheirWindowsAndTheWindowsCloseThroughTheBoard)
 {
+    // The map's pictures: its back and close button are all it needs to open.
+    EXPECT_TRUE(test::WriteLayerFolder("data.dat/gui/map_final",
+                                       {{"back", 100, 50, 800, 600, 0}, {"close/in", 860, 60, 30, 30, 1},
+                                        {"close/ac", 860, 60, 30, 30, 2}, {"close/pr", 860, 60, 30, 30, 3}}));
+    Sexy::GameControllerCommon::Instance()->DeletePictureSets();
     GameBoard& board = Make();
     widget::FrameManager* frames = game->GetFrameManager();
     // Shown, as the game shows it; the test keeps it.

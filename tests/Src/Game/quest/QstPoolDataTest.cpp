@@ -92,6 +92,13 @@ protected:
 
 using Row = std::vector<std::wstring>;
 
+// Frames of 1/60 s of the widget for that long: a flight lingers, then flies in.
+void RunWidget(QstPoolWidget& widget, float seconds)
+{
+    for (int frame = 0; frame < int(seconds * 60.0f + 0.5f); ++frame)
+        widget.Update(1.0f / 60.0f);
+}
+
 // ---- the model
 
 TEST_F(QstPoolTest, AnItemGoesInOnceWithItsFirstState)
@@ -134,7 +141,7 @@ TEST_F(QstPoolTest, WithoutAFlightTheEntryShowsAtOnceWithOneOnArrival)
     EXPECT_EQ(second.scale, 1.0f);
     EXPECT_FALSE(second.entry->IsVisible());
     EXPECT_EQ(knife->GetStateName(), L"pool");
-    widget.Update(0.016f);
+    RunWidget(widget, 4.0f);
     EXPECT_TRUE(second.entry->IsVisible());
 }
 
@@ -153,12 +160,12 @@ TEST_F(QstPoolTest, AHiddenObjectFoundFliesButStaysOutOfThePool)
     // A free place may have been added at the end; nothing else changes.
     EXPECT_EQ(Places(pool), (Row{L"key", L"-"}));
     EXPECT_FALSE(cellar->GetCurrentRomashka()->m_items[0]->m_isFound);
-    widget.Update(0.016f);
+    RunWidget(widget, 4.0f);
     EXPECT_TRUE(cellar->GetCurrentRomashka()->m_items[0]->m_isFound);
     EXPECT_FALSE(pool.HasItem(coin));
     // An object of another list is not this list's find: it shows in the pool on arrival.
     pool.AddItem(bead, L"pool", L"", L"", nullptr, false, nullptr, nullptr, true);
-    widget.Update(0.016f);
+    RunWidget(widget, 4.0f);
     EXPECT_EQ(Places(pool), (Row{L"key", L"bead"}));
     EXPECT_TRUE(pool.GetEntry(bead)->IsVisible());
     EXPECT_FALSE(cellar->m_romashkas[L"other"]->m_items[0]->m_isFound);
