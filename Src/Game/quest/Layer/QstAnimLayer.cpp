@@ -376,6 +376,13 @@ void QstAnimLayer::DoShow()
     m_time = 0.0f;
 }
 
+void QstAnimLayer::DoStartUnshown()
+{
+    // A frame without play is a restored animation that stands still where it stopped.
+    if (m_isStopped && !m_curFrame)
+        DoShow();
+}
+
 bool QstAnimLayer::DoIsPointVisible(int x, int y)
 {
     return DoIsContainsPoint(x, y) && FrameHit(m_curFrame, x, y);
@@ -384,7 +391,7 @@ bool QstAnimLayer::DoIsPointVisible(int x, int y)
 void QstAnimLayer::DoGetAvailSteps(std::list<SAvailClick>& clicks, bool /*allow*/, int depth,
                                    QstFieldItemLayer* fieldLayer)
 {
-    if (m_isStopped || m_animData->m_isLoop)
+    if (m_isStopped || m_animData->m_isLoop || m_data->m_isDisabled)
         return;
     AddLayerClickStep(clicks, depth, fieldLayer, m_animData->m_isForceHint);
 }

@@ -178,6 +178,19 @@ bool QstFieldItemLayer::IsActive(bool a, bool /*b*/, bool c, bool d, bool e) con
     return m_layer->m_isVisible || c;
 }
 
+void QstFieldItemLayer::Update(float dt)
+{
+    // Not when the scene is read: a movie would take the game's movie flag, and what plays
+    // should start when the player can see it.
+    if (m_isStartPending)
+    {
+        m_isStartPending = false;
+        if (IsShown())
+            m_layer->DoStartUnshown();
+    }
+    QstFieldLayer::Update(dt);
+}
+
 void QstFieldItemLayer::DoMouseDown(int x, int y)
 {
     if (!m_layer || m_layer->m_data->m_isDisabled || m_layer->IsFading())
@@ -241,10 +254,13 @@ QstItemState* QstFieldItemLayer::DoGetExitZone(std::wstring& targetScene)
 void QstFieldItemLayer::DoGetAvailSteps(const std::vector<SInPoolItem>& carried, SAvailClicks& clicks,
                                         SAvailUses& uses, bool allow, int depth)
 {
-    if (!IsShown() || m_layer->m_data->m_isDisabled || !m_state)
+    if (!IsShown() || !m_state)
         return;
+    // A disabled layer offers no click or use of its own; its runtime layer still answers for
+    // itself (a movie, disabled since it never takes clicks, offers the state's click while it is
+    // still to watch).
     QstItem* item = m_state->GetItem();
-    if (m_layer->m_data->m_isMouseVisible && item)
+    if (!m_layer->m_data->m_isDisabled && m_layer->m_data->m_isMouseVisible && item)
     {
         // The item may have moved on from the state this layer belongs to.
         QstItemState* current = item->GetState(std::wstring());
@@ -327,6 +343,9 @@ math::Point2<float> QstFieldItemLayer::GetFieldOffset() const
 
 void QstFieldItemLayer::SetVisible(bool visible, bool immediately)
 {
+    // Hidden, its next show starts it.
+    if (!visible)
+        m_isStartPending = false;
     if (m_layer)
         m_layer->SetVisible(visible, immediately);
 }

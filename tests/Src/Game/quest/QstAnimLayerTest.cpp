@@ -6,6 +6,7 @@
 #include "Corvane/Core/Render/Image.h"
 #include "Src/Game/Game.h"
 #include "Src/Game/quest/Layer/QstAnimLayer.h"
+#include "Src/Game/quest/Layer/QstField.h"
 #include "Src/Game/quest/Layer/QstFieldLayer.h"
 #include "Src/Game/quest/Layer/QstMultiAnimLayer.h"
 #include "Src/Game/quest/PsdItemSet.h"
@@ -518,6 +519,7 @@ TEST_F(AnimScenes, ARunningOnceAnimationOffersItsStatesClickAtTheFront)
         {"<State name=\"open\"><Anim anim_mask=\"door/anim/\"/></State>", true, 2, L"", L""},
         {"<State name=\"open\"><Anim anim_mask=\"door/anim/\"/></State>", false, 1, L"", L""},
         {"<State name=\"open\"><Anim anim_mask=\"door/anim/\" loop=\"1\"/></State>", true, 1, L"", L""},
+        {"<State name=\"open\"><Anim anim_mask=\"door/anim/\" disabled=\"1\"/></State>", true, 1, L"", L""},
         {"<State name=\"open\" no_hint=\"1\"><Anim anim_mask=\"door/anim/\"/></State>", true, 1, L"", L""},
         {"<State name=\"open\" no_hint=\"1\"><Anim anim_mask=\"door/anim/\" force_hint=\"1\"/></State>", true, 2,
          L"", L""},
@@ -631,6 +633,81 @@ TEST_F(AnimScenes, ARunningAnimationOfTheStartStateComesBackFromItsSavedState)
     EXPECT_EQ(anim2->m_curFrame, &anim2->m_animData->m_frames[2]);
     anim2->DoUpdate(0.05f);
     EXPECT_EQ(anim2->m_curFrame, &anim2->m_animData->m_frames[3]) << "it goes on from its time";
+}
+
+TEST_F(AnimScenes, TheStartStatesAnimationsRunFromTheirFieldsFirstUpdateUnlessARestoreSaysOtherwise)
+{
+    const std::string state = "<State name=\"open\"><Anim anim_mask=\"door/anim/\"/><MultiAnim time1=\"5\" "
+                              "time2=\"1\"><AnimItem anim_mask=\"bird/idle/\" loop=\"1\"/></MultiAnim></State>";
+    const struct
+    {
+        const char* what;
+        const char* saved; // the state's saved layers, or none
+        bool running;
+        int frame;
+        float time;
+    } cases[] = {
+        {"a fresh scene", nullptr, true, 0, 0.03f},
+        {"saved before its first update", "<State/>", true, 0, 0.03f},
+        {"saved running", "<State><Layer play=\"1\" time=\"0.125\" idx=\"0\"/></State>", true, 3, 0.155f},
+        {"saved after its one pass", "<State><Layer time=\"0.3\" idx=\"0\"/></State>", false, 4, 0.3f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        // The bird's frames stand in a field of their own.
+        WriteScene("clock", "<Scene ambient_sounds=\"x\"><Item name=\"door\" start_state=\"open\">" + state +
+                                "</Item><Field name=\"main\" mask=\"door/\"/><Field name=\"perch\" "
+                                "mask=\"bird/\"/></Scene>");
+        auto scene = std::make_unique<QstScene>(L"clock");
+        ASSERT_TRUE(scene->Init()) << scene->GetLoadError();
+        QstItemState* open = scene->GetItem(L"door")->GetState(L"open");
+        ASSERT_EQ(open->m_layers.size(), 2u);
+        auto* anim = dynamic_cast<QstAnimLayer*>(open->m_layers.front()->GetLayer());
+        auto* multi = dynamic_cast<QstMultiAnimLayer*>(open->m_layers.back()->GetLayer());
+        ASSERT_TRUE(anim && multi);
+        if (c.saved)
+        {
+            Element e(c.saved);
+            ASSERT_TRUE(open->LoadFromProfile(e.View()));
+        }
+        scene->GetField(L"main")->Update(0.03f);
+        scene->GetField(L"perch")->Update(0.03f);
+        EXPECT_EQ(!anim->m_isStopped, c.running);
+        EXPECT_EQ(anim->m_curFrame ? int(anim->m_curFrame - anim->m_animData->m_frames.data()) : -1, c.frame);
+        EXPECT_FLOAT_EQ(anim->m_time, c.time);
+        EXPECT_FALSE(multi->m_isStopped) << "the idle item runs";
+        EXPECT_NE(multi->m_curFrame, nullptr);
+        // Later updates go on; only a show restarts it.
+        scene->GetField(L"main")->Update(0.05f);
+        EXPECT_FLOAT_EQ(anim->m_time, c.time + (c.running ? 0.05f : 0.0f));
+    }
+}
+
+TEST_F(AnimScenes, OnlyTheStateAnItemStartsInRunsAndAStateLeftFirstDoesNot)
+{
+    WriteScene("clock", "<Scene ambient_sounds=\"x\"><Item name=\"door\" start_state=\"open\">"
+                        "<State name=\"open\"><Anim anim_mask=\"door/anim/\"/></State>"
+                        "<State name=\"shut\"><Anim anim_mask=\"door/bell/\"/></State>"
+                        "</Item><Field name=\"main\" mask=\"door/\"/></Scene>");
+    QstScene scene(L"clock");
+    ASSERT_TRUE(scene.Init()) << scene.GetLoadError();
+    QstItem* door = scene.GetItem(L"door");
+    auto anim = [&](const wchar_t* name)
+    { return dynamic_cast<QstAnimLayer*>(door->GetState(name)->m_layers.front()->GetLayer()); };
+    ASSERT_TRUE(anim(L"open") && anim(L"shut"));
+    scene.GetField(L"main")->Update(0.03f);
+    EXPECT_FALSE(anim(L"open")->m_isStopped);
+    EXPECT_TRUE(anim(L"shut")->m_isStopped) << "a hidden state waits for its show";
+
+    // Left before the field ever updated, the start state does not start behind the player's back.
+    QstScene again(L"clock");
+    ASSERT_TRUE(again.Init());
+    QstItem* other = again.GetItem(L"door");
+    other->SetState(L"shut", true);
+    again.GetField(L"main")->Update(0.03f);
+    EXPECT_TRUE(dynamic_cast<QstAnimLayer*>(other->GetState(L"open")->m_layers.front()->GetLayer())->m_isStopped);
+    EXPECT_FALSE(dynamic_cast<QstAnimLayer*>(other->GetState(L"shut")->m_layers.front()->GetLayer())->m_isStopped);
 }
 
 // ---- multi-animations
