@@ -1039,6 +1039,10 @@ def play_scene(args, scene, options):
     return done.returncode, done.stdout.decode(errors="replace").splitlines()
 
 
+def near(a, b):
+    return all(abs(int(p) - int(q)) <= TOLERANCE for p, q in zip(a, b))
+
+
 def colour_at(path, x, y):
     width, height, step, rows = read_png(path)
     return list(rows[y][x * step:x * step + 3])
@@ -1122,6 +1126,31 @@ def command_closeups(args):
     x, y, w, h = moving["note"]["rect"]
     note = {tuple(colour_at(work("desk_a.png"), x + i, y + j)) for i in range(2, w - 2, 3) for j in range(2, h - 2, 3)}
     expect("the note is written on its card", len(note) > 2, f"{note}")
+
+    # The clock and the cat of the desk's start states play from the first look, without a saved
+    # state: two pictures a fifth of a second apart show two of the clock's frames filling its
+    # rectangle, and the cat shows one of its frames.
+    code, out = play_scene(args, scene, ["--open", field, "--frames", "90", "--script",
+                                         f"1.0 shot {work('desk_clock_a.png')}; 1.2 shot {work('desk_clock_b.png')}"])
+    clock = moving["clock"]
+    x, y, w, h = clock["rect"]
+    inside = [(x + i, y + j) for i in range(2, w - 2, 6) for j in range(2, h - 2, 6)]
+
+    def clock_frame(path):
+        """The index of the clock frame that fills the rectangle, or what was seen there."""
+        seen = {tuple(colour_at(path, px, py)) for px, py in inside}
+        frames = {i for i, c in enumerate(clock["colours"]) for s in seen if near(s, c)}
+        return next(iter(frames)) if len(frames) == 1 and all(
+            any(near(s, clock["colours"][f]) for f in frames) for s in seen) else seen
+
+    first, second = clock_frame(work("desk_clock_a.png")), clock_frame(work("desk_clock_b.png"))
+    expect("the clock plays from the first look, each frame at its rectangle",
+           code == 0 and isinstance(first, int) and isinstance(second, int) and first != second,
+           f"{first} then {second}")
+    # Every frame of the cat covers the middle of its first idle frame.
+    cx, cy, cw, ch = moving["cat"]["rects"][0]
+    cat = colour_at(work("desk_clock_a.png"), cx + cw // 2, cy + ch // 2)
+    expect("the cat shows a frame", any(near(cat, c) for c in moving["cat"]["colours"].values()), f"{cat}")
 
     # The plain minigame's skip button: a press before its countdown is full is lost, one after skips.
     puzzle = screens["cabin_puzzle"]

@@ -562,6 +562,7 @@ DESK_CLOCK_FRAME_TIME = 0.1
 DESK_PENDULUM = [(520, 350, 20, 80), (540, 346, 20, 84), (560, 350, 20, 80)]
 DESK_CAT_IDLE = [(320, 340, 48, 40), (320, 342, 48, 38)]
 DESK_CAT_WAVE = [(320, 320, 48, 60), (324, 316, 48, 64), (320, 320, 48, 60)]
+DESK_CAT_COLOURS = {"idle": (90, 90, 90), "wave": (120, 120, 120)}
 DESK_DUST_POINT = (700, 220)
 # The desk's back, where the close-up's rectangle begins.
 DESK_BACK = (300, 180)
@@ -576,9 +577,9 @@ def desk_layer_rows():
              for i in range(len(DESK_CLOCK_COLOURS), 0, -1)]
     rows += [(f"desk/pendulum/{i}", DESK_PENDULUM[i - 1], (200, 180, 120), "desk", "none")
              for i in range(len(DESK_PENDULUM), 0, -1)]
-    rows += [(f"desk/cat/idle/{i}", DESK_CAT_IDLE[i - 1], (90, 90, 90), "desk", "none")
+    rows += [(f"desk/cat/idle/{i}", DESK_CAT_IDLE[i - 1], DESK_CAT_COLOURS["idle"], "desk", "none")
              for i in range(len(DESK_CAT_IDLE), 0, -1)]
-    rows += [(f"desk/cat/wave/{i}", DESK_CAT_WAVE[i - 1], (120, 120, 120), "desk", "none")
+    rows += [(f"desk/cat/wave/{i}", DESK_CAT_WAVE[i - 1], DESK_CAT_COLOURS["wave"], "desk", "none")
              for i in range(len(DESK_CAT_WAVE), 0, -1)]
     rows.append(("desk/note", DESK_NOTE_RECT, (240, 232, 205), "desk", "none"))
     return rows
@@ -648,7 +649,8 @@ def desk_screen():
     """Where the desk's moving layers show, for the playthrough's pictures."""
     return {"clock": {"rect": list(DESK_CLOCK_RECT), "colours": [list(c) for c in DESK_CLOCK_COLOURS],
                       "frame_time": DESK_CLOCK_FRAME_TIME},
-            "cat": {"rects": [list(r) for r in DESK_CAT_IDLE + DESK_CAT_WAVE]},
+            "cat": {"rects": [list(r) for r in DESK_CAT_IDLE + DESK_CAT_WAVE],
+                    "colours": {k: list(c) for k, c in DESK_CAT_COLOURS.items()}},
             "dust": {"point": list(DESK_DUST_POINT), "radius": 24},
             "note": {"rect": list(DESK_NOTE_RECT), "text": DESK_NOTE_TEXT, "font": "Cambria18BI"}}
 
