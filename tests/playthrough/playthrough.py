@@ -1218,6 +1218,8 @@ STORY_RUNS = {
     "story": ({}, None),
     "story restart": ({"CORVANE_TRACE_SOUND": "1"}, "kept"),
     "beach without the lamp": ({}, "six_players"),
+    "quit mid-wait": ({}, None),
+    "quit mid-wait restart": ({}, "kept"),
     "LANG=de": ({"LANG": "de_DE.UTF-8"}, None),
     "LANG=fr": ({"LANG": "fr_FR.UTF-8"}, None),
 }
@@ -1240,6 +1242,10 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
                          r"^action start cabin_2048 door\.closed_OnClick$"))])),
     (38, "the key goes to the pool with journal record 1", "play", ("story", [
         (3.5, "click {x:cabin_2048/key} {y:cabin_2048/key}", action_done("cabin_2048", "key.normal_OnClick"))])),
+    (38, "the creaking floor's click ends once its random wait and its end group are over", "play", ("story", [
+        (5.6, "click {x:cabin_2048/floor} {y:cabin_2048/floor}",
+         all_of(in_order(r"^action start cabin_2048 floor\.normal_OnClick$", r"^action done cabin_2048 floor\.normal_OnClick$"),
+                logged(r"^action done cabin_2048 OnEnter$")))])),
     (41, "the key from the pool opens the door", "play", ("story",
         drag(5.0, "pool/slot1", "cabin_2048/door", action_done("cabin_2048", "key.pool_OnUse01")))),
     (28, "the sparkle leads into the hidden-object list", "play", ("story", [
@@ -1255,6 +1261,10 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
     (38, "the artefact goes to the pool and the totem chest appears", "play", ("story", [
         (13.0, "click {x:beach_right_side/artefact} {y:beach_right_side/artefact}",
          action_done("beach_right_side", "artefact.normal_OnClick"))])),
+    (38, "the crab's click ends after its shake and the shake's end group", "play", ("story", [
+        (13.3, "click {x:beach_right_side/crab} {y:beach_right_side/crab}",
+         in_order(r"^action start beach_right_side crab\.normal_OnClick$",
+                  r"^action done beach_right_side crab\.normal_OnClick$"))])),
     (40, "with the lamp in the pool the path leads on", "play", ("story", [
         (14.0, "click {x:beach_right_side/path} {y:beach_right_side/path}",
          action_done("beach_right_side", "path.normal_OnClick"))])),
@@ -1264,6 +1274,21 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
         (2.0, "click {x:beach_right_side/path} {y:beach_right_side/path}",
          action_started("beach_right_side", "path.normal_OnClick_00_else")),
         (3.0, "key ctrl+q", progress_saved({("Main", "LastScene"): "scene:beach_right_side"}))])),
+    (38, "the artefact goes into pool 1 and the totem is opened", "play", ("beach without the lamp", [
+        (2.4, "click {x:beach_right_side/artefact} {y:beach_right_side/artefact}",
+         all_of(action_done("beach_right_side", "artefact.normal_OnClick"),
+                stored_matches("Pools", "1", r".*beach_right_side:artefact.*"),
+                stored_matches("Main", "TotemOpen", "1")))])),
+    # The cabin's first creak waits 1 to 3 s after the player comes in: quitting half a second in
+    # keeps the time it has left, and a restart plays it out.
+    (38, "quitting while the cabin's first creak waits keeps the time it has left", "play", ("quit mid-wait", [
+        (1.0, "click {x:button} {y:button}", action_started("cabin_2048", "OnEnter")),
+        (1.6, "key ctrl+q", all_of(
+            progress_saved({("Main", "LastScene"): "scene:cabin_2048"}),
+            stored_matches("Scenes", "cabin_2048", r'(?s).*time_stay="(0\.[5-9]|[12](\.\d+)?)\d*".*')))])),
+    (38, "a restart resumes the creak, which ends with its time left", "play", ("quit mid-wait restart", [
+        (1.0, "click {x:button} {y:button}", logged(r"^action done cabin_2048 OnEnter$")),
+        (5.0, "key ctrl+q", stored_matches("Scenes", "cabin_2048", r'(?s)(?!.*time_stay).*'))])),
     # Chapter 2: the minigame is won through the skip button, then the story video plays.
     (40, "the telescope opens its minigame", "play", ("story", [
         (15.0, "click {x:viewing_platform_final/telescope} {y:viewing_platform_final/telescope}",
