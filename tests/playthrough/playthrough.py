@@ -1227,7 +1227,9 @@ STORY_RUNS = {
 STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for name in STORY_SCENES] + [
     (31, "every scene of the game is made, restored and prepared as a player's game starts", "all", None),
     (31, "the projector's close-up holds its movie, video and random sounds where the scene file puts them",
-     "media", None)] + [
+     "media", None),
+    (31, "the projector's film plays in its close-up, each end group runs once, a state saved mid-movie resumes "
+     "at its frame and one saved after the end plays nothing again", "media play", None)] + [
     (26, f"{name}'s pictures from the pack show its items in place", "draw", name) for name in STORY_SCENES] + [
     # The start scene.
     (37, "Play starts the start scene", "play", ("story", [
@@ -1412,6 +1414,79 @@ def media_problems(args, layout):
     return problems
 
 
+def media_play_problems(args, layout, work):
+    """The projector's film played in its close-up through cvscene, its state "play" restored (which
+    shows the movie and the video): the movie's cards around the screen's centre, the video's frames
+    in its rectangle, each end group once; a state saved mid-movie resumes at its frame, one saved
+    after the end plays nothing again."""
+    media = layout["media"]
+    movie, video, scene = media["movie"], media["video"], media["scene"]
+    env = dict(os.environ, CORVANE_TRACE_ACTIONS="1")
+    env.setdefault("ASAN_OPTIONS", "detect_leaks=0")
+    path = lambda name: os.path.join(work, name)  # noqa: E731
+
+    def run(restore, seconds, shots=(), state=None):
+        # A picture is always drawn: without a renderer the movie has nothing to load its cards into.
+        script = "; ".join(f"{t:g} shot {path(name)}" for t, name in shots or [(seconds - 0.1, "media_last.png")])
+        options = ["--restore", restore, "--frames", str(int(seconds * 60)), "--script", script]
+        done = subprocess.run([args.cvscene, os.path.join(args.resources, "data.dat.dat"), scene, *options,
+                               *(["--state", state] if state else [])], env=env, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, timeout=RUN_SECONDS)
+        return done.returncode, done.stderr.decode(errors="replace").splitlines()
+
+    def ends(lines, key):
+        return sum(1 for line in lines if line.endswith(f"action start {scene} {media[key]['end_group']}"))
+
+    play = path("media_play.xml")
+    with open(play, "w") as f:
+        f.write(f'<Scene draw_fields="{media["closeup"]}"><Item name="{media["item"]}" state="{media["state"]}"/></Scene>')
+    problems = []
+    # Two video frames a fifth of a second apart, once the close-up has faded in.
+    t1, t2 = 0.8, 1.0
+    code, lines = run(play, movie["seconds"] + 0.7, [(0.3, "media_movie.png"), (t1, "media_v1.png"),
+                                                     (t2, "media_v2.png")], path("media_end.xml"))
+    if code:
+        return [f"cvscene exit {code}: {lines[-3:]}"]
+    ox, oy = movie["origin"]
+    for card in movie["cards"]:
+        w, h = card["size"]
+        at = (int(ox + card["x"] + w / 2), int(oy + h / 2))
+        seen = colour_at(path("media_movie.png"), *at)
+        if not near(seen, card["colour"]):
+            problems.append(f"movie: card {card['mesh']} at {at} shows {seen}, {card['colour']} expected")
+    x, y = video["at"]
+    w, h = (int(s * k) for s, k in zip(video["size"], video["scale"]))
+    inside = [(x + i, y + j) for i in (2, w // 2, w - 3) for j in (2, h // 2, h - 3)]
+    outside = [(x - 3, y + h // 2), (x + w + 2, y + h // 2), (x + w // 2, y - 3), (x + w // 2, y + h + 2)]
+    frames = []
+    for shot in ("media_v1.png", "media_v2.png"):
+        ins = {tuple(colour_at(path(shot), *p)) for p in inside}
+        outs = [colour_at(path(shot), *p) for p in outside]
+        if len(ins) != 1 or any(near(o, next(iter(ins))) for o in outs):
+            problems.append(f"video: {shot} shows {ins} inside its rectangle and {outs} around it")
+        frames.append(ins)
+    if frames[0] == frames[1]:
+        problems.append(f"video: the same picture {frames[0]} at {t1:g} s and {t2:g} s")
+    for key in ("movie", "video"):
+        if ends(lines, key) != 1:
+            problems.append(f"{key}: its end group ran {ends(lines, key)} times in the whole film")
+
+    # Saved half a second in: a fresh run ends the movie in the rest of its time, a replay from its
+    # start would not have ended yet.
+    mid = path("media_mid.xml")
+    run(play, 0.5, state=mid)
+    rest = movie["seconds"] - 0.5 + 0.3
+    for restore, want in ((mid, 1), (play, 0)):
+        code, lines = run(restore, rest)
+        if code or ends(lines, "movie") != want:
+            problems.append(f"movie: restored from {os.path.basename(restore)}, {ends(lines, 'movie')} ends in "
+                            f"{rest:g} s, {want} expected")
+    code, lines = run(path("media_end.xml"), movie["seconds"] + 0.7)
+    if code or ends(lines, "movie") or ends(lines, "video"):
+        problems.append(f"a state saved after the end played again: {lines}")
+    return problems
+
+
 def unknown_points(layout):
     """Points the story walk's commands name that the layout lacks: a wrong name in a scene it has is a
     fault; a point of a screen it does not have yet waits for the issue that draws that screen."""
@@ -1451,8 +1526,9 @@ def command_story(args):
             skipped[issue] = skipped.get(issue, 0) + 1
             print(f"story: skip (issue {issue}) {stage}")
             continue
-        if kind in ("all", "media"):
-            problems = (all_scenes_problems if kind == "all" else media_problems)(args, layout)
+        if kind in ("all", "media", "media play"):
+            problems = all_scenes_problems(args, layout) if kind == "all" else media_problems(args, layout) \
+                if kind == "media" else media_play_problems(args, layout, work)
             print(f"story: {'FAIL' if problems else 'ok  '} {stage}")
             for p in problems:
                 print(f"    {p}")
