@@ -521,8 +521,8 @@ TEST_F(AnimScenes, ARunningOnceAnimationOffersItsStatesClickAtTheFront)
         {"<State name=\"open\"><Anim anim_mask=\"door/anim/\" loop=\"1\"/></State>", true, 1, L"", L""},
         {"<State name=\"open\"><Anim anim_mask=\"door/anim/\" disabled=\"1\"/></State>", true, 1, L"", L""},
         {"<State name=\"open\" no_hint=\"1\"><Anim anim_mask=\"door/anim/\"/></State>", true, 1, L"", L""},
-        {"<State name=\"open\" no_hint=\"1\"><Anim anim_mask=\"door/anim/\" force_hint=\"1\"/></State>", true, 2,
-         L"", L""},
+        {"<State name=\"open\" no_hint=\"1\"><Anim anim_mask=\"door/anim/\" force_hint=\"1\"/></State>", true,
+         2, L"", L""},
     };
     for (const auto& c : cases)
     {
@@ -637,8 +637,9 @@ TEST_F(AnimScenes, ARunningAnimationOfTheStartStateComesBackFromItsSavedState)
 
 TEST_F(AnimScenes, TheStartStatesAnimationsRunFromTheirFieldsFirstUpdateUnlessARestoreSaysOtherwise)
 {
-    const std::string state = "<State name=\"open\"><Anim anim_mask=\"door/anim/\"/><MultiAnim time1=\"5\" "
-                              "time2=\"1\"><AnimItem anim_mask=\"bird/idle/\" loop=\"1\"/></MultiAnim></State>";
+    const std::string state =
+        "<State name=\"open\"><Anim anim_mask=\"door/anim/\"/><MultiAnim time1=\"5\" "
+        "time2=\"1\"><AnimItem anim_mask=\"bird/idle/\" loop=\"1\"/></MultiAnim></State>";
     const struct
     {
         const char* what;
@@ -706,8 +707,10 @@ TEST_F(AnimScenes, OnlyTheStateAnItemStartsInRunsAndAStateLeftFirstDoesNot)
     QstItem* other = again.GetItem(L"door");
     other->SetState(L"shut", true);
     again.GetField(L"main")->Update(0.03f);
-    EXPECT_TRUE(dynamic_cast<QstAnimLayer*>(other->GetState(L"open")->m_layers.front()->GetLayer())->m_isStopped);
-    EXPECT_FALSE(dynamic_cast<QstAnimLayer*>(other->GetState(L"shut")->m_layers.front()->GetLayer())->m_isStopped);
+    EXPECT_TRUE(
+        dynamic_cast<QstAnimLayer*>(other->GetState(L"open")->m_layers.front()->GetLayer())->m_isStopped);
+    EXPECT_FALSE(
+        dynamic_cast<QstAnimLayer*>(other->GetState(L"shut")->m_layers.front()->GetLayer())->m_isStopped);
 }
 
 // ---- multi-animations

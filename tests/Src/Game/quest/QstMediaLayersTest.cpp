@@ -867,7 +867,8 @@ TEST_F(MediaLayers, StateElementsMakeMoviesVideosAndRandomSounds)
 
 TEST_F(MediaLayers, AMovieTheItemStartsWithPlaysWhenItsCloseUpFirstUpdates)
 {
-    WritePicture("hall", {{"main/bg", 0, 0, 1024, 768, 0}, {"set/back", 100, 100, 300, 200, 1},
+    WritePicture("hall", {{"main/bg", 0, 0, 1024, 768, 0},
+                          {"set/back", 100, 100, 300, 200, 1},
                           {"set/tv", 150, 150, 50, 40, 2}});
     WriteScene("hall",
                "<Scene ambient_sounds=\"x\"><Field name=\"main\" mask=\"main/\"/>"
@@ -901,7 +902,8 @@ TEST_F(MediaLayers, AMovieTheItemStartsWithPlaysWhenItsCloseUpFirstUpdates)
             ASSERT_TRUE(state->LoadFromProfile(e.View()));
         }
         // Reading the scene (or its state) plays nothing while the close-up is not looked at.
-        EXPECT_EQ(gGame->mMoviePlaying, c.saved && std::string(c.saved).find("play=\"1\"") != std::string::npos);
+        EXPECT_EQ(gGame->mMoviePlaying,
+                  c.saved && std::string(c.saved).find("play=\"1\"") != std::string::npos);
         scene.GetField(L"main")->Update(0.25f);
         scene.GetField(L"set")->Update(0.25f);
         const layer::SceneLWLayer* player = movie->m_movieData->GetSceneLayer();
@@ -927,7 +929,8 @@ TEST_F(MediaLayers, AMovieStillToWatchOffersItsStatesClickToTheHint)
         const wchar_t* popup;
         const wchar_t* target;
     } cases[] = {
-        {"waiting, opens a close-up", "<OnClick><Fake hit=\"5\" text=\"set\"/></OnClick>", 0.0f, 1, L"set", L""},
+        {"waiting, opens a close-up", "<OnClick><Fake hit=\"5\" text=\"set\"/></OnClick>", 0.0f, 1, L"set",
+         L""},
         {"playing, leads away", "<OnClick><Fake hit=\"1\" scene=\"yard\"/></OnClick>", 0.5f, 1, L"", L"yard"},
         {"whatever the hit code", "", 0.5f, 1, L"", L""},
         {"ended", "<OnClick><Fake hit=\"5\" text=\"set\"/></OnClick>", 2.0f, 0, L"", L""},
@@ -960,9 +963,10 @@ TEST_F(MediaLayers, AMovieStillToWatchOffersItsStatesClickToTheHint)
     }
 
     // A state with no_hint offers nothing, and a movie has no force_hint.
-    WriteScene("hall", "<Scene ambient_sounds=\"x\"><Item name=\"tv\"><State name=\"normal\" no_hint=\"1\">"
-                       "<Movie movie_name=\"tiny\" insert_after=\"main/tv\"/><OnClick><Fake hit=\"3\"/></OnClick>"
-                       "</State></Item><Field name=\"main\" mask=\"main/\"/></Scene>");
+    WriteScene("hall",
+               "<Scene ambient_sounds=\"x\"><Item name=\"tv\"><State name=\"normal\" no_hint=\"1\">"
+               "<Movie movie_name=\"tiny\" insert_after=\"main/tv\"/><OnClick><Fake hit=\"3\"/></OnClick>"
+               "</State></Item><Field name=\"main\" mask=\"main/\"/></Scene>");
     QstScene quiet(L"hall");
     ASSERT_TRUE(quiet.Init());
     SAvailClicks clicks;
