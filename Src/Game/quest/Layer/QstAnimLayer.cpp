@@ -391,7 +391,7 @@ bool QstAnimLayer::DoIsPointVisible(int x, int y)
 void QstAnimLayer::DoGetAvailSteps(std::list<SAvailClick>& clicks, bool /*allow*/, int depth,
                                    QstFieldItemLayer* fieldLayer)
 {
-    if (m_isStopped || m_animData->m_isLoop || m_data->m_isDisabled)
+    if (m_isStopped || m_animData->m_isLoop)
         return;
     AddLayerClickStep(clicks, depth, fieldLayer, m_animData->m_isForceHint);
 }

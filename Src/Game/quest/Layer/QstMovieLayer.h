@@ -74,6 +74,7 @@ public:
 
     // While it is still to watch: the click of the item's current state, at the front.
     void DoGetAvailSteps(SAvailClicks& clicks, bool allow, int depth, QstFieldItemLayer* fieldLayer) override;
+    bool DoHasStepsWhileDisabled() const override { return true; }
 
     bool IsEnded() const { return m_isEnded; }
 

@@ -519,7 +519,6 @@ TEST_F(AnimScenes, ARunningOnceAnimationOffersItsStatesClickAtTheFront)
         {"<State name=\"open\"><Anim anim_mask=\"door/anim/\"/></State>", true, 2, L"", L""},
         {"<State name=\"open\"><Anim anim_mask=\"door/anim/\"/></State>", false, 1, L"", L""},
         {"<State name=\"open\"><Anim anim_mask=\"door/anim/\" loop=\"1\"/></State>", true, 1, L"", L""},
-        {"<State name=\"open\"><Anim anim_mask=\"door/anim/\" disabled=\"1\"/></State>", true, 1, L"", L""},
         {"<State name=\"open\" no_hint=\"1\"><Anim anim_mask=\"door/anim/\"/></State>", true, 1, L"", L""},
         {"<State name=\"open\" no_hint=\"1\"><Anim anim_mask=\"door/anim/\" force_hint=\"1\"/></State>", true,
          2, L"", L""},
