@@ -37,6 +37,7 @@ quest_scene  |                           |                                      
 audio        | bass_fixtures             | b:fixtures/sound/*.ogg                                     | 65536
 ambient      |                           |                                                            | 16384
 scenes_table |                           |                                                            | 16384
+player_game  |                           | tests/Corvane/Core/File/fixtures/profiles-*.xml            | 65536
 "
 
 # The block readers' fixtures: the first byte picks the reader, in the target's order of keys.
