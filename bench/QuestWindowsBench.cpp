@@ -5,6 +5,10 @@
 //   - BookPreDraw: one recorded frame of QstBook::PreDraw on a spread of two pages with pictures;
 //     its peer BookDirectDraw makes the same DrawImage and DrawText calls directly. Target: at most
 //     1.3 times the direct calls.
+//   - DialogDraw: one QstDlg::Draw of a dialogue with 14 enabled themes and a three-line opening
+//     text, recorded into the command buffer (the replay is left out of the time); its peer
+//     DialogPlainText records the same fifteen texts with plain DrawText calls. Target: at most 1.3
+//     times the plain calls.
 
 #include "Corvane/Core/File/FileManager.h"
 #include "Corvane/Core/Lang/Lang.h"
@@ -15,13 +19,17 @@
 #include "Src/Game/quest/GameControllerCommon.h"
 #include "Src/Game/quest/PlayerInfo.h"
 #include "Src/Game/quest/PsdItemImage.h"
+#include "Src/Game/quest/QstDlg.h"
+#include "Src/Game/quest/QstXmlElement.h"
 #include "Src/Game/quest/ui/QstBook.h"
 #include "Src/Game/quest/ui/QstTotem.h"
 #include "Support/FakeRender.h"
 
 #include <benchmark/benchmark.h>
+#include <tinyxml.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -128,16 +136,27 @@ struct OpenBook
     std::unique_ptr<Sexy::QstBook> book;
 };
 
-void Frame(render::test::FakeRender& render, const std::function<void(render::Graphics&)>& draw)
+// One frame recorded and replayed; with a state, the replay (which empties the command buffer) is
+// left out of the time.
+void Frame(render::test::FakeRender& render, const std::function<void(render::Graphics&)>& draw,
+           benchmark::State* untimedReplay = nullptr)
 {
-    render.draws.clear();
+    if (!untimedReplay)
+        render.draws.clear();
     render.BeginScene();
     {
         render::Graphics g(&render);
         draw(g);
     }
     render.EndScene();
+    if (untimedReplay)
+    {
+        untimedReplay->PauseTiming();
+        render.draws.clear();
+    }
     render.ExecuteCommandBuffer();
+    if (untimedReplay)
+        untimedReplay->ResumeTiming();
 }
 
 void BookPreDraw(benchmark::State& state)
@@ -184,9 +203,104 @@ void BookDirectDraw(benchmark::State& state)
     state.counters["draws"] = double(demo.Render().draws.size());
 }
 
+// A dialogue of the demo's dialogue set: a three-line opening text and 14 enabled themes, texts
+// from a language file of its own, in the dialogue font.
+struct OpenDialog
+{
+    static constexpr int kThemes = 14;
+
+    explicit OpenDialog(DemoWindows& demo)
+    {
+        demo.game->LoadFont(L"data.dat/fonts/Franklin21", 12);
+        const std::filesystem::path lang = std::filesystem::temp_directory_path() / "corvane_bench_dialog_lang.xml";
+        {
+            std::ofstream out(lang);
+            out << "<Lang><Dialog><T id=\"start\">Who walks the pier at this hour?\nThe boats are all in, the "
+                   "lamps are out,\nand the keeper has a question for you.</T>";
+            for (int i = 0; i < kThemes; ++i)
+                out << "<T id=\"c" << i << "\">Topic number " << i << " of the talk</T>";
+            out << "</Dialog></Lang>";
+        }
+        lang::Lang::Instance()->Load(lang.wstring());
+        std::string xml = "<Dialog id='bench' pos='200,60' start_text='start'>";
+        for (int i = 0; i < kThemes; ++i)
+            xml += "<Theme id='t" + std::to_string(i) + "' enabled='1' caption='c" + std::to_string(i) +
+                   "' text='start'/>";
+        xml += "</Dialog>";
+        TiXmlDocument document;
+        document.Parse(xml.c_str());
+        dialog = std::make_unique<QstDlg>();
+        dialog->Parse(Sexy::QstXmlElement(document.RootElement(), {}), nullptr);
+        dialog->Update(1.0f);
+        for (const auto& theme : dialog->m_themes)
+            captions.push_back(lang::Lang::Get(L"Dialog", theme->caption));
+        start = lang::Lang::Get(L"Dialog", dialog->m_startText);
+    }
+    bool Drawable(DemoWindows& demo) const
+    {
+        return demo.game->mFonts[12] && dialog->GetEnabledThemeCount() == kThemes &&
+               dialog->m_frame[QstDlg::FRAME_TEXT].rect.width > 0 && start != L"???";
+    }
+    std::unique_ptr<QstDlg> dialog;
+    std::wstring start;
+    std::vector<std::wstring> captions;
+};
+
+// The dialogue in the demo's resources, or null with the benchmark skipped.
+std::unique_ptr<OpenDialog> DemoDialog(benchmark::State& state, DemoWindows& demo)
+{
+    if (!demo.ok)
+        return nullptr;
+    auto open = std::make_unique<OpenDialog>(demo);
+    if (open->Drawable(demo))
+        return open;
+    state.SkipWithError("the demo's dialogue set or font did not load");
+    return nullptr;
+}
+
+void DialogDraw(benchmark::State& state)
+{
+    DemoWindows demo(state);
+    const std::unique_ptr<OpenDialog> open = DemoDialog(state, demo);
+    if (!open)
+        return;
+    for (auto _ : state)
+        Frame(demo.Render(), [&](render::Graphics& g) { open->dialog->Draw(&g); }, &state);
+}
+
+void DialogPlainText(benchmark::State& state)
+{
+    DemoWindows demo(state);
+    const std::unique_ptr<OpenDialog> holder = DemoDialog(state, demo);
+    if (!holder)
+        return;
+    const OpenDialog& open = *holder;
+    render::Font* font = demo.game->mFonts[12].Get();
+    const float width = float(open.dialog->m_frame[QstDlg::FRAME_TEXT].rect.width);
+    const float x0 = float(open.dialog->TextLeft()), y0 = float(open.dialog->TextTop());
+    for (auto _ : state)
+        Frame(
+            demo.Render(),
+            [&](render::Graphics& g)
+            {
+                g.font = font;
+                {
+                    auto draw = g.DrawText(open.start, width);
+                    draw->format.mode = 2;
+                    draw->alignX = 2;
+                    draw.Translate2D(x0 + width / 2.0f, y0);
+                }
+                for (size_t k = 0; k < open.captions.size(); ++k)
+                    g.DrawText(open.captions[k], width).Translate2D(x0, y0 + 100.0f + 25.0f * float(k));
+            },
+            &state);
+}
+
 } // namespace
 
 BENCHMARK(TotemBuild)->Unit(benchmark::kMicrosecond);
 BENCHMARK(TotemSetOpen)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BookPreDraw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BookDirectDraw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(DialogDraw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(DialogPlainText)->Unit(benchmark::kMicrosecond);

@@ -2,7 +2,7 @@
 // Vorbis alone.
 //
 //   cvtheoraenc <out.ogv> [--size WxH] [--frames N] [--fps NUM/DEN] [--format 420|422|444]
-//               [--pattern steps|grey|halves|motion] [--quality 0-63] [--audio] [--audio-only]
+//               [--pattern steps|grey|halves|motion|seconds] [--quality 0-63] [--audio] [--audio-only]
 //               [--audio-rate HZ] [--audio-channels N]
 //
 // The audio is a 440 Hz sine at amplitude 0.25 on the first channel; channel c carries it at
@@ -13,6 +13,7 @@
 //   grey    Y = Cb = Cr = 128 everywhere
 //   halves  Y = Cb = 128; Cr = 200 in the top half of the picture, 60 in the bottom half
 //   motion  a scrolling gradient with moving boxes, for speed measurements
+//   seconds one flat colour per second of the video: red, green, blue, yellow, magenta, cyan, again
 #include "tools/VorbisWriter.h"
 
 #include <ogg/ogg.h>
@@ -52,7 +53,7 @@ struct Options
 {
     std::fprintf(stderr, "cvtheoraenc: %s\n", message);
     std::fprintf(stderr, "usage: cvtheoraenc <out.ogv> [--size WxH] [--frames N] [--fps NUM/DEN] "
-                         "[--format 420|422|444] [--pattern steps|grey|halves|motion] [--quality Q] "
+                         "[--format 420|422|444] [--pattern steps|grey|halves|motion|seconds] [--quality Q] "
                          "[--audio] [--audio-only] [--audio-rate HZ] [--audio-channels N]\n");
     std::exit(2);
 }
@@ -104,7 +105,8 @@ Options Parse(int argc, char** argv)
         Usage("no output file");
     if (o.format != 420 && o.format != 422 && o.format != 444)
         Usage("format must be 420, 422 or 444");
-    if (o.pattern != "steps" && o.pattern != "grey" && o.pattern != "halves" && o.pattern != "motion")
+    if (o.pattern != "steps" && o.pattern != "grey" && o.pattern != "halves" && o.pattern != "motion" &&
+        o.pattern != "seconds")
         Usage("unknown pattern");
     if (o.audioRate < 8000 || o.audioRate > 192000 || o.audioChannels < 1 || o.audioChannels > 8)
         Usage("bad audio rate or channel count");
@@ -149,6 +151,17 @@ void Fill(Planes& planes, const Options& o, const th_info& info, int k)
         const int middle = (int(info.pic_y) + int(info.pic_height) / 2) >> planes.ydec;
         for (int r = 0; r < ch; ++r)
             std::memset(&planes.cr[size_t(r) * size_t(cw)], r < middle ? 200 : 60, size_t(cw));
+    }
+    else if (o.pattern == "seconds")
+    {
+        // One flat colour a second, so that a picture tells which second of the video it shows.
+        static const unsigned char kColours[][3] = {
+            {81, 90, 240}, {145, 54, 34}, {41, 240, 110}, {210, 16, 146}, {106, 202, 222}, {170, 166, 16}};
+        const long second = long(k) * long(info.fps_denominator) / long(std::max(1u, info.fps_numerator));
+        const unsigned char* c = kColours[size_t(second) % 6];
+        std::fill(planes.y.begin(), planes.y.end(), c[0]);
+        std::fill(planes.cb.begin(), planes.cb.end(), c[1]);
+        std::fill(planes.cr.begin(), planes.cr.end(), c[2]);
     }
     else
     {

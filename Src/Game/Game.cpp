@@ -20,7 +20,7 @@
 #include "Src/Game/GameUtil.h"
 #include "Src/Game/MainMenu.h"
 #include "Src/Game/SoundTable.h"
-#include "Src/Game/StartBoard.h"
+#include "Src/Game/SplashWidget.h"
 #include "Src/Game/quest/GameControllerCommon.h"
 #include "Src/Game/quest/ScenarioBase.h"
 #include "Src/Game/quest/ScenesInfo.h"
@@ -102,24 +102,11 @@ Game::~Game()
 
     DeletePictures();
 
-    DeleteVideoWidget();
+    DeleteFrames();
     delete mVideoPlayer;
     delete mVideoImage;
     mVideoPlayer = nullptr;
     mVideoImage = nullptr;
-
-    if (m_frameManager)
-    {
-        // The main frame is the application's to delete; take it out of the list first.
-        if (m_mainFrame)
-        {
-            m_frameManager->RemoveFrame(m_mainFrame, false, false);
-            delete m_mainFrame;
-            m_mainFrame = nullptr;
-        }
-        m_frameManager->RemoveAllFrames(true, false);
-    }
-    mPauseWidget = nullptr;
 
     if (Sexy::GameControllerCommon* state = Sexy::GameControllerCommon::InstancePtr())
     {
@@ -181,11 +168,33 @@ void Game::DeleteVideoWidget()
     mVideoWidget = nullptr;
 }
 
+void Game::DeleteFrames()
+{
+    DeleteVideoWidget();
+    if (m_frameManager)
+    {
+        // Deferred additions and deletions first, so that no frame is left between the lists.
+        m_frameManager->ApplyPending();
+        // The main frame is the application's to delete; take it out of the list first.
+        if (m_mainFrame)
+        {
+            m_frameManager->RemoveFrame(m_mainFrame, false, false);
+            delete m_mainFrame;
+            m_mainFrame = nullptr;
+        }
+        m_frameManager->RemoveAllFrames(true, false);
+    }
+    mCurrentBoard = mNextBoard = nullptr;
+    mMenuFrame = nullptr;
+    mCursor = nullptr;
+    mPauseWidget = nullptr;
+}
+
 void Game::ReleaseRender()
 {
-    // The window goes before the game object: whatever holds a texture must go now.
+    // The window goes before the game object: whatever holds a texture must go now, the boards too.
     DeletePictures();
-    DeleteVideoWidget();
+    DeleteFrames();
     delete mVideoImage;
     mVideoImage = nullptr;
     for (auto& font : mFonts)
@@ -342,11 +351,10 @@ CVResultEnum Game::InitGame()
     else if (mCursor)
         mCursor->SetVisible(false);
 
-    // Where the splash screens and the intro will take over: the resources, then the first board.
-    mIntroStarted = true;
-    if (const CVResultEnum r = LoadResources())
-        return r;
-    return SetMainFrame(new StartBoard);
+    // The logos, then the intro video, which loads the resources.
+    auto* splash = new SplashWidget(this);
+    splash->SetHitRect(mSceneRect.x, mSceneRect.y, mSceneRect.width, mSceneRect.height);
+    return m_frameManager->AddFrame(splash, true, true, true);
 }
 
 CVResultEnum Game::CreateCursor()
@@ -410,6 +418,92 @@ CVResultEnum Game::LoadResources()
     mItemCursorImage = LoadImage(L"data.dat/images/cursor_item");
 
     ApplyUserSettings();
+    mResourcesLoaded = true;
+    return CV_OK;
+}
+
+// ---- The intro ----
+
+CVResultEnum Game::StartIntroVideo()
+{
+    static constexpr const wchar_t* kIntro = L"data.dat/video/01_Intro.ogv";
+    // Whatever step fails, the game goes on to the main menu with its resources.
+    auto fail = [this](const char* step, CVResultEnum r) {
+        CV_LOG_ERROR("The intro video could not start (%s, code %d); the main menu comes at once", step, int(r));
+        delete mVideoPlayer;
+        mVideoPlayer = nullptr;
+        delete mVideoImage;
+        mVideoImage = nullptr;
+        if (!mResourcesLoaded)
+        {
+            const CVResultEnum loaded = LoadResources();
+            if (loaded)
+                return loaded;
+        }
+        mIntroStarted = true;
+        mVideoDone = true;
+        ShowMainMenu();
+        return r;
+    };
+
+    delete mVideoPlayer;
+    mVideoPlayer = new video::TheoraVideoPlayer(this);
+    if (const CVResultEnum r = mVideoPlayer->Open(kIntro))
+        return fail("open data.dat/video/01_Intro.ogv", r);
+    delete mVideoImage;
+    mVideoImage = nullptr;
+    const CVResultEnum made = m_render ? m_render->CreateDynamicImage(mVideoPlayer->GetWidth(),
+                                                                      mVideoPlayer->GetHeight(), &mVideoImage)
+                                       : CV_FAIL;
+    if (made || !mVideoImage)
+        return fail("video picture", made ? made : CV_FAIL);
+    // Its own failure is logged by it and stops the start as before.
+    if (const CVResultEnum r = LoadResources())
+    {
+        delete mVideoPlayer;
+        mVideoPlayer = nullptr;
+        delete mVideoImage;
+        mVideoImage = nullptr;
+        return r;
+    }
+    // The screen needs the skinned widgets above the game class: it comes through the play hooks.
+    widget::Frame* screen = m_playHooks ? m_playHooks->MakeIntroScreen(*this, *mVideoImage) : nullptr;
+    if (!screen || !m_frameManager)
+    {
+        delete screen;
+        return fail("video screen", CV_FAIL);
+    }
+    mVideoWidget = screen;
+    screen->SetHitRect(-171.0f, 0.0f, 1366.0f, 768.0f);
+    m_frameManager->AddFrame(screen, true, true, true);
+    mVideoDone = false;
+    mVideoPlayer->Update(0.1f, *mVideoImage);
+    mIntroStarted = true;
+    return CV_OK;
+}
+
+void Game::OnVideoDone(video::TheoraVideoPlayer* /*player*/)
+{
+    OnVideoDone();
+}
+
+CVResultEnum Game::OnVideoDone()
+{
+    // The stream's end and a skip in the same update: the menu comes once.
+    if (mVideoDone && !mVideoWidget && !mVideoPlayer)
+        return CV_OK;
+    mVideoDone = true;
+    if (mVideoWidget)
+    {
+        if (m_frameManager)
+            m_frameManager->RemoveFrame(mVideoWidget, true, true);
+        mVideoWidget = nullptr;
+    }
+    delete mVideoPlayer;
+    mVideoPlayer = nullptr;
+    delete mVideoImage;
+    mVideoImage = nullptr;
+    ShowMainMenu();
     return CV_OK;
 }
 
@@ -801,11 +895,20 @@ void Game::PlaySceneMusic(const std::wstring& scene)
 }
 
 CVResultEnum Game::PlayVideo(const std::wstring& video, const std::wstring& item, const std::wstring& doneGroup,
-                             const std::wstring& nextScene, const std::wstring& sceneName,
-                             const std::wstring& /*sound*/)
+                             const std::wstring& nextScene, const std::wstring& sceneName, const std::wstring& sound)
 {
     SetCursorType(1);
-    CV_LOG_ERROR(L"Video \"%s\" (item \"%s\", group \"%s\", next scene \"%s\", scene \"%s\") cannot be shown yet\n", video,
-                 item, doneGroup, nextScene, sceneName);
-    return CV_FAIL;
+    widget::Frame* frame =
+        m_playHooks ? m_playHooks->MakeVideoFrame(GetRender(), video, nextScene, item, doneGroup, sceneName, sound)
+                    : nullptr;
+    widget::FrameManager* frames = GetFrameManager();
+    if (!frame || !frames)
+    {
+        CV_LOG_ERROR(L"Video \"%s\" cannot be shown: the game has no video frames\n", video);
+        delete frame;
+        return CV_FAIL;
+    }
+    const framework::ScreenRect& scene = GetSceneRect();
+    frame->SetHitRect(scene.x, scene.y, scene.width, scene.height);
+    return frames->AddFrame(frame, true, true, true);
 }

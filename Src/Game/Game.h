@@ -4,6 +4,7 @@
 #include "Corvane/Core/Math/Color.h"
 #include "Corvane/Core/Render/BMFont.h"
 #include "Corvane/Core/Resource/ResPtr.h"
+#include "Corvane/Core/Video/TheoraVideoPlayer.h"
 #include "Corvane/Framework/GameApplication.h"
 #include "Src/Game/DialogYesNoListener.h"
 #include "Src/Game/PauseWidget.h"
@@ -30,11 +31,6 @@ class DynamicImage;
 class Image;
 }
 
-namespace video
-{
-class TheoraVideoPlayer;
-}
-
 namespace widget
 {
 class BaseBoard;
@@ -48,8 +44,12 @@ class Frame;
 // boards, dialogs and the cursor widget belong to the frame manager once added.
 //
 // The class lives below the quest engine, which calls it; what play needs of the game above the
-// engine (the in-game board, the question dialog, the story flow) comes through its play hooks.
-class Game : public framework::GameApplication, public PauseWidgetListener, public DialogYesNoListener
+// engine (the in-game board, the question dialog, the story flow, the video screens) comes through
+// its play hooks.
+class Game : public framework::GameApplication,
+             public PauseWidgetListener,
+             public DialogYesNoListener,
+             public video::TheoraVideoListener
 {
 public:
     static constexpr int kFontCount = 13;
@@ -122,7 +122,7 @@ public:
     // The music of the scene's cluster, started once per cluster change; the two cabin scenes keep
     // what plays.
     virtual void PlaySceneMusic(const std::wstring& scene);
-    // A video frame above the board. Videos come later: logged, and a failure code.
+    // A story video's frame (from the play hooks) above the board, with the arrow cursor.
     virtual CVResultEnum PlayVideo(const std::wstring& video, const std::wstring& item, const std::wstring& doneGroup,
                                    const std::wstring& nextScene, const std::wstring& sceneName,
                                    const std::wstring& sound);
@@ -136,6 +136,14 @@ public:
     // What play needs of the game above the quest engine; the program installs it.
     void SetPlayHooks(std::unique_ptr<GamePlayHooks> hooks);
     GamePlayHooks* GetPlayHooks() const { return m_playHooks.get(); }
+
+    // The intro: the player, the video, the picture, the resources, then the video screen on top
+    // and its first picture. A failed step is logged and the game still reaches the main menu with
+    // its resources loaded; the code of the step is returned.
+    CVResultEnum StartIntroVideo();
+    // The intro ended or was skipped: its screen, player and picture go, the main menu comes.
+    CVResultEnum OnVideoDone();
+    void OnVideoDone(video::TheoraVideoPlayer* player) override;
 
     bool IsInactive() const { return mInactive; }
 
@@ -182,6 +190,8 @@ public:
     widget::Frame* mMenuFrame = nullptr;
     int mCursorType = 1;
     bool mIntroStarted = false;
+    // LoadResources ran to its end.
+    bool mResourcesLoaded = false;
     resource::ResPtr<render::BMFont> mFonts[kFontCount];
     int mPointerPos[2] = {0, 0};
     math::Color mTextColor{0.32549f, 0.172549f, 0.2f, 1.0f};
@@ -232,6 +242,9 @@ private:
     void DeletePictures();
     // The intro-video frame, while it still exists (the program ends during the intro).
     void DeleteVideoWidget();
+    // Every frame the frame manager lists or is about to list, the boards among them: they hold
+    // pictures, and nothing deletes the frames a manager still lists when it goes.
+    void DeleteFrames();
 
     std::unique_ptr<GamePlayHooks> m_playHooks;
     int m_heldCursorType = -1;

@@ -4,6 +4,8 @@
 #include "Src/Game/Game.h"
 #include "Src/Game/GameBoard.h"
 #include "Src/Game/Scenario.h"
+#include "Src/Game/VideoFrame.h"
+#include "Src/Game/VideoWidget.h"
 #include "Src/Game/quest/QstGameControllerScene.h"
 #include "Src/Game/quest/TutorialManager.h"
 
@@ -39,6 +41,16 @@ public:
         scenario->StartGame(scene);
     }
     void ResetTutorial() override { Sexy::TutorialManager::Instance()->Reset(); }
+    widget::Frame* MakeIntroScreen(Game& game, render::DynamicImage& image) override
+    {
+        return new VideoWidget(&game, &image);
+    }
+    widget::Frame* MakeVideoFrame(render::Render* render, const std::wstring& video, const std::wstring& nextScene,
+                                  const std::wstring& item, const std::wstring& doneGroup,
+                                  const std::wstring& sceneName, const std::wstring& sound) override
+    {
+        return new VideoFrame(render, video, nextScene, item, doneGroup, sceneName, sound);
+    }
 };
 
 } // namespace

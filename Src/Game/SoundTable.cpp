@@ -9,8 +9,10 @@ SoundTable* gSoundTable = nullptr;
 
 SoundTable* SoundTable::Instance()
 {
-    static SoundTable table;
-    return &table;
+    // Never destroyed: the game object, which goes with the singletons at exit (after the
+    // function statics made later than their registry), still deletes the sounds through it.
+    static SoundTable* table = new SoundTable;
+    return table;
 }
 
 void SoundTable::Load(const std::wstring& path)

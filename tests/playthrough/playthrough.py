@@ -271,8 +271,8 @@ def music_starts(run, step):
     hz = step["layout"]["sound"]["music"]["menu"]["hz"]
     levels = rec.levels(hz)
     first = next((i for i, v in enumerate(levels) if v > 0.1), None)
-    if first is None or first * WINDOW > 3 * AUDIO_RATE:
-        return [f"{hz} Hz not heard in the first 3 s (levels up to {max(levels):.3f})"]
+    if first is None or first * WINDOW > (MENU_AT + 3) * AUDIO_RATE:
+        return [f"{hz} Hz not heard within 3 s of the menu (levels up to {max(levels):.3f})"]
     held = levels[first:first + 20]
     if min(held) < 0.1:
         return [f"{hz} Hz from {seconds(first)} does not hold for 2 s: {[round(v, 3) for v in held]}"]
@@ -328,6 +328,17 @@ def music_switches(run, step):
     if not held or min(held) < 0.1:
         problems.append(f"{music['second']['hz']} Hz from {seconds(start)} does not hold")
     return problems
+
+
+# The logos (4 s each) and the intro video come first: the start board, standing in for the main menu,
+# is there by this time of a cold start.
+MENU_AT = 11.0
+# Whether the start board still follows the intro (the runs of RUNS play on it).
+START_BOARD_SHOWN = False
+
+
+def after_intro(table):
+    return [(name, None if at is None else at + MENU_AT, command, check) for name, at, command, check in table]
 
 
 # The runs of today's playthrough, each on a screen of its own size and with its sound recorded or
@@ -556,7 +567,7 @@ RUNS = [
         ("the chirps come and go", None, None, chirps_come_and_go),
         ("a mark before the switch", 5.9, "report", None),
         ("the third button switches the track", 6.0, "click {x:music_button} {y:music_button}",
-         traced_in_order(lambda s: [r"appkit: t=5\.900", r"start board: second track",
+         traced_in_order(lambda s: [re.escape(f"appkit: t={MENU_AT + 5.9:.3f}"), r"start board: second track",
                                     f"music play {re.escape(s['music']['second']['path'])}"])),
         ("the menu track falls over about a second, then the second sounds", None, None, music_switches),
         ("Ctrl+Q ends the game", 10.0, "key ctrl+q", exits_with(0)),
@@ -717,13 +728,66 @@ def start_up_run(args, layout, work, name, language):
     return play_run(args, layout, run_work, name, "1920x1080", [171, 0, 1024, 768], table, False, env, True)
 
 
+# The logos and the intro from a cold start, in a window of the wide logical screen.
+LOGO_RECT = [64, 64, 384, 128]          # inside both 512 x 256 logos, drawn at the screen's corner
+SKIP_POINT = (171 + 1020, 10)           # window pixel in the skip area at the right edge
+LOGO_LAG = 2 / 60                       # the logos' clock starts with the splash's first update
+
+
+def logo_at(colour, opacity):
+    return shot_of(window_rects((1024, 768), {"logo": {"rect": LOGO_RECT,
+                                                       "colour": [round(c * opacity) for c in colour]}}))
+
+
+MENU_MUSIC = r"^music play data\.dat/music/track_menu\.ogg$"
+
+
+def splash_runs(args, layout, work):
+    logos = [colour for _, _, colour in layout_logos()]
+    # The intro's first second is red (as the decoder turns the encoder's colour into RGB); its first
+    # subtitle line is at full opacity from 0.7 s to 1.2 s.
+    subtitle = shot_of(window_rects((1024, 768), {
+        "subtitle": {"rect": [462, 602, 100, 16], "colour": "not uniform"},
+        "frame": {"rect": [300, 300, 400, 100], "colour": [255, 16, 15]}}))
+    skipped = [
+        ("logo a half-way in", 0.5, "shot {shot}", logo_at(logos[0], 0.5 - LOGO_LAG)),
+        ("a press on the logo", 1.0, f"click {171 + 300} 200", None),
+        ("changes nothing", 1.5, "shot {shot}", logo_at(logos[0], 1.0)),
+        ("logo b half-way in", 4.5, "shot {shot}", logo_at(logos[1], 0.5 - LOGO_LAG)),
+        ("the pointer on the skip caption", 8.3, f"move {SKIP_POINT[0]} {SKIP_POINT[1]}", None),
+        ("the subtitle's box differs from the frame around it", 8.9, "shot {shot}", subtitle),
+        ("a press there skips the intro into the menu and its music", 9.2,
+         f"click {SKIP_POINT[0]} {SKIP_POINT[1]}", logged_times(MENU_MUSIC, 1)),
+        ("Ctrl+Q ends the game", 10.0, "key ctrl+q", exits_with(0)),
+    ]
+    by_itself = [
+        ("the intro ends by itself into the menu, once", 11.0, "report", logged_times(MENU_MUSIC, 1)),
+        ("Ctrl+Q ends the game", 11.5, "key ctrl+q", exits_with(0)),
+    ]
+    # Sound traced: the menu is known by its music.
+    return [play_run(args, layout, work, name, "1920x1080", [171, 0, 1024, 768], table, True)
+            for name, table in (("logos and a skipped intro", skipped), ("logos and the whole intro", by_itself))]
+
+
+def layout_logos():
+    sys.path.insert(0, os.path.join(ROOT, "tools", "demo"))
+    import story
+    return story.LOGOS
+
+
 def command_run(args):
     with open(args.layout) as f:
         layout = json.load(f)
     work = os.path.abspath(args.work)
     os.makedirs(work, exist_ok=True)
-    results = [play_run(args, layout, work, *run) for run in RUNS]
+    # The intro leads to the main menu now, so the start board's runs cannot reach their board; they
+    # are counted as skipped until the menu's own runs take their place.
+    results = [play_run(args, layout, work, name, size, picture, after_intro(table), audio)
+               for name, size, picture, table, audio in RUNS if START_BOARD_SHOWN]
+    if not START_BOARD_SHOWN:
+        print(f"playthrough: {len(RUNS)} start board runs skipped: the intro leads to the main menu")
     results += [start_up_run(args, layout, work, f"start-up, {name}", lang) for name, lang in START_LANGUAGES]
+    results += splash_runs(args, layout, work)
     if all(results):
         print("playthrough: all steps passed")
         return 0
@@ -1212,16 +1276,101 @@ def shot_of_scene(scene, rects):
                                    "rects": {n: layout["scenes"][scene]["rects"][n] for n in rects}})
 
 
+def shot_shows_hue(screen, rect_of, hue):
+    """Some pixel of the rectangle (logical units) in the step's picture is of the hue: green where
+    the other two channels lie well below the first; the rest of the window is not looked at."""
+    channel = {"red": 0, "green": 1, "blue": 2}[hue]
+
+    def check(run, step):
+        index = next((i for i, l in enumerate(run.lines) if l.startswith(f"appkit: shot {step['shot']} ")), None)
+        if index is None:
+            return [f"no report of the shot {step['shot']}"]
+        picture = run.layout_before(index)
+        if picture is None:
+            return ["no screen layout logged before the shot"]
+        width, height, px_step, rows = read_png(step["shot"])
+        lw, lh = step["layout"]["screens"][screen]["size"]
+        px, py, pw, ph = picture
+        rx, ry, rw, rh = rect_of(step["layout"]["screens"][screen])
+        for y in range(max(0, py + round(ry * ph / lh)), min(height, py + round((ry + rh) * ph / lh))):
+            for x in range(max(0, px + round(rx * pw / lw)), min(width, px + round((rx + rw) * pw / lw))):
+                c = rows[y][x * px_step:x * px_step + 3]
+                if all(c[channel] > c[i] + 100 for i in range(3) if i != channel):
+                    return []
+        return [f"no {hue} pixel in {[rx, ry, rw, rh]}"]
+    return check
+
+
+def tutorial_walk():
+    """The tutorial and the keeper's talk as a new player meets them: in the story run, yes to the start
+    question, a wrong item refused, each step's box where the layout puts it, the chest's close-up kept
+    open at the second step and the steps stored once done; a second new player ticks skip at the first
+    box and plays on freely; at the pier the keeper's window fades in, lights the line under the pointer
+    and runs the chosen theme's group once, and its state is in the store. Rows of issue 42."""
+    def click(point):
+        return f"click {{x:{point}}} {{y:{point}}}"
+    answered = r"^yes/no question: answered yes$"
+    ask_way = "pir_hotel_final_ask_way_OnActionTheme"
+    story = [
+        ("a new player is asked about the tutorial and yes turns it on", 1.8, click("tutorial_question.yes"),
+         logged(answered)),
+        ("the first box stands around its centre beside the chest, the skip box unticked", 2.1, "shot {shot}",
+         shot_of(view_of("tutorial_box", "chest"))),
+        ("a click on another item does nothing while the tutorial asks for the chest", 2.2,
+         click("cabin_2048/floor"),
+         nothing_between(answered, r"^action start cabin_2048 chest\.normal_OnClick$",
+                         r"^action start cabin_2048 floor\.normal_OnClick$")),
+        ("the chest's click brings the key's box over its close-up", 2.8, "shot {shot}",
+         shot_of(view_of("tutorial_box", "key_closeup"))),
+        ("the close-up stays open while the tutorial waits at its second step", 3.2,
+         click("tutorial_box.chest_close"), None),
+        ("the close-up and the key's box are still there", 3.3, "shot {shot}",
+         shot_of(view_of("tutorial_box", "key_closeup"))),
+        ("the keeper's window fades in with its frame", 21.82, "shot {shot}", shot_of(view_of("dialogue", "keeper"))),
+        ("the line under the pointer is green, 25 px under the enabled ask_way", 21.76,
+         "move {x:dialogue.keeper_weather} {y:dialogue.keeper_weather}", None),
+        ("the weather line is lit", 21.86, "shot {shot}",
+         shot_shows_hue("dialogue", lambda s: s["keeper"]["lines"]["weather"], "green")),
+        ("choosing ask_way runs its group", 21.9, click("dialogue.keeper_ask_way"),
+         action_started("pir_hotel_final", ask_way)),
+        ("choosing it again shows its text and runs nothing more", 21.95, click("dialogue.keeper_ask_way"),
+         logged_times(rf"^action start pir_hotel_final {ask_way}$", 1)),
+        ("the finished tutorial and the keeper's talk are in the store", None, None, all_of(
+            stored_matches("Main", "CurTutor", r".*cabin_2048,3(,.*)?"),
+            stored_matches("Scenes", "pir_hotel_final",
+                           r'(?s).*<Dialog id="keeper" start_text="keeper_start2" activ_theme="0">\s*'
+                           r'<Theme id="ask_way" enable="1" complete="1" />.*'))),
+    ]
+    skip = [
+        ("Play starts the start scene for a second new player", 1.0, "click {x:button} {y:button}",
+         action_started("cabin_2048", "OnEnter")),
+        ("yes to the tutorial", 1.8, click("tutorial_question.yes"), logged(answered)),
+        ("the skip box ticked", 2.1, click("tutorial_box.chest_tick"), None),
+        ("shows ticked", 2.3, "shot {shot}", shot_of(view_of("tutorial_box", "chest_ticked"))),
+        ("the chest passes the step and the ticked box ends the cabin's tutorial", 2.5, click("cabin_2048/chest"),
+         action_done("cabin_2048", "chest.normal_OnClick")),
+        ("the close-up closes again", 3.0, click("tutorial_box.chest_close"), None),
+        ("a click the tutorial did not ask for goes through", 3.5, click("cabin_2048/floor"),
+         action_started("cabin_2048", "floor.normal_OnClick")),
+        ("the cabin's tutorial is stored as done", 4.0, "key ctrl+q",
+         progress_saved({("Main", "CurTutor"): ",cabin_2048,3", ("Main", "IsTutorialStarted"): "1"})),
+    ]
+    return [(42, stage, "play", ("story", [(at, command, check)])) for stage, at, command, check in story] + \
+           [(42, stage, "play", ("tutorial skipped", [(at, command, check)])) for stage, at, command, check in skip]
+
+
 # Run name -> (extra environment, the player store it starts with: None for none, "kept" for the run
 # before's, else a sample player file of the demo's profiles/).
 STORY_RUNS = {
-    "story": ({}, None),
+    "story": ({"CORVANE_TRACE_SOUND": "1"}, None),
     "story restart": ({"CORVANE_TRACE_SOUND": "1"}, "kept"),
+    "cabin to the beach": ({"CORVANE_TRACE_SOUND": "1"}, None),
     "beach without the lamp": ({}, "six_players"),
     "quit mid-wait": ({}, None),
     "quit mid-wait restart": ({}, "kept"),
     "LANG=de": ({"LANG": "de_DE.UTF-8"}, None),
     "LANG=fr": ({"LANG": "fr_FR.UTF-8"}, None),
+    "tutorial skipped": ({}, None),
 }
 
 STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for name in STORY_SCENES] + [
@@ -1259,6 +1408,40 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
         (10.0, "report", action_done("cabin_hog_03_final", "cabin_hog_03_final_list1_OnCompleteRomashka"))])),
     (40, "the open door leads to the beach", "play", ("story", [
         (12.0, "click {x:cabin_2048/door} {y:cabin_2048/door}", action_started("beach_right_side", "OnCompleteLoad"))])),
+    # The cabin's actions one by one, in a run that leaves for the beach and quits there, so that the
+    # store holds what the cabin saved.
+    (40, "the cabin's welcome group starts and ends, its creak played from the random pair", "play",
+     ("cabin to the beach", [
+         (1.0, "click {x:button} {y:button}", action_started("cabin_2048", "OnEnter")),
+         # This new player goes without the tutorial.
+         (1.8, "click {x:tutorial_question.no} {y:tutorial_question.no}",
+          logged(r"^yes/no question: answered no$")),
+         (4.8, "report", all_of(in_order(r"^action start cabin_2048 OnEnter$", r"^action done cabin_2048 OnEnter$"),
+                                logged(r"^sound play data\.dat/sound/creak_[12]\.ogg$")))])),
+    (40, "the chest's close-up opens over the scene with the key in it, and closes behind the taken key", "play",
+     ("cabin to the beach", [
+         (5.0, "click {x:cabin_2048/chest} {y:cabin_2048/chest}", action_done("cabin_2048", "chest.normal_OnClick")),
+         (5.5, "shot {shot}", shot_of_scene("cabin_2048", ["key"])),
+         (6.0, "click {x:cabin_2048/key} {y:cabin_2048/key}",
+          in_order(r"^action start cabin_2048 key\.normal_OnClick$", r"^action done cabin_2048 key\.normal_OnClick$",
+                   r"^sound play data\.dat/sound/take_item\.ogg$")),
+         (7.5, "shot {shot}", shot_of_scene("cabin_2048", ["box"]))])),
+    (40, "the key from the pool opens the door with its sound", "play", ("cabin to the beach",
+        drag(8.0, "pool/slot1", "cabin_2048/door", all_of(
+            action_done("cabin_2048", "key.pool_OnUse01"), logged(r"^sound play data\.dat/sound/door_open\.ogg$"))))),
+    (40, "the shelf's actions, each a kind the story has no other use for, start and end", "play",
+     ("cabin to the beach", [
+         (9.0, "click {x:cabin_2048/shelf} {y:cabin_2048/shelf}",
+          in_order(r"^action start cabin_2048 shelf\.normal_OnClick$", r"^action done cabin_2048 shelf\.normal_OnClick$"))])),
+    (40, "the door leads to the beach, where the store holds the cabin's progress, record and spots", "play",
+     ("cabin to the beach", [
+         (10.0, "click {x:cabin_2048/door} {y:cabin_2048/door}", action_started("beach_right_side", "OnCompleteLoad")),
+         (12.0, "key ctrl+q", all_of(
+             progress_saved({("Main", "LastScene"): "scene:beach_right_side", ("Main", "Progress"): "0.2"}),
+             stored_matches("Main", "Map", r"(.+,)?1_2 1(,.+)?"),
+             stored_matches("Notebook", "1", r"\d+,[01],[01],1,3"),
+             # Medal off; spots 0 and 1 of the shelf cleared.
+             stored_matches("Heart", "1", r"0,0,1,1,1")))])),
     # Chapter 1, the beach.
     (38, "the artefact goes to the pool and the totem chest appears", "play", ("story", [
         (13.0, "click {x:beach_right_side/artefact} {y:beach_right_side/artefact}",
@@ -1295,8 +1478,16 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
     (40, "the telescope opens its minigame", "play", ("story", [
         (15.0, "click {x:viewing_platform_final/telescope} {y:viewing_platform_final/telescope}",
          action_done("viewing_platform_final", "telescope.normal_OnClick"))])),
-    (44, "the won minigame plays the signal video and leads to the pier", "play", ("story", [
-        (16.0, "click {x:board/skip} {y:board/skip}", logged(r"^video play data\.dat/video/signal\.ogv$"))])),
+    (44, "the won minigame plays the signal video with music and ambient sound silent", "play", ("story", [
+        (16.0, "click {x:board/skip} {y:board/skip}",
+         in_order(r"^action start viewing_platform_final telescope\.", r"^volume ambient 0$", r"^volume music 0$"))])),
+    (44, "a press on the video's skip caption ends it; its done group starts once", "play", ("story", [
+        (17.0, f"click {SKIP_POINT[0]} {SKIP_POINT[1]}",
+         logged_times(r"^action start viewing_platform_final \S*OnDone\S*$", 1))])),
+    (44, "the pier is entered on the map's second cluster and the volumes come back", "play", ("story", [
+        (18.0, "report", all_of(action_started("pir_hotel_final", "OnCompleteLoad"),
+                                 in_order(r"^volume music 0$", r"^volume ambient 0\.\d+$", r"^volume music 0\.\d+$"),
+                                 stored_matches("Main", "MapCurCluster", "2")))])),
     # Chapter 3, the pier hotel.
     (43, "the artefact lights the totem's sun and the amulet takes its place", "play", ("story",
         drag(20.0, "pool/slot1", "pir_hotel_final/totem", action_done("beach_right_side", "artefact.pool_OnUse00")))),
@@ -1321,7 +1512,7 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
         (1.0, "key ctrl+q", logged(r"^Language: res/de_lang\.xml$"))])),
     (35, "LANG=fr has no file and falls back to English", "play", ("LANG=fr", [
         (1.0, "key ctrl+q", logged(r"^Language: res/en_lang\.xml$"))])),
-] + question_dialog_walk(1.0)
+] + question_dialog_walk(1.0) + tutorial_walk()
 
 
 def overlaps(a, b):
@@ -1542,7 +1733,9 @@ def command_story(args):
             results.append(not problems)
         else:
             name, steps = what
-            runs.setdefault(name, []).extend((stage, at, command, check) for at, command, check in steps)
+            # Every run is a cold start: play begins once the logos and the intro have led to the menu.
+            runs.setdefault(name, []).extend((stage, None if at is None else at + MENU_AT, command, check)
+                                             for at, command, check in steps)
     for name, table in runs.items():
         env, store = STORY_RUNS[name]
         if store not in (None, "kept"):

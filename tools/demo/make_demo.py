@@ -21,6 +21,7 @@ byte for byte on every run: fixed seeds, no time stamps, files in name order.
 import argparse
 import json
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -287,6 +288,149 @@ def question_dialog_docs():
             " in the language files; the dialog's effects are the start dialog's | the generator |")
 
 
+# The tutorial's speech box: the game centres "_back" on each step's box centre and keeps the other
+# pictures where they lie beside it; "text" and "skip_rect" only give rectangles. The unticked box
+# (in, over ac) and the ticked one (pr) stand on the same backdrop (sh).
+TUTORIAL_BOX = "data.dat/gui/tutorial"
+TUTORIAL_BOX_LAYERS = [
+    ("_back", (0, 0, 320, 150), (236, 224, 190)),
+    ("text", (20, 14, 280, 84), (236, 224, 190)),
+    ("skip_rect", (48, 112, 240, 26), (236, 224, 190)),
+    ("skip_sh", (16, 112, 26, 26), (90, 70, 50)),
+    ("skip_in", (19, 115, 20, 20), (250, 246, 230)),
+    ("skip_ac", (19, 115, 20, 20), (255, 250, 160)),
+    ("skip_pr", (19, 115, 20, 20), (60, 150, 60)),
+]
+# The start-tutorial question, centred on the screen by the game.
+TUTORIAL_QUESTION = "data.dat/gui/tutorial/question_dialog"
+TUTORIAL_QUESTION_LAYERS = [
+    ("back", (0, 0, 440, 220), (50, 70, 60)),
+    ("text", (30, 24, 380, 90), (50, 70, 60)),
+    ("yes/changemode_in", (50, 140, 140, 50), (60, 120, 80)),
+    ("yes/changemode_ac", (50, 140, 140, 50), (90, 170, 110)),
+    ("yes/changemode_pr", (50, 140, 140, 50), (200, 160, 40)),
+    ("no/changemode_in", (250, 140, 140, 50), (120, 70, 60)),
+    ("no/changemode_ac", (250, 140, 140, 50), (170, 100, 90)),
+    ("no/changemode_pr", (250, 140, 140, 50), (200, 160, 40)),
+]
+# The talk window's frame. The corners are tall: the theme lines start 25 px under the text's height
+# and the frame ends 200 px above where the corners and the lines would put it, so a text height of
+# 200 or more (the keeper's longest answer) keeps the sides' stretch positive. "text" gives the text
+# area only; "line" is the separator, "back" the translucent fill.
+DIALOGUE = "data.dat/gui/qstdialog"
+DIALOGUE_LAYERS = [
+    ("frame/corne_01", (0, 0, 24, 240), (120, 90, 50)),
+    ("frame/corne_02", (476, 0, 24, 240), (120, 90, 50)),
+    ("frame/corne_03", (476, 240, 24, 60), (120, 90, 50)),
+    ("frame/corne_04", (0, 240, 24, 60), (120, 90, 50)),
+    ("frame/up", (24, 0, 452, 12), (120, 90, 50)),
+    ("frame/bottom", (24, 288, 452, 12), (120, 90, 50)),
+    ("frame/left", (0, 240, 12, 1), (120, 90, 50)),
+    ("frame/right", (488, 240, 12, 1), (120, 90, 50)),
+    ("line", (40, 0, 420, 2), (200, 170, 110)),
+    ("back", (4, 4, 492, 292), (30, 24, 20)),
+    ("text", (40, 28, 420, 40), (30, 24, 20)),
+]
+DIALOGUE_LINE_PITCH = 25
+DIALOGUE_HIT_WIDTH = 400
+
+
+def tutorial_screens(stage):
+    """The tutorial box, its question and the talk window's pictures; returns their layout screens."""
+    write_layer_folder(os.path.join(stage, TUTORIAL_BOX), TUTORIAL_BOX_LAYERS)
+    write_layer_folder(os.path.join(stage, TUTORIAL_QUESTION), TUTORIAL_QUESTION_LAYERS)
+    write_layer_folder(os.path.join(stage, DIALOGUE), DIALOGUE_LAYERS)
+    box = {name: (rect, colour) for name, rect, colour in TUTORIAL_BOX_LAYERS}
+    (_, _, bw, bh), back = box["_back"]
+    steps = {}
+    for step, centre in TUTORIAL_CENTRES.items():
+        cx, cy = next(rect for name, rect, *_ in CABIN_LAYERS if name == centre)[:2]
+        x, y = cx - bw // 2, cy - bh // 2
+        (tx, ty, tw, th), tick = box["skip_in"]
+        steps[step] = {"rect": [x, y, bw, bh], "colour": list(back), "tick": [x + tx, y + ty, tw, th],
+                       "tick_colour": list(tick), "ticked_colour": list(box["skip_pr"][1])}
+    # Checks: the back's right margin beside the text and the label, and the unticked box.
+    (lx, _, lw, _), _ = box["skip_rect"]
+    (ux, _, uw, _), _ = box["text"]
+    margin = max(lx + lw, ux + uw) + 2
+    rects = {}
+    for step, r in steps.items():
+        x, y, _, _ = r["rect"]
+        rects[f"{step}_back"] = {"rect": [x + margin, y + 8, bw - margin - 4, bh - 16], "colour": r["colour"]}
+        tx, ty, tw, th = r["tick"]
+        rects[f"{step}_tick"] = {"rect": [tx + 4, ty + 4, tw - 8, th - 8], "colour": r["tick_colour"]}
+        rects[f"{step}_ticked"] = {"rect": [tx + 4, ty + 4, tw - 8, th - 8], "colour": r["ticked_colour"]}
+    # The chest's close-up: its close button, and a strip of its back clear of the key, its arrow and
+    # the second step's box, which stays while the tutorial keeps the close-up open.
+    chest_back = next(rect for name, rect, *_ in CABIN_LAYERS if name == "chest_closeup/back")
+    cx, cy, cw, ch = close_button_rect(chest_back)
+    rects["chest_closeup_open"] = {"rect": [chest_back[0] + 40, chest_back[1] + chest_back[3] - 60, 60, 20],
+                                   "colour": list(next(c for n, _, c, *_ in CABIN_LAYERS if n == "chest_closeup/back"))}
+    views = {step: [f"{step}_back", f"{step}_tick"] for step in steps}
+    views["key_closeup"] = ["key_back", "chest_closeup_open"]
+    views["chest_ticked"] = ["chest_back", "chest_ticked"]
+    question = {name: (rect, colour) for name, rect, colour in TUTORIAL_QUESTION_LAYERS}
+    (_, _, qw, qh), _ = question["back"]
+    qx, qy = (LOGICAL_SIZE[0] - qw) // 2, (LOGICAL_SIZE[1] - qh) // 2
+
+    def centre(name):
+        (x, y, w, h), _ = question[name]
+        return [qx + x + w // 2, qy + y + h // 2]
+
+    frame = {name: rect for name, rect, _ in DIALOGUE_LAYERS}
+    tx, ty = frame["text"][0] - frame["frame/corne_01"][0], frame["text"][1] - frame["frame/corne_01"][1]
+    # The keeper's window: its text height is that of its longest text (by characters) in the dialogue
+    # font, whose lines are never wrapped, plus 50; line k of the enabled themes lies k pitches below.
+    keeper = next(c for c in story.PIR_HOTEL["children"] if c.startswith("<Dialog"))
+    px, py = map(int, re.search(r'pos="(-?\d+),(-?\d+)"', keeper).groups())
+    ids = re.findall(r'(?:start_text|text)="(\w+)"', keeper) + ["keeper_start2"]
+    longest = max((story.TEXTS["Dialog"][i] for i in ids), key=len)
+    size = int(re.search(r'<info [^>]*size="(\d+)"', open(os.path.join(stage, "data.dat", "fonts", "Franklin21.fnt"),
+                                                         encoding="utf-8").read())[1])
+    height = size * (longest.count("\n") + 1) + 50
+    x0, y0 = px + tx, py + ty
+    lines = [y0 + height + DIALOGUE_LINE_PITCH * k for k in range(2)]
+    keeper_window = {"pos": [px, py], "text_origin": [x0, y0], "text_height": height,
+                     # ask_way (once the amulet enables it) above weather.
+                     "lines": {"ask_way": [x0, lines[0], DIALOGUE_HIT_WIDTH, DIALOGUE_LINE_PITCH],
+                               "weather": [x0, lines[1], DIALOGUE_HIT_WIDTH, DIALOGUE_LINE_PITCH]},
+                     "corner": {"rect": [px + 4, py + 20, frame["frame/corne_01"][2] - 8, 100],
+                                "colour": list(DIALOGUE_LAYERS[0][2])}}
+    return {
+        "tutorial_box": {"size": list(LOGICAL_SIZE), "picture_set": TUTORIAL_BOX, "steps": steps, "rects": rects,
+                         "views": views,
+                         "points": {**{f"{step}_tick": [r["tick"][0] + r["tick"][2] // 2, r["tick"][1] + r["tick"][3] // 2]
+                                       for step, r in steps.items()}, "chest_close": [cx + cw // 2, cy + ch // 2]}},
+        "tutorial_question": {"size": list(LOGICAL_SIZE), "picture_set": TUTORIAL_QUESTION,
+                              "dialog_rect": [qx, qy, qw, qh], "points": {"yes": centre("yes/changemode_in"),
+                                                                          "no": centre("no/changemode_in")}},
+        # The text area's corner is the window's position moved by the text's offset in the frame; theme
+        # line k starts the text's height plus k pitches below it.
+        "dialogue": {"size": list(LOGICAL_SIZE), "picture_set": DIALOGUE, "text_offset": [tx, ty],
+                     "text_width": frame["text"][2], "line_pitch": DIALOGUE_LINE_PITCH,
+                     "hit_width": DIALOGUE_HIT_WIDTH, "line_colour": [255, 255, 255], "hover_colour": [0, 255, 0],
+                     "keeper": keeper_window, "rects": {"keeper_corner": keeper_window["corner"]},
+                     "views": {"keeper": ["keeper_corner"]},
+                     "points": {f"keeper_{theme}": [x + 60, y + h // 2]
+                                for theme, (x, y, _, h) in keeper_window["lines"].items()}},
+    }
+
+
+def tutorial_docs():
+    """The tutorial's and the talk window's rows of the demo page."""
+    names = lambda layers: ", ".join(n for n, _, _ in layers)  # noqa: E731
+    return [
+        f"| layer folder | {TUTORIAL_BOX[len('data.dat/'):]}: the tutorial box ({names(TUTORIAL_BOX_LAYERS)}); the "
+        "back is centred on each step's box centre, the rest keeps its place beside it; texts Tutorial/<step>, "
+        "Tutorial/SkipTutorial | the generator |",
+        f"| layer folder | {TUTORIAL_QUESTION[len('data.dat/'):]}: the start-tutorial question "
+        f"({names(TUTORIAL_QUESTION_LAYERS)}), centred on the screen; texts Tutorial/start, Interface/yes, no "
+        "| the generator |",
+        f"| layer folder | {DIALOGUE[len('data.dat/'):]}: the talk window's frame ({names(DIALOGUE_LAYERS)}); tall "
+        "corners so that a text of 200 px or more keeps the sides' stretch positive | the generator |",
+    ]
+
+
 def write_demo_layers(stage):
     """The layer pictures' folder; returns their layout screen: every picture's rectangle, colour and
     alpha (and hole), the checks over the clear colour (black) and points for hit tests."""
@@ -348,6 +492,7 @@ SHELF_ACTIONS = [
     '<AddParticles name="shelf_particles" particles_name="hint" pos="400,140"/>',
     '<AddCoin name="shelf_add_coin" item="shelf" num="1"/>',
     '<ClearBlood name="shelf_clear_blood" num="1"/>',
+    '<ClearBlood name="shelf_clear_blood_0" num="0"/>',
     '<MsgBubble name="shelf_dust" text="shelf_dust"/>',
 ]
 
@@ -367,8 +512,9 @@ CABIN_ITEMS = {
     ]),
     # The key lies in the chest; taken, it waits in the pool for the door (or the box's lid).
     "key": ("normal", "chest_closeup", [
+        # Taken, the key leaves the close-up, which closes behind it.
         ("normal", 'image="chest_closeup/key"', '<OnClick><ToPool new_state="pool"><MsgBook record="1"/>'
-         '<Sound sound_name="take_item"/></ToPool></OnClick>',
+         '<Sound sound_name="take_item"/></ToPool><RemovePopupField field_name="chest_closeup"/></OnClick>',
          [("chest_closeup/key", "image", 500, "none")], "key.normal_OnClick", []),
         ("pool", "", '<OnUse target_item="lid" target_item_state="normal"><SetState item="lid" new_state="open"/>'
          '</OnUse><OnUse target_item="door" target_item_state="closed"><SetState item="door" new_state="open"/>'
@@ -430,11 +576,11 @@ CABIN_CHILDREN = [
     '<SoundRnd><Sound sound_name="creak_1"/><Sound sound_name="creak_2"/></SoundRnd></Wait></Action></OnEnter>',
     '<Tutorial>'
     '<Click item_name="chest" item_state="normal" lang_id="cabin_chest" arrow="main/tutor_arrow_hide" '
-    'dialog_center="main/tutor_arrow_hide"/>'
-    '<Click item_name="key" item_state="normal" lang_id="cabin_key" arrow="main/tutor_arrow_hide" '
-    'dialog_center="main/tutor_arrow_hide"/>'
+    'dialog_center="main/tutor_box_chest_hide"/>'
+    '<Click item_name="key" item_state="normal" lang_id="cabin_key" arrow="main/tutor_arrow_key_hide" '
+    'dialog_center="main/tutor_box_key_hide"/>'
     '<Use drag_name="key" drag_state="pool" item_name="door" item_state="closed" lang_id="cabin_door" '
-    'arrow="main/tutor_arrow_hide" dialog_center="main/tutor_arrow_hide"/>'
+    'arrow="main/tutor_arrow_door_hide" dialog_center="main/tutor_box_door_hide"/>'
     '</Tutorial>',
 ]
 
@@ -451,6 +597,9 @@ CLOSEUP_LAYERS = [
     ("puzzle/back", (560, 120, 200, 120), (60, 60, 110), "puzzle", "brect"),
 ]
 CABIN_LAYERS += CLOSEUP_LAYERS
+# The tutorial's steps in order and the layer whose corner is each box's centre.
+TUTORIAL_CENTRES = {"chest": "main/tutor_box_chest_hide", "key": "main/tutor_box_key_hide",
+                    "door": "main/tutor_box_door_hide"}
 
 
 def cabin_z(name):
@@ -661,6 +810,16 @@ story.TEXTS.setdefault("TextLayers", {})["desk_note"] = DESK_NOTE_TEXT
 
 
 CABIN_LAYERS += desk_layer_rows()
+# The tutorial's further arrows (over the key in its close-up and over the door) and the centres of its
+# three boxes, clear of what each step asks the player to click.
+TUTORIAL_LAYERS = [
+    ("main/tutor_arrow_key_hide", (498, 330, 24, 24), (255, 0, 255), "main", "hide"),
+    ("main/tutor_arrow_door_hide", (768, 150, 24, 24), (255, 0, 255), "main", "hide"),
+    ("main/tutor_box_chest_hide", (300, 330, 16, 16), (255, 0, 255), "main", "hide"),
+    ("main/tutor_box_key_hide", (512, 220, 16, 16), (255, 0, 255), "main", "hide"),
+    ("main/tutor_box_door_hide", (520, 300, 16, 16), (255, 0, 255), "main", "hide"),
+]
+CABIN_LAYERS += TUTORIAL_LAYERS
 CABIN_ITEMS.update(desk_items())
 
 
@@ -1006,7 +1165,7 @@ def build(stage, tools):
 
     video = os.path.join(stage, "data.dat", "video", "01_Intro.ogv")
     os.makedirs(os.path.dirname(video))
-    run(tool("cvtheoraenc"), [video, "--size", "682x384", "--frames", "50", "--fps", "25/1", "--pattern", "motion",
+    run(tool("cvtheoraenc"), [video, "--size", "682x384", "--frames", "50", "--fps", "25/1", "--pattern", "seconds",
                               "--quality", "32"], "data.dat/video/01_Intro.ogv")
 
     write_sound(stage, tool("cvsoundgen"), "data.dat/sound/buttonPress.ogg", ["--chord", "660,990", "--seconds", "0.15"])
@@ -1026,6 +1185,7 @@ def build(stage, tools):
     write_text(os.path.join(stage, CABIN + ".xml"), cabin_scene_xml())
     write_dialog_effects(stage)
     write_interface_set(stage)
+    tutorial = tutorial_screens(stage)
 
     story.TEXTS["Interface"].update(QUESTION_TEXTS)
     story.TEXTS["Hint"].update(media.HINT_TEXTS)
@@ -1052,6 +1212,7 @@ def build(stage, tools):
             "demo_layers": write_demo_layers(stage),
             "desk": desk_screen(),
             "question_dialog": question_dialog_screen(stage),
+            **tutorial,
             **closeup_screens(),
         },
         "story": story_layout,
@@ -1344,7 +1505,7 @@ def docs_text():
         "| fonts | " + ", ".join(f"fonts/{n}" for n in FONT_NAMES) +
         " (BMFont XML with one page) | `cvfontgen ttf` from DejaVu: the number is the pixel size; Sans for "
         "Arial, MyriadPro and Franklin, Serif for Garamond and Cambria; B bold, I italic |",
-        "| intro video | video/01_Intro.ogv, 682 x 384, 2 s at 25 frames a second | `cvtheoraenc` |",
+        "| intro video | video/01_Intro.ogv, 682 x 384, 2 s at 25 frames a second, one colour a second | `cvtheoraenc` |",
         "| sound | sound/buttonPress.ogg | `cvsoundgen` |",
         "| music | " + ", ".join(f"{p[len('data.dat/'):]} ({hz} Hz)" for _, p, hz in MUSIC_TRACKS) +
         f", {MUSIC_SECONDS} s tones | `cvsoundgen` |",
@@ -1379,6 +1540,7 @@ def docs_text():
         f"dissolve 1 to 0 over {DIALOG_SHOW_SECONDS:g} s; {DIALOG_HIDE[len('data.dat/'):]}.scn: dissolve 0 to "
         f"1 over {DIALOG_HIDE_SECONDS:g} s | `tools/demo/lwscene.py` |",
         question_dialog_docs(),
+        *tutorial_docs(),
         journal_docs(),
         *story.docs_now_rows(),
         *media.docs_rows(),

@@ -94,7 +94,7 @@ PICTURE_SETS = [
      "42"),
     ("tutorial question", "gui/tutorial/question_dialog",
      ["back", "text", *buttons("yes/changemode_", "no/changemode_")], "42"),
-    ("main menu", "gui/main_menu_final", [], "37"),
+    ("main menu", "gui/main_menu_final", ["back", "play_in", "play_ac"], "37"),
     ("yes/no dialog", "gui/dialog_yes_no_final", [], "36"),
     ("players", "gui/profiles_final", [], "37"),
     ("options", "gui/options_final", [], "36"),
@@ -121,7 +121,8 @@ STORY_VIDEO = "signal"
 VIDEO_SIZE = "682x384"
 # Subtitle files beside the videos: file -> lines (text id in section "Subtitles", start s, end s).
 SUBTITLES = {
-    "data.dat/video/sub.txt": [("intro_1", 0.2, 1.0), ("intro_2", 1.0, 1.9)],
+    # Two lines at once for a while, the second too short to reach full opacity.
+    "data.dat/video/sub.txt": [("intro_1", 0.2, 1.2), ("intro_2", 0.8, 1.4)],
     f"data.dat/video/{STORY_VIDEO}.txt": [("signal_1", 0.1, 0.9)],
 }
 SUBTITLE_COLOUR = (255, 240, 200)
@@ -196,7 +197,11 @@ TEXTS = {
         "keeper_start": "Who are you?",
         "keeper_start2": "Ah, you carry the amulet.",
         "keeper_ask_way": "Which way to the jungle?",
-        "keeper_way": "Climb from the pier, the ladder is yours.",
+        # Eight short lines, never wrapped, so the talk window's text height is known: its frame wants
+        # 200 px of it.
+        "keeper_way": "Climb from the pier,\nthe ladder is yours.\nBehind the hotel the path\nruns up through the "
+                      "dunes.\nKeep the sea at your back,\nfollow the old stones,\nand never leave the path\n"
+                      "when the drums begin.",
         "keeper_weather": "Nice weather today.",
         "keeper_weather_answer": "It will rain by night.",
     },
@@ -664,7 +669,7 @@ def write_story(stage, run_tool, tools, write_layer_folder, write_text, write_pn
     video = os.path.join(stage, "data.dat", "video", STORY_VIDEO + ".ogv")
     os.makedirs(os.path.dirname(video), exist_ok=True)
     run_tool(os.path.join(tools, "cvtheoraenc"), [video, "--size", VIDEO_SIZE, "--frames", "25", "--fps", "25/1",
-                                                  "--pattern", "motion", "--quality", "32"],
+                                                  "--pattern", "seconds", "--quality", "32"],
              f"data.dat/video/{STORY_VIDEO}.ogv")
     for path, lines in SUBTITLES.items():
         write_text(os.path.join(stage, *path.split("/")), subtitles_text(lines))
@@ -751,7 +756,8 @@ def set_placeholders():
 STORY_TABLE = [
     ("cabin_2048", "1", "OnEnter: bubble \"cabin_welcome\" and, after 1-3 s, a random creak (the named group "
      "\"common_creak\", which the floor board's click runs again). Tutorial of 3 steps: click the chest: its "
-     "close-up \"chest_closeup\" opens; click the key in it: the key goes to the pool with journal record 1; use "
+     "close-up \"chest_closeup\" opens; click the key in it: the key goes to the pool with journal record 1 "
+     "and the close-up closes; use "
      "the key on the door: the door opens, the key leaves the pool, a progress part. The sparkle leads into the "
      "hidden-object scene at list \"list1\". The shelf holds the actions the story has no use for, each named",
      "beach_right_side (the open door); cabin_hog_03_final"),
@@ -800,7 +806,7 @@ def docs_now_rows():
         "the generator |",
         "| story sounds | " + ", ".join(f"sound/{n}.ogg ({hz} Hz)" for n, hz in SOUNDS) +
         f", {SOUND_SECONDS} s tones | `cvsoundgen` |",
-        f"| story video | video/{STORY_VIDEO}.ogv, {VIDEO_SIZE.replace('x', ' x ')}, 1 s | `cvtheoraenc` |",
+        f"| story video | video/{STORY_VIDEO}.ogv, {VIDEO_SIZE.replace('x', ' x ')}, 1 s, one colour | `cvtheoraenc` |",
         "| subtitles | " + "; ".join(f"{p[len('data.dat/'):]}: " + ", ".join(k for k, _, _ in lines)
                                       for p, lines in SUBTITLES.items()) + " (section Subtitles) | the generator |",
         "| logos | logo/logo.ini: " + ", ".join(n for n, _, _ in LOGOS) + " | the generator |",

@@ -428,6 +428,11 @@ CVResultEnum FrameManager::DoUpdate(float dt)
     if (m_cursorWidget)
         if (const CVResultEnum r = m_cursorWidget->UpdateTree(dt); r != CV_OK)
             return r;
+    return ApplyPending();
+}
+
+CVResultEnum FrameManager::ApplyPending()
+{
     const auto add = [this](const AddFrameData& request)
     {
         switch (request.type)

@@ -96,6 +96,9 @@ public:
     // The requests waiting for the next update, in order.
     const std::vector<AddFrameData>& GetPendingAdds() const { return m_addRequests[m_addCollecting]; }
     const std::vector<RemoveFrameData>& GetPendingRemoves() const { return m_removeRequests[m_removeCollecting]; }
+    // The queued additions, then the queued removals and the deferred deletions, without an update:
+    // what an owner does before it takes the frames down.
+    CVResultEnum ApplyPending();
 
 protected:
     // The widget trees and the cursor, then the queued additions, the queued removals and the

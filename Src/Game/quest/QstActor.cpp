@@ -186,10 +186,10 @@ void QstActor::HogMode(float x, float y)
         scene->StartHogMode(x, y);
 }
 
-void QstActor::EnableTheme(QstItem* /*caller*/, const std::wstring& dialog, int theme, bool enabled)
+void QstActor::EnableTheme(QstItem* /*caller*/, const std::wstring& dialog, const std::wstring& theme, bool enabled)
 {
     if (QstScene* scene = CurrentScene())
-        scene->EnableDialogTheme(dialog, std::to_wstring(theme), enabled);
+        scene->EnableDialogTheme(dialog, theme, enabled);
 }
 
 void QstActor::SetStartDialogText(QstItem* /*caller*/, const std::wstring& dialog, const std::wstring& text)
@@ -261,11 +261,7 @@ void QstActor::ToScene(const std::wstring& scene, const std::wstring& list)
     if (map)
     {
         map->MarkSceneOpened(Utf8(scene));
-        static const wchar_t* const kClusterEnds[] = {L"viewing_platform_final", L"pir_hotel_final",
-                                                      L"jungle_03_fin"};
-        for (int i = 0; i < 3; ++i)
-            if (scene == kClusterEnds[i])
-                map->mCurCluster = i + 1;
+        map->FollowChapterStart(scene);
     }
     QstScene* current = CurrentScene();
     if (current && current->m_isHog)

@@ -13,11 +13,15 @@ class QstLayer;
 class QstPoolData;
 class QstScene;
 
-// Carries the actions' operations out on its scene; the scene makes and owns it.
+// Carries the actions' operations out on its scene; the scene makes and owns it. The operations
+// the actions call are virtual so that a scene can be given an actor that records them.
 class QstActor
 {
 public:
     explicit QstActor(QstScene* scene) : m_scene(scene) {}
+    virtual ~QstActor() = default;
+    QstActor(const QstActor&) = delete;
+    QstActor& operator=(const QstActor&) = delete;
 
     // The item of that name in the actor's scene, or null.
     QstItem* GetItem(const std::wstring& name) const;
@@ -25,51 +29,51 @@ public:
     QstActionData* GetActionData(const std::wstring& name) const;
     // ---- own scene
 
-    void SetState(const std::wstring& item, const std::wstring& state, bool immediately);
+    virtual void SetState(const std::wstring& item, const std::wstring& state, bool immediately);
     // Redraws the item's inventory entry, in the pool of the scene's pool name looked up anew.
-    void UpdatePoolItem(const std::wstring& item);
-    void SetVisibleGroup(const std::wstring& group, bool show, bool immediately);
-    void AddDialog(const std::wstring& dialog);
-    void PlaySound(const std::wstring& sound);
+    virtual void UpdatePoolItem(const std::wstring& item);
+    virtual void SetVisibleGroup(const std::wstring& group, bool show, bool immediately);
+    virtual void AddDialog(const std::wstring& dialog);
+    virtual void PlaySound(const std::wstring& sound);
 
     // ---- close-up fields; a field reference may be "scene:field"
 
     // Own scene by default.
-    void AddPopupField(const std::wstring& field);
-    void DisablePopupClose(const std::wstring& field);
-    void SetMinigameMode(const std::wstring& field, bool isMinigameMode, bool isCanSkip);
+    virtual void AddPopupField(const std::wstring& field);
+    virtual void DisablePopupClose(const std::wstring& field);
+    virtual void SetMinigameMode(const std::wstring& field, bool isMinigameMode, bool isCanSkip);
     // Current scene by default; an empty name closes the top popup.
-    void RemovePopupField(const std::wstring& field);
+    virtual void RemovePopupField(const std::wstring& field);
 
     // ---- current scene; each does nothing without one
 
-    void MsgBubble(const std::wstring& key);
-    void TextEvent(const std::string& event);
-    void AddCoin(const std::wstring& item, int number);
-    void MovieMode(bool on);
-    void HogMode(float x, float y);
-    void EnableTheme(QstItem* caller, const std::wstring& dialog, int theme, bool enabled);
-    void SetStartDialogText(QstItem* caller, const std::wstring& dialog, const std::wstring& text);
-    void RemoveDialog();
-    void EnableTutorial(bool enable);
+    virtual void MsgBubble(const std::wstring& key);
+    virtual void TextEvent(const std::string& event);
+    virtual void AddCoin(const std::wstring& item, int number);
+    virtual void MovieMode(bool on);
+    virtual void HogMode(float x, float y);
+    virtual void EnableTheme(QstItem* caller, const std::wstring& dialog, const std::wstring& theme, bool enabled);
+    virtual void SetStartDialogText(QstItem* caller, const std::wstring& dialog, const std::wstring& text);
+    virtual void RemoveDialog();
+    virtual void EnableTutorial(bool enable);
     // Ends a drag of the current scene's pool silently; the movie itself is not played here.
-    void Movie(const std::wstring& movie, const std::wstring& continuation, QstItem* caller);
+    virtual void Movie(const std::wstring& movie, const std::wstring& continuation, QstItem* caller);
 
     // ---- blood spots
 
-    void ClearBlood();
-    void MarkBloodCleared(int number, bool showMedal);
+    virtual void ClearBlood();
+    virtual void MarkBloodCleared(int number, bool showMedal);
 
     // ---- progress and scenes
 
-    void AddProgress();
+    virtual void AddProgress();
     // Saves the game and leaves for another scene (and hidden-object list).
-    void ToScene(const std::wstring& scene, const std::wstring& list);
+    virtual void ToScene(const std::wstring& scene, const std::wstring& list);
     // callerName is "scene:item" of the caller.
-    void ToVideo(const std::wstring& video, const std::wstring& callerName, const std::wstring& continuation,
-                 const std::wstring& nextScene, const std::string& sound);
+    virtual void ToVideo(const std::wstring& video, const std::wstring& callerName, const std::wstring& continuation,
+                         const std::wstring& nextScene, const std::string& sound);
     // A journal record of the current scene's part; an id already recorded adds nothing.
-    void MsgBook(const std::string& id);
+    virtual void MsgBook(const std::string& id);
 
     // ---- inventory; an empty item name with a caller means the caller
 
@@ -79,17 +83,34 @@ public:
     void Drag(QstItem* caller, const std::wstring& item, const std::wstring& newState, const std::wstring& dropAction);
     void RemoveFromPool(QstItem* caller, const std::wstring& item);
 
-    // Hooks this game leaves empty.
-    void ToHOG(const std::wstring&, const std::wstring&, const std::wstring&, const std::wstring&,
-               const std::wstring&, bool, const std::wstring&)
+    // Hooks this game leaves empty. ToHOG: scene, items, the caller's plain name (empty without
+    // one), win group, hidden-object item, no_to_pool, fly state. ToMovie: as ToVideo.
+    virtual void ToHOG(const std::string& /*scene*/, const std::vector<std::string>& /*items*/,
+                       const std::wstring& /*caller*/, const std::wstring& /*winGroup*/,
+                       const std::string& /*hogItem*/, bool /*noToPool*/, const std::string& /*stateFly*/)
     {
     }
-    void ToMovie(const std::wstring&, const std::wstring&, const std::wstring&, const std::wstring&,
-                 const std::string&)
+    virtual void ToMovie(const std::wstring& /*movie*/, const std::wstring& /*callerName*/,
+                         const std::wstring& /*continuation*/, const std::wstring& /*nextScene*/,
+                         const std::string& /*sound*/)
     {
     }
-    void AddQuest() {}
-    void CompleteQuest() {}
+    // The quest log's entries: id, text and caption keys, their texts, complete, continuation,
+    // caller and visible.
+    struct SQuest
+    {
+        std::string id;
+        std::wstring textKey;
+        std::wstring captionKey;
+        std::wstring text;
+        std::wstring caption;
+        bool complete = false;
+        std::wstring continuation;
+        QstItem* caller = nullptr;
+        bool visible = false;
+    };
+    virtual void AddQuest(const SQuest& /*quest*/) {}
+    virtual void CompleteQuest(const SQuest& /*quest*/) {}
 
     // The current state's name of the own scene's item, or empty when the scene has no such item.
     std::wstring GetItemStateName(const std::wstring& item) const;

@@ -26,10 +26,6 @@ bool ReadText(const Sexy::QstXmlElement& element, const char* name, std::wstring
     return element.ReadWString(name, out);
 }
 
-std::wstring DialogText(const std::wstring& id)
-{
-    return lang::Lang::Get(L"Dialog", id);
-}
 
 render::Font* DialogFont()
 {
@@ -83,7 +79,10 @@ const wchar_t* const kFrameLayers[QstDlg::FRAME_COUNT] = {
 
 QstDlg::QstDlg() : m_pictureSet(std::make_unique<PsdItemSet>(L"data.dat/gui/qstdialog")) {}
 
-QstDlg::~QstDlg() = default;
+QstDlg::~QstDlg()
+{
+    RemoveAllWidgets(true, true);
+}
 
 bool QstDlg::Parse(const Sexy::QstXmlElement& element, Sexy::QstScene* scene)
 {
@@ -261,12 +260,22 @@ int QstDlg::HitTestLine(int x, int y) const
 
 // ---- drawing
 
+const std::wstring& QstDlg::Text(const std::wstring& id) const
+{
+    // Looked up once per id: the language file does not change while the game runs, and a lookup
+    // walks its section.
+    auto it = m_texts.find(id);
+    if (it == m_texts.end())
+        it = m_texts.emplace(id, lang::Lang::Get(L"Dialog", id)).first;
+    return it->second;
+}
+
 void QstDlg::MeasureText(render::Graphics* /*graphics*/, float width)
 {
-    std::wstring longest = DialogText(m_startText);
+    std::wstring longest = Text(m_startText);
     for (const auto& theme : m_themes)
     {
-        std::wstring text = DialogText(theme->text);
+        std::wstring text = Text(theme->text);
         if (text.size() > longest.size())
             longest = std::move(text);
     }
@@ -335,7 +344,7 @@ void QstDlg::Draw(render::Graphics* graphics)
     if (font)
     {
         SetColor(graphics, m_textColor, a);
-        auto draw = graphics->DrawText(DialogText(shown), float(text.width));
+        auto draw = graphics->DrawText(Text(shown), float(text.width));
         draw->format.mode = 2;
         draw->alignX = 2;
         draw.Translate2D(x0 + float(text.width / 2), y0);
@@ -351,7 +360,7 @@ void QstDlg::Draw(render::Graphics* graphics)
         {
             const QstDlgTheme* theme = GetThemeByLine(k);
             SetColor(graphics, k == m_hoveredLine ? m_hoverColor : theme->complete ? m_doneColor : m_lineColor, a);
-            auto draw = graphics->DrawText(DialogText(theme->caption), float(text.width));
+            auto draw = graphics->DrawText(Text(theme->caption), float(text.width));
             draw->format.mode = 0;
             draw.Translate2D(x0, y0 + h + float(kLinePitch * k));
         }
@@ -372,7 +381,7 @@ void QstDlg::Draw(render::Graphics* graphics)
 
 // ---- fade and input
 
-void QstDlg::Update(float dt)
+CVResultEnum QstDlg::Update(float dt)
 {
     if (!m_closing)
         Sexy::Approach(m_alpha, 3.0f * dt, 1.0f);
@@ -380,10 +389,11 @@ void QstDlg::Update(float dt)
     {
         // Clearing the current dialogue ends the calls to this one.
         m_scene->SetCurrentDialog(std::wstring());
-        return;
+        return CV_OK;
     }
     if (gGame)
         m_hoveredLine = HitTestLine(gGame->mPointerPos[0], gGame->mPointerPos[1]);
+    return CV_OK;
 }
 
 void QstDlg::OnMouseMove(int x, int y)

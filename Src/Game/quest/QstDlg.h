@@ -1,7 +1,10 @@
 #pragma once
 
+#include "Corvane/Core/Widget/Button.h"
+#include "Src/Game/gui/TorvinDialog.h"
 #include "Src/Game/quest/PsdItemSet.h"
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,8 +41,10 @@ public:
 };
 
 // One dialogue of a scene: a framed panel with the opening text (or the chosen theme's answer)
-// and a line per enabled theme. The scene owns it and calls it directly.
-class QstDlg
+// and a line per enabled theme. A skinned dialog that never joins the frame manager: the scene owns
+// it and calls it directly, so the dialog part's own Close(bool) is never reached and Close() below
+// is the one the scene means.
+class QstDlg : public widget::ButtonListener, public TorvinDialog
 {
 public:
     // A frame piece of the dialogue's picture set.
@@ -67,7 +72,7 @@ public:
     static constexpr int kLineHitWidth = 400;
 
     QstDlg();
-    ~QstDlg();
+    ~QstDlg() override;
     QstDlg(const QstDlg&) = delete;
     QstDlg& operator=(const QstDlg&) = delete;
 
@@ -85,10 +90,10 @@ public:
     void Close();
 
     void Draw(render::Graphics* graphics);
-    void Update(float dt);
+    CVResultEnum Update(float dt) override;
     void OnMouseMove(int x, int y);
     void OnMouseDown(int x, int y);
-    void OnMouseUp() {}
+    void OnMouseUp(int /*x*/, int /*y*/) {}
 
     // Fixes the text height from the longest text laid out at width.
     void MeasureText(render::Graphics* graphics, float width);
@@ -120,8 +125,11 @@ public:
     float m_textColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     float m_lineColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     FramePicture m_frame[FRAME_COUNT];
+    mutable std::map<std::wstring, std::wstring> m_texts;
 
 private:
     bool ParseFields(const Sexy::QstXmlElement& element);
+    // The "Dialog" text of a language id.
+    const std::wstring& Text(const std::wstring& id) const;
     void TakeFramePictures();
 };

@@ -200,7 +200,7 @@ void QstScene::MouseUp(int x, int y, int a, int b)
     if (!m_popupFields.empty())
         m_popupFields.back()->MouseUp(x, y, a, b);
     if (auto it = m_dialogs.find(m_curDialog); it != m_dialogs.end())
-        it->second->OnMouseUp();
+        it->second->OnMouseUp(x, y);
 }
 
 void QstScene::MouseMove(int x, int y)

@@ -172,3 +172,18 @@ void ScenesInfo::LoadFromProfile()
     if (prof->HasValue(kMain, "MapCurCluster"))
         mCurCluster = std::atoi(prof->GetString(kMain, "MapCurCluster").c_str());
 }
+
+int ScenesInfo::GetChapterStartCluster(const std::wstring& scene)
+{
+    static const wchar_t* const kStarts[] = {L"viewing_platform_final", L"pir_hotel_final", L"jungle_03_fin"};
+    for (int i = 0; i < 3; ++i)
+        if (scene == kStarts[i])
+            return i + 1;
+    return 0;
+}
+
+void ScenesInfo::FollowChapterStart(const std::wstring& scene)
+{
+    if (const int cluster = GetChapterStartCluster(scene))
+        mCurCluster = cluster;
+}

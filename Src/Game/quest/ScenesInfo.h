@@ -37,6 +37,11 @@ public:
     int GetSceneCluster(const std::string& name) const;
     // The cluster of a hidden-object scene from the game's fixed table; 0 for any other name.
     static int GetHogSceneCluster(const std::wstring& name);
+    // The map cluster of a later chapter's opening scene ("viewing_platform_final" 1,
+    // "pir_hotel_final" 2, "jungle_03_fin" 3); 0 for any other scene.
+    static int GetChapterStartCluster(const std::wstring& scene);
+    // Entering a chapter's opening scene turns the map to its cluster; other scenes change nothing.
+    void FollowChapterStart(const std::wstring& scene);
     // Every opened flag false; the current cluster stays.
     void ResetOpenedFlags();
 

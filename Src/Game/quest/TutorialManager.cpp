@@ -1,5 +1,6 @@
 #include "Src/Game/quest/TutorialManager.h"
 
+#include "Corvane/Core/App/Application.h"
 #include "Corvane/Core/Base/ImageInfo.h"
 #include "Corvane/Core/Base/Log.h"
 #include "Corvane/Core/Base/StringConv.h"
@@ -83,6 +84,13 @@ void TakeCenter(const std::wstring& scene, size_t stepIndex, const std::wstring&
 TutorialManager::~TutorialManager()
 {
     Reset();
+}
+
+std::vector<base::SingletoneBase*> TutorialManager::GetDependedList()
+{
+    if (base::SingletoneBase* application = app::Application::InstancePtr())
+        return {application};
+    return {};
 }
 
 void TutorialManager::Reset()

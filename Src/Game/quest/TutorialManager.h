@@ -77,6 +77,9 @@ class TutorialManager : public base::Singletone<TutorialManager>
 {
 public:
     ~TutorialManager() override;
+    // Goes before the application: the steps' arrows and an open box hold pictures of its renderer,
+    // and the box is a frame of its frame manager.
+    std::vector<base::SingletoneBase*> GetDependedList() override;
 
     void Reset();
     void LoadSceneTutorial(const std::wstring& scene, const QstXmlElement& element, SLoadLayers& layers,

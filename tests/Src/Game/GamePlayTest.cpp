@@ -12,7 +12,9 @@
 #include "Src/Game/DialogYesNo.h"
 #include "Src/Game/Game.h"
 #include "Src/Game/GameBoard.h"
+#include "Src/Game/GamePlayHooks.h"
 #include "Src/Game/MainMenu.h"
+#include "Src/Game/VideoFrame.h"
 #include "Src/Game/quest/GameControllerCommon.h"
 #include "Src/Game/quest/QstGameControllerScene.h"
 #include "Src/Game/quest/ScenesInfo.h"
@@ -375,11 +377,33 @@ TEST_F(GamePlay, TheFirstClusterBeginsWithItsFirstTrackAndAMissingTrackOnlyLogs)
     EXPECT_EQ(CountLogLines("music not found: data.dat/music/cluster4_1.ogg"), 1);
 }
 
-TEST_F(GamePlay, AVideoIsRefusedUntilVideosExist)
+TEST_F(GamePlay, AVideoGoesOnTopAtTheSceneRectangleWithTheArrowAndNeedsThePlayHooks)
 {
-    EXPECT_NE(game->PlayVideo(L"intro.ogv", L"", L"", L"", L"", L""), CV_OK);
+    game->SetCursorType(2);
+    ASSERT_EQ(game->PlayVideo(L"missing.ogv", L"", L"", L"", L"", L""), CV_OK);
     EXPECT_EQ(game->GetCursorType(), 1);
+    ASSERT_EQ(frames->GetPendingAdds().size(), 1u);
+    const widget::FrameManager::AddFrameData added = frames->GetPendingAdds()[0];
+    auto* video = dynamic_cast<VideoFrame*>(added.frame);
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(added.type, widget::FRAME_TOPMOST);
+    EXPECT_TRUE(added.activate);
+    const framework::ScreenRect& scene = game->GetSceneRect();
+    const widget::Frame::HitRect hit = video->GetHitRect();
+    EXPECT_EQ(std::vector<float>({hit.x, hit.y, hit.width, hit.height}),
+              std::vector<float>({scene.x, scene.y, scene.width, scene.height}));
+    // A video that does not open ends at the frame's first update, and the frame goes.
+    Settle();
+    Settle();
+    for (const auto& entry : frames->GetFrames())
+        EXPECT_EQ(dynamic_cast<VideoFrame*>(entry.first), nullptr);
+
+    // Without the game above the quest engine there are no video frames.
+    game->SetPlayHooks(nullptr);
+    EXPECT_NE(game->PlayVideo(L"intro.ogv", L"", L"", L"", L"", L""), CV_OK);
     EXPECT_EQ(CountLogLines("intro.ogv"), 1);
+    EXPECT_TRUE(frames->GetPendingAdds().empty());
+    InstallPlayHooks(*game);
 }
 
 TEST_F(GamePlay, TheAboutScreenGoesBackToTheMenuOnAPress)

@@ -6,6 +6,9 @@
 #include "Src/Game/GameBase.h"
 #include "Src/Game/GameCursor.h"
 #include "Src/Game/SoundTable.h"
+#include "Src/Game/GamePlayHooks.h"
+#include "Src/Game/MainMenu.h"
+#include "Src/Game/SplashWidget.h"
 #include "Src/Game/quest/GameControllerCommon.h"
 #include "Src/Game/quest/ScenesInfo.h"
 
@@ -33,6 +36,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -557,9 +562,179 @@ TEST_F(GameShell, TheFirstFrameIsBlackBeforeAnythingLoadsAndMissingCursorPicture
         << render->log.Joined();
     ASSERT_NE(game->mCursor, nullptr);
     EXPECT_FALSE(game->mCursor->IsVisible()) << "no player: the system pointer";
-    EXPECT_NE(game->GetMainFrame(), nullptr);
-    EXPECT_TRUE(game->mFonts[12]);
+    // The logos come first; the resources wait for the intro video.
+    ASSERT_EQ(Frames()->GetPendingAdds().size(), 1u);
+    auto* splash = dynamic_cast<SplashWidget*>(Frames()->GetPendingAdds()[0].frame);
+    EXPECT_NE(splash, nullptr);
+    EXPECT_EQ(game->GetMainFrame(), nullptr);
+    EXPECT_FALSE(game->mFonts[12]);
+    // Listed by the next update (which updates only what was listed before), then taken away.
+    ASSERT_EQ(Frames()->Update(0.0f), CV_OK);
+    EXPECT_EQ(Frames()->RemoveFrame(splash, true, false), CV_OK);
     // Frames and pictures go with the renderer, as when the window closes.
+    game->ReleaseRender();
+}
+
+TEST_F(GameShell, FramesStillQueuedWhenTheWindowClosesAreDeletedWithTheRest)
+{
+    // A frame that counts its deletion.
+    class Counted : public widget::Frame
+    {
+    public:
+        explicit Counted(int& deleted) : m_deleted(deleted) {}
+        ~Counted() override { ++m_deleted; }
+
+    private:
+        int& m_deleted;
+    };
+    int deleted = 0;
+    auto* listed = new Counted(deleted);
+    ASSERT_EQ(Frames()->AddFrame(listed, false, false, false), CV_OK);
+    auto* leaving = new Counted(deleted);
+    ASSERT_EQ(Frames()->AddFrame(leaving, false, false, false), CV_OK);
+    // Asked for during the last update: a deletion and an addition, neither carried out yet.
+    ASSERT_EQ(Frames()->RemoveFrame(leaving, true, true), CV_OK);
+    ASSERT_EQ(Frames()->AddFrame(new Counted(deleted), true, true, true), CV_OK);
+    game->ReleaseRender();
+    EXPECT_EQ(deleted, 3);
+}
+
+// ---- The logos and the intro
+
+TEST(SplashLogoList, ListsFillTheSlotsFromTheFirstOnAndLaterListsOverwrite)
+{
+    const struct
+    {
+        const char* name;
+        std::string text;
+        std::vector<std::wstring> want;
+    } cases[] = {
+        {"one list", "LogoList;a.png, b.png\r\n", {L"a.png", L"b.png", L"", L"", L""}},
+        {"two lists", "LogoList; a,b,c ;\tx , y", {L"x", L"y", L"c", L"", L""}},
+        {"six names", "LogoList;1,2,3,4,5,6", {L"1", L"2", L"3", L"4", L"5"}},
+        {"only the keyword", "LogoList;", {L"", L"", L"", L"", L""}},
+        {"no keyword", "q", {L"q", L"", L"", L"", L""}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::wstring names[SplashWidget::kLogoCount];
+        SplashWidget::ReadLogoNames(c.text, names);
+        EXPECT_EQ(std::vector<std::wstring>(std::begin(names), std::end(names)), c.want);
+    }
+}
+
+TEST(SplashLogoList, EachLogoFadesInForASecondStaysTwoAndFadesOutForOne)
+{
+    const float cases[][2] = {{0.0f, 0.0f}, {0.5f, 0.5f}, {1.0f, 1.0f}, {2.0f, 1.0f}, {3.0f, 1.0f}, {3.5f, 0.5f},
+                              {4.0f, 0.0f}};
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(SplashWidget::LogoAlpha(c[0]), c[1]) << c[0];
+}
+
+TEST_F(GameShell, LogosShowFourSecondsEachThenAFailingIntroStillReachesTheMenuWithResources)
+{
+    WriteCursorPictures();
+    WriteFonts();
+    TempTree::Write("logo/logo.ini", "LogoList;first.png,missing.png");
+    WritePicture("logo/first.png", 16);
+    std::filesystem::rename("logo/first.png.png", "logo/first.png");
+    game->mResourcesLoaded = false;
+    game->mIntroStarted = false;
+
+    auto* splash = new SplashWidget(game);
+    ASSERT_NE(splash->GetLogo(0), nullptr);
+    EXPECT_EQ(splash->GetLogo(1), nullptr);
+    EXPECT_EQ(CountLog(L"Logo 'logo/missing.png' could not be loaded"), 1);
+    splash->SetHitRect(0, 0, 1024, 768);
+    ASSERT_EQ(Frames()->AddFrame(splash, true, true, false), CV_OK);
+
+    // A press is taken and changes nothing.
+    bool handled = false;
+    ASSERT_EQ(splash->HitTestMouseDown({100, 100}, input::MOUSE_LEFT, handled), CV_OK);
+    EXPECT_TRUE(handled);
+    for (int i = 0; i < 7; ++i)
+        splash->Update(0.5f);
+    EXPECT_EQ(splash->GetLogoIndex(), 0);
+    EXPECT_FLOAT_EQ(splash->GetLogoTime(), 3.5f);
+    EXPECT_FALSE(game->mResourcesLoaded);
+    splash->Update(0.5f);
+    EXPECT_EQ(splash->GetLogoIndex(), 1);
+    EXPECT_FLOAT_EQ(splash->GetLogoTime(), 0.0f);
+    EXPECT_EQ(game->GetMainFrame(), nullptr);
+
+    // The empty slot starts the intro; there is no video, so the menu comes with the resources.
+    splash->Update(0.1f);
+    EXPECT_EQ(CountLog(L"The intro video could not start"), 1);
+    EXPECT_TRUE(game->mResourcesLoaded);
+    EXPECT_TRUE(game->mIntroStarted);
+    EXPECT_TRUE(game->mVideoDone);
+    EXPECT_EQ(game->mVideoPlayer, nullptr);
+    EXPECT_NE(dynamic_cast<MainMenu*>(game->mCurrentBoard), nullptr);
+    splash->Update(0.1f);
+    EXPECT_EQ(CountLog(L"The intro video could not start"), 1) << "the intro starts once";
+    // The splash goes at the next update.
+    ASSERT_EQ(Frames()->Update(0.0f), CV_OK);
+    for (const auto& entry : Frames()->GetFrames())
+        EXPECT_EQ(dynamic_cast<SplashWidget*>(entry.first), nullptr);
+    game->ReleaseRender();
+}
+
+TEST_F(GameShell, AnIntroThatCannotStartAtAStepStillReachesTheMenuWithTheResources)
+{
+    WriteCursorPictures();
+    WriteFonts();
+    const struct
+    {
+        const char* step;
+        bool video;
+        bool hooks;
+    } cases[] = {
+        {"open data.dat/video/01_Intro.ogv", false, true},
+        {"video screen", true, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.step);
+        std::filesystem::remove_all("data.dat/video");
+        if (c.video)
+        {
+            std::filesystem::create_directories("data.dat/video");
+            std::filesystem::copy_file(CORVANE_VIDEO_FRAME_CLIP, "data.dat/video/01_Intro.ogv");
+        }
+        if (!c.hooks)
+            game->SetPlayHooks(nullptr);
+        game->mResourcesLoaded = false;
+        game->mCurrentBoard = nullptr;
+        EXPECT_NE(game->StartIntroVideo(), CV_OK);
+        EXPECT_EQ(CountLog(L"The intro video could not start (" + std::wstring(c.step, c.step + strlen(c.step))), 1);
+        EXPECT_TRUE(game->mResourcesLoaded);
+        EXPECT_TRUE(game->mIntroStarted);
+        EXPECT_EQ(game->mVideoPlayer, nullptr);
+        EXPECT_EQ(game->mVideoImage, nullptr);
+        EXPECT_EQ(game->mVideoWidget, nullptr);
+        EXPECT_NE(dynamic_cast<MainMenu*>(game->mCurrentBoard), nullptr);
+        ASSERT_EQ(Frames()->Update(0.0f), CV_OK);
+        Frames()->RemoveAllFrames(true, false);
+        if (!c.hooks)
+            InstallPlayHooks(*game);
+    }
+    game->mCurrentBoard = nullptr;
+    game->ReleaseRender();
+}
+
+TEST_F(GameShell, WithoutALogoListTheIntroComesAtOnce)
+{
+    WriteCursorPictures();
+    WriteFonts();
+    game->mResourcesLoaded = false;
+    auto* splash = new SplashWidget(game);
+    ASSERT_EQ(Frames()->AddFrame(splash, true, true, false), CV_OK);
+    EXPECT_EQ(CountLog(L"logo/logo.ini"), 1);
+    ASSERT_EQ(Frames()->Update(0.01f), CV_OK);
+    EXPECT_TRUE(game->mResourcesLoaded);
+    EXPECT_NE(dynamic_cast<MainMenu*>(game->mCurrentBoard), nullptr);
+    ASSERT_EQ(Frames()->Update(0.01f), CV_OK);
     game->ReleaseRender();
 }
 

@@ -18,7 +18,11 @@ if [ -z "$win" ]; then
 fi
 sleep 0.5
 xdotool windowfocus --sync "$win" 2>/dev/null
-xdotool mousemove --window "$win" 200 30 click 1
+# The press waits for the pointer motion to be taken: on a loaded machine a press sent with the
+# warp could reach the window before it knew the pointer was inside.
+xdotool mousemove --window "$win" 200 30
+sleep 0.3
+xdotool click 1
 sleep 0.3
 xdotool type --delay 50 "hi"
 sleep 0.3

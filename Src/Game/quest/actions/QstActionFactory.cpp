@@ -1,7 +1,11 @@
 #include "Src/Game/quest/actions/QstActionFactory.h"
 
+#include "Src/Game/quest/actions/QstActionFields.h"
 #include "Src/Game/quest/actions/QstActionFlow.h"
 #include "Src/Game/quest/actions/QstActionItems.h"
+#include "Src/Game/quest/actions/QstActionPresentation.h"
+#include "Src/Game/quest/actions/QstActionProgress.h"
+#include "Src/Game/quest/actions/QstActionScenes.h"
 #include "Src/Game/quest/actions/QstActionsGroupData.h"
 
 #include <array>
@@ -20,49 +24,48 @@ template <class T> QstActionData* Make(const std::wstring& name)
 struct SKind
 {
     const char* tag;
-    // Null until the kind is part of the game: such elements are skipped like unknown ones.
     QstActionDataMaker make;
 };
 
 const SKind kKinds[] = {
     {"SetState", &Make<QstActionDataSetState>},
     {"Action", &Make<QstActionsGroupData>},
-    {"AddPopupField", nullptr},
+    {"AddPopupField", &Make<QstActionDataAddPopupField>},
     {"ShowVisibleGroup", &Make<QstActionDataShowVisibleGroup>},
     {"HideVisibleGroup", &Make<QstActionDataHideVisibleGroup>},
     {"ToPool", &Make<QstActionDataToPool>},
     {"Drag", &Make<QstActionDataDrag>},
     {"RemoveFromPool", &Make<QstActionDataRemoveFromPool>},
-    {"ToScene", nullptr},
+    {"ToScene", &Make<QstActionDataToScene>},
     {"CheckState", &Make<QstActionDataCheckState>},
-    {"ToHOG", nullptr},
+    {"ToHOG", &Make<QstActionDataToHOG>},
     {"Wait", &Make<QstActionDataWait>},
-    {"AddParticles", nullptr},
-    {"Sound", nullptr},
-    {"SoundRnd", nullptr},
-    {"RemovePopupField", nullptr},
-    {"MsgBubble", nullptr},
-    {"MsgBook", nullptr},
-    {"ToMovie", nullptr},
-    {"ToVideo", nullptr},
-    {"AddProgress", nullptr},
-    {"DisablePopupClose", nullptr},
-    {"SetMinigameMode", nullptr},
+    {"AddParticles", &Make<QstActionDataAddParticles>},
+    {"Sound", &Make<QstActionDataSound>},
+    {"SoundRnd", &Make<QstActionDataSoundRnd>},
+    {"RemovePopupField", &Make<QstActionDataRemovePopupField>},
+    {"MsgBubble", &Make<QstActionDataMsgBubble>},
+    {"MsgBook", &Make<QstActionDataMsgBook>},
+    {"ToMovie", &Make<QstActionDataToMovie>},
+    {"ToVideo", &Make<QstActionDataToVideo>},
+    {"AddProgress", &Make<QstActionDataAddProgress>},
+    {"DisablePopupClose", &Make<QstActionDataDisablePopupClose>},
+    {"SetMinigameMode", &Make<QstActionDataSetMinigameMode>},
     {"Shake", &Make<QstActionDataShake>},
-    {"TextEvent", nullptr},
-    {"ClearBlood", nullptr},
-    {"ForceHint", nullptr},
-    {"AddQuest", nullptr},
-    {"CompleteQuest", nullptr},
-    {"AddDialog", nullptr},
-    {"AddCoin", nullptr},
-    {"MovieMode", nullptr},
-    {"Movie", nullptr},
-    {"HogMode", nullptr},
-    {"EnableTheme", nullptr},
-    {"SetStartDialogText", nullptr},
-    {"RemoveDialog", nullptr},
-    {"EnableTutorial", nullptr},
+    {"TextEvent", &Make<QstActionDataTextEvent>},
+    {"ClearBlood", &Make<QstActionDataClearBlood>},
+    {"ForceHint", &Make<QstActionDataForceHint>},
+    {"AddQuest", &Make<QstActionDataAddQuest>},
+    {"CompleteQuest", &Make<QstActionDataCompleteQuest>},
+    {"AddDialog", &Make<QstActionDataAddDialog>},
+    {"AddCoin", &Make<QstActionDataAddCoin>},
+    {"MovieMode", &Make<QstActionDataMovieMode>},
+    {"Movie", &Make<QstActionDataMovie>},
+    {"HogMode", &Make<QstActionDataHogMode>},
+    {"EnableTheme", &Make<QstActionDataEnableTheme>},
+    {"SetStartDialogText", &Make<QstActionDataSetStartDialogText>},
+    {"RemoveDialog", &Make<QstActionDataRemoveDialog>},
+    {"EnableTutorial", &Make<QstActionDataEnableTutorial>},
 };
 
 const char* const* TagNames()
@@ -89,11 +92,7 @@ QstActionData* CreateActionData(const std::string& tag, const std::wstring& name
 {
     for (const SKind& kind : kKinds)
         if (tag == kind.tag)
-        {
-            if (kind.make)
-                return kind.make(name);
-            break;
-        }
+            return kind.make(name);
     auto it = ExtraKinds().find(tag);
     return it == ExtraKinds().end() ? nullptr : it->second(name);
 }

@@ -24,14 +24,6 @@ QstActionsGroupData* MakeContinuation(const QstXmlElement& element, const std::w
     return QstActionsGroupData::Create(element, name, true);
 }
 
-void RegisterWithContinuation(QstActionData* data, QstActionsGroupData* continuation,
-                              const QstRegActionCallback& reg)
-{
-    reg(data);
-    if (continuation)
-        continuation->DoRecursiveRegActionData(reg);
-}
-
 } // namespace
 
 // ---- the continuation
@@ -88,7 +80,7 @@ int QstActionDataWait::DoHitTest(QstActor* actor, std::wstring& fieldOut, bool* 
 
 void QstActionDataWait::DoRecursiveRegActionData(const QstRegActionCallback& reg)
 {
-    RegisterWithContinuation(this, m_continuation, reg);
+    RegisterWithGroup(this, m_continuation, reg);
 }
 
 QstAction* QstActionDataWait::DoCreateAction(QstActor* actor, QstItem* caller, const QstRunActionCallback& run,
@@ -169,7 +161,7 @@ int QstActionDataShake::DoHitTest(QstActor* actor, std::wstring& fieldOut, bool*
 
 void QstActionDataShake::DoRecursiveRegActionData(const QstRegActionCallback& reg)
 {
-    RegisterWithContinuation(this, m_continuation, reg);
+    RegisterWithGroup(this, m_continuation, reg);
 }
 
 QstAction* QstActionDataShake::DoCreateAction(QstActor* actor, QstItem* caller, const QstRunActionCallback& run,

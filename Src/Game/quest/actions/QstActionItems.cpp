@@ -12,18 +12,6 @@
 namespace Sexy
 {
 
-namespace
-{
-
-void RegisterWithGroup(QstActionData* data, QstActionsGroupData* group, const QstRegActionCallback& reg)
-{
-    reg(data);
-    if (group)
-        group->DoRecursiveRegActionData(reg);
-}
-
-} // namespace
-
 // ---- shared
 
 int QstActionDataItemBase::DoHitTest(QstActor* /*actor*/, std::wstring& /*fieldOut*/, bool* conditionalOut,

@@ -2,6 +2,7 @@
 
 #include "Src/Game/quest/actions/QstAction.h"
 #include "Src/Game/quest/actions/QstActionData.h"
+#include "Src/Game/quest/actions/QstActionOneShot.h"
 
 #include <string>
 
@@ -26,19 +27,6 @@ protected:
 
 public:
     std::wstring m_item;
-};
-
-// A running action that calls its description once and is done.
-template <class Data> class QstActionOneShot : public QstAction
-{
-public:
-    QstActionOneShot(Data* data, QstActor* actor, QstItem* caller) : QstAction(data, actor, caller) {}
-
-    void DoStart() override
-    {
-        static_cast<Data*>(m_data)->Run(m_actor, m_caller);
-        m_isDone = true;
-    }
 };
 
 // "SetState": the item switches to "new_state".

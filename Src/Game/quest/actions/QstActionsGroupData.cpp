@@ -19,6 +19,13 @@ std::wstring TwoDigitNumber(int n)
     return text;
 }
 
+void RegisterWithGroup(QstActionData* data, QstActionsGroupData* group, const QstRegActionCallback& reg)
+{
+    reg(data);
+    if (group)
+        group->DoRecursiveRegActionData(reg);
+}
+
 const std::string& QstActionsGroupData::GetTagName()
 {
     static const std::string tag = "Action";

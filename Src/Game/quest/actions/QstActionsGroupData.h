@@ -78,4 +78,8 @@ private:
     unsigned m_reportedCuts = 0;
 };
 
+// Hands the description and then its continuation group (when it has one, with everything in it)
+// to the registry, so that the group can be run by name.
+void RegisterWithGroup(QstActionData* data, QstActionsGroupData* group, const QstRegActionCallback& reg);
+
 } // namespace Sexy

@@ -1,8 +1,10 @@
 #include "QuestTest.h"
 
 #include "Corvane/Core/Lang/Lang.h"
+#include "Corvane/Core/Widget/FrameManager.h"
 #include "Src/Game/Game.h"
 #include "Src/Game/GameBoard.h"
+#include "Src/Game/VideoFrame.h"
 #include "Src/Game/quest/ScenesInfo.h"
 #include "Src/Game/quest/GameControllerCommon.h"
 #include "Src/Game/quest/PlayerInfo.h"
@@ -469,12 +471,27 @@ TEST_F(QstActionItems, ToVideoSplitsTheCallerAtTheFirstColon)
     map.AddScene(1, 1, "hall");
     ScenesInfo* previousMap = game->mScenesInfo;
     game->mScenesInfo = &map;
+    if (!game->GetFrameManager())
+        game->SetFrameManager(std::make_unique<widget::FrameManager>());
+    widget::FrameManager* frames = game->GetFrameManager();
+    // The video frame the game was asked for last, taken out of the frame manager's queue.
+    auto asked = [&]() -> std::vector<std::wstring> {
+        if (frames->GetPendingAdds().empty())
+            return {};
+        std::unique_ptr<widget::Frame> frame(frames->GetPendingAdds().back().frame);
+        frames->ApplyPending();
+        frames->RemoveFrame(frame.get(), false, false);
+        auto* video = dynamic_cast<VideoFrame*>(frame.get());
+        if (!video)
+            return {};
+        return {video->GetItemName(), video->GetDoneGroup(), video->GetNextScene(), video->GetSceneName()};
+    };
     QstActor& actor = *Scene(L"cabin")->m_actor;
     actor.ToVideo(L"intro", L"cabin:door:left", L"after", L"", "");
-    EXPECT_EQ(Lines(L"Video \"intro\" (item \"door:left\", group \"after\", next scene \"\", scene \"cabin\")"), 1);
+    EXPECT_EQ(asked(), (std::vector<std::wstring>{L"door:left", L"after", L"", L"cabin"}));
     EXPECT_FALSE(map.IsSceneOpened(1, 1));
     actor.ToVideo(L"outro", L"door", L"after", L"hall", "");
-    EXPECT_EQ(Lines(L"Video \"outro\" (item \"door\", group \"after\", next scene \"hall\", scene \"door\")"), 1);
+    EXPECT_EQ(asked(), (std::vector<std::wstring>{L"door", L"after", L"hall", L"door"}));
     EXPECT_TRUE(map.IsSceneOpened(1, 1)) << "the next scene is opened on the map";
     game->mScenesInfo = previousMap;
 }

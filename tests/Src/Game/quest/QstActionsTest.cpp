@@ -270,27 +270,28 @@ TEST(QstActionFactory, KnowsTheGameActionNamesExactly)
     EXPECT_EQ(std::vector<std::string>(names.begin(), names.end()), expected);
     for (const char* name : names)
     {
+        // Every game name makes its kind, under the given name.
         std::unique_ptr<QstActionData> made(Sexy::CreateActionData(name, L"x"));
-        // Kinds not part of the game yet are skipped like unknown ones; a made one has its name.
-        if (made)
-            EXPECT_EQ(made->GetName(), L"x") << name;
+        ASSERT_NE(made, nullptr) << name;
+        EXPECT_EQ(made->GetName(), L"x") << name;
         if (std::string(name) == QstActionsGroupData::GetTagName())
             EXPECT_NE(dynamic_cast<QstActionsGroupData*>(made.get()), nullptr);
     }
-    for (const char* built : {"Action", "Wait", "Shake", "CheckState", "SetState", "ToPool", "Drag", "RemoveFromPool",
-                              "ShowVisibleGroup", "HideVisibleGroup"})
-        EXPECT_NE(std::unique_ptr<QstActionData>(Sexy::CreateActionData(built, L"x")), nullptr) << built;
-    for (const char* other : {"action", "ACTION", "Action ", "UseAction", "", "Fake"})
+    for (const char* other : {"action", "ACTION", "Action ", "UseAction", "", "Fake", "sound", "Sound "})
         EXPECT_EQ(std::unique_ptr<QstActionData>(Sexy::CreateActionData(other, L"x")), nullptr) << other;
 
-    // An extra kind fills a game name that makes nothing yet, never one that does.
+    // An extra kind fills a name outside the game's, never a game name.
     auto probe = [](const std::wstring& name) -> QstActionData* { return new Probe(name, {}); };
     Sexy::RegisterActionKind("Sound", probe);
     Sexy::RegisterActionKind("Action", probe);
+    Sexy::RegisterActionKind("Probe", probe);
     std::unique_ptr<QstActionData> sound(Sexy::CreateActionData("Sound", L"s"));
     std::unique_ptr<QstActionData> group(Sexy::CreateActionData("Action", L"g"));
-    EXPECT_NE(dynamic_cast<Probe*>(sound.get()), nullptr);
+    std::unique_ptr<QstActionData> extra(Sexy::CreateActionData("Probe", L"p"));
+    EXPECT_EQ(dynamic_cast<Probe*>(sound.get()), nullptr);
     EXPECT_NE(dynamic_cast<QstActionsGroupData*>(group.get()), nullptr);
+    EXPECT_NE(dynamic_cast<Probe*>(extra.get()), nullptr);
+    Sexy::UnregisterActionKind("Probe");
     Sexy::UnregisterActionKind("Sound");
     Sexy::UnregisterActionKind("Action");
 }
@@ -335,7 +336,7 @@ TEST_F(QstActions, GroupsNameAndRegisterTheirChildren)
          {L"x", L"x"},
          {L"G", L"x"},
          L"Scene \"hall\": Action \"x\" already exists"},
-        {"<G><Unknown/><AddParticles name=\"s\"/><Fake/></G>", false, L"G", {L"G_00"}, {L"G", L"G_00"}, nullptr},
+        {"<G><Unknown/><addParticles name=\"s\"/><Fake/></G>", false, L"G", {L"G_00"}, {L"G", L"G_00"}, nullptr},
         // A child that cannot be read ends the group; what came before stays.
         {"<G><Fake/><Fake fail=\"\"/><Fake/></G>",
          false,

@@ -3,11 +3,14 @@
 #include "QuestElement.h"
 #include "QuestTest.h"
 
+#include "Src/Game/gui/TorvinButton.h"
+#include "Src/Game/quest/TutorialBox.h"
 #include "Src/Game/quest/TutorialManager.h"
 
 #include "Corvane/Core/Base/StringConv.h"
 #include "Corvane/Core/File/FileManager.h"
 #include "Corvane/Core/Lang/Lang.h"
+#include "Corvane/Core/Layer/ImageLayer.h"
 #include "Corvane/Core/Math/Transform.h"
 #include "Corvane/Core/Render/BMFont.h"
 #include "Corvane/Core/Render/Graphics.h"
@@ -40,8 +43,10 @@ using quest_test::Element;
 using quest_test::Frame;
 using quest_test::TheRender;
 
-// Numbers of the layout's desk screen: every number of the key's list in the section of that name.
-std::vector<float> Layout(const std::string& section, const std::string& key)
+// Numbers of a layout screen (the desk unless another is named by the pattern its entry starts with):
+// every number of the key's list in the first section of that name.
+std::vector<float> Layout(const std::string& section, const std::string& key,
+                          const std::string& screen = "\"desk\": \\{\\s*\"cat\"")
 {
     std::ifstream in(CORVANE_DEMO_DIR "/layout.json");
     std::stringstream text;
@@ -49,7 +54,7 @@ std::vector<float> Layout(const std::string& section, const std::string& key)
     const std::string all = text.str();
     std::smatch m;
     std::vector<float> out;
-    if (!std::regex_search(all, m, std::regex("\"desk\": \\{\\s*\"cat\"")))
+    if (!std::regex_search(all, m, std::regex(screen)))
         return out;
     const size_t at = all.find("\"" + section + "\": {", size_t(m.position(0)));
     const size_t list = at == std::string::npos ? at : all.find("\"" + key + "\": [", at);
@@ -224,6 +229,34 @@ TEST_F(DemoDesk, TheCatShowsAFrameTheDustRisesAtItsPointAndTheNoteStaysInItsRect
             ++glyphs;
         }
     EXPECT_GT(glyphs, 4u * 20u) << "the note's letters";
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(DemoDesk, EachTutorialStepOfTheCabinHasItsArrowAndItsBoxWhereTheLayoutSays)
+{
+    const TutorialSequence* sequence = TutorialManager::Instance()->FindSequence(L"cabin_2048");
+    ASSERT_NE(sequence, nullptr);
+    ASSERT_EQ(sequence->steps.size(), 3u);
+    const char* const steps[] = {"chest", "key", "door"};
+    for (size_t i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(steps[i]);
+        const TutorialRecord& step = sequence->steps[i];
+        ASSERT_NE(step.arrow, nullptr);
+        EXPECT_NE(step.arrow->GetImage(), nullptr);
+        const std::vector<float> rect = Layout(steps[i], "rect", "\"tutorial_box\": \\{");
+        ASSERT_EQ(rect.size(), 4u);
+        auto box = std::make_unique<TutorialBox>(&step);
+        ASSERT_NE(box->GetBack(), nullptr);
+        EXPECT_EQ(box->GetBack()->GetPosition(), math::Point3(rect[0], rect[1], 0.0f));
+        ASSERT_NE(box->GetUntickedBox(), nullptr);
+        ASSERT_NE(box->GetTickedBox(), nullptr);
+        EXPECT_TRUE(box->GetUntickedBox()->IsVisible());
+    }
 }
 
 } // namespace
