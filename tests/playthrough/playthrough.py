@@ -1191,12 +1191,17 @@ def command_closeups(args):
     note = {tuple(colour_at(work("desk_a.png"), x + i, y + j)) for i in range(2, w - 2, 3) for j in range(2, h - 2, 3)}
     expect("the note is written on its card", len(note) > 2, f"{note}")
 
-    # The clock and the cat of the desk's start states play from the first look, without a saved
-    # state: two pictures a fifth of a second apart show two of the clock's frames filling its
-    # rectangle, and the cat shows one of its frames.
-    code, out = play_scene(args, scene, ["--open", field, "--frames", "90", "--script",
-                                         f"1.0 shot {work('desk_clock_a.png')}; 1.2 shot {work('desk_clock_b.png')}"])
-    clock = moving["clock"]
+    # The clock stands still and the cat sleeps until a click winds the clock, which enters the states
+    # their animations play in: two pictures a fifth of a second apart then show two of the clock's
+    # frames filling its rectangle, and the cat shows one of its frames. Saved while it ticks, the
+    # desk restored ticks again.
+    clock, cat = moving["clock"], moving["cat"]
+    wx, wy = clock["wind"]
+    ticked = work("desk_ticking.xml")
+    code, out = play_scene(args, scene, ["--open", field, "--frames", "90", "--state", ticked, "--script",
+                                         f"0.65 shot {work('desk_still.png')}; 0.7 move {wx} {wy}; "
+                                         f"0.75 click {wx} {wy}; 1.2 shot {work('desk_clock_a.png')}; "
+                                         f"1.4 shot {work('desk_clock_b.png')}"])
     x, y, w, h = clock["rect"]
     inside = [(x + i, y + j) for i in range(2, w - 2, 6) for j in range(2, h - 2, 6)]
 
@@ -1207,14 +1212,28 @@ def command_closeups(args):
         return next(iter(frames)) if len(frames) == 1 and all(
             any(near(s, clock["colours"][f]) for f in frames) for s in seen) else seen
 
+    cx, cy, cw, ch = cat["rects"][0]
+    cat_at = lambda path: colour_at(path, cx + cw // 2, cy + ch // 2)  # noqa: E731
+    still = {tuple(colour_at(work("desk_still.png"), px, py)) for px, py in inside}
+    expect("the clock stands still and the cat sleeps until the clock is wound",
+           code == 0 and len(still) == 1 and near(next(iter(still)), clock["still"])
+           and near(cat_at(work("desk_still.png")), cat["asleep"]),
+           f"{still}, the cat {cat_at(work('desk_still.png'))}")
     first, second = clock_frame(work("desk_clock_a.png")), clock_frame(work("desk_clock_b.png"))
-    expect("the clock plays from the first look, each frame at its rectangle",
+    expect("the wound clock plays, each frame at its rectangle",
            code == 0 and isinstance(first, int) and isinstance(second, int) and first != second,
            f"{first} then {second}")
     # Every frame of the cat covers the middle of its first idle frame.
-    cx, cy, cw, ch = moving["cat"]["rects"][0]
-    cat = colour_at(work("desk_clock_a.png"), cx + cw // 2, cy + ch // 2)
-    expect("the cat shows a frame", any(near(cat, c) for c in moving["cat"]["colours"].values()), f"{cat}")
+    woken = cat_at(work("desk_clock_a.png"))
+    expect("the woken cat shows a frame", any(near(woken, c) for c in cat["colours"].values()), f"{woken}")
+
+    code, out = play_scene(args, scene, ["--restore", ticked, "--frames", "70", "--script",
+                                         f"0.8 shot {work('desk_restored_a.png')}; "
+                                         f"1.0 shot {work('desk_restored_b.png')}"])
+    first, second = clock_frame(work("desk_restored_a.png")), clock_frame(work("desk_restored_b.png"))
+    expect("the desk restored from a ticking clock's state ticks on",
+           code == 0 and isinstance(first, int) and isinstance(second, int) and first != second,
+           f"{first} then {second}: " + "\n".join(out[-5:]))
 
     # The plain minigame's skip button: a press before its countdown is full is lost, one after skips.
     puzzle = screens["cabin_puzzle"]
