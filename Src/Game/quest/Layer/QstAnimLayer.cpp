@@ -376,13 +376,6 @@ void QstAnimLayer::DoShow()
     m_time = 0.0f;
 }
 
-void QstAnimLayer::DoStartUnshown()
-{
-    // A frame without play is a restored animation that stands still where it stopped.
-    if (m_isStopped && !m_curFrame)
-        DoShow();
-}
-
 bool QstAnimLayer::DoIsPointVisible(int x, int y)
 {
     return DoIsContainsPoint(x, y) && FrameHit(m_curFrame, x, y);

@@ -116,7 +116,6 @@ public:
     void DoDraw(render::Graphics* graphics, const math::Transform2D& transform, TModGraph* mesh) override;
     // Restarts; the alpha is left to fade in.
     void DoShow() override;
-    void DoStartUnshown() override;
     bool DoIsPointVisible(int x, int y) override;
     // While it runs and does not loop: the click of the item's current state, at the front.
     void DoGetAvailSteps(std::list<SAvailClick>& clicks, bool allow, int depth,

@@ -178,19 +178,6 @@ bool QstFieldItemLayer::IsActive(bool a, bool /*b*/, bool c, bool d, bool e) con
     return m_layer->m_isVisible || c;
 }
 
-void QstFieldItemLayer::Update(float dt)
-{
-    // Not when the scene is read: a movie would take the game's movie flag, and what plays
-    // should start when the player can see it.
-    if (m_isStartPending)
-    {
-        m_isStartPending = false;
-        if (IsShown())
-            m_layer->DoStartUnshown();
-    }
-    QstFieldLayer::Update(dt);
-}
-
 void QstFieldItemLayer::DoMouseDown(int x, int y)
 {
     if (!m_layer || m_layer->m_data->m_isDisabled || m_layer->IsFading())
@@ -345,9 +332,6 @@ math::Point2<float> QstFieldItemLayer::GetFieldOffset() const
 
 void QstFieldItemLayer::SetVisible(bool visible, bool immediately)
 {
-    // Hidden, its next show starts it.
-    if (!visible)
-        m_isStartPending = false;
     if (m_layer)
         m_layer->SetVisible(visible, immediately);
 }

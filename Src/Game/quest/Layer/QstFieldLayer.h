@@ -103,9 +103,6 @@ public:
     QstFieldItemLayer(QstLayer* layer, QstItemState* state);
 
     bool IsActive(bool a, bool b, bool c, bool d, bool e) const override;
-    // The first update starts a layer still shown since it was made (the item's start state), as
-    // the show it never had would have.
-    void Update(float dt) override;
     void DoMouseDown(int x, int y) override;
     bool DoGetUseItem(std::wstring& item, std::wstring& state) override;
     bool DoUseItem(QstItem* used, int x, int y) override;
@@ -131,8 +128,6 @@ public:
     QstItemState* m_state;
     // The field never draws it as a layer (an exit zone's picture).
     bool m_isNeverDrawn = false;
-    // Shown since it was made, neither hidden nor updated since.
-    bool m_isStartPending = true;
 };
 
 // A movie's field layer: draws and updates nothing itself.

@@ -57,9 +57,6 @@ public:
     virtual void DoDraw(render::Graphics* graphics, const math::Transform2D& transform, TModGraph* mesh) = 0;
     // The layer turned from hidden to shown: its alpha jumps to 1.
     virtual void DoShow();
-    // The layer was made shown, so it never had the show that starts a playing kind: such a kind
-    // starts now unless it runs already or a restored state says where it stands.
-    virtual void DoStartUnshown() {}
     // Points relative to the layer's top-left corner.
     virtual bool DoIsContainsPoint(int x, int y);
     virtual bool DoIsPointVisible(int x, int y) { return DoIsContainsPoint(x, y); }

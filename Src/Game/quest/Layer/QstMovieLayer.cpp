@@ -165,13 +165,6 @@ void QstMovieLayer::DoShow()
     Play();
 }
 
-void QstMovieLayer::DoStartUnshown()
-{
-    const layer::SceneLWLayer* scene = m_movieData->GetSceneLayer();
-    if (!(scene && scene->IsPlaying()))
-        DoShow();
-}
-
 void QstMovieLayer::DoUpdate(float dt)
 {
     layer::SceneLWLayer* scene = m_movieData->GetSceneLayer();

@@ -67,8 +67,6 @@ public:
     // In screen coordinates, whatever the field's transform and the layer's fade.
     void DoDraw(render::Graphics* graphics, const math::Transform2D& transform, TModGraph* mesh) override;
     void DoShow() override;
-    // Not once it plays (a restored movie resumes at its frame) or has ended.
-    void DoStartUnshown() override;
     bool DoIsPointVisible(int, int) override { return true; }
     virtual bool DoIsIgnoreBRect() const { return true; }
 

@@ -226,12 +226,6 @@ void QstMultiAnimLayer::DoShow()
     m_time = 0.0f;
 }
 
-void QstMultiAnimLayer::DoStartUnshown()
-{
-    if (m_isStopped && !m_curFrame)
-        DoShow();
-}
-
 bool QstMultiAnimLayer::DoIsPointVisible(int x, int y)
 {
     return DoIsContainsPoint(x, y) && FrameHit(m_curFrame, x, y);

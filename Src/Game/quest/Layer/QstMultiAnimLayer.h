@@ -71,7 +71,6 @@ public:
     bool DoLoadFromProfile(QstXmlElement& reader) override;
     void DoDraw(render::Graphics* graphics, const math::Transform2D& transform, TModGraph* mesh) override;
     void DoShow() override;
-    void DoStartUnshown() override;
     bool DoIsPointVisible(int x, int y) override;
 
     QstMultiAnimLayerData* m_animData;

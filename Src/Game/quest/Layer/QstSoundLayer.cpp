@@ -88,12 +88,6 @@ void QstMultiSoundLayer::DoShow()
     m_time = 0.0f;
 }
 
-void QstMultiSoundLayer::DoStartUnshown()
-{
-    if (m_isStopped && m_time == 0.0f)
-        DoShow();
-}
-
 // ---- one sound
 
 bool QstSoundLayerData::DoParce(const QstXmlElement& element, SLoadLayers& layers, const std::wstring& owner,

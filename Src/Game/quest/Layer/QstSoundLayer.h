@@ -46,7 +46,6 @@ public:
     bool DoLoadFromProfile(QstXmlElement& reader) override;
     void DoDraw(render::Graphics*, const math::Transform2D&, TModGraph*) override {}
     void DoShow() override;
-    void DoStartUnshown() override;
     bool DoIsPointVisible(int, int) override { return false; }
 
     QstMultiSoundLayerData* m_soundData;

@@ -634,21 +634,20 @@ TEST_F(AnimScenes, ARunningAnimationOfTheStartStateComesBackFromItsSavedState)
     EXPECT_EQ(anim2->m_curFrame, &anim2->m_animData->m_frames[3]) << "it goes on from its time";
 }
 
-TEST_F(AnimScenes, TheStartStatesAnimationsRunFromTheirFieldsFirstUpdateUnlessARestoreSaysOtherwise)
+TEST_F(AnimScenes, TheStartStatesAnimationsStayStoppedUntilASavedPlayRunsThem)
 {
-    const std::string state =
-        "<State name=\"open\"><Anim anim_mask=\"door/anim/\"/><MultiAnim time1=\"5\" "
-        "time2=\"1\"><AnimItem anim_mask=\"bird/idle/\" loop=\"1\"/></MultiAnim></State>";
+    const std::string state = "<State name=\"open\"><Anim anim_mask=\"door/anim/\"/><MultiAnim time1=\"5\" "
+                              "time2=\"1\"><AnimItem anim_mask=\"bird/idle/\" loop=\"1\"/></MultiAnim></State>";
     const struct
     {
         const char* what;
         const char* saved; // the state's saved layers, or none
         bool running;
-        int frame;
+        int frame; // -1: none, nothing is drawn
         float time;
     } cases[] = {
-        {"a fresh scene", nullptr, true, 0, 0.03f},
-        {"saved before its first update", "<State/>", true, 0, 0.03f},
+        {"a fresh scene", nullptr, false, -1, 0.0f},
+        {"saved before it ever ran", "<State/>", false, -1, 0.0f},
         {"saved running", "<State><Layer play=\"1\" time=\"0.125\" idx=\"0\"/></State>", true, 3, 0.155f},
         {"saved after its one pass", "<State><Layer time=\"0.3\" idx=\"0\"/></State>", false, 4, 0.3f},
     };
@@ -666,50 +665,60 @@ TEST_F(AnimScenes, TheStartStatesAnimationsRunFromTheirFieldsFirstUpdateUnlessAR
         auto* anim = dynamic_cast<QstAnimLayer*>(open->m_layers.front()->GetLayer());
         auto* multi = dynamic_cast<QstMultiAnimLayer*>(open->m_layers.back()->GetLayer());
         ASSERT_TRUE(anim && multi);
+        ASSERT_TRUE(anim->IsVisible()) << "the start state is shown from the start";
         if (c.saved)
         {
             Element e(c.saved);
             ASSERT_TRUE(open->LoadFromProfile(e.View()));
         }
-        scene->GetField(L"main")->Update(0.03f);
-        scene->GetField(L"perch")->Update(0.03f);
+        for (int i = 0; i < 2; ++i)
+        {
+            scene->GetField(L"main")->Update(0.03f);
+            scene->GetField(L"perch")->Update(0.03f);
+        }
         EXPECT_EQ(!anim->m_isStopped, c.running);
         EXPECT_EQ(anim->m_curFrame ? int(anim->m_curFrame - anim->m_animData->m_frames.data()) : -1, c.frame);
-        EXPECT_FLOAT_EQ(anim->m_time, c.time);
-        EXPECT_FALSE(multi->m_isStopped) << "the idle item runs";
-        EXPECT_NE(multi->m_curFrame, nullptr);
-        // Later updates go on; only a show restarts it.
-        scene->GetField(L"main")->Update(0.05f);
-        EXPECT_FLOAT_EQ(anim->m_time, c.time + (c.running ? 0.05f : 0.0f));
+        EXPECT_FLOAT_EQ(anim->m_time, c.time + (c.running ? 0.03f : 0.0f));
+        EXPECT_TRUE(multi->m_isStopped) << "nothing saved for it";
+        EXPECT_EQ(multi->m_curFrame, nullptr);
     }
 }
 
-TEST_F(AnimScenes, OnlyTheStateAnItemStartsInRunsAndAStateLeftFirstDoesNot)
+TEST_F(AnimScenes, EnteringAStateStartsItsAnimationsAndTheStateAnItemIsInCannotBeEnteredAgain)
 {
     WriteScene("clock", "<Scene ambient_sounds=\"x\"><Item name=\"door\" start_state=\"open\">"
                         "<State name=\"open\"><Anim anim_mask=\"door/anim/\"/></State>"
-                        "<State name=\"shut\"><Anim anim_mask=\"door/bell/\"/></State>"
+                        "<State name=\"shut\"><Anim anim_mask=\"door/bell/\" loop=\"1\"/></State>"
                         "</Item><Field name=\"main\" mask=\"door/\"/></Scene>");
     QstScene scene(L"clock");
     ASSERT_TRUE(scene.Init()) << scene.GetLoadError();
     QstItem* door = scene.GetItem(L"door");
     auto anim = [&](const wchar_t* name)
     { return dynamic_cast<QstAnimLayer*>(door->GetState(name)->m_layers.front()->GetLayer()); };
-    ASSERT_TRUE(anim(L"open") && anim(L"shut"));
-    scene.GetField(L"main")->Update(0.03f);
-    EXPECT_FALSE(anim(L"open")->m_isStopped);
-    EXPECT_TRUE(anim(L"shut")->m_isStopped) << "a hidden state waits for its show";
+    QstAnimLayer* open = anim(L"open");
+    QstAnimLayer* shut = anim(L"shut");
+    ASSERT_TRUE(open && shut);
+    QstField* field = scene.GetField(L"main");
 
-    // Left before the field ever updated, the start state does not start behind the player's back.
-    QstScene again(L"clock");
-    ASSERT_TRUE(again.Init());
-    QstItem* other = again.GetItem(L"door");
-    other->SetState(L"shut", true);
-    again.GetField(L"main")->Update(0.03f);
-    EXPECT_TRUE(
-        dynamic_cast<QstAnimLayer*>(other->GetState(L"open")->m_layers.front()->GetLayer())->m_isStopped);
-    EXPECT_FALSE(
-        dynamic_cast<QstAnimLayer*>(other->GetState(L"shut")->m_layers.front()->GetLayer())->m_isStopped);
+    // Setting the state the item is in is no entering: nothing starts.
+    EXPECT_TRUE(door->SetState(L"open", false));
+    field->Update(0.03f);
+    EXPECT_TRUE(open->m_isStopped);
+    EXPECT_TRUE(shut->m_isStopped);
+
+    ASSERT_TRUE(door->SetState(L"shut", false));
+    EXPECT_FALSE(shut->m_isStopped);
+    EXPECT_EQ(shut->m_curFrame, &shut->m_animData->m_frames[0]);
+    field->Update(0.03f);
+    EXPECT_FLOAT_EQ(shut->m_time, 0.03f);
+    EXPECT_TRUE(open->m_isStopped) << "left before it ever ran";
+
+    // Entered again, the start state's animation starts from its first frame.
+    ASSERT_TRUE(door->SetState(L"open", false));
+    EXPECT_FALSE(open->m_isStopped);
+    EXPECT_EQ(open->m_curFrame, &open->m_animData->m_frames[0]);
+    field->Update(0.125f);
+    EXPECT_EQ(open->m_curFrame, &open->m_animData->m_frames[2]);
 }
 
 // ---- multi-animations

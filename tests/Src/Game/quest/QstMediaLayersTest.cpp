@@ -865,7 +865,7 @@ TEST_F(MediaLayers, StateElementsMakeMoviesVideosAndRandomSounds)
     EXPECT_NE(scene.GetActionData(L"tv.normal_OnMovieEnd"), nullptr);
 }
 
-TEST_F(MediaLayers, AMovieTheItemStartsWithPlaysWhenItsCloseUpFirstUpdates)
+TEST_F(MediaLayers, AMovieTheItemStartsWithWaitsForItsStateToBeEnteredOrASavedPlay)
 {
     WritePicture("hall", {{"main/bg", 0, 0, 1024, 768, 0},
                           {"set/back", 100, 100, 300, 200, 1},
@@ -881,18 +881,20 @@ TEST_F(MediaLayers, AMovieTheItemStartsWithPlaysWhenItsCloseUpFirstUpdates)
         const char* saved; // the movie's saved layer, or none
         bool playing;
         float time;
+        bool replays; // the state left and entered again plays it from its start (not once it ended)
     } cases[] = {
-        {"a fresh scene", nullptr, true, 0.25f},
-        {"saved before it started", "play=\"0\" frame=\"0\"", true, 0.25f},
-        {"saved playing", "play=\"1\" frame=\"0.5\"", true, 0.75f},
-        {"saved ended", "play=\"0\" end=\"1\" frame=\"1\"", false, 0.0f},
+        {"a fresh scene", nullptr, false, 0.0f, true},
+        {"saved before it started", "play=\"0\" frame=\"0\"", false, 0.0f, true},
+        {"saved playing", "play=\"1\" frame=\"0.5\"", true, 0.75f, false},
+        {"saved ended", "play=\"0\" end=\"1\" frame=\"1\"", false, 0.0f, false},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
         QstScene scene(L"hall");
         ASSERT_TRUE(scene.Init()) << scene.GetLoadError();
-        QstItemState* state = scene.GetItem(L"tv")->GetState(L"normal");
+        QstItem* tv = scene.GetItem(L"tv");
+        QstItemState* state = tv->GetState(L"normal");
         ASSERT_EQ(state->m_layers.size(), 2u);
         auto* movie = dynamic_cast<QstMovieLayer*>(state->m_layers.back()->GetLayer());
         ASSERT_NE(movie, nullptr);
@@ -901,9 +903,6 @@ TEST_F(MediaLayers, AMovieTheItemStartsWithPlaysWhenItsCloseUpFirstUpdates)
             Element e(std::string("<State><Layer ") + c.saved + " idx=\"1\"/></State>");
             ASSERT_TRUE(state->LoadFromProfile(e.View()));
         }
-        // Reading the scene (or its state) plays nothing while the close-up is not looked at.
-        EXPECT_EQ(gGame->mMoviePlaying,
-                  c.saved && std::string(c.saved).find("play=\"1\"") != std::string::npos);
         scene.GetField(L"main")->Update(0.25f);
         scene.GetField(L"set")->Update(0.25f);
         const layer::SceneLWLayer* player = movie->m_movieData->GetSceneLayer();
@@ -912,8 +911,20 @@ TEST_F(MediaLayers, AMovieTheItemStartsWithPlaysWhenItsCloseUpFirstUpdates)
         if (c.playing)
             EXPECT_FLOAT_EQ(player->GetTime(), c.time);
         scene.GetField(L"set")->Update(1.0f);
-        EXPECT_TRUE(movie->IsEnded());
+        EXPECT_EQ(movie->IsEnded(), !c.replays);
         EXPECT_FALSE(gGame->mMoviePlaying);
+
+        ASSERT_TRUE(tv->SetState(L"off", true));
+        ASSERT_TRUE(tv->SetState(L"normal", true));
+        player = movie->m_movieData->GetSceneLayer();
+        EXPECT_EQ(gGame->mMoviePlaying, c.replays);
+        if (gGame->mMoviePlaying)
+        {
+            EXPECT_FLOAT_EQ(player->GetTime(), 0.0f);
+            scene.GetField(L"set")->Update(1.0f);
+            EXPECT_TRUE(movie->IsEnded());
+            EXPECT_FALSE(gGame->mMoviePlaying);
+        }
     }
 }
 
@@ -943,9 +954,15 @@ TEST_F(MediaLayers, AMovieStillToWatchOffersItsStatesClickToTheHint)
                                c.state + "</State></Item><Field name=\"main\" mask=\"main/\"/></Scene>");
         QstScene scene(L"hall");
         ASSERT_TRUE(scene.Init()) << scene.GetLoadError();
-        QstFieldItemLayer* fieldLayer = scene.GetItem(L"tv")->GetState(L"normal")->m_layers.front();
+        QstItem* tv = scene.GetItem(L"tv");
+        QstFieldItemLayer* fieldLayer = tv->GetState(L"normal")->m_layers.front();
         if (c.played > 0.0f)
+        {
+            // Entered again, the start state plays its movie.
+            tv->SetState(L"off", true);
+            tv->SetState(L"normal", true);
             scene.GetField(L"main")->Update(c.played);
+        }
         SAvailClicks clicks;
         SAvailUses uses;
         fieldLayer->DoGetAvailSteps({}, clicks, uses, true, 3);
