@@ -1198,6 +1198,10 @@ def play_scene(args, scene, options):
     return done.returncode, done.stdout.decode(errors="replace").splitlines()
 
 
+def near(a, b):
+    return all(abs(int(p) - int(q)) <= TOLERANCE for p, q in zip(a, b))
+
+
 def colour_at(path, x, y):
     width, height, step, rows = read_png(path)
     return list(rows[y][x * step:x * step + 3])
@@ -1281,6 +1285,50 @@ def command_closeups(args):
     x, y, w, h = moving["note"]["rect"]
     note = {tuple(colour_at(work("desk_a.png"), x + i, y + j)) for i in range(2, w - 2, 3) for j in range(2, h - 2, 3)}
     expect("the note is written on its card", len(note) > 2, f"{note}")
+
+    # The clock stands still and the cat sleeps until a click winds the clock, which enters the states
+    # their animations play in: two pictures a fifth of a second apart then show two of the clock's
+    # frames filling its rectangle, and the cat shows one of its frames. Saved while it ticks, the
+    # desk restored ticks again.
+    clock, cat = moving["clock"], moving["cat"]
+    wx, wy = clock["wind"]
+    ticked = work("desk_ticking.xml")
+    code, out = play_scene(args, scene, ["--open", field, "--frames", "90", "--state", ticked, "--script",
+                                         f"0.65 shot {work('desk_still.png')}; 0.7 move {wx} {wy}; "
+                                         f"0.75 click {wx} {wy}; 1.2 shot {work('desk_clock_a.png')}; "
+                                         f"1.4 shot {work('desk_clock_b.png')}"])
+    x, y, w, h = clock["rect"]
+    inside = [(x + i, y + j) for i in range(2, w - 2, 6) for j in range(2, h - 2, 6)]
+
+    def clock_frame(path):
+        """The index of the clock frame that fills the rectangle, or what was seen there."""
+        seen = {tuple(colour_at(path, px, py)) for px, py in inside}
+        frames = {i for i, c in enumerate(clock["colours"]) for s in seen if near(s, c)}
+        return next(iter(frames)) if len(frames) == 1 and all(
+            any(near(s, clock["colours"][f]) for f in frames) for s in seen) else seen
+
+    cx, cy, cw, ch = cat["rects"][0]
+    cat_at = lambda path: colour_at(path, cx + cw // 2, cy + ch // 2)  # noqa: E731
+    still = {tuple(colour_at(work("desk_still.png"), px, py)) for px, py in inside}
+    expect("the clock stands still and the cat sleeps until the clock is wound",
+           code == 0 and len(still) == 1 and near(next(iter(still)), clock["still"])
+           and near(cat_at(work("desk_still.png")), cat["asleep"]),
+           f"{still}, the cat {cat_at(work('desk_still.png'))}")
+    first, second = clock_frame(work("desk_clock_a.png")), clock_frame(work("desk_clock_b.png"))
+    expect("the wound clock plays, each frame at its rectangle",
+           code == 0 and isinstance(first, int) and isinstance(second, int) and first != second,
+           f"{first} then {second}")
+    # Every frame of the cat covers the middle of its first idle frame.
+    woken = cat_at(work("desk_clock_a.png"))
+    expect("the woken cat shows a frame", any(near(woken, c) for c in cat["colours"].values()), f"{woken}")
+
+    code, out = play_scene(args, scene, ["--restore", ticked, "--frames", "70", "--script",
+                                         f"0.8 shot {work('desk_restored_a.png')}; "
+                                         f"1.0 shot {work('desk_restored_b.png')}"])
+    first, second = clock_frame(work("desk_restored_a.png")), clock_frame(work("desk_restored_b.png"))
+    expect("the desk restored from a ticking clock's state ticks on",
+           code == 0 and isinstance(first, int) and isinstance(second, int) and first != second,
+           f"{first} then {second}: " + "\n".join(out[-5:]))
 
     # The plain minigame's skip button: a press before its countdown is full is lost, one after skips.
     puzzle = screens["cabin_puzzle"]
@@ -1536,6 +1584,8 @@ STORY_RUNS = {
     "cabin to the beach": ({"CORVANE_TRACE_SOUND": "1"}, None),
     "beach without the lamp": ({}, "six_players"),
     "the beach's panel and map": ({}, "six_players"),
+    "quit mid-wait": ({}, None),
+    "quit mid-wait restart": ({}, "kept"),
     "LANG=de": ({"LANG": "de_DE.UTF-8"}, None),
     "LANG=fr": ({"LANG": "fr_FR.UTF-8"}, None),
     "tutorial skipped": ({}, None),
@@ -1544,7 +1594,9 @@ STORY_RUNS = {
 STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for name in STORY_SCENES] + [
     (31, "every scene of the game is made, restored and prepared as a player's game starts", "all", None),
     (31, "the projector's close-up holds its movie, video and random sounds where the scene file puts them",
-     "media", None)] + [
+     "media", None),
+    (31, "the projector's film plays in its close-up, each end group runs once, a state saved mid-movie resumes "
+     "at its frame and one saved after the end plays nothing again", "media play", None)] + [
     (26, f"{name}'s pictures from the pack show its items in place", "draw", name) for name in STORY_SCENES] + [
     # The start scene.
     (37, "Play asks a new player's name, Player1 proposed, and yes starts the start scene", "play", ("story", [
@@ -1570,8 +1622,12 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
                          r"^action start cabin_2048 door\.closed_OnClick$"))])),
     (38, "the key goes to the pool with journal record 1", "play", ("story", [
         (at(3.5), "click {x:cabin_2048/key} {y:cabin_2048/key}", action_done("cabin_2048", "key.normal_OnClick"))])),
-    (at(41), "the key lingers, then flies along its curve into the pool", "play", ("story", [
+    (41, "the key lingers, then flies along its curve into the pool", "play", ("story", [
         (at(3.5 + 0.3 + 0.25), "shot {shot}", flight_shot("cabin_2048", "key", 0.25))])),
+    (38, "the creaking floor's click ends once its random wait and its end group are over", "play", ("story", [
+        (at(5.6), "click {x:cabin_2048/floor} {y:cabin_2048/floor}",
+         all_of(in_order(r"^action start cabin_2048 floor\.normal_OnClick$", r"^action done cabin_2048 floor\.normal_OnClick$"),
+                logged(r"^action done cabin_2048 OnEnter$")))])),
     (41, "the key from the pool opens the door", "play", ("story",
         drag(at(5.0), "pool/slot1", "cabin_2048/door", action_done("cabin_2048", "key.pool_OnUse01")))),
     (28, "the sparkle leads into the hidden-object list", "play", ("story", [
@@ -1581,9 +1637,9 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
         (at(7.0 + 0.3 * i), f"click {{x:cabin_hog_03_final/{item}}} {{y:cabin_hog_03_final/{item}}}", None)
         for i, item in enumerate(["shell", "coin", "feather", "bottle", "rope1", "rope2", "lens"])] + [
         (at(10.0), "report", action_done("cabin_hog_03_final", "cabin_hog_03_final_list1_OnCompleteRomashka"))])),
-    (at(41), "a find lingers a second at its place with its list name", "play", ("story", [
+    (41, "a find lingers a second at its place with its list name", "play", ("story", [
         (at(7.5), "shot {shot}", shot_of_scene("cabin_hog_03_final", ["shell"]))])),
-    (at(41), "the lamp flies into the pool lit, in its fly state", "play", ("story", [
+    (41, "the lamp flies into the pool lit, in its fly state", "play", ("story", [
         (at(10.9), "shot {shot}", shot_of(lambda layout: {"size": layout["logical_size"], "rects": {
             "lamp_fly": {"rect": [934, 649, 20, 20], "colour": [255, 230, 120]}}}))])),
     (40, "the open door leads to the beach", "play", ("story", [
@@ -1631,6 +1687,10 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
     (38, "the artefact goes to the pool and the totem chest appears", "play", ("story", [
         (at(13.0), "click {x:beach_right_side/artefact} {y:beach_right_side/artefact}",
          action_done("beach_right_side", "artefact.normal_OnClick"))])),
+    (38, "the crab's click ends after its shake and the shake's end group", "play", ("story", [
+        (at(13.3), "click {x:beach_right_side/crab} {y:beach_right_side/crab}",
+         in_order(r"^action start beach_right_side crab\.normal_OnClick$",
+                  r"^action done beach_right_side crab\.normal_OnClick$"))])),
     (40, "with the lamp in the pool the path leads on", "play", ("story", [
         (at(14.0), "click {x:beach_right_side/path} {y:beach_right_side/path}",
          action_done("beach_right_side", "path.normal_OnClick"))])),
@@ -1643,32 +1703,48 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
     # Dora's panel slides away 4 s after the pointer leaves and comes back on a hover; her map shows the
     # open beach with its gear, the grey place still to come, and takes her back to the cabin, whose map
     # only shows the notice.
-    (at(41), "the hovered panel stands shown", "play", ("the beach's panel and map", [
+    (41, "the hovered panel stands shown", "play", ("the beach's panel and map", [
         (at(1.0), "click {x:play} {y:play}", action_started("beach_right_side", "OnCompleteLoad")),
         (at(1.5), "move {x:pool/slot1} {y:pool/slot1}", None),
         (at(2.5), "shot {shot}", panel_shot(False))])),
-    (at(41), "4 s after the pointer leaves the panel has slid 100 px down, out of sight", "play", ("the beach's panel and map", [
+    (41, "4 s after the pointer leaves the panel has slid 100 px down, out of sight", "play", ("the beach's panel and map", [
         (at(2.6), "move {x:beach_right_side/crab} {y:beach_right_side/crab}", None),
         (at(6.7), "shot {shot}", panel_shot(True))])),
-    (at(41), "a hover brings the panel back", "play", ("the beach's panel and map", [
+    (41, "a hover brings the panel back", "play", ("the beach's panel and map", [
         (at(7.0), "move {x:pool/slot1} {y:pool/slot1}", None),
         (at(8.0), "shot {shot}", panel_shot(False))])),
-    (at(41), "the beach's map shows the open places, the grey one and the beach's gear", "play",
+    (41, "the beach's map shows the open places, the grey one and the beach's gear", "play",
      ("the beach's panel and map", [
         (at(8.5), "click {x:board/map} {y:board/map}", None),
         (at(9.4), "shot {shot}", map_shot(["cabin_2048", "beach_right_side", "beach_right_side.gear"])),
         (at(9.4), "shot {shot}", shot_of(lambda layout: {"size": layout["logical_size"], "rects": {
             "chapter_1_3": {"rect": layout["screens"]["map"]["rects"]["chapter_1_3"]["rect"],
                             "colour": layout["screens"]["map"]["rects"]["chapter_1_3"]["grey"]}}}))])),
-    (at(41), "a click on the cabin travels there", "play", ("the beach's panel and map", [
+    (41, "a click on the cabin travels there", "play", ("the beach's panel and map", [
         (at(9.6), "click {x:map.cabin_2048} {y:map.cabin_2048}", action_started("cabin_2048", "OnEnter"))])),
-    (at(41), "the cabin's map shows the notice and closes", "play", ("the beach's panel and map", [
+    (41, "the cabin's map shows the notice and closes", "play", ("the beach's panel and map", [
         (at(11.5), "click {x:board/map} {y:board/map}", None),
         (at(12.4), "shot {shot}", shot_of(map_notice_shot)),
         (at(12.5), "click {x:map.close} {y:map.close}", None),
         (at(13.5), "key ctrl+q", progress_saved({("Main", "LastScene"): "scene:cabin_2048"}))])),
     # Chapter 2: the minigame is won through the skip button, which fills in 10 s of minigame, then the
     # story video plays.
+    (38, "the artefact goes into pool 1 and the totem is opened", "play", ("beach without the lamp", [
+        (at(2.4), "click {x:beach_right_side/artefact} {y:beach_right_side/artefact}",
+         all_of(action_done("beach_right_side", "artefact.normal_OnClick"),
+                stored_matches("Pools", "1", r".*beach_right_side:artefact.*"),
+                stored_matches("Main", "TotemOpen", "1")))])),
+    # The cabin's first creak waits 1 to 3 s after the player comes in: quitting half a second in
+    # keeps the time it has left, and a restart plays it out.
+    (38, "quitting while the cabin's first creak waits keeps the time it has left", "play", ("quit mid-wait", [
+        (at(0.5), "click {x:play} {y:play}", None),
+        (at(1.1), "click {x:question_dialog.yes} {y:question_dialog.yes}", action_started("cabin_2048", "OnEnter")),
+        (at(1.7), "key ctrl+q", all_of(
+            progress_saved({("Main", "LastScene"): "scene:cabin_2048"}),
+            stored_matches("Scenes", "cabin_2048", r'(?s).*time_stay="(0\.[5-9]|[12](\.\d+)?)\d*".*')))])),
+    (38, "a restart resumes the creak, which ends with its time left", "play", ("quit mid-wait restart", [
+        (at(1.0), "click {x:play} {y:play}", logged(r"^action done cabin_2048 OnEnter$")),
+        (at(5.0), "key ctrl+q", stored_matches("Scenes", "cabin_2048", r'(?s)(?!.*time_stay).*'))])),
     (40, "the telescope opens its minigame", "play", ("story", [
         (at(15.0), "click {x:viewing_platform_final/telescope} {y:viewing_platform_final/telescope}",
          action_done("viewing_platform_final", "telescope.normal_OnClick"))])),
@@ -1828,6 +1904,79 @@ def media_problems(args, layout):
     return problems
 
 
+def media_play_problems(args, layout, work):
+    """The projector's film played in its close-up through cvscene, its state "play" restored (which
+    shows the movie and the video): the movie's cards around the screen's centre, the video's frames
+    in its rectangle, each end group once; a state saved mid-movie resumes at its frame, one saved
+    after the end plays nothing again."""
+    media = layout["media"]
+    movie, video, scene = media["movie"], media["video"], media["scene"]
+    env = dict(os.environ, CORVANE_TRACE_ACTIONS="1")
+    env.setdefault("ASAN_OPTIONS", "detect_leaks=0")
+    path = lambda name: os.path.join(work, name)  # noqa: E731
+
+    def run(restore, seconds, shots=(), state=None):
+        # A picture is always drawn: without a renderer the movie has nothing to load its cards into.
+        script = "; ".join(f"{t:g} shot {path(name)}" for t, name in shots or [(seconds - 0.1, "media_last.png")])
+        options = ["--restore", restore, "--frames", str(int(seconds * 60)), "--script", script]
+        done = subprocess.run([args.cvscene, os.path.join(args.resources, "data.dat.dat"), scene, *options,
+                               *(["--state", state] if state else [])], env=env, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, timeout=RUN_SECONDS)
+        return done.returncode, done.stderr.decode(errors="replace").splitlines()
+
+    def ends(lines, key):
+        return sum(1 for line in lines if line.endswith(f"action start {scene} {media[key]['end_group']}"))
+
+    play = path("media_play.xml")
+    with open(play, "w") as f:
+        f.write(f'<Scene draw_fields="{media["closeup"]}"><Item name="{media["item"]}" state="{media["state"]}"/></Scene>')
+    problems = []
+    # Two video frames a fifth of a second apart, once the close-up has faded in.
+    t1, t2 = 0.8, 1.0
+    code, lines = run(play, movie["seconds"] + 0.7, [(0.3, "media_movie.png"), (t1, "media_v1.png"),
+                                                     (t2, "media_v2.png")], path("media_end.xml"))
+    if code:
+        return [f"cvscene exit {code}: {lines[-3:]}"]
+    ox, oy = movie["origin"]
+    for card in movie["cards"]:
+        w, h = card["size"]
+        at = (int(ox + card["x"] + w / 2), int(oy + h / 2))
+        seen = colour_at(path("media_movie.png"), *at)
+        if not near(seen, card["colour"]):
+            problems.append(f"movie: card {card['mesh']} at {at} shows {seen}, {card['colour']} expected")
+    x, y = video["at"]
+    w, h = (int(s * k) for s, k in zip(video["size"], video["scale"]))
+    inside = [(x + i, y + j) for i in (2, w // 2, w - 3) for j in (2, h // 2, h - 3)]
+    outside = [(x - 3, y + h // 2), (x + w + 2, y + h // 2), (x + w // 2, y - 3), (x + w // 2, y + h + 2)]
+    frames = []
+    for shot in ("media_v1.png", "media_v2.png"):
+        ins = {tuple(colour_at(path(shot), *p)) for p in inside}
+        outs = [colour_at(path(shot), *p) for p in outside]
+        if len(ins) != 1 or any(near(o, next(iter(ins))) for o in outs):
+            problems.append(f"video: {shot} shows {ins} inside its rectangle and {outs} around it")
+        frames.append(ins)
+    if frames[0] == frames[1]:
+        problems.append(f"video: the same picture {frames[0]} at {t1:g} s and {t2:g} s")
+    for key in ("movie", "video"):
+        if ends(lines, key) != 1:
+            problems.append(f"{key}: its end group ran {ends(lines, key)} times in the whole film")
+
+    # Saved half a second in: a fresh run ends the movie in the rest of its time, a replay from its
+    # start would not have ended yet.
+    mid = path("media_mid.xml")
+    run(play, 0.5, state=mid)
+    rest = movie["seconds"] - 0.5 + 0.3
+    for restore, want in ((mid, 1), (play, 0)):
+        code, lines = run(restore, rest)
+        if code or ends(lines, "movie") != want:
+            problems.append(f"movie: restored from {os.path.basename(restore)}, {ends(lines, 'movie')} ends in "
+                            f"{rest:g} s, {want} expected")
+    code, lines = run(path("media_end.xml"), movie["seconds"] + 0.7)
+    if code or ends(lines, "movie") or ends(lines, "video"):
+        problems.append(f"a state saved after the end played again: {lines}")
+    return problems
+
+
 def unknown_points(layout):
     """Points the story walk's commands name that the layout lacks: a wrong name in a scene it has is a
     fault; a point of a screen it does not have yet waits for the issue that draws that screen."""
@@ -1871,8 +2020,9 @@ def command_story(args):
             skipped[issue] = skipped.get(issue, 0) + 1
             print(f"story: skip (issue {issue}) {stage}")
             continue
-        if kind in ("all", "media"):
-            problems = (all_scenes_problems if kind == "all" else media_problems)(args, layout)
+        if kind in ("all", "media", "media play"):
+            problems = all_scenes_problems(args, layout) if kind == "all" else media_problems(args, layout) \
+                if kind == "media" else media_play_problems(args, layout, work)
             print(f"story: {'FAIL' if problems else 'ok  '} {stage}")
             for p in problems:
                 print(f"    {p}")

@@ -782,8 +782,9 @@ def closeup_screens():
     }
 
 
-# ---- the desk close-up: a looping clock, a swinging pendulum whose swing ends with a chime, a cat
-# that idles and now and then waves, dust over the desk's back and a note written on a card. Frames
+# ---- the desk close-up: a clock that stands still until the player winds it with a click, then
+# loops; the ticking wakes the cat, which then idles and now and then waves; a swinging pendulum
+# whose swing ends with a chime, dust over the desk's back and a note written on a card. Frames
 # are listed last first, as a layered picture holds them (the engine takes them in set order, which
 # runs from the end of the list).
 DESK_CLOCK_COLOURS = [(220, 60, 60), (220, 160, 40), (200, 210, 50), (60, 190, 80), (50, 120, 220),
@@ -793,6 +794,10 @@ DESK_CLOCK_FRAME_TIME = 0.1
 DESK_PENDULUM = [(520, 350, 20, 80), (540, 346, 20, 84), (560, 350, 20, 80)]
 DESK_CAT_IDLE = [(320, 340, 48, 40), (320, 342, 48, 38)]
 DESK_CAT_WAVE = [(320, 320, 48, 60), (324, 316, 48, 64), (320, 320, 48, 60)]
+DESK_CAT_COLOURS = {"idle": (90, 90, 90), "wave": (120, 120, 120)}
+# The still clock's face and the sleeping cat, over their first frames.
+DESK_CLOCK_STILL_COLOUR = (150, 150, 165)
+DESK_CAT_ASLEEP_COLOUR = (60, 60, 75)
 DESK_DUST_POINT = (700, 220)
 # The desk's back, where the close-up's rectangle begins.
 DESK_BACK = (300, 180)
@@ -807,11 +812,13 @@ def desk_layer_rows():
              for i in range(len(DESK_CLOCK_COLOURS), 0, -1)]
     rows += [(f"desk/pendulum/{i}", DESK_PENDULUM[i - 1], (200, 180, 120), "desk", "none")
              for i in range(len(DESK_PENDULUM), 0, -1)]
-    rows += [(f"desk/cat/idle/{i}", DESK_CAT_IDLE[i - 1], (90, 90, 90), "desk", "none")
+    rows += [(f"desk/cat/idle/{i}", DESK_CAT_IDLE[i - 1], DESK_CAT_COLOURS["idle"], "desk", "none")
              for i in range(len(DESK_CAT_IDLE), 0, -1)]
-    rows += [(f"desk/cat/wave/{i}", DESK_CAT_WAVE[i - 1], (120, 120, 120), "desk", "none")
+    rows += [(f"desk/cat/wave/{i}", DESK_CAT_WAVE[i - 1], DESK_CAT_COLOURS["wave"], "desk", "none")
              for i in range(len(DESK_CAT_WAVE), 0, -1)]
     rows.append(("desk/note", DESK_NOTE_RECT, (240, 232, 205), "desk", "none"))
+    rows.append(("desk/clock_still", DESK_CLOCK_RECT, DESK_CLOCK_STILL_COLOUR, "desk", "none"))
+    rows.append(("desk/cat_asleep", DESK_CAT_IDLE[0], DESK_CAT_ASLEEP_COLOUR, "desk", "none"))
     return rows
 
 
@@ -826,11 +833,16 @@ def desk_items():
     def corner(*rects):
         return [min(r[0] for r in rects), min(r[1] for r in rects)]
 
+    # A layer's animation starts when its state is entered, so the clock and the cat start in still
+    # states and the wind enters their moving ones.
     return {
-        "clock": ("normal", "desk", [
-            ("normal", 'no_hint="1"', f'<Anim anim_mask="desk/clock/" loop="1" '
+        "clock": ("still", "desk", [
+            ("still", 'image="desk/clock_still" no_hint="1"', '<OnClick><SetState item="clock" new_state="ticking"/>'
+             '<SetState item="cat" new_state="awake"/></OnClick>',
+             [("desk/clock_still", "image", index["desk/clock_still"] * 100, "none")], "clock.still_OnClick", []),
+            ("ticking", 'no_hint="1"', f'<Anim anim_mask="desk/clock/" loop="1" '
              f'anim_frame_time="{DESK_CLOCK_FRAME_TIME}"/>',
-             [("desk/clock/", "anim", index[first("desk/clock/")] * 100, "none", list(DESK_CLOCK_RECT[:2]))],
+             [("desk/clock/", "anim", index[first("desk/clock/")] * 100, "hidden", list(DESK_CLOCK_RECT[:2]))],
              "", []),
             ("off", None, None, [], "", []),
         ]),
@@ -842,11 +854,13 @@ def desk_items():
             ("off", None, None, [], "", []),
         ]),
         # The waving item comes last: its frames' union is the box every frame of the cat lies in.
-        "cat": ("normal", "desk", [
-            ("normal", 'no_hint="1"', '<MultiAnim time1="1.5" time2="1"><AnimItem anim_mask="desk/cat/idle/" '
+        "cat": ("asleep", "desk", [
+            ("asleep", 'image="desk/cat_asleep" no_hint="1"', "",
+             [("desk/cat_asleep", "image", index["desk/cat_asleep"] * 100, "none")], "", []),
+            ("awake", 'no_hint="1"', '<MultiAnim time1="1.5" time2="1"><AnimItem anim_mask="desk/cat/idle/" '
              'loop="1" anim_frame_time="0.4"/><AnimItem anim_mask="desk/cat/wave/" anim_frame_time="0.15"/>'
              '</MultiAnim>',
-             [("desk/cat/idle/", "multianim", index[first("desk/cat/idle/")] * 100, "none",
+             [("desk/cat/idle/", "multianim", index[first("desk/cat/idle/")] * 100, "hidden",
                corner(*DESK_CAT_IDLE, *DESK_CAT_WAVE))],
              "", []),
             ("off", None, None, [], "", []),
@@ -877,9 +891,13 @@ def desk_claims():
 
 def desk_screen():
     """Where the desk's moving layers show, for the playthrough's pictures."""
+    x, y, w, h = DESK_CLOCK_RECT
     return {"clock": {"rect": list(DESK_CLOCK_RECT), "colours": [list(c) for c in DESK_CLOCK_COLOURS],
-                      "frame_time": DESK_CLOCK_FRAME_TIME},
-            "cat": {"rects": [list(r) for r in DESK_CAT_IDLE + DESK_CAT_WAVE]},
+                      "frame_time": DESK_CLOCK_FRAME_TIME, "still": list(DESK_CLOCK_STILL_COLOUR),
+                      "wind": [x + w // 2, y + h // 2]},
+            "cat": {"rects": [list(r) for r in DESK_CAT_IDLE + DESK_CAT_WAVE],
+                    "colours": {k: list(c) for k, c in DESK_CAT_COLOURS.items()},
+                    "asleep": list(DESK_CAT_ASLEEP_COLOUR)},
             "dust": {"point": list(DESK_DUST_POINT), "radius": 24},
             "note": {"rect": list(DESK_NOTE_RECT), "text": DESK_NOTE_TEXT, "font": "Cambria18BI"}}
 
@@ -1643,8 +1661,8 @@ def docs_text():
         "2 s, B over A after) (tracker 21) | `tools/demo/lwscene.py` |",
         f"| scene | {CABIN[len('data.dat/'):]}.xml, the start scene, over the layer folder "
         f"{CABIN[len('data.dat/'):]}: {', '.join(CABIN_ITEMS)} with their states, the close-up fields box, desk (framed, with the visible "
-        "group ink; a looping clock of six frames, a ping-pong pendulum with an end group, a cat that idles and "
-        "waves, dust after the desk's back, a note in the text font) and cupboard (frameless) | the generator |",
+        "group ink; a still clock that a click winds into a loop of six frames and whose ticking wakes a cat that then "
+        "idles and waves, a ping-pong pendulum with an end group, dust after the desk's back, a note in the text font) and cupboard (frameless) | the generator |",
         f"| layer folder | {INTERFACE[len('data.dat/'):]}: closeup_frame/frame, {FRAME_SIZE[0]} x {FRAME_SIZE[1]} "
         f"open in the middle, drawn at a close-up's rectangle less ({FRAME_OFFSET[0]}, {FRAME_OFFSET[1]}); "
         "closeup_frame/close/in and ac, the close button inside the desk's top-right corner | the generator |",

@@ -21,7 +21,9 @@ MOVIE_CARDS = [("P", "projector_p.png", -120.0, -1.0, (80, 60), (240, 200, 60)),
                ("Q", "projector_q.png", 40.0, -2.0, (80, 60), (60, 200, 240))]
 VIDEO = "projector.ogv"
 VIDEO_SIZE = (96, 64)
-VIDEO_FRAMES = 12
+# Longer than the close-up's fade-in, so that frames show at full colour.
+VIDEO_FRAMES = 40
+VIDEO_FPS = 25
 VIDEO_AT = (40, 30)
 VIDEO_SCALE = (2.0, 1.5)
 RANDOM_SOUNDS = ["creak_1", "creak_2"]
@@ -78,7 +80,7 @@ def write_media(stage, run_tool, tools, write_layer_folder, write_text):
     video = os.path.join(stage, "data.dat", "video", VIDEO)
     os.makedirs(os.path.dirname(video), exist_ok=True)
     run_tool(os.path.join(tools, "cvtheoraenc"), [video, "--size", "%dx%d" % VIDEO_SIZE, "--frames", str(VIDEO_FRAMES),
-                                                  "--fps", "25/1", "--pattern", "steps"], f"data.dat/video/{VIDEO}")
+                                                  "--fps", f"{VIDEO_FPS}/1", "--pattern", "steps"], f"data.dat/video/{VIDEO}")
     scenes = os.path.join(stage, "data.dat", "scenes")
     write_layer_folder(os.path.join(scenes, SCENE), LAYERS)
     write_text(os.path.join(scenes, SCENE + ".xml"), scene_xml())
@@ -88,7 +90,7 @@ def write_media(stage, run_tool, tools, write_layer_folder, write_text):
         "movie": {"file": f"data.dat/movie/{MOVIE}.scn", "seconds": MOVIE_SECONDS, "origin": [512, 384],
                   "cards": [{"mesh": m, "x": x, "size": list(s), "colour": list(c)} for m, _, x, _, s, c in MOVIE_CARDS],
                   "end_group": "film.play_OnMovieEnd"},
-        "video": {"file": f"data.dat/video/{VIDEO}", "size": list(VIDEO_SIZE), "frames": VIDEO_FRAMES,
+        "video": {"file": f"data.dat/video/{VIDEO}", "size": list(VIDEO_SIZE), "frames": VIDEO_FRAMES, "fps": VIDEO_FPS,
                   "at": [frame[0] + VIDEO_AT[0], frame[1] + VIDEO_AT[1]], "scale": list(VIDEO_SCALE),
                   "end_group": "film.play_OnVideoDone"},
         "random_sounds": RANDOM_SOUNDS,
@@ -101,7 +103,7 @@ def docs_rows():
         f"| movie | movie/{MOVIE}.scn with movie/{MOVIE}.lib and images/" +
         ", ".join(p for _, p, *_ in MOVIE_CARDS) + f": two flat cards ({cards}) for {MOVIE_SECONDS:g} s, laid "
         "out around the screen's centre | `tools/demo/lwscene.py` |",
-        f"| quest video | video/{VIDEO}, {VIDEO_SIZE[0]} x {VIDEO_SIZE[1]}, {VIDEO_FRAMES} frames at 25 a second "
+        f"| quest video | video/{VIDEO}, {VIDEO_SIZE[0]} x {VIDEO_SIZE[1]}, {VIDEO_FRAMES} frames at {VIDEO_FPS} a second "
         "| `cvtheoraenc` |",
         f"| scene | scenes/{SCENE}.xml over its layer folder: the projector opens the close-up screen, whose item "
         "film's state play holds the movie (end group film.play_OnMovieEnd), the video at "

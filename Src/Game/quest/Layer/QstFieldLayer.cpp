@@ -241,10 +241,15 @@ QstItemState* QstFieldItemLayer::DoGetExitZone(std::wstring& targetScene)
 void QstFieldItemLayer::DoGetAvailSteps(const std::vector<SInPoolItem>& carried, SAvailClicks& clicks,
                                         SAvailUses& uses, bool allow, int depth)
 {
-    if (!IsShown() || m_layer->m_data->m_isDisabled || !m_state)
+    if (!IsShown() || !m_state)
+        return;
+    // A disabled layer offers nothing, unless its kind is disabled only because it never takes
+    // clicks (a movie still to watch offers the state's click itself).
+    const bool disabled = m_layer->m_data->m_isDisabled;
+    if (disabled && !m_layer->DoHasStepsWhileDisabled())
         return;
     QstItem* item = m_state->GetItem();
-    if (m_layer->m_data->m_isMouseVisible && item)
+    if (!disabled && m_layer->m_data->m_isMouseVisible && item)
     {
         // The item may have moved on from the state this layer belongs to.
         QstItemState* current = item->GetState(std::wstring());

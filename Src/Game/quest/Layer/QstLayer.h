@@ -69,6 +69,8 @@ public:
                                  QstFieldItemLayer* /*layer*/)
     {
     }
+    // A kind that is always disabled, since it never takes clicks, yet has hint steps of its own.
+    virtual bool DoHasStepsWhileDisabled() const { return false; }
 
     // Shown: the description active and group-visible and the layer's own flag set.
     bool IsVisible() const;

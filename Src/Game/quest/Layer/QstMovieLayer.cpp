@@ -6,6 +6,7 @@
 #include "Corvane/Core/Render/Graphics.h"
 #include "Corvane/Core/Resource/ResourceManager.h"
 #include "Src/Game/Game.h"
+#include "Src/Game/quest/Layer/QstAnimLayer.h"
 #include "Src/Game/quest/Layer/QstLayerAnchor.h"
 #include "Src/Game/quest/QstItemState.h"
 #include "Src/Game/quest/QstXmlElement.h"
@@ -198,6 +199,13 @@ void QstMovieLayer::DoDraw(render::Graphics* graphics, const math::Transform2D& 
         return;
     scene->DrawTree(graphics);
     graphics->SetBlendMode(render::BLEND_ALPHA);
+}
+
+void QstMovieLayer::DoGetAvailSteps(SAvailClicks& clicks, bool /*allow*/, int depth,
+                                    QstFieldItemLayer* fieldLayer)
+{
+    if (!m_isEnded)
+        AddLayerClickStep(clicks, depth, fieldLayer, false);
 }
 
 bool QstMovieLayer::DoSaveToProfile(QstXmlElement& writer)

@@ -70,6 +70,10 @@ public:
     bool DoIsPointVisible(int, int) override { return true; }
     virtual bool DoIsIgnoreBRect() const { return true; }
 
+    // While it is still to watch: the click of the item's current state, at the front.
+    void DoGetAvailSteps(SAvailClicks& clicks, bool allow, int depth, QstFieldItemLayer* fieldLayer) override;
+    bool DoHasStepsWhileDisabled() const override { return true; }
+
     bool IsEnded() const { return m_isEnded; }
 
     QstMovieLayerData* m_movieData;

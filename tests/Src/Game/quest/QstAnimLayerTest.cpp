@@ -6,6 +6,7 @@
 #include "Corvane/Core/Render/Image.h"
 #include "Src/Game/Game.h"
 #include "Src/Game/quest/Layer/QstAnimLayer.h"
+#include "Src/Game/quest/Layer/QstField.h"
 #include "Src/Game/quest/Layer/QstFieldLayer.h"
 #include "Src/Game/quest/Layer/QstMultiAnimLayer.h"
 #include "Src/Game/quest/PsdItemSet.h"
@@ -519,8 +520,8 @@ TEST_F(AnimScenes, ARunningOnceAnimationOffersItsStatesClickAtTheFront)
         {"<State name=\"open\"><Anim anim_mask=\"door/anim/\"/></State>", false, 1, L"", L""},
         {"<State name=\"open\"><Anim anim_mask=\"door/anim/\" loop=\"1\"/></State>", true, 1, L"", L""},
         {"<State name=\"open\" no_hint=\"1\"><Anim anim_mask=\"door/anim/\"/></State>", true, 1, L"", L""},
-        {"<State name=\"open\" no_hint=\"1\"><Anim anim_mask=\"door/anim/\" force_hint=\"1\"/></State>", true, 2,
-         L"", L""},
+        {"<State name=\"open\" no_hint=\"1\"><Anim anim_mask=\"door/anim/\" force_hint=\"1\"/></State>", true,
+         2, L"", L""},
     };
     for (const auto& c : cases)
     {
@@ -631,6 +632,93 @@ TEST_F(AnimScenes, ARunningAnimationOfTheStartStateComesBackFromItsSavedState)
     EXPECT_EQ(anim2->m_curFrame, &anim2->m_animData->m_frames[2]);
     anim2->DoUpdate(0.05f);
     EXPECT_EQ(anim2->m_curFrame, &anim2->m_animData->m_frames[3]) << "it goes on from its time";
+}
+
+TEST_F(AnimScenes, TheStartStatesAnimationsStayStoppedUntilASavedPlayRunsThem)
+{
+    const std::string state = "<State name=\"open\"><Anim anim_mask=\"door/anim/\"/><MultiAnim time1=\"5\" "
+                              "time2=\"1\"><AnimItem anim_mask=\"bird/idle/\" loop=\"1\"/></MultiAnim></State>";
+    const struct
+    {
+        const char* what;
+        const char* saved; // the state's saved layers, or none
+        bool running;
+        int frame; // -1: none, nothing is drawn
+        float time;
+    } cases[] = {
+        {"a fresh scene", nullptr, false, -1, 0.0f},
+        {"saved before it ever ran", "<State/>", false, -1, 0.0f},
+        {"saved running", "<State><Layer play=\"1\" time=\"0.125\" idx=\"0\"/></State>", true, 3, 0.155f},
+        {"saved after its one pass", "<State><Layer time=\"0.3\" idx=\"0\"/></State>", false, 4, 0.3f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        // The bird's frames stand in a field of their own.
+        WriteScene("clock", "<Scene ambient_sounds=\"x\"><Item name=\"door\" start_state=\"open\">" + state +
+                                "</Item><Field name=\"main\" mask=\"door/\"/><Field name=\"perch\" "
+                                "mask=\"bird/\"/></Scene>");
+        auto scene = std::make_unique<QstScene>(L"clock");
+        ASSERT_TRUE(scene->Init()) << scene->GetLoadError();
+        QstItemState* open = scene->GetItem(L"door")->GetState(L"open");
+        ASSERT_EQ(open->m_layers.size(), 2u);
+        auto* anim = dynamic_cast<QstAnimLayer*>(open->m_layers.front()->GetLayer());
+        auto* multi = dynamic_cast<QstMultiAnimLayer*>(open->m_layers.back()->GetLayer());
+        ASSERT_TRUE(anim && multi);
+        ASSERT_TRUE(anim->IsVisible()) << "the start state is shown from the start";
+        if (c.saved)
+        {
+            Element e(c.saved);
+            ASSERT_TRUE(open->LoadFromProfile(e.View()));
+        }
+        for (int i = 0; i < 2; ++i)
+        {
+            scene->GetField(L"main")->Update(0.03f);
+            scene->GetField(L"perch")->Update(0.03f);
+        }
+        EXPECT_EQ(!anim->m_isStopped, c.running);
+        EXPECT_EQ(anim->m_curFrame ? int(anim->m_curFrame - anim->m_animData->m_frames.data()) : -1, c.frame);
+        EXPECT_FLOAT_EQ(anim->m_time, c.time + (c.running ? 0.03f : 0.0f));
+        EXPECT_TRUE(multi->m_isStopped) << "nothing saved for it";
+        EXPECT_EQ(multi->m_curFrame, nullptr);
+    }
+}
+
+TEST_F(AnimScenes, EnteringAStateStartsItsAnimationsAndTheStateAnItemIsInCannotBeEnteredAgain)
+{
+    WriteScene("clock", "<Scene ambient_sounds=\"x\"><Item name=\"door\" start_state=\"open\">"
+                        "<State name=\"open\"><Anim anim_mask=\"door/anim/\"/></State>"
+                        "<State name=\"shut\"><Anim anim_mask=\"door/bell/\" loop=\"1\"/></State>"
+                        "</Item><Field name=\"main\" mask=\"door/\"/></Scene>");
+    QstScene scene(L"clock");
+    ASSERT_TRUE(scene.Init()) << scene.GetLoadError();
+    QstItem* door = scene.GetItem(L"door");
+    auto anim = [&](const wchar_t* name)
+    { return dynamic_cast<QstAnimLayer*>(door->GetState(name)->m_layers.front()->GetLayer()); };
+    QstAnimLayer* open = anim(L"open");
+    QstAnimLayer* shut = anim(L"shut");
+    ASSERT_TRUE(open && shut);
+    QstField* field = scene.GetField(L"main");
+
+    // Setting the state the item is in is no entering: nothing starts.
+    EXPECT_TRUE(door->SetState(L"open", false));
+    field->Update(0.03f);
+    EXPECT_TRUE(open->m_isStopped);
+    EXPECT_TRUE(shut->m_isStopped);
+
+    ASSERT_TRUE(door->SetState(L"shut", false));
+    EXPECT_FALSE(shut->m_isStopped);
+    EXPECT_EQ(shut->m_curFrame, &shut->m_animData->m_frames[0]);
+    field->Update(0.03f);
+    EXPECT_FLOAT_EQ(shut->m_time, 0.03f);
+    EXPECT_TRUE(open->m_isStopped) << "left before it ever ran";
+
+    // Entered again, the start state's animation starts from its first frame.
+    ASSERT_TRUE(door->SetState(L"open", false));
+    EXPECT_FALSE(open->m_isStopped);
+    EXPECT_EQ(open->m_curFrame, &open->m_animData->m_frames[0]);
+    field->Update(0.125f);
+    EXPECT_EQ(open->m_curFrame, &open->m_animData->m_frames[2]);
 }
 
 // ---- multi-animations

@@ -109,9 +109,9 @@ protected:
         files->archives.erase(L"data.dat/");
         files->ChangeDirectory(saved);
     }
-    template <class Layer> Layer* Of(const wchar_t* item)
+    template <class Layer> Layer* Of(const wchar_t* item, const wchar_t* stateName = L"normal")
     {
-        QstItemState* state = scene->GetItem(item)->GetState(L"normal");
+        QstItemState* state = scene->GetItem(item)->GetState(stateName);
         return dynamic_cast<Layer*>(state->m_layers.front()->GetLayer());
     }
     // One frame of the close-up: every layer updated, then the one asked for drawn at its box.
@@ -139,11 +139,15 @@ TEST_F(DemoDesk, ARestoredClockShowsOtherFramesAFifthOfASecondApartAtItsRectangl
 {
     const std::vector<float> rect = Layout("clock", "rect");
     ASSERT_EQ(rect.size(), 4u);
-    auto* clock = Of<QstAnimLayer>(L"clock");
+    auto* clock = Of<QstAnimLayer>(L"clock", L"ticking");
     ASSERT_NE(clock, nullptr);
-    EXPECT_TRUE(clock->m_isStopped) << "the start state's clock waits";
-    Element saved("<State><Layer idx=\"0\" play=\"1\" time=\"0.01\"/></State>");
-    ASSERT_TRUE(scene->GetItem(L"clock")->GetState(L"normal")->LoadFromProfile(saved.View()));
+    QstItem* item = scene->GetItem(L"clock");
+    EXPECT_EQ(item->GetStateName(), L"still") << "the clock waits to be wound";
+    EXPECT_TRUE(clock->m_isStopped);
+    // As the game restores a clock saved while it ticked.
+    Element saved("<Item state=\"ticking\"><State name=\"ticking\"><Layer idx=\"0\" play=\"1\" time=\"0.01\"/>"
+                  "</State></Item>");
+    ASSERT_TRUE(item->LoadFromProfile(saved.View()));
 
     std::vector<std::wstring> shown;
     for (int shot = 0; shot < 3; ++shot)
@@ -165,10 +169,10 @@ TEST_F(DemoDesk, ARestoredClockShowsOtherFramesAFifthOfASecondApartAtItsRectangl
 
 TEST_F(DemoDesk, TheCatShowsAFrameTheDustRisesAtItsPointAndTheNoteStaysInItsRectangle)
 {
-    auto* cat = Of<QstMultiAnimLayer>(L"cat");
+    auto* cat = Of<QstMultiAnimLayer>(L"cat", L"awake");
     ASSERT_NE(cat, nullptr);
-    cat->SetVisible(false, true);
-    cat->SetVisible(true, true);
+    // Woken, as the wound clock's ticking wakes it.
+    ASSERT_TRUE(scene->GetItem(L"cat")->SetState(L"awake", true));
     const std::vector<float> cats = Layout("cat", "rects");
     ASSERT_EQ(cats.size(), 20u);
     for (int i = 0; i < 240; ++i)

@@ -6,6 +6,7 @@
 #include "Corvane/Core/Render/Graphics.h"
 #include "Corvane/Core/Resource/ResourceManager.h"
 #include "Src/Game/Game.h"
+#include "Src/Game/quest/Layer/QstField.h"
 #include "Src/Game/quest/Layer/QstFieldLayer.h"
 #include "Src/Game/quest/Layer/QstMovieLayer.h"
 #include "Src/Game/quest/Layer/QstSoundLayer.h"
@@ -862,6 +863,133 @@ TEST_F(MediaLayers, StateElementsMakeMoviesVideosAndRandomSounds)
     EXPECT_TRUE(state->m_isIgnoreBRect);
     EXPECT_EQ(state->GetBRect(), SRect{});
     EXPECT_NE(scene.GetActionData(L"tv.normal_OnMovieEnd"), nullptr);
+}
+
+TEST_F(MediaLayers, AMovieTheItemStartsWithWaitsForItsStateToBeEnteredOrASavedPlay)
+{
+    WritePicture("hall", {{"main/bg", 0, 0, 1024, 768, 0},
+                          {"set/back", 100, 100, 300, 200, 1},
+                          {"set/tv", 150, 150, 50, 40, 2}});
+    WriteScene("hall",
+               "<Scene ambient_sounds=\"x\"><Field name=\"main\" mask=\"main/\"/>"
+               "<Field name=\"set\" mask=\"set/\" type=\"1\"><Item name=\"tv\"><State name=\"normal\" "
+               "image=\"set/tv\"><Movie movie_name=\"tiny\" insert_after=\"set/tv\"/></State></Item></Field>"
+               "</Scene>");
+    const struct
+    {
+        const char* what;
+        const char* saved; // the movie's saved layer, or none
+        bool playing;
+        float time;
+        bool replays; // the state left and entered again plays it from its start (not once it ended)
+    } cases[] = {
+        {"a fresh scene", nullptr, false, 0.0f, true},
+        {"saved before it started", "play=\"0\" frame=\"0\"", false, 0.0f, true},
+        {"saved playing", "play=\"1\" frame=\"0.5\"", true, 0.75f, false},
+        {"saved ended", "play=\"0\" end=\"1\" frame=\"1\"", false, 0.0f, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        QstScene scene(L"hall");
+        ASSERT_TRUE(scene.Init()) << scene.GetLoadError();
+        QstItem* tv = scene.GetItem(L"tv");
+        QstItemState* state = tv->GetState(L"normal");
+        ASSERT_EQ(state->m_layers.size(), 2u);
+        auto* movie = dynamic_cast<QstMovieLayer*>(state->m_layers.back()->GetLayer());
+        ASSERT_NE(movie, nullptr);
+        if (c.saved)
+        {
+            Element e(std::string("<State><Layer ") + c.saved + " idx=\"1\"/></State>");
+            ASSERT_TRUE(state->LoadFromProfile(e.View()));
+        }
+        scene.GetField(L"main")->Update(0.25f);
+        scene.GetField(L"set")->Update(0.25f);
+        const layer::SceneLWLayer* player = movie->m_movieData->GetSceneLayer();
+        EXPECT_EQ(player && player->IsPlaying(), c.playing);
+        EXPECT_EQ(gGame->mMoviePlaying, c.playing);
+        if (c.playing)
+            EXPECT_FLOAT_EQ(player->GetTime(), c.time);
+        scene.GetField(L"set")->Update(1.0f);
+        EXPECT_EQ(movie->IsEnded(), !c.replays);
+        EXPECT_FALSE(gGame->mMoviePlaying);
+
+        ASSERT_TRUE(tv->SetState(L"off", true));
+        ASSERT_TRUE(tv->SetState(L"normal", true));
+        player = movie->m_movieData->GetSceneLayer();
+        EXPECT_EQ(gGame->mMoviePlaying, c.replays);
+        if (gGame->mMoviePlaying)
+        {
+            EXPECT_FLOAT_EQ(player->GetTime(), 0.0f);
+            scene.GetField(L"set")->Update(1.0f);
+            EXPECT_TRUE(movie->IsEnded());
+            EXPECT_FALSE(gGame->mMoviePlaying);
+        }
+    }
+}
+
+TEST_F(MediaLayers, AMovieStillToWatchOffersItsStatesClickToTheHint)
+{
+    WritePicture("hall", {{"main/bg", 0, 0, 1024, 768, 0}, {"main/tv", 100, 200, 50, 80, 1}});
+    const struct
+    {
+        const char* what;
+        const char* state;
+        float played;
+        size_t steps;
+        const wchar_t* popup;
+        const wchar_t* target;
+    } cases[] = {
+        {"waiting, opens a close-up", "<OnClick><Fake hit=\"5\" text=\"set\"/></OnClick>", 0.0f, 1, L"set",
+         L""},
+        {"playing, leads away", "<OnClick><Fake hit=\"1\" scene=\"yard\"/></OnClick>", 0.5f, 1, L"", L"yard"},
+        {"whatever the hit code", "", 0.5f, 1, L"", L""},
+        {"ended", "<OnClick><Fake hit=\"5\" text=\"set\"/></OnClick>", 2.0f, 0, L"", L""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        WriteScene("hall", std::string("<Scene ambient_sounds=\"x\"><Item name=\"tv\"><State name=\"normal\">"
+                                       "<Movie movie_name=\"tiny\" insert_after=\"main/tv\"/>") +
+                               c.state + "</State></Item><Field name=\"main\" mask=\"main/\"/></Scene>");
+        QstScene scene(L"hall");
+        ASSERT_TRUE(scene.Init()) << scene.GetLoadError();
+        QstItem* tv = scene.GetItem(L"tv");
+        QstFieldItemLayer* fieldLayer = tv->GetState(L"normal")->m_layers.front();
+        if (c.played > 0.0f)
+        {
+            // Entered again, the start state plays its movie.
+            tv->SetState(L"off", true);
+            tv->SetState(L"normal", true);
+            scene.GetField(L"main")->Update(c.played);
+        }
+        SAvailClicks clicks;
+        SAvailUses uses;
+        fieldLayer->DoGetAvailSteps({}, clicks, uses, true, 3);
+        ASSERT_EQ(clicks.size(), c.steps);
+        EXPECT_TRUE(uses.empty());
+        if (!c.steps)
+            continue;
+        const SAvailClick& step = clicks.front();
+        EXPECT_TRUE(step.layerClick);
+        EXPECT_EQ(step.layer, fieldLayer);
+        EXPECT_EQ(step.state, scene.GetItem(L"tv")->GetState(L"normal"));
+        EXPECT_EQ(step.popupField, c.popup);
+        EXPECT_EQ(step.targetScene, c.target);
+        EXPECT_EQ(step.depth, 3);
+    }
+
+    // A state with no_hint offers nothing, and a movie has no force_hint.
+    WriteScene("hall",
+               "<Scene ambient_sounds=\"x\"><Item name=\"tv\"><State name=\"normal\" no_hint=\"1\">"
+               "<Movie movie_name=\"tiny\" insert_after=\"main/tv\"/><OnClick><Fake hit=\"3\"/></OnClick>"
+               "</State></Item><Field name=\"main\" mask=\"main/\"/></Scene>");
+    QstScene quiet(L"hall");
+    ASSERT_TRUE(quiet.Init());
+    SAvailClicks clicks;
+    SAvailUses uses;
+    quiet.GetItem(L"tv")->GetState(L"normal")->m_layers.front()->DoGetAvailSteps({}, clicks, uses, true, 0);
+    EXPECT_TRUE(clicks.empty());
 }
 
 TEST_F(MediaLayers, SceneStateKeepsTheMovieFrameAndItsEnd)
