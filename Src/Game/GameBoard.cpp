@@ -12,6 +12,7 @@
 
 #include "Src/Game/GameBoard.h"
 
+#include "Corvane/Core/Base/Delegate.h"
 #include "Corvane/Core/Base/Log.h"
 #include "Corvane/Core/Base/StringConv.h"
 #include "Corvane/Core/File/IniXml.h"
@@ -34,6 +35,7 @@
 #include "Src/Game/quest/QstGameControllerScene.h"
 #include "Src/Game/quest/QstPoolData.h"
 #include "Src/Game/quest/QstScene.h"
+#include "Src/Game/quest/QuestionDialog.h"
 #include "Src/Game/quest/TutorialManager.h"
 #include "Src/Game/quest/ui/QstMap.h"
 #include "Src/Game/quest/ui/QstPoolWidget.h"
@@ -128,8 +130,10 @@ GameBoard::GameBoard(const std::wstring& scene)
     area.marginBottom = kBannerMarginBottom;
     m_bubble = std::make_unique<MessageBubble>(area, math::Color(1.0f, 1.0f, 1.0f, 1.0f));
     // The one place the board makes its start-tutorial question.
-    m_question = MakeQuestionStandIn(GetTutorialText(L"start"), [this] { OnStartTutorialYes(); },
-                                     [this] { OnStartTutorialNo(); });
+    m_question = new QuestionDialog(
+        GetTutorialText(L"start"),
+        std::make_shared<base::MemberDelegate0<GameBoard, void>>(this, &GameBoard::OnStartTutorialYes),
+        std::make_shared<base::MemberDelegate0<GameBoard, void>>(this, &GameBoard::OnStartTutorialNo));
     // The configuration does not change while the game runs.
     const float zoomTime = gGameConfig.GetFloat("TimeZoom", "SceneExit", 0.0f);
     m_zoomTime = zoomTime > 0.0f ? zoomTime : kMinZoomTime;

@@ -35,6 +35,7 @@ class QstItem;
 class QstPoolData;
 class QstPoolWidget;
 class QstScene;
+class QuestionDialog;
 class ToolTip;
 
 // The frame above every other that draws the item being dragged out of the inventory. It holds
@@ -180,7 +181,7 @@ public:
     bool IsSceneEntered() const { return m_sceneEntered; }
     QstScene* GetPreviousScene() const { return m_previous; }
     const math::Point2<float>& GetTransitionPoint() const { return m_transitionPoint; }
-    StandInFrame* GetQuestion() const { return m_question; }
+    QuestionDialog* GetQuestion() const { return m_question; }
     bool IsQuestionShown() const { return m_questionShown; }
     render::ParticleEmitter* GetHintBurst() const { return m_hintBurst; }
     widget::Frame* GetBook() const { return m_book; }
@@ -264,7 +265,7 @@ private:
     widget::Frame* m_mapWindow = nullptr;
     widget::Frame* m_totem = nullptr;
 
-    StandInFrame* m_question = nullptr;
+    QuestionDialog* m_question = nullptr;
     bool m_questionShown = false;
     // Handed to the frame manager and not taken off again yet.
     bool m_questionQueued = false;

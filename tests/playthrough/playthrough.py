@@ -584,10 +584,11 @@ RUNS = [
         ("yes makes Ada the new player and play starts on the start scene", at(3.5),
          "click {x:question_dialog.yes} {y:question_dialog.yes}",
          in_order(r"^question dialog: answered yes$", r'^New player "Ada" in slot 0$', r'^Play starts on "cabin_2048"$')),
-        ("the start scene shows once the question has faded", at(4.5), "shot {shot}",
+        # The start question stands in the middle, over the door's edge.
+        ("the start scene shows once the name question has faded", at(4.5), "shot {shot}",
          shot_of(lambda layout: {"size": layout["logical_size"],
                                  "rects": {n: layout["scenes"]["cabin_2048"]["rects"][n]
-                                           for n in ("chest", "door", "shelf")}})),
+                                           for n in ("chest", "shelf")}})),
         ("Ctrl+F to full screen", at(5.0), "key ctrl+f", layout_is((1920, 1080), [240, 0, 1440, 1080])),
         ("Ctrl+F back, with the five log texts", at(5.5), "key ctrl+f", in_order(*SWITCH_TEXTS)),
         ("Ctrl+Q ends the game", at(6.0), "key ctrl+q", exits_with(0)),

@@ -8,6 +8,7 @@
 #include "Corvane/Core/Widget/FrameManager.h"
 #include "Src/Game/Game.h"
 #include "Src/Game/GameBoard.h"
+#include "Src/Game/quest/QuestionDialog.h"
 #include "Src/Game/gui/GButton.h"
 #include "Src/Game/gui/HintButton.h"
 #include "Src/Game/gui/ToolTip.h"
@@ -166,6 +167,8 @@ protected:
         WritePicture("hall", {{"main/bg", 0, 0, 1024, 768, 0}});
         WriteScene("hall", "<Scene ambient_sounds=\"hall_theme\"><Field name=\"main\" mask=\"main/\"/></Scene>");
         EXPECT_TRUE(test::WriteLayerFolder("data.dat/gui/interface_final", InterfaceRows()));
+        // The start question's pictures.
+        EXPECT_TRUE(test::WriteLayerFolder("data.dat/gui/tutorial/question_dialog", quest_test::QuestionDialogRows()));
     }
     ~GameBoardTest() override
     {

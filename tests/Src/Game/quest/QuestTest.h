@@ -33,6 +33,23 @@ namespace quest_test
 
 using test::LayerRow;
 
+// The start question's picture set ("data.dat/gui/tutorial/question_dialog"): back, text line and
+// the yes and no buttons with their three pictures each.
+inline const std::vector<LayerRow>& QuestionDialogRows()
+{
+    static const std::vector<LayerRow> rows = {
+        {"back", 10, 20, 300, 200, 0},
+        {"text", 30, 40, 260, 80, 1},
+        {"yes/changemode_in", 40, 150, 100, 40, 2},
+        {"yes/changemode_ac", 40, 150, 100, 40, 3},
+        {"yes/changemode_pr", 40, 150, 100, 40, 4},
+        {"no/changemode_in", 180, 150, 100, 40, 5},
+        {"no/changemode_ac", 180, 150, 100, 40, 6},
+        {"no/changemode_pr", 180, 150, 100, 40, 7},
+    };
+    return rows;
+}
+
 // The game object (made once) with a fake renderer of its own, whose textures keep their hit masks.
 Game* TheGame();
 render::test::FakeRender& TheRender();

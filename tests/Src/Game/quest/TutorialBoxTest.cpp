@@ -42,16 +42,7 @@ const std::vector<LayerRow> kBoxSet = {
     {"skip_sh", 38, 163, 24, 24, 6, 0xFF000000u},
 };
 
-const std::vector<LayerRow> kQuestionSet = {
-    {"back", 10, 20, 300, 200, 0},
-    {"text", 30, 40, 260, 80, 1},
-    {"yes/changemode_in", 40, 150, 100, 40, 2},
-    {"yes/changemode_ac", 40, 150, 100, 40, 3},
-    {"yes/changemode_pr", 40, 150, 100, 40, 4},
-    {"no/changemode_in", 180, 150, 100, 40, 5},
-    {"no/changemode_ac", 180, 150, 100, 40, 6},
-    {"no/changemode_pr", 180, 150, 100, 40, 7},
-};
+const std::vector<LayerRow>& kQuestionSet = quest_test::QuestionDialogRows();
 
 bool Listed(const widget::Frame* frame)
 {
