@@ -19,20 +19,43 @@
 namespace bench_demo
 {
 
-// The game object with a recording renderer, working in the demo's resources.
-class DemoWindows
+// Works in the demo's resources from construction to destruction; without them the benchmark is
+// skipped and ok stays false.
+class InDemoResources
 {
 public:
-    explicit DemoWindows(benchmark::State& state)
+    explicit InDemoResources(benchmark::State& state)
     {
         std::error_code error;
         m_directory = std::filesystem::current_path(error);
         std::filesystem::current_path(CORVANE_DEMO_RESOURCES_DIR, error);
         if (error)
-        {
             state.SkipWithError("no demo resources (build corvane_demo)");
+        else
+            ok = true;
+    }
+    ~InDemoResources()
+    {
+        std::error_code error;
+        std::filesystem::current_path(m_directory, error);
+    }
+    InDemoResources(const InDemoResources&) = delete;
+    InDemoResources& operator=(const InDemoResources&) = delete;
+
+    bool ok = false;
+
+private:
+    std::filesystem::path m_directory;
+};
+
+// The game object with a recording renderer, working in the demo's resources.
+class DemoWindows
+{
+public:
+    explicit DemoWindows(benchmark::State& state) : m_resources(state)
+    {
+        if (!m_resources.ok)
             return;
-        }
         file::RegisterImageContainers();
         file::FileManager::Instance()->archives[L"data.dat/"] = L"data.dat.dat";
         m_game = std::make_unique<Game>();
@@ -47,8 +70,6 @@ public:
         if (m_game)
             m_game->ReleaseRender();
         m_game.reset();
-        std::error_code error;
-        std::filesystem::current_path(m_directory, error);
     }
     render::test::FakeRender& Render() { return *static_cast<render::test::FakeRender*>(game->GetRender()); }
 
@@ -56,7 +77,7 @@ public:
     bool ok = false;
 
 private:
-    std::filesystem::path m_directory;
+    InDemoResources m_resources;
     std::unique_ptr<Game> m_game;
 };
 

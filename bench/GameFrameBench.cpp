@@ -22,6 +22,8 @@
 #include "Src/Game/GamePlayHooks.h"
 #include "Src/Game/MainMenu.h"
 
+#include "DemoGame.h"
+
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -102,22 +104,19 @@ private:
 class StartedGame
 {
 public:
-    StartedGame(benchmark::State& state, bool throughTarget)
+    StartedGame(benchmark::State& state, bool throughTarget) : m_resources(state)
     {
-        std::error_code error;
-        m_directory = std::filesystem::current_path(error);
-        std::filesystem::current_path(CORVANE_DEMO_RESOURCES_DIR, error);
-        if (error)
-        {
-            state.SkipWithError("no demo resources (build corvane_demo)");
+        if (!m_resources.ok)
             return;
-        }
         game = std::make_unique<BenchGame>(throughTarget ? Display(1280, 1024) : Display(1920, 1080));
         if (game->PostInitApplication() != CV_OK)
         {
             state.SkipWithError("the game did not start");
             return;
         }
+        // The logos and the intro come first, as in the game: simulated frames until the menu shows.
+        for (int i = 0; i < 60 * 60 && !dynamic_cast<MainMenu*>(game->mCurrentBoard); ++i)
+            game->UpdateFrame(kFrameTime);
         auto* menu = dynamic_cast<MainMenu*>(game->mCurrentBoard);
         if (!menu || !menu->GetPlayButton() || !menu->GetBonusButton() || !menu->GetExitButton())
         {
@@ -168,15 +167,15 @@ public:
         if (game)
             game->ReleaseRender();
         game.reset();
-        std::error_code error;
-        std::filesystem::current_path(m_directory, error);
     }
 
+private:
+    // First: the game goes before the working folder is given back.
+    bench_demo::InDemoResources m_resources;
+
+public:
     std::unique_ptr<BenchGame> game;
     bool ready = false;
-
-private:
-    std::filesystem::path m_directory;
 };
 
 // Wall time per frame of the direct cases, [record, full step], for the target cases' ratio.

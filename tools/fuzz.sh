@@ -38,6 +38,7 @@ audio        | bass_fixtures             | b:fixtures/sound/*.ogg               
 ambient      |                           |                                                            | 16384
 scenes_table |                           |                                                            | 16384
 player_game  |                           | tests/Corvane/Core/File/fixtures/profiles-*.xml            | 65536
+video_texts  |                           |                                                            | 16384
 "
 
 # The block readers' fixtures: the first byte picks the reader, in the target's order of keys.

@@ -1,4 +1,5 @@
 #include "QuestElement.h"
+#include "QuestLayerTest.h"
 #include "QuestTest.h"
 
 #include "Corvane/Core/Math/Transform.h"
@@ -390,7 +391,7 @@ public:
     int takes = 0;
 };
 
-class QstImageLayers : public QuestTest
+class QstImageLayers : public quest_test::LayerKindTest
 {
 protected:
     void SetUp() override
@@ -419,31 +420,11 @@ protected:
         }
         return data;
     }
-    // The field layer's transform: the centre of the layer's box.
-    static math::Transform2D Centre(const QstLayer& layer)
-    {
-        math::Transform2D t;
-        t.Translate(layer.m_x + layer.m_data->m_width / 2, layer.m_y + layer.m_data->m_height / 2);
-        return t;
-    }
     static math::Point2<float> OnDevice(float x, float y)
     {
         render::SVertex2D v{x, y, 0, 1, 0, 0, 0, 0};
         render::Graphics::OffsetVerts(&v, render::GetVertexTypeInfo<render::SVertex2D>(), 1);
         return {v.x, v.y};
-    }
-    static std::vector<render::test::DrawRecord> Draw(QstLayer& layer, const math::Transform2D& t,
-                                                      TModGraph* mesh = nullptr)
-    {
-        Frame([&](render::Graphics& g) { layer.DoDraw(&g, t, mesh); });
-        return TheRender().draws;
-    }
-    int LogLines(const wchar_t* text) const
-    {
-        int n = 0;
-        for (const std::wstring& entry : m_log.entries)
-            n += entry.find(text) != std::wstring::npos;
-        return n;
     }
 
     std::unique_ptr<PictureOwner> owner;
