@@ -730,6 +730,8 @@ def play_run(args, layout, work, name, size, picture, table, audio, extra_env=No
             os.remove(path)
         return True
     print(f"\nplaythrough: {name}: the game's output:\n" + run.output)
+    with open(os.path.join(work, f"{size}_{name.replace(' ', '_')}.log"), "w") as f:
+        f.write(run.output)
     for step_name, problems in failed:
         print(f"playthrough: {name}: FAILED {step_name}:")
         for p in problems:
@@ -2016,8 +2018,11 @@ def command_story(args):
     for issue, names in sorted(waiting.items()):
         print(f"story: issue {issue} adds the layout points {', '.join(sorted(names))}")
     skipped, results, runs = {}, [not wrong], {}
+    only = set(args.runs.split(",")) if args.runs else None
     for issue, stage, kind, what in STORY_WALK:
-        if issue not in BUILT:
+        if only is not None and (kind != "play" or what[0] not in only):
+            continue
+        if issue not in BUILT and not args.every_issue:
             skipped[issue] = skipped.get(issue, 0) + 1
             print(f"story: skip (issue {issue}) {stage}")
             continue
@@ -2047,6 +2052,8 @@ def command_story(args):
             seed_player_store(args, work, store)
         results.append(play_run(args, layout, work, name, "1920x1080", [171, 0, 1024, 768],
                                 sorted(table, key=lambda step: step[1] or 0), False, env, store is not None))
+    if only is not None:
+        return 0 if all(results) else 1
     ran = len(STORY_WALK) - sum(skipped.values())
     print(f"story: {ran} of {len(STORY_WALK)} rows ran, {sum(skipped.values())} skipped: " +
           ", ".join(f"issue {i}: {n}" for i, n in sorted(skipped.items())))
@@ -2079,6 +2086,8 @@ def main():
     story.add_argument("--layout", required=True)
     story.add_argument("--resources", required=True)
     story.add_argument("--work", required=True)
+    story.add_argument("--runs", help="play only these runs (comma-separated names), no other row")
+    story.add_argument("--every-issue", action="store_true", help="run the rows of issues not in BUILT too")
     closeups = sub.add_parser("closeups")
     closeups.add_argument("--cvscene", required=True)
     closeups.add_argument("--layout", required=True)
