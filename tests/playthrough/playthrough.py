@@ -507,28 +507,42 @@ def progress_saved(expected):
 
 
 def question_dialog_walk(play_at):
-    """The skinned GameComplete question that Play (clicked at play_at) asks of a completed game, in
-    the completed game's run: a press while it slides in is lost, the OK button under the still pointer lights up
-    once the dialog is usable, the entry played "buttonEnter" (a disabled button sounds too) and the
-    release "buttonPress", and OK answers. Rows of the story walk: Play's needs the in-game board (issue
-    39), the question's are issue 36's."""
-    t = play_at
+    """A completed game's questions, in the completed game's run. The first Play (at play_at) finds no
+    progress loaded yet, so it resumes the last scene, where the story flow, having loaded the
+    progress, asks with two buttons whether to play again; yes goes back to the main menu. The next
+    Play asks the one-button GameComplete question: a press while it slides in is lost, the OK button
+    under the still pointer lights up and plays "buttonEnter" once the dialog is usable (the dialog
+    arrives under the pointer then), and OK answers, its release playing "buttonPress". Rows of the story
+    walk: Play's need the in-game board (issue 39), the one-button question's are issue 36's."""
+    t, again = play_at, play_at + 3.5
+    yes = "click {x:question_dialog.yes} {y:question_dialog.yes}"
     ok = "click {x:question_dialog.ok} {y:question_dialog.ok}"
-    # The progress that tells a completed game is loaded when the in-game board starts the story flow.
-    play = [(39, "Play of a completed game asks GameComplete with one button", "play", ("completed game", [
-        (t, "click {x:play} {y:play}", in_order(r"^main menu: Play$", r"^question GameComplete$")),
-        (t + 2.0, "key ctrl+q", all_of(exits_with(0), logged_times(r"^Play starts on ", 0)))]))]
+    asked = r"^main menu: Play$", r"^question GameComplete$"
+    play = [(39, stage, "play", ("completed game", steps)) for stage, steps in [
+        ("the first Play of a completed game resumes its last scene, where the story flow asks with two buttons", [
+            (t, "click {x:play} {y:play}",
+             in_order(r"^main menu: Play$", r'^Play starts on "jungle_03_fin"$',
+                      r"^The player's game is complete: the story flow asks GameComplete$",
+                      r"^question dialog: asked$")),
+            (t + 1.0, "shot {shot}", shot_of(view_of("question_dialog", "normal")))]),
+        ("yes to the story flow's question goes back to the main menu", [
+            (t + 1.6, yes, in_order(r"^The player's game is complete", ANSWERED + "yes$", r"^main menu: shown$"))]),
+        ("the next Play asks GameComplete with one button and starts nothing", [
+            (again, "click {x:play} {y:play}", in_order(r"^main menu: shown$", *asked)),
+            (again + 2.0, "key ctrl+q", all_of(exits_with(0), logged_times(r"^Play starts on ", 1)))])]]
     sound = r"sound play data\.dat/sound/"
+    mark = rf"^appkit: t={again + 0.2:.3f}".replace(".", r"\.", 1)
     return play + [
         (36, stage, "play", ("completed game", [(time, command, check)])) for stage, time, command, check in [
-            ("a press on OK while the question slides in is lost", t + 0.1, ok, None),
-            ("a mark after the lost press", t + 0.2, "report", None),
-            ("OK under the still pointer is lit once the question is usable", t + 1.0, "shot {shot}",
+            ("a press on OK while the question slides in is lost", again + 0.1, ok, None),
+            ("nothing answered it before a mark after the lost press", again + 0.2, "report",
+             nothing_between(asked[1], mark, ANSWERED)),
+            ("OK under the still pointer is lit once the question is usable", again + 1.0, "shot {shot}",
              shot_of(view_of("question_dialog", "ok_over"))),
-            ("OK answers after the mark, with buttonEnter before and buttonPress after it", t + 1.2, ok,
-             in_order(r"^question dialog: asked$", f"^{sound}buttonEnter\\.ogg$",
-                      rf"^appkit: t={t + 0.2:.3f}".replace(".", r"\.", 1), f"^{sound}buttonPress\\.ogg$",
-                      r"^question dialog: answered yes$")),
+            # The button clicks its listener before it plays its release sound.
+            ("OK answers after the mark, with buttonEnter before and buttonPress after it", again + 1.2, ok,
+             in_order(*asked, r"^question dialog: asked$", mark, f"^{sound}buttonEnter\\.ogg$",
+                      ANSWERED + "yes$", f"^{sound}buttonPress\\.ogg$")),
         ]]
 
 
@@ -1507,9 +1521,10 @@ def tutorial_walk():
         ("the chest passes the step and the ticked box ends the cabin's tutorial", 2.5, click("cabin_2048/chest"),
          action_done("cabin_2048", "chest.normal_OnClick")),
         ("the close-up closes again", 3.0, click("tutorial_box.chest_close"), None),
-        ("a click the tutorial did not ask for goes through", 3.5, click("cabin_2048/floor"),
+        # Once the close-up has faded out (half a second).
+        ("a click the tutorial did not ask for goes through", 4.0, click("cabin_2048/floor"),
          action_started("cabin_2048", "floor.normal_OnClick")),
-        ("the cabin's tutorial is stored as done", 4.0, "key ctrl+q",
+        ("the cabin's tutorial is stored as done", 4.5, "key ctrl+q",
          progress_saved({("Main", "CurTutor"): ",cabin_2048,3", ("Main", "IsTutorialStarted"): "1"})),
     ]
     def after_menu(t):
@@ -1811,9 +1826,9 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
                                        logged_times(r"^Play starts on ", 0)))])),
     # Languages: German texts, and French falls back to English.
     (35, "LANG=de shows the German texts", "play", ("LANG=de", [
-        (at(1.0), "key ctrl+q", logged(r"^Language: res/de_lang\.xml$"))])),
+        (at(1.0), "key ctrl+q", logged(r"^Language file res/de_lang\.xml$"))])),
     (35, "LANG=fr has no file and falls back to English", "play", ("LANG=fr", [
-        (at(1.0), "key ctrl+q", logged(r"^Language: res/en_lang\.xml$"))])),
+        (at(1.0), "key ctrl+q", logged(r"^Language file res/en_lang\.xml$"))])),
 ] + question_dialog_walk(at(1.0)) + tutorial_walk()
 
 
