@@ -1366,9 +1366,12 @@ def command_closeups(args):
 # list of steps (time, script command, check) as in RUNS, clicks at layout points ("{x:cabin_2048/chest}"
 # is the chest's point in the start scene), played in one run of the game with the other "play" rows
 # of the same run name (a run's rows in table order). Rows of issues not in BUILT are skipped and
-# counted; the issue that builds them adds its number.
+# counted, unless they are "play" rows of a run in CALIBRATED_RUNS (played against the real game);
+# the issue that builds them adds its number.
 
 BUILT = {18, 21, 23, 24, 25, 26, 31, 37}
+CALIBRATED_RUNS = {"quit mid-wait", "quit mid-wait restart", "tutorial skipped", "completed game", "LANG=de",
+                   "LANG=fr", "the locked telescope"}
 
 STORY_SCENES = ["cabin_2048", "cabin_hog_03_final", "beach_right_side", "viewing_platform_final",
                 "pir_hotel_final", "jungle_03_fin"]
@@ -1608,6 +1611,7 @@ STORY_RUNS = {
     "LANG=de": ({"LANG": "de_DE.UTF-8"}, None),
     "LANG=fr": ({"LANG": "fr_FR.UTF-8"}, None),
     "tutorial skipped": ({}, None),
+    "the locked telescope": ({}, "platform"),
 }
 
 STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for name in STORY_SCENES] + [
@@ -1764,6 +1768,22 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
     (38, "a restart resumes the creak, which ends with its time left", "play", ("quit mid-wait restart", [
         (at(1.0), "click {x:play} {y:play}", logged(r"^action done cabin_2048 OnEnter$")),
         (at(5.0), "key ctrl+q", stored_matches("Scenes", "cabin_2048", r'(?s)(?!.*time_stay).*'))])),
+    # Erik resumes on the viewing platform, where the telescope's minigame opens locked: its scene
+    # takes the close button away, a press where it would stand leaves the minigame open, and the lock
+    # is stored with the close-up's state.
+    (40, "the telescope's minigame opens locked, without its close button", "play", ("the locked telescope", [
+        (at(0.5), "click {x:play} {y:play}", logged(r'^Play starts on "viewing_platform_final"$')),
+        (at(1.5), "click {x:viewing_platform_final/telescope} {y:viewing_platform_final/telescope}",
+         action_done("viewing_platform_final", "telescope.normal_OnClick")),
+        (at(2.5), "shot {shot}", shot_of(view_of("platform_telescope", "locked")))])),
+    (40, "a press where the locked close-up's close button would stand leaves it open", "play",
+     ("the locked telescope", [
+         (at(2.6), "click {x:platform_telescope.close} {y:platform_telescope.close}", None),
+         # Well after a closing close-up would have faded out.
+         (at(3.6), "shot {shot}", shot_of(view_of("platform_telescope", "locked"))),
+         (at(4.0), "key ctrl+q", all_of(
+             progress_saved({("Main", "LastScene"): "scene:viewing_platform_final"}),
+             stored_matches("Scenes", "viewing_platform_final", r'(?s).*<Field (?=[^>]*name="telescope_mg")(?=[^>]*CloseHidden="1")[^>]*>.*')))])),
     (40, "the telescope opens its minigame", "play", ("story", [
         (at(15.0), "click {x:viewing_platform_final/telescope} {y:viewing_platform_final/telescope}",
          action_done("viewing_platform_final", "telescope.normal_OnClick"))])),
@@ -2084,7 +2104,7 @@ def command_story(args):
     for issue, stage, kind, what in STORY_WALK:
         if only is not None and (kind != "play" or what[0] not in only):
             continue
-        if issue not in BUILT and not args.every_issue:
+        if issue not in BUILT and not args.every_issue and not (kind == "play" and what[0] in CALIBRATED_RUNS):
             skipped[issue] = skipped.get(issue, 0) + 1
             print(f"story: skip (issue {issue}) {stage}")
             continue

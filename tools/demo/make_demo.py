@@ -744,6 +744,19 @@ def close_button_rect(field_rect):
     return [x + 2 * fx - 5 + field_rect[0] - 257, y + fy + 70 + field_rect[1] - 129, w, h]
 
 
+def locked_telescope_screen():
+    """The viewing platform's telescope minigame, whose close button its scene takes away: the lens,
+    and the close-up's back where a framed close-up's close button would stand."""
+    layers = {n: (r, c) for n, r, c in story.VIEWING_PLATFORM["layers"]}
+    back, back_colour = layers["telescope_mg/back"]
+    (lx, ly, lw, lh), lens_colour = layers["telescope_mg/lens"]
+    bx, by, bw, bh = close_button_rect(back)
+    return {"size": list(LOGICAL_SIZE), "scene": story.VIEWING_PLATFORM["name"], "field": "telescope_mg",
+            "rects": {"lens": {"rect": [lx + 2, ly + 2, lw - 4, lh - 4], "colour": list(lens_colour)},
+                      "no_close_button": {"rect": [bx + 2, by + 2, bw - 4, bh - 4], "colour": list(back_colour)}},
+            "views": {"locked": ["lens", "no_close_button"]}, "points": {"close": [bx + bw // 2, by + bh // 2]}}
+
+
 def closeup_screens():
     """The start scene as cvscene draws it: main with each item at its rectangle, and the desk open
     with its frame; each check rectangle keeps 2 px off its edges."""
@@ -775,6 +788,7 @@ def closeup_screens():
         "cabin_desk": {"size": size, "scene": "cabin_2048", "field": "desk", "frame": frame, "rects": desk,
                        "points": {"letter": [600, 280], "close": [bx + bw // 2, by + bh // 2]}},
         "cabin_cupboard": {"size": size, "scene": "cabin_2048", "field": "cupboard", "rects": cupboard, "points": {}},
+        "platform_telescope": locked_telescope_screen(),
         # A frameless field's skip button stays where the interface set puts it, moved by the margins.
         "cabin_puzzle": {"size": size, "scene": "cabin_2048", "field": "puzzle", "skip_seconds": PUZZLE_SKIP_SECONDS,
                          "points": {"skip": [CLOSE_RECT[0] + 2 * CLOSE_MARGINS[0] - 5 + CLOSE_RECT[2] // 2,
@@ -1504,6 +1518,12 @@ SAMPLE_PLAYERS = {
         Levels={"TimePlayed": "5400"},
         Notebook={"1": "10,0,1,1,3,2,2,3,2,4,2,5,2,6,2"},
         Heart={"1": "1,3,1,4,1"})}),
+    # On the viewing platform with the telescope's minigame still to play.
+    "platform": ("Erik", {"Erik": progress(
+        opened=("cabin_2048", "beach_right_side", "viewing_platform_final"),
+        main={"Progress": "0.4", "Parts": "1", "SkipTutorialAsk": "1", "MapCurCluster": "1",
+              "LastScene": "scene:viewing_platform_final"},
+        Notebook={"1": "0,1,0,1,3,2,2"}, Heart={"1": "0,3,0"})}),
     # Five players and the placeholder as the current one (with the record a load and save of it leaves):
     # no free slot for a new player.
     "five_players": (PLACEHOLDER_PLAYER, {PLACEHOLDER_PLAYER: progress(), **{
