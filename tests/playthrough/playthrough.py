@@ -33,6 +33,7 @@ import argparse
 import array
 import json
 import math
+import multiprocessing
 import os
 import re
 import shutil
@@ -507,28 +508,42 @@ def progress_saved(expected):
 
 
 def question_dialog_walk(play_at):
-    """The skinned GameComplete question that Play (clicked at play_at) asks of a completed game, in
-    the completed game's run: a press while it slides in is lost, the OK button under the still pointer lights up
-    once the dialog is usable, the entry played "buttonEnter" (a disabled button sounds too) and the
-    release "buttonPress", and OK answers. Rows of the story walk: Play's needs the in-game board (issue
-    39), the question's are issue 36's."""
-    t = play_at
+    """A completed game's questions, in the completed game's run. The first Play (at play_at) finds no
+    progress loaded yet, so it resumes the last scene, where the story flow, having loaded the
+    progress, asks with two buttons whether to play again; yes goes back to the main menu. The next
+    Play asks the one-button GameComplete question: a press while it slides in is lost, the OK button
+    under the still pointer lights up and plays "buttonEnter" once the dialog is usable (the dialog
+    arrives under the pointer then), and OK answers, its release playing "buttonPress". Rows of the story
+    walk: Play's need the in-game board (issue 39), the one-button question's are issue 36's."""
+    t, again = play_at, play_at + 3.5
+    yes = "click {x:question_dialog.yes} {y:question_dialog.yes}"
     ok = "click {x:question_dialog.ok} {y:question_dialog.ok}"
-    # The progress that tells a completed game is loaded when the in-game board starts the story flow.
-    play = [(39, "Play of a completed game asks GameComplete with one button", "play", ("completed game", [
-        (t, "click {x:play} {y:play}", in_order(r"^main menu: Play$", r"^question GameComplete$")),
-        (t + 2.0, "key ctrl+q", all_of(exits_with(0), logged_times(r"^Play starts on ", 0)))]))]
+    asked = r"^main menu: Play$", r"^question GameComplete$"
+    play = [(39, stage, "play", ("completed game", steps)) for stage, steps in [
+        ("the first Play of a completed game resumes its last scene, where the story flow asks with two buttons", [
+            (t, "click {x:play} {y:play}",
+             in_order(r"^main menu: Play$", r'^Play starts on "jungle_03_fin"$',
+                      r"^The player's game is complete: the story flow asks GameComplete$",
+                      r"^question dialog: asked$")),
+            (t + 1.0, "shot {shot}", shot_of(view_of("question_dialog", "normal")))]),
+        ("yes to the story flow's question goes back to the main menu", [
+            (t + 1.6, yes, in_order(r"^The player's game is complete", ANSWERED + "yes$", r"^main menu: shown$"))]),
+        ("the next Play asks GameComplete with one button and starts nothing", [
+            (again, "click {x:play} {y:play}", in_order(r"^main menu: shown$", *asked)),
+            (again + 2.0, "key ctrl+q", all_of(exits_with(0), logged_times(r"^Play starts on ", 1)))])]]
     sound = r"sound play data\.dat/sound/"
+    mark = rf"^appkit: t={again + 0.2:.3f}".replace(".", r"\.", 1)
     return play + [
         (36, stage, "play", ("completed game", [(time, command, check)])) for stage, time, command, check in [
-            ("a press on OK while the question slides in is lost", t + 0.1, ok, None),
-            ("a mark after the lost press", t + 0.2, "report", None),
-            ("OK under the still pointer is lit once the question is usable", t + 1.0, "shot {shot}",
+            ("a press on OK while the question slides in is lost", again + 0.1, ok, None),
+            ("nothing answered it before a mark after the lost press", again + 0.2, "report",
+             nothing_between(asked[1], mark, ANSWERED)),
+            ("OK under the still pointer is lit once the question is usable", again + 1.0, "shot {shot}",
              shot_of(view_of("question_dialog", "ok_over"))),
-            ("OK answers after the mark, with buttonEnter before and buttonPress after it", t + 1.2, ok,
-             in_order(r"^question dialog: asked$", f"^{sound}buttonEnter\\.ogg$",
-                      rf"^appkit: t={t + 0.2:.3f}".replace(".", r"\.", 1), f"^{sound}buttonPress\\.ogg$",
-                      r"^question dialog: answered yes$")),
+            # The button clicks its listener before it plays its release sound.
+            ("OK answers after the mark, with buttonEnter before and buttonPress after it", again + 1.2, ok,
+             in_order(*asked, r"^question dialog: asked$", mark, f"^{sound}buttonEnter\\.ogg$",
+                      ANSWERED + "yes$", f"^{sound}buttonPress\\.ogg$")),
         ]]
 
 
@@ -1530,9 +1545,10 @@ def tutorial_walk():
         ("the chest passes the step and the ticked box ends the cabin's tutorial", 2.5, click("cabin_2048/chest"),
          action_done("cabin_2048", "chest.normal_OnClick")),
         ("the close-up closes again", 3.0, click("tutorial_box.chest_close"), None),
-        ("a click the tutorial did not ask for goes through", 3.5, click("cabin_2048/floor"),
+        # Once the close-up has faded out (half a second).
+        ("a click the tutorial did not ask for goes through", 4.0, click("cabin_2048/floor"),
          action_started("cabin_2048", "floor.normal_OnClick")),
-        ("the cabin's tutorial is stored as done", 4.0, "key ctrl+q",
+        ("the cabin's tutorial is stored as done", 4.5, "key ctrl+q",
          progress_saved({("Main", "CurTutor"): ",cabin_2048,3", ("Main", "IsTutorialStarted"): "1"})),
     ]
     def after_menu(t):
@@ -1599,23 +1615,23 @@ def panel_shot(lowered, scene_colour=(210, 190, 140)):
     return shot_of(pick)
 
 
-# Run name -> (extra environment, the player store it starts with: None for none, "kept" for the run
-# before's, else a sample player file of the demo's profiles/).
+# Run name -> (extra environment, the player store it starts with: None for none, "after:<run>" for
+# the one that run left, else a sample player file of the demo's profiles/).
 STORY_RUNS = {
     "story": ({"CORVANE_TRACE_SOUND": "1"}, None),
     "new player": ({}, None),
-    "new player again": ({}, "kept"),
+    "new player again": ({}, "after:new player"),
     "chapter 3": ({"CORVANE_TRACE_SOUND": "1"}, "chapter3"),
     "five players": ({}, "five_players"),
     "completed game": ({"CORVANE_TRACE_SOUND": "1"}, "complete"),
     "story from the beach": ({"CORVANE_TRACE_SOUND": "1"}, "beach"),
-    "story from the pier": ({"CORVANE_TRACE_SOUND": "1"}, "kept"),
-    "story restart": ({"CORVANE_TRACE_SOUND": "1"}, "kept"),
+    "story from the pier": ({"CORVANE_TRACE_SOUND": "1"}, "after:story from the beach"),
+    "story restart": ({"CORVANE_TRACE_SOUND": "1"}, "after:story from the pier"),
     "cabin to the beach": ({"CORVANE_TRACE_SOUND": "1"}, None),
     "beach without the lamp": ({}, "six_players"),
     "the beach's panel and map": ({}, "six_players"),
     "quit mid-wait": ({}, None),
-    "quit mid-wait restart": ({}, "kept"),
+    "quit mid-wait restart": ({}, "after:quit mid-wait"),
     "LANG=de": ({"LANG": "de_DE.UTF-8"}, None),
     "LANG=fr": ({"LANG": "fr_FR.UTF-8"}, None),
     "tutorial skipped": ({}, None),
@@ -1834,9 +1850,16 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
             progress_saved({("Main", "IsGameComplete"): "1", ("Main", "Progress"): "1", ("Main", "Parts"): "1"}),
             # The six journal records in story order, each with its pages.
             stored_matches("Notebook", "1", r"\d+,[01],[01],1,3,2,2,3,2,4,2,5,2,6,2")))])),
+    # The first Play after the restart resumes the jungle, where the story flow finds the game complete;
+    # its yes goes back to the menu, and the next Play asks at once.
     (44, "progress survives a restart and the next Play asks GameComplete", "play", ("story restart", [
-        (at(1.0), "click {x:play} {y:play}", logged(r"^question GameComplete$")),
-        (at(3.0), "key ctrl+q", progress_saved({("Main", "LastScene"): "scene:jungle_03_fin"}))])),
+        (at(1.0), "click {x:play} {y:play}",
+         in_order(r'^Play starts on "jungle_03_fin"$', r"^The player's game is complete: the story flow asks GameComplete$")),
+        (at(2.6), "click {x:question_dialog.yes} {y:question_dialog.yes}", logged_times(r"^main menu: shown$", 2)),
+        (at(4.5), "click {x:play} {y:play}", in_order(r"^main menu: Play$", r"^main menu: shown$", r"^main menu: Play$",
+                                                     r"^question GameComplete$")),
+        (at(6.5), "key ctrl+q", progress_saved({("Main", "LastScene"): "scene:jungle_03_fin",
+                                                ("Main", "IsGameComplete"): "1"}))])),
     # Starting and resuming play. A new player quits on the start scene and resumes there.
     (37, "a new player's game is saved on the start scene", "play", ("new player", [
         (at(0.5), "click {x:play} {y:play}", None),
@@ -1864,9 +1887,9 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
                                        logged_times(r"^Play starts on ", 0)))])),
     # Languages: German texts, and French falls back to English.
     (35, "LANG=de shows the German texts", "play", ("LANG=de", [
-        (at(1.0), "key ctrl+q", logged(r"^Language: res/de_lang\.xml$"))])),
+        (at(1.0), "key ctrl+q", logged(r"^Language file res/de_lang\.xml$"))])),
     (35, "LANG=fr has no file and falls back to English", "play", ("LANG=fr", [
-        (at(1.0), "key ctrl+q", logged(r"^Language: res/en_lang\.xml$"))])),
+        (at(1.0), "key ctrl+q", logged(r"^Language file res/en_lang\.xml$"))])),
 ] + question_dialog_walk(at(1.0)) + tutorial_walk()
 
 
@@ -2060,6 +2083,52 @@ def unknown_points(layout):
     return wrong, waiting
 
 
+STORY_WORKERS = 4
+_STORY_CHAINS = None
+
+
+def story_chains(runs):
+    """The runs in chains: a run that starts from the store another run left ("after:<run>") plays
+    after that run, in its chain; every other run starts a chain of its own."""
+    chains, previous = [], None
+    for name in runs:
+        store = STORY_RUNS[name][1]
+        after = store[len("after:"):] if store and store.startswith("after:") else None
+        # "kept": the store of the run before in the table
+        after = previous if store == "kept" else after
+        previous = name
+        chain = next((c for c in chains if after in c), None) if after else None
+        if after and chain is None:
+            print(f"story: {name} starts from the store of {after}, which does not run; it starts empty")
+        if chain is None:
+            chains.append([name])
+        else:
+            chain.append(name)
+    return chains
+
+
+def play_chain(index):
+    """Plays one chain of runs (in a worker process) and gives back what it printed and its results."""
+    import contextlib
+    import io
+    args, layout, work, runs, chains = _STORY_CHAINS
+    chain_work = os.path.join(work, re.sub(r"\W+", "_", chains[index][0]))
+    os.makedirs(chain_work, exist_ok=True)
+    out, passed = io.StringIO(), []
+    with contextlib.redirect_stdout(out):
+        for name in chains[index]:
+            table = runs[name]
+            env, store = STORY_RUNS[name]
+            # A run whose quitting row waits for a later issue ends a second after its last step.
+            if not any(command and "ctrl+q" in command for _, _, command, _ in table):
+                table.append(("the run ends", max(step[1] or 0 for step in table) + 1.0, "key ctrl+q", exits_with(0)))
+            if store is not None and store != "kept" and not store.startswith("after:"):
+                seed_player_store(args, chain_work, store)
+            passed.append(play_run(args, layout, chain_work, name, "1920x1080", [171, 0, 1024, 768],
+                                   sorted(table, key=lambda step: step[1] or 0), False, env, store is not None))
+    return out.getvalue(), passed
+
+
 def command_story(args):
     with open(args.layout) as f:
         layout = json.load(f)
@@ -2096,15 +2165,14 @@ def command_story(args):
         else:
             name, steps = what
             runs.setdefault(name, []).extend((stage, t, command, check) for t, command, check in steps)
-    for name, table in runs.items():
-        env, store = STORY_RUNS[name]
-        # A run whose quitting row waits for a later issue ends a second after its last step.
-        if not any(command and "ctrl+q" in command for _, _, command, _ in table):
-            table.append(("the run ends", max(step[1] or 0 for step in table) + 1.0, "key ctrl+q", exits_with(0)))
-        if store not in (None, "kept"):
-            seed_player_store(args, work, store)
-        results.append(play_run(args, layout, work, name, "1920x1080", [171, 0, 1024, 768],
-                                sorted(table, key=lambda step: step[1] or 0), False, env, store is not None))
+    chains = story_chains(runs)
+    global _STORY_CHAINS
+    _STORY_CHAINS = (args, layout, work, runs, chains)
+    # Each chain of runs plays on its own displays and in its own folder, beside the others.
+    with multiprocessing.get_context("fork").Pool(min(STORY_WORKERS, len(chains)) or 1) as pool:
+        for text, passed in pool.map(play_chain, range(len(chains))):
+            print(text, end="")
+            results.extend(passed)
     if only is not None:
         return 0 if all(results) else 1
     ran = len(STORY_WALK) - sum(skipped.values())

@@ -467,12 +467,13 @@ CABIN_LAYERS = [
     ("main/door_open", (700, 180, 160, 380), (30, 20, 10), "main", "none"),
     ("box/lid_open", (400, 250, 200, 50), (170, 130, 80), "box", "none"),
     # The story's: the chest and its close-up, the shelf of the actions the story does not need, the
-    # sparkle that leads into the hidden-object scene, the creaking floor board, the tutorial's arrow.
+    # sparkle that leads into the hidden-object scene, the creaking floor board (clear of the pool
+    # panel, whose place takes the pointer even while the panel is slid away), the tutorial's arrow.
     ("main/chest", (120, 470, 160, 110), (130, 80, 40), "main", "none"),
     ("chest_closeup/back", (262, 134, 500, 500), (80, 50, 30), "chest_closeup", "brect"),
     ("main/shelf", (300, 120, 200, 40), (110, 90, 70), "main", "none"),
     ("main/sparkle", (560, 300, 40, 40), (250, 250, 200), "main", "none"),
-    ("main/floor", (200, 660, 300, 50), (90, 66, 44), "main", "none"),
+    ("main/floor", (200, 625, 300, 50), (90, 66, 44), "main", "none"),
     ("main/tutor_arrow_hide", (180, 420, 24, 24), (255, 0, 255), "main", "hide"),
 ]
 
