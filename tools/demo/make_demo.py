@@ -1495,6 +1495,24 @@ CHAPTER3_POOL = ('<Pool drag_item="pir_hotel_final:ladder" drop_action="ladder.n
 # The start scene as its state save leaves it: the door open, the key used up.
 CHAPTER3_CABIN = ('<Scene is_blood="0" is_photo_mode="0" is_auto_photo="0" is_cinema_mode="0" cur_romashka="" '
                   'cur_dlg="">\n    <Item state="open" name="door"/>\n    <Item state="off" name="key"/>\n</Scene>\n')
+# The story's player on the beach, as the game saves her there: the cabin's tutorial done, the key used
+# on the door (one progress part), the hidden-object list complete with the lamp in the pool, journal
+# record 1, the cabin and the beach open on the map. The texts are the game's own (a list item of parts
+# stores its parts' state, its own flag stays 0).
+BEACH_POOL = '<Pool>\n    <PoolPlace item="cabin_hog_03_final:lamp" item_state="pool" />\n</Pool>\n'
+BEACH_CABIN = ('<Scene is_blood="0" is_photo_mode="0" is_auto_photo="0" is_cinema_mode="0" cur_romashka="" '
+               'cur_dlg="">\n    <Item state="open" name="door" />\n    <Item state="off" name="key" />\n</Scene>\n')
+BEACH_HOG = ('<Scene is_blood="0" is_photo_mode="0" is_auto_photo="0" is_cinema_mode="0" cur_romashka="list1" '
+             'cur_dlg="">\n' + "".join(
+                 f'    <Item state="{"pool" if item == "lamp" else "off"}" name="{item}" />\n' for item in sorted(
+                     ["shell", "coin", "feather", "bottle", "rope1", "rope2", "lens", "lamp"])) +
+             '    <Romashka name="list1" done="1">\n' + "".join(
+                 f'        <RomashkaItem name="{item}" complete="1" />\n' if item else
+                 '        <RomashkaItem name="" complete="0">\n'
+                 '            <RomashkaItemPart name="rope1" complete="1" />\n'
+                 '            <RomashkaItemPart name="rope2" complete="1" />\n        </RomashkaItem>\n'
+                 for item in ["shell", "coin", "feather", "bottle", None, "lens"]) +
+             '    </Romashka>\n</Scene>\n')
 SAMPLE_PLAYERS = {
     "fresh": ("Anna", {"Anna": progress()}),
     # In chapter 3: the key used and gone, the amulet in the pool and the ladder held (a pending drag),
@@ -1510,6 +1528,16 @@ SAMPLE_PLAYERS = {
         Pools={"1": CHAPTER3_POOL},
         Scenes={"cabin_2048": CHAPTER3_CABIN},
         Heart={"1": "1,3,1,4,1"})}),
+    "beach": ("Erik", {"Erik": progress(
+        opened=("cabin_2048", "beach_right_side"),
+        main={"Progress": "0.2", "Parts": "1", "CurTutor": ",cabin_2048,3", "IsShowTutorial": "1",
+              "SkipTutorialAsk": "1", "Pools": "1", "LastScene": "scene:beach_right_side", "LastSceneRomashka": "",
+              "Totem": "0,0,0,0,0,0,0,0,0,0", "TotemOpen": "0"},
+        Levels={"TimePlayed": "95"},
+        Notebook={"1": "0,1,0,1,3"},
+        Pools={"1": BEACH_POOL},
+        Scenes={"cabin_2048": BEACH_CABIN, "cabin_hog_03_final": BEACH_HOG},
+        Heart={"1": "0"})}),
     "complete": ("Clara", {"Clara": progress(
         opened=tuple(n for _, _, n in SCENES_MAP),
         main={"Progress": "1", "Parts": "1", "IsGameComplete": "1", "IsMedalonComplete": "1",
@@ -1519,7 +1547,7 @@ SAMPLE_PLAYERS = {
         Notebook={"1": "10,0,1,1,3,2,2,3,2,4,2,5,2,6,2"},
         Heart={"1": "1,3,1,4,1"})}),
     # On the viewing platform with the telescope's minigame still to play.
-    "platform": ("Erik", {"Erik": progress(
+    "platform": ("Greta", {"Greta": progress(
         opened=("cabin_2048", "beach_right_side", "viewing_platform_final"),
         main={"Progress": "0.4", "Parts": "1", "SkipTutorialAsk": "1", "MapCurCluster": "1",
               "LastScene": "scene:viewing_platform_final"},
