@@ -1352,9 +1352,11 @@ def command_closeups(args):
 # list of steps (time, script command, check) as in RUNS, clicks at layout points ("{x:cabin_2048/chest}"
 # is the chest's point in the start scene), played in one run of the game with the other "play" rows
 # of the same run name (a run's rows in table order). Rows of issues not in BUILT are skipped and
-# counted; the issue that builds them adds its number.
+# counted; the issue that builds them adds its number. A "play" row also runs when its run is in
+# CALIBRATED_RUNS: played against the real game and passing, whatever issue the row came with.
 
 BUILT = {18, 21, 23, 24, 25, 26, 31, 37}
+CALIBRATED_RUNS = {"beach without the lamp", "the beach's panel and map"}
 
 STORY_SCENES = ["cabin_2048", "cabin_hog_03_final", "beach_right_side", "viewing_platform_final",
                 "pir_hotel_final", "jungle_03_fin"]
@@ -1547,19 +1549,36 @@ def flight_shot(scene, item, after_linger):
     return shot_of(pick)
 
 
-def map_shot(names):
-    """The step's picture against the map layout's named rectangles."""
-    return shot_of(lambda layout: {"size": layout["logical_size"],
-                                   "rects": {n: layout["screens"]["map"]["rects"][n] for n in names}})
+def location_strip(rect):
+    """The part of a map location that neither its hidden-object marker (burning 20 px inside its
+    top-left corner) nor its gear (drawn from 59 px inside its bottom-right corner) covers: a strip
+    along its top, right of the marker."""
+    x, y, w, h = rect
+    return [x + 50, y + 2, w - 56, 20]
+
+
+def map_shot(names, greys=()):
+    """The step's picture against the map layout's named rectangles, a location by its strip left
+    free by marker and gear, and the named locations still to come by their grey picture."""
+    def pick(layout):
+        rects = layout["screens"]["map"]["rects"]
+        out = {n: dict(rects[n], rect=location_strip(rects[n]["rect"])) if "chapter" in rects[n] else rects[n]
+               for n in names}
+        out.update({f"{n} grey": {"rect": rects[n]["rect"], "colour": rects[n]["grey"]} for n in greys})
+        return {"size": layout["logical_size"], "rects": out}
+    return shot_of(pick)
 
 
 def map_notice_shot(layout):
-    """The map over the start scene: its back where the locations would be, no button on them."""
+    """The map over the start scene: its back where the locations would be, no button on them, and the
+    notice's text below the back's middle."""
     back = layout["screens"]["map"]["back"]
     colour = [225, 205, 160]
-    rects = {name: {"rect": r["rect"], "colour": colour}
+    rects = {name: {"rect": location_strip(r["rect"]), "colour": colour}
              for name, r in layout["screens"]["map"]["rects"].items() if r.get("chapter") == 1}
     rects["back"] = {"rect": [back[0] + 8, back[1] + 60, 60, 40], "colour": colour}
+    nx, ny = layout["screens"]["map"]["points"]["notice"]
+    rects["notice"] = {"rect": [nx - 30, ny + 4, 60, 14], "colour": "not uniform"}
     return {"size": layout["logical_size"], "rects": rects}
 
 
@@ -1568,9 +1587,10 @@ def panel_shot(lowered, scene_colour=(210, 190, 140)):
     scene (by default the beach's sand) shows there."""
     def pick(layout):
         x, y, w, h = layout["pool"]["back"]["rect"]
-        # Below the cells' row: only the back shows there.
+        cx, cy, cw, ch = layout["pool"]["cell"]["rect"]
+        # Below the cells' row (the frame runs along the panel's top edge): only the back shows there.
         return {"size": layout["logical_size"],
-                "rects": {"panel back": {"rect": [x + 80, y + 2, 40, 6],
+                "rects": {"panel back": {"rect": [x + 80, cy + ch + 2, 40, y + h - cy - ch - 4],
                                          "colour": list(scene_colour) if lowered else layout["pool"]["back"]["colour"]}}}
     return shot_of(pick)
 
@@ -1702,7 +1722,11 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
     (40, "without the lamp the path is too dark", "play", ("beach without the lamp", [
         (at(1.0), "click {x:play} {y:play}", action_started("beach_right_side", "OnCompleteLoad")),
         (at(2.0), "click {x:beach_right_side/path} {y:beach_right_side/path}",
-         action_started("beach_right_side", "path.normal_OnClick_00_else")),
+         all_of(action_done("beach_right_side", "path.normal_OnClick"),
+                logged_times(r"^action start viewing_platform_final ", 0))),
+        # The bubble's text slides down over the sea at the top.
+        (at(2.3), "shot {shot}", shot_of(lambda layout: {"size": layout["logical_size"], "rects": {
+            "too_dark bubble": {"rect": [440, 6, 140, 14], "colour": "not uniform"}}})),
         (at(3.0), "key ctrl+q", progress_saved({("Main", "LastScene"): "scene:beach_right_side"}))])),
     # Dora's panel slides away 4 s after the pointer leaves and comes back on a hover; her map shows the
     # open beach with its gear, the grey place still to come, and takes her back to the cabin, whose map
@@ -1720,10 +1744,9 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
     (41, "the beach's map shows the open places, the grey one and the beach's gear", "play",
      ("the beach's panel and map", [
         (at(8.5), "click {x:board/map} {y:board/map}", None),
-        (at(9.4), "shot {shot}", map_shot(["cabin_2048", "beach_right_side", "beach_right_side.gear"])),
-        (at(9.4), "shot {shot}", shot_of(lambda layout: {"size": layout["logical_size"], "rects": {
-            "chapter_1_3": {"rect": layout["screens"]["map"]["rects"]["chapter_1_3"]["rect"],
-                            "colour": layout["screens"]["map"]["rects"]["chapter_1_3"]["grey"]}}}))])),
+        # One picture a frame: a second shot in the same frame would take the first one's place.
+        (at(9.4), "shot {shot}", map_shot(["cabin_2048", "beach_right_side", "beach_right_side.gear"],
+                                          greys=["chapter_1_3"]))])),
     (41, "a click on the cabin travels there", "play", ("the beach's panel and map", [
         (at(9.6), "click {x:map.cabin_2048} {y:map.cabin_2048}", action_started("cabin_2048", "OnEnter"))])),
     (41, "the cabin's map shows the notice and closes", "play", ("the beach's panel and map", [
@@ -2069,7 +2092,8 @@ def command_story(args):
     for issue, stage, kind, what in STORY_WALK:
         if only is not None and (kind != "play" or what[0] not in only):
             continue
-        if issue not in BUILT and not args.every_issue:
+        calibrated = kind == "play" and what[0] in CALIBRATED_RUNS
+        if issue not in BUILT and not calibrated and not args.every_issue:
             skipped[issue] = skipped.get(issue, 0) + 1
             print(f"story: skip (issue {issue}) {stage}")
             continue
