@@ -1356,7 +1356,7 @@ def command_closeups(args):
 # CALIBRATED_RUNS: played against the real game and passing, whatever issue the row came with.
 
 BUILT = {18, 21, 23, 24, 25, 26, 31, 37}
-CALIBRATED_RUNS = {"beach without the lamp", "the beach's panel and map"}
+CALIBRATED_RUNS = {"beach without the lamp", "the beach's panel and map", "nine in the pool"}
 
 STORY_SCENES = ["cabin_2048", "cabin_hog_03_final", "beach_right_side", "viewing_platform_final",
                 "pir_hotel_final", "jungle_03_fin"]
@@ -1595,6 +1595,41 @@ def panel_shot(lowered, scene_colour=(210, 190, 140)):
     return shot_of(pick)
 
 
+def pool_shot(names):
+    """The step's picture against named rectangles of the pool panel as the row lays out nine places
+    (hovered 1.0, neighbours 0.92, the others 0.85 of a 60 px cell, 4 px apart; an entry fitted to
+    the cell less 20 px): the first cell hovered with the row unpanned, and the last one hovered with
+    the row panned fully left, the pointer on the sixth cell's place."""
+    def pick(layout):
+        hog = layout["scenes"]["cabin_hog_03_final"]["rects"]
+        amulet = layout["scenes"]["pir_hotel_final"]["rects"]["amulet"]
+        rects = {
+            # The shell's 60 x 50 picture fitted at full size: 40 px wide from x 300; the other
+            # scale would make it 34 px wide. Below the tooltip's box.
+            "hovered shell": {"rect": [302, 721, 36, 13], "colour": hog["shell"]["colour"]},
+            # The tooltip's text starts 13 px right of the pointer, over the cells between the shell
+            # and the coin.
+            "shell's name": {"rect": [342, 702, 18, 12], "colour": "not uniform"},
+            # The amulet's 40 px picture at full size (y 700 to 740; 703 to 737 at the other scale) in
+            # the last place, whose left edge the pan has brought to x 610; left of the tooltip's box.
+            "amulet hovered at the right end": {"rect": [622, 701, 22, 38], "colour": amulet["colour"]},
+        }
+        return {"size": layout["logical_size"], "rects": {n: rects[n] for n in names}}
+    return shot_of(pick)
+
+
+def tooltip_shot(slot, shown):
+    """The step's picture where the tooltip writes the name of the entry under the pointer on a cell
+    of the unpanned row (its text starts 13 px right of the pointer, the line above it): text when
+    shown, else the bare cell."""
+    def pick(layout):
+        x, y = layout["pool"]["points"][slot]
+        colour = "not uniform" if shown else layout["pool"]["cell"]["colour"]
+        return {"size": layout["logical_size"],
+                "rects": {f"tooltip over {slot}": {"rect": [x + 14, y - 18, 14, 12], "colour": colour}}}
+    return shot_of(pick)
+
+
 # Run name -> (extra environment, the player store it starts with: None for none, "after:<run>" for
 # the one that run left, else a sample player file of the demo's profiles/).
 STORY_RUNS = {
@@ -1613,6 +1648,8 @@ STORY_RUNS = {
     "LANG=de": ({"LANG": "de_DE.UTF-8"}, None),
     "LANG=fr": ({"LANG": "fr_FR.UTF-8"}, None),
     "tutorial skipped": ({}, None),
+    "nine in the pool": ({}, "nine_in_pool"),
+    "the key into the first free cell": ({}, "two_in_pool"),
 }
 
 STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for name in STORY_SCENES] + [
@@ -1754,6 +1791,31 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
         (at(12.4), "shot {shot}", shot_of(map_notice_shot)),
         (at(12.5), "click {x:map.close} {y:map.close}", None),
         (at(13.5), "key ctrl+q", progress_saved({("Main", "LastScene"): "scene:cabin_2048"}))])),
+    # Nina's pool holds nine entries, more than the six cells: the hovered one is drawn larger than
+    # the others with its name over it, and the row pans with the pointer to the last entry.
+    (41, "with nine entries the hovered cell is larger and the tooltip shows its name", "play",
+     ("nine in the pool", [
+        (at(1.0), "click {x:play} {y:play}", action_started("beach_right_side", "OnCompleteLoad")),
+        (at(1.5), "move {x:pool/slot1} {y:pool/slot1}", None),
+        (at(2.5), "shot {shot}", pool_shot(["hovered shell", "shell's name"]))])),
+    (41, "the row pans to the ninth entry as the pointer nears the strip's right end", "play",
+     ("nine in the pool", [
+        (at(3.0), "move {x:pool/slot6} {y:pool/slot6}", None),
+        (at(4.5), "shot {shot}", pool_shot(["amulet hovered at the right end"]))])),
+    # Felix comes back to the cabin with two entries in the pool: the key he takes from the chest goes
+    # into the third place, the first free one; hovering it names the key, the fourth is still free.
+    (41, "the key goes into the first free cell", "play", ("the key into the first free cell", [
+        (at(1.0), "click {x:play} {y:play}", action_started("cabin_2048", "OnEnter")),
+        (at(2.0), "click {x:cabin_2048/chest} {y:cabin_2048/chest}", action_done("cabin_2048", "chest.normal_OnClick")),
+        (at(2.8), "click {x:cabin_2048/key} {y:cabin_2048/key}", action_done("cabin_2048", "key.normal_OnClick")),
+        (at(4.6), "move {x:pool/slot3} {y:pool/slot3}", None),
+        (at(5.4), "shot {shot}", tooltip_shot("slot3", True)),
+        (at(5.6), "move {x:pool/slot4} {y:pool/slot4}", None),
+        (at(6.4), "shot {shot}", tooltip_shot("slot4", False)),
+        (at(7.0), "key ctrl+q", stored_matches(
+            "Pools", "1", r'(?s)<Pool>\s*<PoolPlace item="pir_hotel_final:amulet" item_state="pool"\s*/>\s*'
+                          r'<PoolPlace item="beach_right_side:artefact" item_state="pool"\s*/>\s*'
+                          r'<PoolPlace item="cabin_2048:key" item_state="pool"\s*/>\s*</Pool>\s*'))])),
     # Chapter 2: the minigame is won through the skip button, which fills in 10 s of minigame, then the
     # story video plays.
     (38, "the artefact goes into pool 1 and the totem is opened", "play", ("beach without the lamp", [
