@@ -1366,12 +1366,13 @@ def command_closeups(args):
 # list of steps (time, script command, check) as in RUNS, clicks at layout points ("{x:cabin_2048/chest}"
 # is the chest's point in the start scene), played in one run of the game with the other "play" rows
 # of the same run name (a run's rows in table order). Rows of issues not in BUILT are skipped and
-# counted, unless their run is in CALIBRATED_RUNS; the issue that builds them adds its number.
+# counted; the issue that builds them adds its number. A "play" row also runs when its run is in
+# CALIBRATED_RUNS: played against the real game and passing, whatever issue the row came with.
 
 BUILT = {18, 21, 23, 24, 25, 26, 31, 37}
-# Runs whose "play" rows were played against the real game and pass: they run whatever their issues.
-CALIBRATED_RUNS = {"quit mid-wait", "quit mid-wait restart", "tutorial skipped", "completed game", "LANG=de",
-                   "LANG=fr", "the locked telescope"}
+CALIBRATED_RUNS = {"beach without the lamp", "the beach's panel and map", "nine in the pool", "quit mid-wait",
+                   "quit mid-wait restart", "tutorial skipped", "completed game", "LANG=de", "LANG=fr",
+                   "the locked telescope"}
 
 STORY_SCENES = ["cabin_2048", "cabin_hog_03_final", "beach_right_side", "viewing_platform_final",
                 "pir_hotel_final", "jungle_03_fin"]
@@ -1588,19 +1589,36 @@ def flight_shot(scene, item, after_linger):
     return shot_of(pick)
 
 
-def map_shot(names):
-    """The step's picture against the map layout's named rectangles."""
-    return shot_of(lambda layout: {"size": layout["logical_size"],
-                                   "rects": {n: layout["screens"]["map"]["rects"][n] for n in names}})
+def location_strip(rect):
+    """The part of a map location that neither its hidden-object marker (burning 20 px inside its
+    top-left corner) nor its gear (drawn from 59 px inside its bottom-right corner) covers: a strip
+    along its top, right of the marker."""
+    x, y, w, h = rect
+    return [x + 50, y + 2, w - 56, 20]
+
+
+def map_shot(names, greys=()):
+    """The step's picture against the map layout's named rectangles, a location by its strip left
+    free by marker and gear, and the named locations still to come by their grey picture."""
+    def pick(layout):
+        rects = layout["screens"]["map"]["rects"]
+        out = {n: dict(rects[n], rect=location_strip(rects[n]["rect"])) if "chapter" in rects[n] else rects[n]
+               for n in names}
+        out.update({f"{n} grey": {"rect": rects[n]["rect"], "colour": rects[n]["grey"]} for n in greys})
+        return {"size": layout["logical_size"], "rects": out}
+    return shot_of(pick)
 
 
 def map_notice_shot(layout):
-    """The map over the start scene: its back where the locations would be, no button on them."""
+    """The map over the start scene: its back where the locations would be, no button on them, and the
+    notice's text below the back's middle."""
     back = layout["screens"]["map"]["back"]
     colour = [225, 205, 160]
-    rects = {name: {"rect": r["rect"], "colour": colour}
+    rects = {name: {"rect": location_strip(r["rect"]), "colour": colour}
              for name, r in layout["screens"]["map"]["rects"].items() if r.get("chapter") == 1}
     rects["back"] = {"rect": [back[0] + 8, back[1] + 60, 60, 40], "colour": colour}
+    nx, ny = layout["screens"]["map"]["points"]["notice"]
+    rects["notice"] = {"rect": [nx - 30, ny + 4, 60, 14], "colour": "not uniform"}
     return {"size": layout["logical_size"], "rects": rects}
 
 
@@ -1609,10 +1627,46 @@ def panel_shot(lowered, scene_colour=(210, 190, 140)):
     scene (by default the beach's sand) shows there."""
     def pick(layout):
         x, y, w, h = layout["pool"]["back"]["rect"]
-        # Below the cells' row: only the back shows there.
+        cx, cy, cw, ch = layout["pool"]["cell"]["rect"]
+        # Below the cells' row (the frame runs along the panel's top edge): only the back shows there.
         return {"size": layout["logical_size"],
-                "rects": {"panel back": {"rect": [x + 80, y + 2, 40, 6],
+                "rects": {"panel back": {"rect": [x + 80, cy + ch + 2, 40, y + h - cy - ch - 4],
                                          "colour": list(scene_colour) if lowered else layout["pool"]["back"]["colour"]}}}
+    return shot_of(pick)
+
+
+def pool_shot(names):
+    """The step's picture against named rectangles of the pool panel as the row lays out nine places
+    (hovered 1.0, neighbours 0.92, the others 0.85 of a 60 px cell, 4 px apart; an entry fitted to
+    the cell less 20 px): the first cell hovered with the row unpanned, and the last one hovered with
+    the row panned fully left, the pointer on the sixth cell's place."""
+    def pick(layout):
+        hog = layout["scenes"]["cabin_hog_03_final"]["rects"]
+        amulet = layout["scenes"]["pir_hotel_final"]["rects"]["amulet"]
+        rects = {
+            # The shell's 60 x 50 picture fitted at full size: 40 px wide from x 300; the other
+            # scale would make it 34 px wide. Below the tooltip's box.
+            "hovered shell": {"rect": [302, 721, 36, 13], "colour": hog["shell"]["colour"]},
+            # The tooltip's text starts 13 px right of the pointer, over the cells between the shell
+            # and the coin.
+            "shell's name": {"rect": [342, 702, 18, 12], "colour": "not uniform"},
+            # The amulet's 40 px picture at full size (y 700 to 740; 703 to 737 at the other scale) in
+            # the last place, whose left edge the pan has brought to x 610; left of the tooltip's box.
+            "amulet hovered at the right end": {"rect": [622, 701, 22, 38], "colour": amulet["colour"]},
+        }
+        return {"size": layout["logical_size"], "rects": {n: rects[n] for n in names}}
+    return shot_of(pick)
+
+
+def tooltip_shot(slot, shown):
+    """The step's picture where the tooltip writes the name of the entry under the pointer on a cell
+    of the unpanned row (its text starts 13 px right of the pointer, the line above it): text when
+    shown, else the bare cell."""
+    def pick(layout):
+        x, y = layout["pool"]["points"][slot]
+        colour = "not uniform" if shown else layout["pool"]["cell"]["colour"]
+        return {"size": layout["logical_size"],
+                "rects": {f"tooltip over {slot}": {"rect": [x + 14, y - 18, 14, 12], "colour": colour}}}
     return shot_of(pick)
 
 
@@ -1637,6 +1691,8 @@ STORY_RUNS = {
     "LANG=fr": ({"LANG": "fr_FR.UTF-8"}, None),
     "tutorial skipped": ({}, None),
     "the locked telescope": ({}, "platform"),
+    "nine in the pool": ({}, "nine_in_pool"),
+    "the key into the first free cell": ({}, "two_in_pool"),
 }
 
 STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for name in STORY_SCENES] + [
@@ -1746,7 +1802,11 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
     (40, "without the lamp the path is too dark", "play", ("beach without the lamp", [
         (at(1.0), "click {x:play} {y:play}", action_started("beach_right_side", "OnCompleteLoad")),
         (at(2.0), "click {x:beach_right_side/path} {y:beach_right_side/path}",
-         action_started("beach_right_side", "path.normal_OnClick_00_else")),
+         all_of(action_done("beach_right_side", "path.normal_OnClick"),
+                logged_times(r"^action start viewing_platform_final ", 0))),
+        # The bubble's text slides down over the sea at the top.
+        (at(2.3), "shot {shot}", shot_of(lambda layout: {"size": layout["logical_size"], "rects": {
+            "too_dark bubble": {"rect": [440, 6, 140, 14], "colour": "not uniform"}}})),
         (at(3.0), "key ctrl+q", progress_saved({("Main", "LastScene"): "scene:beach_right_side"}))])),
     # Dora's panel slides away 4 s after the pointer leaves and comes back on a hover; her map shows the
     # open beach with its gear, the grey place still to come, and takes her back to the cabin, whose map
@@ -1764,10 +1824,9 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
     (41, "the beach's map shows the open places, the grey one and the beach's gear", "play",
      ("the beach's panel and map", [
         (at(8.5), "click {x:board/map} {y:board/map}", None),
-        (at(9.4), "shot {shot}", map_shot(["cabin_2048", "beach_right_side", "beach_right_side.gear"])),
-        (at(9.4), "shot {shot}", shot_of(lambda layout: {"size": layout["logical_size"], "rects": {
-            "chapter_1_3": {"rect": layout["screens"]["map"]["rects"]["chapter_1_3"]["rect"],
-                            "colour": layout["screens"]["map"]["rects"]["chapter_1_3"]["grey"]}}}))])),
+        # One picture a frame: a second shot in the same frame would take the first one's place.
+        (at(9.4), "shot {shot}", map_shot(["cabin_2048", "beach_right_side", "beach_right_side.gear"],
+                                          greys=["chapter_1_3"]))])),
     (41, "a click on the cabin travels there", "play", ("the beach's panel and map", [
         (at(9.6), "click {x:map.cabin_2048} {y:map.cabin_2048}", action_started("cabin_2048", "OnEnter"))])),
     (41, "the cabin's map shows the notice and closes", "play", ("the beach's panel and map", [
@@ -1775,6 +1834,31 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
         (at(12.4), "shot {shot}", shot_of(map_notice_shot)),
         (at(12.5), "click {x:map.close} {y:map.close}", None),
         (at(13.5), "key ctrl+q", progress_saved({("Main", "LastScene"): "scene:cabin_2048"}))])),
+    # Nina's pool holds nine entries, more than the six cells: the hovered one is drawn larger than
+    # the others with its name over it, and the row pans with the pointer to the last entry.
+    (41, "with nine entries the hovered cell is larger and the tooltip shows its name", "play",
+     ("nine in the pool", [
+        (at(1.0), "click {x:play} {y:play}", action_started("beach_right_side", "OnCompleteLoad")),
+        (at(1.5), "move {x:pool/slot1} {y:pool/slot1}", None),
+        (at(2.5), "shot {shot}", pool_shot(["hovered shell", "shell's name"]))])),
+    (41, "the row pans to the ninth entry as the pointer nears the strip's right end", "play",
+     ("nine in the pool", [
+        (at(3.0), "move {x:pool/slot6} {y:pool/slot6}", None),
+        (at(4.5), "shot {shot}", pool_shot(["amulet hovered at the right end"]))])),
+    # Felix comes back to the cabin with two entries in the pool: the key he takes from the chest goes
+    # into the third place, the first free one; hovering it names the key, the fourth is still free.
+    (41, "the key goes into the first free cell", "play", ("the key into the first free cell", [
+        (at(1.0), "click {x:play} {y:play}", action_started("cabin_2048", "OnEnter")),
+        (at(2.0), "click {x:cabin_2048/chest} {y:cabin_2048/chest}", action_done("cabin_2048", "chest.normal_OnClick")),
+        (at(2.8), "click {x:cabin_2048/key} {y:cabin_2048/key}", action_done("cabin_2048", "key.normal_OnClick")),
+        (at(4.6), "move {x:pool/slot3} {y:pool/slot3}", None),
+        (at(5.4), "shot {shot}", tooltip_shot("slot3", True)),
+        (at(5.6), "move {x:pool/slot4} {y:pool/slot4}", None),
+        (at(6.4), "shot {shot}", tooltip_shot("slot4", False)),
+        (at(7.0), "key ctrl+q", stored_matches(
+            "Pools", "1", r'(?s)<Pool>\s*<PoolPlace item="pir_hotel_final:amulet" item_state="pool"\s*/>\s*'
+                          r'<PoolPlace item="beach_right_side:artefact" item_state="pool"\s*/>\s*'
+                          r'<PoolPlace item="cabin_2048:key" item_state="pool"\s*/>\s*</Pool>\s*'))])),
     # Chapter 2: the minigame is won through the skip button, which fills in 10 s of minigame, then the
     # story video plays.
     (38, "the artefact goes into pool 1 and the totem is opened", "play", ("beach without the lamp", [
@@ -2162,7 +2246,8 @@ def command_story(args):
     for issue, stage, kind, what in STORY_WALK:
         if only is not None and (kind != "play" or what[0] not in only):
             continue
-        if issue not in BUILT and not args.every_issue and not (kind == "play" and what[0] in CALIBRATED_RUNS):
+        calibrated = kind == "play" and what[0] in CALIBRATED_RUNS
+        if issue not in BUILT and not calibrated and not args.every_issue:
             skipped[issue] = skipped.get(issue, 0) + 1
             print(f"story: skip (issue {issue}) {stage}")
             continue

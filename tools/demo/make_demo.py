@@ -1513,6 +1513,12 @@ BEACH_HOG = ('<Scene is_blood="0" is_photo_mode="0" is_auto_photo="0" is_cinema_
                  '            <RomashkaItemPart name="rope2" complete="1" />\n        </RomashkaItem>\n'
                  for item in ["shell", "coin", "feather", "bottle", None, "lens"]) +
              '    </Romashka>\n</Scene>\n')
+# Nine entries, more than the six cells show: the eight pictures of the hidden-object scene as they
+# lie there, then the amulet.
+NINE_POOL = "<Pool>\n" + "".join(
+    f'    <PoolPlace item="{story.HOG_SCENE}:{item}" item_state="normal"/>\n'
+    for item in ["shell", "coin", "feather", "bottle", "rope1", "rope2", "lens", "lamp"]) + \
+    '    <PoolPlace item="pir_hotel_final:amulet" item_state="pool"/>\n</Pool>\n'
 SAMPLE_PLAYERS = {
     "fresh": ("Anna", {"Anna": progress()}),
     # In chapter 3: the key used and gone, the amulet in the pool and the ladder held (a pending drag),
@@ -1568,6 +1574,19 @@ SAMPLE_PLAYERS = {
         "J\u00fcrgen": progress(),
         "Zo\u00eb": progress(main={"IsExpertMode": "1"}),
     }),
+    # On the beach with nine entries in the pool.
+    "nine_in_pool": ("Nina", {"Nina": progress(
+        opened=("cabin_2048", "beach_right_side"),
+        main={"Progress": "0.2", "Parts": "1", "SkipTutorialAsk": "1", "Pools": "1",
+              "LastScene": "scene:beach_right_side"},
+        Pools={"1": NINE_POOL})}),
+    # In the cabin, the key still in the chest, with two entries in the pool: a taken item goes into
+    # the third place.
+    "two_in_pool": ("Felix", {"Felix": progress(
+        opened=("cabin_2048",),
+        main={"SkipTutorialAsk": "1", "Pools": "1", "LastScene": "scene:cabin_2048"},
+        Pools={"1": '<Pool>\n    <PoolPlace item="pir_hotel_final:amulet" item_state="pool"/>\n'
+                    '    <PoolPlace item="beach_right_side:artefact" item_state="pool"/>\n</Pool>\n'})}),
 }
 
 

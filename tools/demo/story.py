@@ -280,6 +280,9 @@ TEXTS = {
         "cabin_hog_03_final:lamp_pool": "Lamp",
         "beach_right_side:artefact_pool": "Artefact",
         "pir_hotel_final:amulet_pool": "Amulet",
+        # The finds and the lamp as a sample player holds them, drawn as they lie in the scene.
+        **{f"{HOG_SCENE}:{item}_normal": item.rstrip("12").capitalize()
+           for item in ["shell", "coin", "feather", "bottle", "rope1", "rope2", "lens", "lamp"]},
     },
     "Hint": {
         "cabin_2048.main/sea": "The sea, far below the window.",
