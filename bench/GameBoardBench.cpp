@@ -1,7 +1,8 @@
 // The in-game board on the demo's start scene, beside peers in the same run:
 //   - BoardFrame: one board frame (Update, PreDraw, PostDraw, recorded) with a 20-entry pool, the
 //     hint burst and the banner showing; its peer BoardPlainDraws makes as many plain DrawImage
-//     calls as the frame made draws. Target: at most 1.5 times the plain calls, and under 0.3 ms.
+//     calls as the frame made draws (one picture: they reach the device as one draw, "devdraws").
+//     Target: at most 1.5 times the plain calls, and under 0.3 ms.
 //   - BoardEntry: a board made and initialised (Init) on the stored scene; its peer
 //     InterfaceSetOpen opens the interface set bare. Target: at most 2 times the bare open. The
 //     difference says whether sharing one opened set between boards is worth it.
@@ -132,6 +133,7 @@ void BoardPlainDraws(benchmark::State& state)
                       g.DrawImage(image.get()).Translate2D(float(i % 50), 700.0f);
               });
     state.counters["draws"] = double(draws);
+    state.counters["devdraws"] = double(demo.demo.Render().draws.size());
 }
 
 void BoardEntry(benchmark::State& state)
