@@ -66,11 +66,12 @@ private:
 // a message banner). A new board is made for every scene entered, given its hidden-object list
 // and shown through Game::SetBoard, which runs Init.
 //
-// The scene and the pool are the scene controller's, the interface set is the game state's (shared by
-// every board, it keeps its decoded pictures). The board owns its images, buttons (as children), tooltip, banner, pool widget, start-tutorial question and hint burst; the
-// journal, map, totem and top-board frames belong to the frame manager once added, and the board
-// takes them off again. Until Init attaches a scene (it stops at a failing step) the board shows
-// what it built and passes nothing to a scene.
+// The scene and the pool are the scene controller's; the interface set is the game state's, shared by
+// every board and keeping its decoded pictures. The board owns its images, buttons (as children),
+// tooltip, banner, pool widget, start-tutorial question and hint burst; the journal, map, totem and
+// top-board frames belong to the frame manager once added, and the board takes them off again.
+// Until Init attaches a scene (it stops at a failing step) the board shows what it built and passes
+// nothing to a scene.
 class GameBoard : public GameBase,
                   public widget::ButtonListener,
                   public widget::BaseBoard,

@@ -66,7 +66,8 @@ void PsdItemSet::KeepLoadedTextures()
     {
         if (item->m_texture)
             continue;
-        resource::ResPtr<resource::ResourceTexture> texture = resources->Find<resource::ResourceTexture>(prefix + name);
+        resource::ResPtr<resource::ResourceTexture> texture =
+            resources->Find<resource::ResourceTexture>(prefix + name);
         if (texture && texture->IsLoaded())
             item->m_texture = std::move(texture);
     }

@@ -5,6 +5,7 @@
 #include "QuestTest.h"
 
 #include "Corvane/Core/File/IniXml.h"
+#include "Corvane/Core/Render/Render.h"
 #include "Corvane/Core/Widget/FrameManager.h"
 #include "Src/Game/Game.h"
 #include "Src/Game/GameBoard.h"
@@ -15,6 +16,7 @@
 #include "Src/Game/quest/GameControllerCommon.h"
 #include "Src/Game/quest/Layer/QstField.h"
 #include "Src/Game/quest/PlayerInfo.h"
+#include "Src/Game/quest/PsdItemSet.h"
 #include "Src/Game/quest/QstGameControllerScene.h"
 #include "Src/Game/quest/QstPoolData.h"
 #include "Src/Game/quest/QstRomashka.h"
@@ -22,8 +24,6 @@
 #include "Src/Game/quest/StoreAll.h"
 #include "Src/Game/quest/TutorialManager.h"
 #include "Src/Game/quest/ui/QstPoolWidget.h"
-#include "Src/Game/quest/PsdItemSet.h"
-#include "Corvane/Core/Render/Render.h"
 #include "Support/FakeRender.h"
 
 #include <gtest/gtest.h>
@@ -406,8 +406,8 @@ TEST_F(GameBoardTest, BoardsShareTheInterfaceAndQuestionPicturesUntilTheGameRele
     PsdItemSet* question = Sexy::GameControllerCommon::Instance()->GetQuestion();
     // An image the board takes, a button's picture, the start question's back.
     const std::vector<std::wstring> keys = {render::Render::ImageKey(L"int/back", set->m_container),
-                                 render::Render::ImageKey(L"int/menu/in", set->m_container),
-                                 render::Render::ImageKey(L"back", question->m_container)};
+                                            render::Render::ImageKey(L"int/menu/in", set->m_container),
+                                            render::Render::ImageKey(L"back", question->m_container)};
     const std::vector<const void*> first = quest_test::LoadedTextures(keys);
     EXPECT_EQ(std::count(first.begin(), first.end(), nullptr), 0);
     // The board goes, its pictures stay decoded, and the next board is built from the very same ones.
@@ -429,7 +429,8 @@ TEST_F(GameBoardTest, BoardsShareTheInterfaceAndQuestionPicturesUntilTheGameRele
     EXPECT_EQ(again.GetFailedStep(), 0);
     DrawBoth();
     const auto boxes = quest_test::DrawnBoxes();
-    EXPECT_NE(std::find(boxes.begin(), boxes.end(), std::vector<int>{kOffset, 640, 1024 + kOffset, 768}), boxes.end());
+    const std::vector<int> back = {kOffset, 640, 1024 + kOffset, 768};
+    EXPECT_NE(std::find(boxes.begin(), boxes.end(), back), boxes.end());
 }
 
 // ---- Frame by frame

@@ -3,13 +3,13 @@
 #include "Corvane/Core/Base/StringConv.h"
 #include "Corvane/Core/Lang/Lang.h"
 #include "Corvane/Core/Layer/Layer.h"
+#include "Corvane/Core/Render/Render.h"
 #include "Src/Game/Game.h"
 #include "Src/Game/gui/GButton.h"
-#include "Corvane/Core/Render/Render.h"
 #include "Src/Game/quest/GameControllerCommon.h"
-#include "Src/Game/quest/PsdItemSet.h"
 #include "Src/Game/quest/PlayerInfo.h"
 #include "Src/Game/quest/PsdItemImage.h"
+#include "Src/Game/quest/PsdItemSet.h"
 #include "Src/Game/quest/QstGameControllerScene.h"
 #include "Src/Game/quest/QstItem.h"
 #include "Src/Game/quest/QstPoolData.h"
@@ -21,8 +21,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -186,8 +186,9 @@ TEST_F(QstTotemTest, TotemsShareTheirPicturesUntilTheGameReleasesThem)
     Open();
     PsdItemSet* set = Sexy::GameControllerCommon::Instance()->GetProgress();
     // A picture the totem takes, and its close button's.
-    const std::vector<std::wstring> keys = {render::Render::ImageKey(L"artifact/small/1_sun", set->m_container),
-                                 render::Render::ImageKey(L"close/in", set->m_container)};
+    const std::vector<std::wstring> keys = {
+        render::Render::ImageKey(L"artifact/small/1_sun", set->m_container),
+        render::Render::ImageKey(L"close/in", set->m_container)};
     const std::vector<const void*> first = quest_test::LoadedTextures(keys);
     EXPECT_EQ(std::count(first.begin(), first.end(), nullptr), 0);
     totem.reset();
