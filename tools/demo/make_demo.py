@@ -455,7 +455,7 @@ CABIN_LAYERS = [
     ("main/_shadow", (300, 560, 420, 60), (40, 28, 20), "main", "disabled"),
     ("main/table", (380, 420, 260, 140), (120, 84, 50), "main", "none"),
     ("main/door", (700, 180, 160, 380), (96, 60, 30), "main", "none"),
-    ("chest_closeup/key", (480, 360, 60, 30), (230, 190, 60), "chest_closeup", "none"),
+    ("chest_closeup/back", (262, 134, 500, 500), (80, 50, 30), "chest_closeup", "brect"),
     ("main/box", (520, 430, 90, 70), (140, 100, 60), "main", "none"),
     ("main/door_over01", (690, 170, 180, 400), (250, 230, 160), "main", "ontop"),
     ("main/marker_hide", (0, 0, 16, 16), (255, 0, 255), "main", "hide"),
@@ -469,7 +469,8 @@ CABIN_LAYERS = [
     # The story's: the chest and its close-up, the shelf of the actions the story does not need, the
     # sparkle that leads into the hidden-object scene, the creaking floor board, the tutorial's arrow.
     ("main/chest", (120, 470, 160, 110), (130, 80, 40), "main", "none"),
-    ("chest_closeup/back", (262, 134, 500, 500), (80, 50, 30), "chest_closeup", "brect"),
+    # Over the close-up's back, which would hide it and take its clicks.
+    ("chest_closeup/key", (480, 360, 60, 30), (230, 190, 60), "chest_closeup", "none"),
     ("main/shelf", (300, 120, 200, 40), (110, 90, 70), "main", "none"),
     ("main/sparkle", (560, 300, 40, 40), (250, 250, 200), "main", "none"),
     ("main/floor", (200, 660, 300, 50), (90, 66, 44), "main", "none"),
@@ -509,7 +510,7 @@ CABIN_ITEMS = {
         # Taken, the key leaves the close-up, which closes behind it.
         ("normal", 'image="chest_closeup/key"', '<OnClick><ToPool new_state="pool"><MsgBook record="1"/>'
          '<Sound sound_name="take_item"/></ToPool><RemovePopupField field_name="chest_closeup"/></OnClick>',
-         [("chest_closeup/key", "image", 500, "none")], "key.normal_OnClick", []),
+         [("chest_closeup/key", "image", 1700, "none")], "key.normal_OnClick", []),
         ("pool", "", '<OnUse target_item="lid" target_item_state="normal"><SetState item="lid" new_state="open"/>'
          '</OnUse><OnUse target_item="door" target_item_state="closed"><SetState item="door" new_state="open"/>'
          '<Sound sound_name="door_open"/><RemoveFromPool/><AddProgress/></OnUse>', [], "",
@@ -651,6 +652,16 @@ BOARD_BUTTONS = [
     ("chest", "int/chest/", "in", (950, 700, 64, 64), (170, 120, 40)),
 ]
 BOARD_HINT = ((250, 700, 40, 64), (230, 220, 120))
+# The bottle's parts, so that its filling can be seen: the full liquid under the empty glass, which the
+# bottle draws down to the fill's level; the surface a strip the bottle moves to that level; the mask
+# and the glow of a charged bottle rims with the liquid's window cut out. (part, screen rectangle,
+# colour, the window in the picture or None).
+HINT_WINDOW = (4, 6, 32, 52)
+HINT_PARTS = [("hint_ac", (254, 706, 32, 52), (60, 140, 220), None),
+              ("hint_empty", (254, 706, 32, 52), (200, 200, 210), None),
+              ("surface", (254, 706, 32, 4), (250, 250, 250), None),
+              ("maska", BOARD_HINT[0], (255, 255, 170), HINT_WINDOW),
+              ("glow", BOARD_HINT[0], (250, 120, 40), HINT_WINDOW)]
 BOARD_IMAGES = [
     ("int/back", (0, 764, 1024, 4), (30, 24, 20)),
     ("int/skip/back", (714, 724, 102, 44), (20, 60, 60)),
@@ -708,8 +719,9 @@ def board_rows():
     map_rect = next(r for b, _, _, r, _ in BOARD_BUTTONS if b == "map")
     rows += [(name, moved(map_rect), colour) for name, colour in BOARD_MAP_FRAMES]
     rect, colour = BOARD_HINT
-    rows += [(f"int/hint/{n}", moved(rect), colour if n == "back" else lighter(colour))
-             for n in ("back", "hint_ac", "hint_empty", "maska", "surface", "glow")]
+    rows.append(("int/hint/back", moved(rect), colour))
+    rows += [(f"int/hint/{n}", moved(r), layer_picture_pixels(r[2], r[3], c, 255, window) if window else c)
+             for n, r, c, window in HINT_PARTS]
     rows += [(name, moved(rect), colour) for name, rect, colour in BOARD_IMAGES]
     return rows
 
@@ -719,7 +731,18 @@ def board_layout():
     buttons = {b: {"rect": list(r), "colour": list(c), "over": list(lighter(c)), "layer": prefix + normal}
                for b, prefix, normal, r, c in BOARD_BUTTONS}
     buttons["hint"] = {"rect": list(BOARD_HINT[0]), "colour": list(BOARD_HINT[1]), "layer": "int/hint/back"}
-    return {"offset": BOARD_OFFSET, "buttons": buttons,
+    # The fill picture is drawn 2 px above its picture place; the rim is the mask's, or the glow's once
+    # the bottle is charged. The checks keep left of the inventory panel, which covers the bottle's
+    # right edge.
+    parts = {n: {"rect": list(r), "colour": list(c)} for n, r, c, _ in HINT_PARTS}
+    x, y, w, h = BOARD_HINT[0]
+    wx, wy, ww, wh = HINT_WINDOW
+    panel = PANEL_BACK[0][0]
+    bottle = {"liquid": [x + wx, y + wy, min(ww, panel - 4 - x - wx), wh], "fill_top": y + wy - 2, "full": parts["hint_ac"]["colour"],
+              "empty": parts["hint_empty"]["colour"], "surface": parts["surface"]["colour"],
+              "rim": {"rect": [x + 1, y + 1, min(w - 2, panel - 4 - x), wy - 2], "colour": parts["maska"]["colour"],
+                      "glow": parts["glow"]["colour"]}}
+    return {"offset": BOARD_OFFSET, "buttons": buttons, "bottle": bottle,
             "map_frames": [{"layer": n, "colour": list(c)} for n, c in BOARD_MAP_FRAMES],
             "images": {n: {"rect": list(r), "colour": list(c)} for n, r, c in BOARD_IMAGES}}
 
@@ -919,6 +942,12 @@ TUTORIAL_LAYERS = [
 ]
 CABIN_LAYERS += TUTORIAL_LAYERS
 CABIN_ITEMS.update(desk_items())
+# The key as the pool shows it (in its cell and under the pointer while it is used): a picture of its
+# own for its pool state, in its close-up and hidden there.
+CABIN_LAYERS.append(("chest_closeup/key_pool", (480, 360, 60, 30), (230, 190, 60), "chest_closeup", "none"))
+CABIN_ITEMS["key"][2][1] = ("pool", 'image="chest_closeup/key_pool"', *CABIN_ITEMS["key"][2][1][2:3],
+                            [("chest_closeup/key_pool", "image", cabin_z("chest_closeup/key_pool"), "hidden")],
+                            *CABIN_ITEMS["key"][2][1][4:])
 
 
 def cabin_item_xml(name):
@@ -1480,6 +1509,12 @@ CHAPTER3_POOL = ('<Pool drag_item="pir_hotel_final:ladder" drop_action="ladder.n
 # The start scene as its state save leaves it: the door open, the key used up.
 CHAPTER3_CABIN = ('<Scene is_blood="0" is_photo_mode="0" is_auto_photo="0" is_cinema_mode="0" cur_romashka="" '
                   'cur_dlg="">\n    <Item state="open" name="door"/>\n    <Item state="off" name="key"/>\n</Scene>\n')
+# The pier after the talk with the keeper: the amulet opened it, and the way asked there is done.
+PIER_TALK_POOL = '<Pool>\n    <PoolPlace item="pir_hotel_final:amulet" item_state="pool"/>\n</Pool>\n'
+PIER_TALK_SCENE = ('<Scene is_blood="0" is_photo_mode="0" is_auto_photo="0" is_cinema_mode="0" cur_romashka="" '
+                   'cur_dlg="">\n    <Dialog id="keeper" start_text="keeper_start2" activ_theme="0">\n'
+                   '        <Theme id="ask_way" enable="1" complete="1"/>\n'
+                   '        <Theme id="weather" enable="1" complete="0"/>\n    </Dialog>\n</Scene>\n')
 SAMPLE_PLAYERS = {
     "fresh": ("Anna", {"Anna": progress()}),
     # In chapter 3: the key used and gone, the amulet in the pool and the ladder held (a pending drag),
@@ -1520,6 +1555,19 @@ SAMPLE_PLAYERS = {
         "Zo\u00eb": progress(main={"IsExpertMode": "1"}),
     }),
 }
+
+
+def pier_talk_player():
+    """Bruno's progress at the pier, with the keeper's talk stored as the amulet and the way asked left
+    it, and the ladder not held."""
+    bruno = SAMPLE_PLAYERS["chapter3"][1]["Bruno"]
+    player = {section: dict(values) for section, values in bruno.items()}
+    player["Pools"] = {"1": PIER_TALK_POOL}
+    player["Scenes"]["pir_hotel_final"] = PIER_TALK_SCENE
+    return player
+
+
+SAMPLE_PLAYERS["pier_talk"] = ("Greta", {"Greta": pier_talk_player()})
 
 
 def profiles_xml(current, players):
