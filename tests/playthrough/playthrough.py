@@ -1373,7 +1373,8 @@ BUILT = {18, 21, 23, 24, 25, 26, 31, 37}
 CALIBRATED_RUNS = {"beach without the lamp", "the beach's panel and map", "nine in the pool", "quit mid-wait",
                    "quit mid-wait restart", "tutorial skipped", "completed game", "LANG=de", "LANG=fr",
                    "the locked telescope",
-                   "hog skip key", "hint bottle", "dragged amulet", "keeper's talk kept"}
+                   "hog skip key", "hint bottle", "dragged amulet", "keeper's talk kept", "keeper's talk again",
+                   "tutorial skip stored"}
 
 STORY_SCENES = ["cabin_2048", "cabin_hog_03_final", "beach_right_side", "viewing_platform_final",
                 "pir_hotel_final", "jungle_03_fin"]
@@ -1647,12 +1648,9 @@ def extra_walk():
         ("the chest's step", at(2.5), f"click {point('cabin_2048/chest')}", action_done("cabin_2048", "chest.normal_OnClick")),
         ("the key's step", at(3.5), f"click {point('cabin_2048/key')}", action_done("cabin_2048", "key.normal_OnClick")),
         ("the door's skip box ticked", at(5.0), f"click {point('tutorial_box.door_tick')}", None),
-        # The panel slides up under the pointer and takes a press once it is over it.
-        ("the pointer over the key's cell", at(5.2), f"move {point('pool/slot1')}", None),
-        # A press takes the key out of the pool; it follows the pointer, and the next press uses it.
-        ("the key taken from the pool", at(6.2), f"click {point('pool/slot1')}", None),
-        ("the key on the door passes the last step", at(6.6), f"click {point('cabin_2048/door')}",
-         action_done("cabin_2048", "key.pool_OnUse01")),
+    ] + [(f"the key from the pool on the door passes the last step ({command.split()[0]})", t, command, check)
+         for t, command, check in use_from_pool(at(6.0), "pool/slot1", "cabin_2048/door",
+                                                action_done("cabin_2048", "key.pool_OnUse01"))] + [
         ("the tutorial is stored as done and no longer shown", at(7.0), "key ctrl+q",
          progress_saved({("Main", "IsShowTutorial"): "0", ("Main", "CurTutor"): ",cabin_2048,3"})),
     ]
@@ -1681,10 +1679,9 @@ def extra_walk():
     ask_way = r"^action start pir_hotel_final pir_hotel_final_ask_way_OnActionTheme$"
     talk = [
         ("Play resumes on the pier", at(0.5), "click {x:play} {y:play}", logged(r'^Play starts on "pir_hotel_final"$')),
-        ("the pointer over the amulet's cell", at(2.0), f"move {point('pool/slot1')}", None),
-        ("the amulet taken from the pool", at(3.0), f"click {point('pool/slot1')}", None),
-        ("the amulet on the keeper opens the talk", at(3.5), f"click {point('pir_hotel_final/keeper')}",
-         action_done("pir_hotel_final", "amulet.pool_OnUse00")),
+    ] + [(f"the amulet from the pool on the keeper opens the talk ({command.split()[0]})", t, command, check)
+         for t, command, check in use_from_pool(at(3.0), "pool/slot1", "pir_hotel_final/keeper",
+                                                action_done("pir_hotel_final", "amulet.pool_OnUse00"))] + [
         ("the keeper's window fades in with its frame", at(4.6), "shot {shot}", shot_of(view_of("dialogue", "keeper"))),
         ("the weather line under the pointer is lit, under the enabled ask_way", at(4.7),
          f"move {point('dialogue.keeper_weather')}", None),

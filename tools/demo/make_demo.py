@@ -1524,10 +1524,12 @@ CHAPTER3_POOL = ('<Pool drag_item="pir_hotel_final:ladder" drop_action="ladder.n
 # The start scene as its state save leaves it: the door open, the key used up.
 CHAPTER3_CABIN = ('<Scene is_blood="0" is_photo_mode="0" is_auto_photo="0" is_cinema_mode="0" cur_romashka="" '
                   'cur_dlg="">\n    <Item state="open" name="door"/>\n    <Item state="off" name="key"/>\n</Scene>\n')
-# The pier after the talk with the keeper: the amulet opened it, and the way asked there is done.
+# The pier after the talk with the keeper: the amulet (in the pool, so in its pool state) opened it,
+# and the way asked there is done.
 PIER_TALK_POOL = '<Pool>\n    <PoolPlace item="pir_hotel_final:amulet" item_state="pool"/>\n</Pool>\n'
 PIER_TALK_SCENE = ('<Scene is_blood="0" is_photo_mode="0" is_auto_photo="0" is_cinema_mode="0" cur_romashka="" '
-                   'cur_dlg="">\n    <Dialog id="keeper" start_text="keeper_start2" activ_theme="0">\n'
+                   'cur_dlg="">\n    <Item state="pool" name="amulet" />\n'
+                   '    <Dialog id="keeper" start_text="keeper_start2" activ_theme="0">\n'
                    '        <Theme id="ask_way" enable="1" complete="1"/>\n'
                    '        <Theme id="weather" enable="1" complete="0"/>\n    </Dialog>\n</Scene>\n')
 # The story's player on the beach, as the game saves her there: the cabin's tutorial done, the key used
