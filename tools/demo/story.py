@@ -293,6 +293,7 @@ TEXTS = {
         "jungle_03_fin.main/idol": "The idol of Vellmoor.",
         "pir_hotel_final.main/totem": "A totem with an empty socket.",
         "pir_hotel_final.main/amulet": "The amulet from the totem.",
+        "cabin_2048.chest_closeup/key_pool": "Grandfather's key.",
         # Asked when the board's story flow prepares every scene's hints.
         "cabin_2048.main/door": "The door to the beach.",
         "beach_right_side.main/path": "A path into the dark.",
