@@ -455,7 +455,8 @@ CABIN_LAYERS = [
     ("main/_shadow", (300, 560, 420, 60), (40, 28, 20), "main", "disabled"),
     ("main/table", (380, 420, 260, 140), (120, 84, 50), "main", "none"),
     ("main/door", (700, 180, 160, 380), (96, 60, 30), "main", "none"),
-    ("chest_closeup/key", (480, 360, 60, 30), (230, 190, 60), "chest_closeup", "none"),
+    # The chest close-up's back, below the key it shows (a later layer draws over an earlier one).
+    ("chest_closeup/back", (262, 134, 500, 500), (80, 50, 30), "chest_closeup", "brect"),
     ("main/box", (520, 430, 90, 70), (140, 100, 60), "main", "none"),
     ("main/door_over01", (690, 170, 180, 400), (250, 230, 160), "main", "ontop"),
     ("main/marker_hide", (0, 0, 16, 16), (255, 0, 255), "main", "hide"),
@@ -466,10 +467,11 @@ CABIN_LAYERS = [
     ("main/lamp_light_light_light", (890, 110, 80, 110), (255, 240, 180), "main", "none"),
     ("main/door_open", (700, 180, 160, 380), (30, 20, 10), "main", "none"),
     ("box/lid_open", (400, 250, 200, 50), (170, 130, 80), "box", "none"),
-    # The story's: the chest and its close-up, the shelf of the actions the story does not need, the
-    # sparkle that leads into the hidden-object scene, the creaking floor board, the tutorial's arrow.
+    # The story's: the chest and the key in its close-up, the shelf of the actions the story does not
+    # need, the sparkle that leads into the hidden-object scene, the creaking floor board, the
+    # tutorial's arrow.
     ("main/chest", (120, 470, 160, 110), (130, 80, 40), "main", "none"),
-    ("chest_closeup/back", (262, 134, 500, 500), (80, 50, 30), "chest_closeup", "brect"),
+    ("chest_closeup/key", (480, 360, 60, 30), (230, 190, 60), "chest_closeup", "none"),
     ("main/shelf", (300, 120, 200, 40), (110, 90, 70), "main", "none"),
     ("main/sparkle", (560, 300, 40, 40), (250, 250, 200), "main", "none"),
     ("main/floor", (200, 660, 300, 50), (90, 66, 44), "main", "none"),
@@ -509,7 +511,7 @@ CABIN_ITEMS = {
         # Taken, the key leaves the close-up, which closes behind it.
         ("normal", 'image="chest_closeup/key"', '<OnClick><ToPool new_state="pool"><MsgBook record="1"/>'
          '<Sound sound_name="take_item"/></ToPool><RemovePopupField field_name="chest_closeup"/></OnClick>',
-         [("chest_closeup/key", "image", 500, "none")], "key.normal_OnClick", []),
+         [("chest_closeup/key", "image", 1700, "none")], "key.normal_OnClick", []),
         ("pool", "", '<OnUse target_item="lid" target_item_state="normal"><SetState item="lid" new_state="open"/>'
          '</OnUse><OnUse target_item="door" target_item_state="closed"><SetState item="door" new_state="open"/>'
          '<Sound sound_name="door_open"/><RemoveFromPool/><AddProgress/></OnUse>', [], "",
