@@ -425,8 +425,8 @@ BEACH = {
     "items": [
         ("artefact", None, None, 'artefact="pir_hotel_final:amulet" artefact_num="0"', [
             flat_state("normal", "main/artefact",
-                       '<OnClick><ToPool new_state="pool"><ShowVisibleGroup group_name="totem"/>'
-                       '<MsgBook record="2"/><Sound sound_name="take_item"/></ToPool></OnClick>'),
+                       '<OnClick><ToPool new_state="pool"/><ShowVisibleGroup group_name="totem"/>'
+                       '<MsgBook record="2"/><Sound sound_name="take_item"/></OnClick>'),
             flat_state("pool", None,
                        '<OnUse target_item="pir_hotel_final:totem" target_item_state="normal">'
                        '<SetState item="pir_hotel_final:totem" new_state="lit"/>'
@@ -453,6 +453,8 @@ BEACH = {
     "children": [
         '<OnCompleteLoad><CheckState item1="artefact" state1="normal"><HideVisibleGroup group_name="totem"/>'
         '</CheckState></OnCompleteLoad>',
+        # Nothing to do on entering, but the group shows when the board enters the beach.
+        '<OnEnter/>',
         '<Tutorial><Click item_name="artefact" item_state="normal" lang_id="beach_artefact" '
         'arrow="main/tutor_arrow_hide" dialog_center="main/tutor_arrow_hide"/></Tutorial>',
     ],
@@ -554,11 +556,16 @@ HOG_LAYERS = [("main/bg", (0, 0, 1024, 768), (60, 50, 70))] + [
 HOG = {
     "name": HOG_SCENE, "ambient": "cabin", "attrs": f'is_frog="1" exit_scene="{START_SCENE}"',
     "layers": HOG_LAYERS,
-    "items": [(item, None, None, "", [flat_state(
-        "normal", f"main/{item}", '<OnClick><Sound sound_name="found_item"/><SetState new_state="off"/></OnClick>')])
+    # A find goes to the pool through ToPool, which marks it found in the list; it flies and lingers in
+    # its "pool" state, as does everything a hidden-object scene sends to the pool (its fly state unused).
+    "items": [(item, None, None, "", [
+        flat_state("normal", f"main/{item}",
+                   '<OnClick><ToPool new_state="off"><Sound sound_name="found_item"/></ToPool></OnClick>'),
+        flat_state("pool", f"main/{item}", "", 'no_hint="1"')])
         for _, items in HOG_FINDS for item in items] + [
-        ("lamp", None, None, "", [flat_state("normal", "main/lamp", "", 'no_hint="1"'), flat_state("pool", None),
+        ("lamp", None, None, "", [flat_state("normal", "main/lamp", "", 'no_hint="1"'),
                                   # Lit while it flies into the pool.
+                                  flat_state("pool", "main/lamp_fly", "", 'no_hint="1"'),
                                   flat_state("fly", "main/lamp_fly", "", 'no_hint="1"')])],
     "fields": [("main", "main/", 'type="scene"', "")],
     "children": [
