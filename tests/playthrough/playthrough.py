@@ -521,28 +521,42 @@ def progress_saved(expected):
 
 
 def question_dialog_walk(play_at):
-    """The skinned GameComplete question that Play (clicked at play_at) asks of a completed game, in
-    the completed game's run: a press while it slides in is lost, the OK button under the still pointer lights up
-    once the dialog is usable, the entry played "buttonEnter" (a disabled button sounds too) and the
-    release "buttonPress", and OK answers. Rows of the story walk: Play's needs the in-game board (issue
-    39), the question's are issue 36's."""
-    t = play_at
+    """A completed game's questions, in the completed game's run. The first Play (at play_at) finds no
+    progress loaded yet, so it resumes the last scene, where the story flow, having loaded the
+    progress, asks with two buttons whether to play again; yes goes back to the main menu. The next
+    Play asks the one-button GameComplete question: a press while it slides in is lost, the OK button
+    under the still pointer lights up and plays "buttonEnter" once the dialog is usable (the dialog
+    arrives under the pointer then), and OK answers, its release playing "buttonPress". Rows of the story
+    walk: Play's need the in-game board (issue 39), the one-button question's are issue 36's."""
+    t, again = play_at, play_at + 3.5
+    yes = "click {x:question_dialog.yes} {y:question_dialog.yes}"
     ok = "click {x:question_dialog.ok} {y:question_dialog.ok}"
-    # The progress that tells a completed game is loaded when the in-game board starts the story flow.
-    play = [(39, "Play of a completed game asks GameComplete with one button", "play", ("completed game", [
-        (t, "click {x:play} {y:play}", in_order(r"^main menu: Play$", r"^question GameComplete$")),
-        (t + 2.0, "key ctrl+q", all_of(exits_with(0), logged_times(r"^Play starts on ", 0)))]))]
+    asked = r"^main menu: Play$", r"^question GameComplete$"
+    play = [(39, stage, "play", ("completed game", steps)) for stage, steps in [
+        ("the first Play of a completed game resumes its last scene, where the story flow asks with two buttons", [
+            (t, "click {x:play} {y:play}",
+             in_order(r"^main menu: Play$", r'^Play starts on "jungle_03_fin"$',
+                      r"^The player's game is complete: the story flow asks GameComplete$",
+                      r"^question dialog: asked$")),
+            (t + 1.0, "shot {shot}", shot_of(view_of("question_dialog", "normal")))]),
+        ("yes to the story flow's question goes back to the main menu", [
+            (t + 1.6, yes, in_order(r"^The player's game is complete", ANSWERED + "yes$", r"^main menu: shown$"))]),
+        ("the next Play asks GameComplete with one button and starts nothing", [
+            (again, "click {x:play} {y:play}", in_order(r"^main menu: shown$", *asked)),
+            (again + 2.0, "key ctrl+q", all_of(exits_with(0), logged_times(r"^Play starts on ", 1)))])]]
     sound = r"sound play data\.dat/sound/"
+    mark = rf"^appkit: t={again + 0.2:.3f}".replace(".", r"\.", 1)
     return play + [
         (36, stage, "play", ("completed game", [(time, command, check)])) for stage, time, command, check in [
-            ("a press on OK while the question slides in is lost", t + 0.1, ok, None),
-            ("a mark after the lost press", t + 0.2, "report", None),
-            ("OK under the still pointer is lit once the question is usable", t + 1.0, "shot {shot}",
+            ("a press on OK while the question slides in is lost", again + 0.1, ok, None),
+            ("nothing answered it before a mark after the lost press", again + 0.2, "report",
+             nothing_between(asked[1], mark, ANSWERED)),
+            ("OK under the still pointer is lit once the question is usable", again + 1.0, "shot {shot}",
              shot_of(view_of("question_dialog", "ok_over"))),
-            ("OK answers after the mark, with buttonEnter before and buttonPress after it", t + 1.2, ok,
-             in_order(r"^question dialog: asked$", f"^{sound}buttonEnter\\.ogg$",
-                      rf"^appkit: t={t + 0.2:.3f}".replace(".", r"\.", 1), f"^{sound}buttonPress\\.ogg$",
-                      r"^question dialog: answered yes$")),
+            # The button clicks its listener before it plays its release sound.
+            ("OK answers after the mark, with buttonEnter before and buttonPress after it", again + 1.2, ok,
+             in_order(*asked, r"^question dialog: asked$", mark, f"^{sound}buttonEnter\\.ogg$",
+                      ANSWERED + "yes$", f"^{sound}buttonPress\\.ogg$")),
         ]]
 
 
@@ -1370,7 +1384,8 @@ def command_closeups(args):
 
 BUILT = {18, 21, 23, 24, 25, 26, 31, 37}
 CALIBRATED_RUNS = {"beach without the lamp", "the beach's panel and map", "nine in the pool",
-                   "the key into the first free cell"}
+                   "the key into the first free cell", "quit mid-wait", "quit mid-wait restart", "tutorial skipped",
+                   "completed game", "LANG=de", "LANG=fr", "the locked telescope"}
 
 STORY_SCENES = ["cabin_2048", "cabin_hog_03_final", "beach_right_side", "viewing_platform_final",
                 "pir_hotel_final", "jungle_03_fin"]
@@ -1409,6 +1424,20 @@ def stored_as_sample(sample, section, key):
         value = (stored_values(run) or {}).get(section, {}).get(key)
         return [] if same_xml(value) == same_xml(want) else [f"{section}/{key} is {value!r}, the sample's {want!r}"]
     return check
+
+
+def use_from_pool(at, slot, target, check):
+    """Steps that take an item from the pool and use it: the pointer over the panel first (so that it
+    stands shown), a press on the item's cell picks it up, a press on the target uses it."""
+    point = lambda name: f"{{x:{name}}} {{y:{name}}}"  # noqa: E731
+    return [(at - 0.5, f"move {point(slot)}", None)] + carry(at, slot, target, check)
+
+
+def carry(at, start, end, check):
+    """Steps that pick up what lies at one layout point with a press and put it on another with a second."""
+    point = lambda name: f"{{x:{name}}} {{y:{name}}}"  # noqa: E731
+    return [(at, f"click {point(start)}", None), (at + 0.2, f"move {point(end)}", None),
+            (at + 0.4, f"click {point(end)}", check)]
 
 
 def drag(at, start, end, check):
@@ -1495,8 +1524,9 @@ def tutorial_walk():
     """The tutorial and the keeper's talk as a new player meets them: in the story run, yes to the start
     question, a wrong item refused, each step's box where the layout puts it, the chest's close-up kept
     open at the second step and the steps stored once done; a second new player ticks skip at the first
-    box and plays on freely; at the pier the keeper's window fades in, lights the line under the pointer
-    and runs the chosen theme's group once, and its state is in the store. Rows of issue 42."""
+    box and plays on freely; at the pier (the story's run from the pier) the keeper's window fades in,
+    lights the line under the pointer and runs the chosen theme's group once, and its state is in the
+    store. Rows of issue 42."""
     def click(point):
         return f"click {{x:{point}}} {{y:{point}}}"
     answered = r"^yes/no question: answered yes$"
@@ -1516,20 +1546,26 @@ def tutorial_walk():
          click("tutorial_box.chest_close"), None),
         ("the close-up and the key's box are still there", 3.65, "shot {shot}",
          shot_of(view_of("tutorial_box", "key_closeup"))),
-        ("the keeper's window fades in with its frame", 21.82, "shot {shot}", shot_of(view_of("dialogue", "keeper"))),
-        ("the line under the pointer is green, 25 px under the enabled ask_way", 21.76,
+        ("the finished tutorial is in the store", None, None,
+         stored_matches("Main", "CurTutor", r".*cabin_2048,3(,.*)?")),
+    ]
+    # At the pier, in the story's run from the pier: the amulet used on the keeper at 7.4 s opens the
+    # window, which fades in over half a second. The chosen theme's group closes the window; a second
+    # choice while it fades out only shows the text again.
+    keeper = [
+        ("the keeper's window fades in with its frame", 8.2, "shot {shot}", shot_of(view_of("dialogue", "keeper"))),
+        ("the line under the pointer is green, 25 px under the enabled ask_way", 8.3,
          "move {x:dialogue.keeper_weather} {y:dialogue.keeper_weather}", None),
-        ("the weather line is lit", 21.86, "shot {shot}",
+        ("the weather line is lit", 8.6, "shot {shot}",
          shot_shows_hue("dialogue", lambda s: s["keeper"]["lines"]["weather"], "green")),
-        ("choosing ask_way runs its group", 21.9, click("dialogue.keeper_ask_way"),
+        ("choosing ask_way runs its group", 8.8, click("dialogue.keeper_ask_way"),
          action_started("pir_hotel_final", ask_way)),
-        ("choosing it again shows its text and runs nothing more", 21.95, click("dialogue.keeper_ask_way"),
+        ("choosing it again shows its text and runs nothing more", 8.95, click("dialogue.keeper_ask_way"),
          logged_times(rf"^action start pir_hotel_final {ask_way}$", 1)),
-        ("the finished tutorial and the keeper's talk are in the store", None, None, all_of(
-            stored_matches("Main", "CurTutor", r".*cabin_2048,3(,.*)?"),
-            stored_matches("Scenes", "pir_hotel_final",
-                           r'(?s).*<Dialog id="keeper" start_text="keeper_start2" activ_theme="0">\s*'
-                           r'<Theme id="ask_way" enable="1" complete="1" />.*'))),
+        ("the keeper's talk is in the store", None, None,
+         stored_matches("Scenes", "pir_hotel_final",
+                        r'(?s).*<Dialog id="keeper" start_text="keeper_start2" activ_theme="0">\s*'
+                        r'<Theme id="ask_way" enable="1" complete="1" />.*')),
     ]
     skip = [
         ("Play asks a second new player's name", 0.5, click("play"), None),
@@ -1540,14 +1576,17 @@ def tutorial_walk():
         ("the chest passes the step and the ticked box ends the cabin's tutorial", 2.5, click("cabin_2048/chest"),
          action_done("cabin_2048", "chest.normal_OnClick")),
         ("the close-up closes again", 3.0, click("tutorial_box.chest_close"), None),
-        ("a click the tutorial did not ask for goes through", 3.5, click("cabin_2048/floor"),
+        # Once the close-up has faded out (half a second).
+        ("a click the tutorial did not ask for goes through", 4.0, click("cabin_2048/floor"),
          action_started("cabin_2048", "floor.normal_OnClick")),
-        ("the cabin's tutorial is stored as done", 4.0, "key ctrl+q",
+        ("the cabin's tutorial is stored as done", 4.5, "key ctrl+q",
          progress_saved({("Main", "CurTutor"): ",cabin_2048,3", ("Main", "IsTutorialStarted"): "1"})),
     ]
     def after_menu(t):
         return None if t is None else at(t)
     return [(42, stage, "play", ("story", [(after_menu(t), command, check)])) for stage, t, command, check in story] + \
+           [(42, stage, "play", ("story from the pier", [(after_menu(t), command, check)]))
+            for stage, t, command, check in keeper] + \
            [(42, stage, "play", ("tutorial skipped", [(after_menu(t), command, check)]))
             for stage, t, command, check in skip]
 
@@ -1701,7 +1740,9 @@ STORY_RUNS = {
     "chapter 3": ({"CORVANE_TRACE_SOUND": "1"}, "chapter3"),
     "five players": ({}, "five_players"),
     "completed game": ({"CORVANE_TRACE_SOUND": "1"}, "complete"),
-    "story restart": ({"CORVANE_TRACE_SOUND": "1"}, "after:story"),
+    "story from the beach": ({"CORVANE_TRACE_SOUND": "1"}, "beach"),
+    "story from the pier": ({"CORVANE_TRACE_SOUND": "1"}, "after:story from the beach"),
+    "story restart": ({"CORVANE_TRACE_SOUND": "1"}, "after:story from the pier"),
     "cabin to the beach": ({"CORVANE_TRACE_SOUND": "1"}, None),
     "the beach's path": ({}, "kept"),
     "beach without the lamp": ({}, "six_players"),
@@ -1711,6 +1752,7 @@ STORY_RUNS = {
     "LANG=de": ({"LANG": "de_DE.UTF-8"}, None),
     "LANG=fr": ({"LANG": "fr_FR.UTF-8"}, None),
     "tutorial skipped": ({}, None),
+    "the locked telescope": ({}, "platform"),
     "nine in the pool": ({}, "nine_in_pool"),
     "the key into the first free cell": ({}, "two_in_pool"),
 }
@@ -1926,42 +1968,91 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
     (38, "a restart resumes the creak, which ends with its time left", "play", ("quit mid-wait restart", [
         (at(1.0), "click {x:play} {y:play}", logged(r"^action done cabin_2048 OnEnter$")),
         (at(5.0), "key ctrl+q", stored_matches("Scenes", "cabin_2048", r'(?s)(?!.*time_stay).*'))])),
-    (40, "the telescope opens its minigame", "play", ("story", [
-        (at(15.0), "click {x:viewing_platform_final/telescope} {y:viewing_platform_final/telescope}",
+    # Greta resumes on the viewing platform, where the telescope's minigame opens locked: its scene
+    # takes the close button away, a press where it would stand leaves the minigame open, and the lock
+    # is stored with the close-up's state.
+    (40, "the telescope's minigame opens locked, without its close button", "play", ("the locked telescope", [
+        (at(0.5), "click {x:play} {y:play}", logged(r'^Play starts on "viewing_platform_final"$')),
+        (at(1.5), "click {x:viewing_platform_final/telescope} {y:viewing_platform_final/telescope}",
+         action_done("viewing_platform_final", "telescope.normal_OnClick")),
+        (at(2.5), "shot {shot}", shot_of(view_of("platform_telescope", "locked")))])),
+    (40, "a press where the locked close-up's close button would stand leaves it open", "play",
+     ("the locked telescope", [
+         (at(2.6), "click {x:platform_telescope.close} {y:platform_telescope.close}", None),
+         # Well after a closing close-up would have faded out.
+         (at(3.6), "shot {shot}", shot_of(view_of("platform_telescope", "locked"))),
+         (at(4.0), "key ctrl+q", all_of(
+             progress_saved({("Main", "LastScene"): "scene:viewing_platform_final"}),
+             stored_matches("Scenes", "viewing_platform_final", r'(?s).*<Field (?=[^>]*name="telescope_mg")(?=[^>]*CloseHidden="1")[^>]*>.*')))])),
+    # The story from the beach on: Erik resumes there with what the cabin gave him (the lamp in the pool,
+    # record 1), takes the artefact and the lit path to the platform.
+    (37, "the story's player resumes on the beach and takes the artefact and the path", "play",
+     ("story from the beach", [
+         (at(1.0), "click {x:play} {y:play}", logged(r'^Play starts on "beach_right_side"$')),
+         (at(3.0), "click {x:beach_right_side/artefact} {y:beach_right_side/artefact}",
+          action_done("beach_right_side", "artefact.normal_OnClick")),
+         (at(4.5), "click {x:beach_right_side/path} {y:beach_right_side/path}",
+          action_done("beach_right_side", "path.normal_OnClick"))])),
+    # Chapter 2: the minigame is won through the skip button, which fills in 10 s of minigame, then the
+    # story video plays.
+    (40, "the telescope opens its minigame", "play", ("story from the beach", [
+        (at(6.5), "click {x:viewing_platform_final/telescope} {y:viewing_platform_final/telescope}",
          action_done("viewing_platform_final", "telescope.normal_OnClick"))])),
-    (39, "in the minigame restart shows at once, skip only after 10 s", "play", ("story", [
-        (at(16.0), "shot {shot}", shot_of_board(["restart"])),
-        (at(26.5), "shot {shot}", shot_of_board(["restart", "skip"]))])),
-    (44, "the won minigame plays the signal video with music and ambient sound silent", "play", ("story", [
-        (at(27.0), "click {x:board/skip} {y:board/skip}",
-         in_order(r"^action start viewing_platform_final telescope\.", r"^volume ambient 0$", r"^volume music 0$"))])),
-    (44, "a press on the video's skip caption ends it; its done group starts once", "play", ("story", [
-        (at(28.0), f"click {SKIP_POINT[0]} {SKIP_POINT[1]}",
-         logged_times(r"^action start viewing_platform_final \S*OnDone\S*$", 1))])),
-    (44, "the pier is entered on the map's second cluster and the volumes come back", "play", ("story", [
-        (at(29.0), "report", all_of(action_started("pir_hotel_final", "OnCompleteLoad"),
-                                 in_order(r"^volume music 0$", r"^volume ambient 0\.\d+$", r"^volume music 0\.\d+$"),
-                                 stored_matches("Main", "MapCurCluster", "2")))])),
-    # Chapter 3, the pier hotel.
-    (43, "the artefact lights the totem's sun and the amulet takes its place", "play", ("story",
-        drag(at(32.0), "pool/slot1", "pir_hotel_final/totem", action_done("beach_right_side", "artefact.pool_OnUse00")))),
-    (42, "the amulet opens the keeper's dialogue with the way", "play", ("story",
-        drag(at(33.0), "pool/slot1", "pir_hotel_final/keeper", action_done("pir_hotel_final", "amulet.pool_OnUse00")))),
-    (40, "the ladder hangs from the hook and leads to the jungle", "play", ("story",
-        drag(at(34.0), "pir_hotel_final/ladder", "pir_hotel_final/hook",
-             action_done("pir_hotel_final", "ladder.normal_OnClick_00_OnDrop")) + [
-        (at(35.0), "click {x:pir_hotel_final/ladder.hung} {y:pir_hotel_final/ladder.hung}",
+    (39, "in the minigame restart shows at once, skip only after 10 s", "play", ("story from the beach", [
+        (at(7.5), "shot {shot}", shot_of_board(["restart"])),
+        (at(17.5), "shot {shot}", shot_of_board(["restart", "skip"]))])),
+    (44, "the won minigame plays the signal video with music and ambient sound silent", "play",
+     ("story from the beach", [
+         (at(18.0), "click {x:board/skip} {y:board/skip}",
+          in_order(r"^action start viewing_platform_final telescope\.", r"^volume ambient 0$", r"^volume music 0$",
+                   r"^action start viewing_platform_final telescope_mg_OnWin$"))])),
+    # The video runs 3 s: a second in, the skip ends it and the pier shows long before its own end.
+    (44, "a press on the video's skip caption ends it; its done group starts once", "play", ("story from the beach", [
+        (at(19.0), f"click {SKIP_POINT[0]} {SKIP_POINT[1]}",
+         logged_times(r"^action start viewing_platform_final \S*OnDone\S*$", 1)),
+        (at(19.8), "shot {shot}", shot_of_scene("pir_hotel_final", ["keeper", "totem"]))])),
+    # The switch after the video saves nothing of its own: the quit at the pier stores the cluster.
+    (44, "the pier is entered on the map's second cluster and the volumes come back", "play", ("story from the beach", [
+        (at(20.5), "report", all_of(in_order(r"^action start viewing_platform_final \S*OnDone\S*$",
+                                             r"^ambient start pier$", r"^music play data\.dat/music/cluster3_1\.ogg$"),
+                                    in_order(r"^volume music 0$", r"^volume ambient 0\.\d+$", r"^volume music 0\.\d+$"))),
+        (at(21.5), "key ctrl+q", progress_saved({("Main", "LastScene"): "scene:pir_hotel_final",
+                                                  ("Main", "MapCurCluster"): "2", ("Main", "Progress"): "0.6"}))])),
+    # Chapter 3, the pier hotel, resumed after the quit there.
+    (43, "the artefact lights the totem's sun and the amulet takes its place", "play", ("story from the pier", [
+        (at(1.0), "click {x:play} {y:play}", logged(r'^Play starts on "pir_hotel_final"$'))] +
+        use_from_pool(at(3.0), "pool/slot2", "pir_hotel_final/totem",
+                      action_done("beach_right_side", "artefact.pool_OnUse00")) + [
+        (at(4.5), "click {x:pir_hotel_final/totem.lit} {y:pir_hotel_final/totem.lit}",
+         action_done("pir_hotel_final", "totem.lit_OnClick"))])),
+    (42, "the amulet opens the keeper's dialogue with the way", "play", ("story from the pier",
+        use_from_pool(at(7.0), "pool/slot2", "pir_hotel_final/keeper",
+                      action_done("pir_hotel_final", "amulet.pool_OnUse00")))),
+    # The amulet stays in hand after its use; a press where it fits nothing puts it back.
+    (40, "the ladder hangs from the hook and leads to the jungle", "play", ("story from the pier", [
+        (at(10.0), "click {x:pir_hotel_final/hook} {y:pir_hotel_final/hook}", None)] +
+        carry(at(11.0), "pir_hotel_final/ladder", "pir_hotel_final/hook",
+              action_done("pir_hotel_final", "ladder.normal_OnClick_00_OnDrop")) + [
+        (at(13.0), "click {x:pir_hotel_final/ladder.hung} {y:pir_hotel_final/ladder.hung}",
          action_started("jungle_03_fin", "OnEnter"))])),
-    # Chapter 4, the ending.
-    # The ending needs every step of the story before it.
-    (44, "the ending completes the game and the credits go back to the menu", "play", ("story", [
-        (at(42.0), "key ctrl+q", all_of(
+    # Chapter 4, the ending: 2 s after the jungle's entry the credits, which a press takes back to the menu.
+    (44, "the ending completes the game and the credits go back to the menu", "play", ("story from the pier", [
+        (at(16.5), "click 683 100", in_order(r"^action start jungle_03_fin OnEnter$", r"^about screen: ",
+                                                      r"^main menu: shown$")),
+        (at(18.0), "key ctrl+q", all_of(
             progress_saved({("Main", "IsGameComplete"): "1", ("Main", "Progress"): "1", ("Main", "Parts"): "1"}),
             # The six journal records in story order, each with its pages.
             stored_matches("Notebook", "1", r"\d+,[01],[01],1,3,2,2,3,2,4,2,5,2,6,2")))])),
+    # The first Play after the restart resumes the jungle, where the story flow finds the game complete;
+    # its yes goes back to the menu, and the next Play asks at once.
     (44, "progress survives a restart and the next Play asks GameComplete", "play", ("story restart", [
-        (at(1.0), "click {x:play} {y:play}", logged(r"^question GameComplete$")),
-        (at(3.0), "key ctrl+q", progress_saved({("Main", "LastScene"): "scene:jungle_03_fin"}))])),
+        (at(1.0), "click {x:play} {y:play}",
+         in_order(r'^Play starts on "jungle_03_fin"$', r"^The player's game is complete: the story flow asks GameComplete$")),
+        (at(2.6), "click {x:question_dialog.yes} {y:question_dialog.yes}", logged_times(r"^main menu: shown$", 2)),
+        (at(4.5), "click {x:play} {y:play}", in_order(r"^main menu: Play$", r"^main menu: shown$", r"^main menu: Play$",
+                                                     r"^question GameComplete$")),
+        (at(6.5), "key ctrl+q", progress_saved({("Main", "LastScene"): "scene:jungle_03_fin",
+                                                ("Main", "IsGameComplete"): "1"}))])),
     # Starting and resuming play. A new player quits on the start scene and resumes there.
     (37, "a new player's game is saved on the start scene", "play", ("new player", [
         (at(0.5), "click {x:play} {y:play}", None),
@@ -1989,9 +2080,9 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
                                        logged_times(r"^Play starts on ", 0)))])),
     # Languages: German texts, and French falls back to English.
     (35, "LANG=de shows the German texts", "play", ("LANG=de", [
-        (at(1.0), "key ctrl+q", logged(r"^Language: res/de_lang\.xml$"))])),
+        (at(1.0), "key ctrl+q", logged(r"^Language file res/de_lang\.xml$"))])),
     (35, "LANG=fr has no file and falls back to English", "play", ("LANG=fr", [
-        (at(1.0), "key ctrl+q", logged(r"^Language: res/en_lang\.xml$"))])),
+        (at(1.0), "key ctrl+q", logged(r"^Language file res/en_lang\.xml$"))])),
 ] + question_dialog_walk(at(1.0)) + tutorial_walk()
 
 
