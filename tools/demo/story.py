@@ -173,6 +173,8 @@ SOUNDS_INI_EXTRA = [("buttonPress", "buttonPress.ogg")]
 
 # The story video and its subtitles.
 STORY_VIDEO = "signal"
+# Long enough that a skip a second in ends it well before its own end.
+STORY_VIDEO_SECONDS = 3
 VIDEO_SIZE = "682x384"
 # Subtitle files beside the videos: file -> lines (text id in section "Subtitles", start s, end s).
 SUBTITLES = {
@@ -278,6 +280,9 @@ TEXTS = {
         "cabin_hog_03_final:lamp_pool": "Lamp",
         "beach_right_side:artefact_pool": "Artefact",
         "pir_hotel_final:amulet_pool": "Amulet",
+        # The finds and the lamp as a sample player holds them, drawn as they lie in the scene.
+        **{f"{HOG_SCENE}:{item}_normal": item.rstrip("12").capitalize()
+           for item in ["shell", "coin", "feather", "bottle", "rope1", "rope2", "lens", "lamp"]},
     },
     "Hint": {
         "cabin_2048.main/sea": "The sea, far below the window.",
@@ -421,6 +426,8 @@ BEACH = {
     ],
     "items": [
         ("artefact", None, None, 'artefact="pir_hotel_final:amulet" artefact_num="0"', [
+            # Outside a hidden-object scene ToPool runs none of its children: the rest of the click
+            # stands beside it.
             flat_state("normal", "main/artefact",
                        '<OnClick><ToPool new_state="pool"/><ShowVisibleGroup group_name="totem"/>'
                        '<MsgBook record="2"/><Sound sound_name="take_item"/></OnClick>'),
@@ -751,7 +758,7 @@ def write_story(stage, run_tool, tools, write_layer_folder, write_text, write_pn
                  f"data.dat/sound/{name}.ogg")
     video = os.path.join(stage, "data.dat", "video", STORY_VIDEO + ".ogv")
     os.makedirs(os.path.dirname(video), exist_ok=True)
-    run_tool(os.path.join(tools, "cvtheoraenc"), [video, "--size", VIDEO_SIZE, "--frames", "25", "--fps", "25/1",
+    run_tool(os.path.join(tools, "cvtheoraenc"), [video, "--size", VIDEO_SIZE, "--frames", str(25 * STORY_VIDEO_SECONDS), "--fps", "25/1",
                                                   "--pattern", "seconds", "--quality", "32"],
              f"data.dat/video/{STORY_VIDEO}.ogv")
     for path, lines in SUBTITLES.items():
@@ -890,7 +897,7 @@ def docs_now_rows():
         "the generator |",
         "| story sounds | " + ", ".join(f"sound/{n}.ogg ({hz} Hz)" for n, hz in SOUNDS) +
         f", {SOUND_SECONDS} s tones | `cvsoundgen` |",
-        f"| story video | video/{STORY_VIDEO}.ogv, {VIDEO_SIZE.replace('x', ' x ')}, 1 s, one colour | `cvtheoraenc` |",
+        f"| story video | video/{STORY_VIDEO}.ogv, {VIDEO_SIZE.replace('x', ' x ')}, {STORY_VIDEO_SECONDS} s, one colour a second | `cvtheoraenc` |",
         "| subtitles | " + "; ".join(f"{p[len('data.dat/'):]}: " + ", ".join(k for k, _, _ in lines)
                                       for p, lines in SUBTITLES.items()) + " (section Subtitles) | the generator |",
         "| logos | logo/logo.ini: " + ", ".join(n for n, _, _ in LOGOS) + " | the generator |",
