@@ -1385,7 +1385,7 @@ def command_closeups(args):
 BUILT = {18, 21, 23, 24, 25, 26, 31, 37}
 CALIBRATED_RUNS = {"beach without the lamp", "the beach's panel and map", "nine in the pool", "quit mid-wait",
                    "quit mid-wait restart", "tutorial skipped", "completed game", "LANG=de", "LANG=fr",
-                   "the locked telescope"}
+                   "the locked telescope", "the key into the first free cell"}
 
 STORY_SCENES = ["cabin_2048", "cabin_hog_03_final", "beach_right_side", "viewing_platform_final",
                 "pir_hotel_final", "jungle_03_fin"]

@@ -1599,7 +1599,7 @@ SAMPLE_PLAYERS = {
         opened=("cabin_2048", "beach_right_side"),
         main={"Progress": "0.2", "Parts": "1", "SkipTutorialAsk": "1", "Pools": "1",
               "LastScene": "scene:beach_right_side"},
-        Notebook={"1": "0,0,0"}, Heart={"1": "0"}, Pools={"1": NINE_POOL})}),
+        Pools={"1": NINE_POOL}, Notebook={"1": "0,0,0"}, Heart={"1": "0"})}),
     # In the cabin, the key still in the chest, with two entries in the pool: a taken item goes into
     # the third place.
     "two_in_pool": ("Felix", {"Felix": progress(

@@ -980,11 +980,12 @@ class Tree:
         return os.path.join(self.root, *relative.split("/"))
 
     def set_layers(self, relative):
-        """The layer names of a picture set: a layer folder whose every picture file exists, else a
-        layered picture (".psd") beside it; None without either."""
+        """The layer names of a picture set with their places in its drawing order (a later one draws
+        over an earlier one): a layer folder whose every picture file exists, else a layered picture
+        (".psd") beside it; None without either."""
         if not os.path.isdir(self.path(relative)) and os.path.isfile(self.path(relative + ".psd")):
             try:
-                return set(psd_layer_names(self.path(relative + ".psd")))
+                return {name: i for i, name in enumerate(psd_layer_names(self.path(relative + ".psd")))}
             except ValueError as e:
                 self.problems.append(f"{relative}.psd: {e}")
                 return None
@@ -993,13 +994,14 @@ class Tree:
         except (OSError, ElementTree.ParseError) as e:
             self.problems.append(f"{relative}: no readable layers.xml: {e}")
             return None
-        names = set()
-        for layer in element.findall("Layer"):
+        names = {}
+        for i, layer in enumerate(element.findall("Layer")):
             name = layer.get("name", "")
             if not os.path.isfile(self.path(f"{relative}/{name}.png")):
                 self.problems.append(f"{relative}: layer {name} has no picture file")
                 continue
-            names.add(name)
+            index = layer.get("ind", "")
+            names[name] = int(index) if index.isdigit() else i
         return names
 
     def lang(self, relative):
@@ -1178,6 +1180,13 @@ def check_layers(tree, tags):
         masks = [(e.get("mask"), f"{e.tag} {e.get('name')}") for e in scene.iter() if e.tag in ("Field", "VisibleGroup")]
         problems += [f"{where}: {what} has no picture layer under {mask}" for mask, what in masks
                      if not any(layer.startswith(mask) for layer in layers)]
+        # A field's back is drawn first: a picture of the field below it would never be seen.
+        for field in scene.iter("Field"):
+            back = (field.get("mask") or "") + "back"
+            if back in layers:
+                problems += [f"{where}: field {field.get('name')}'s {back} covers {layer}" for layer, i in
+                             sorted(layers.items(), key=lambda kv: kv[1])
+                             if layer.startswith(field.get("mask")) and i < layers[back]]
     return problems
 
 
