@@ -1383,9 +1383,9 @@ def command_closeups(args):
 # CALIBRATED_RUNS: played against the real game and passing, whatever issue the row came with.
 
 BUILT = {18, 21, 23, 24, 25, 26, 31, 37}
-CALIBRATED_RUNS = {"beach without the lamp", "the beach's panel and map", "nine in the pool",
-                   "the key into the first free cell", "quit mid-wait", "quit mid-wait restart", "tutorial skipped",
-                   "completed game", "LANG=de", "LANG=fr", "the locked telescope"}
+CALIBRATED_RUNS = {"beach without the lamp", "the beach's panel and map", "nine in the pool", "quit mid-wait",
+                   "quit mid-wait restart", "tutorial skipped", "completed game", "LANG=de", "LANG=fr",
+                   "the locked telescope", "the key into the first free cell"}
 
 STORY_SCENES = ["cabin_2048", "cabin_hog_03_final", "beach_right_side", "viewing_platform_final",
                 "pir_hotel_final", "jungle_03_fin"]

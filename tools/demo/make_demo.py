@@ -467,16 +467,15 @@ CABIN_LAYERS = [
     ("main/lamp_light_light_light", (890, 110, 80, 110), (255, 240, 180), "main", "none"),
     ("main/door_open", (700, 180, 160, 380), (30, 20, 10), "main", "none"),
     ("box/lid_open", (400, 250, 200, 50), (170, 130, 80), "box", "none"),
-    # The story's: the chest and the key in its close-up, the shelf of the actions the story does not
-    # need, the sparkle that leads into the hidden-object scene, the creaking floor board (clear of the
-    # pool panel, whose place takes the pointer even while the panel is slid away), the tutorial's arrow.
+    # The story's: the chest and its close-up, the shelf of the actions the story does not need, the
+    # sparkle that leads into the hidden-object scene, the creaking floor board (clear of the pool
+    # panel, whose place takes the pointer even while the panel is slid away), the tutorial's arrow.
     ("main/chest", (120, 470, 160, 110), (130, 80, 40), "main", "none"),
     ("chest_closeup/key", (480, 360, 60, 30), (230, 190, 60), "chest_closeup", "none"),
     ("main/shelf", (300, 120, 200, 40), (110, 90, 70), "main", "none"),
     # Far from the door: an open door's exit takes every press within half its diagonal of its middle.
     ("main/sparkle", (300, 300, 40, 40), (250, 250, 200), "main", "none"),
-    # Above the inventory panel's band: a press there always belongs to the panel, shown or not.
-    ("main/floor", (200, 600, 300, 50), (90, 66, 44), "main", "none"),
+    ("main/floor", (200, 625, 300, 50), (90, 66, 44), "main", "none"),
     ("main/tutor_arrow_hide", (180, 420, 24, 24), (255, 0, 255), "main", "hide"),
 ]
 
