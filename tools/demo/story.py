@@ -290,6 +290,8 @@ TEXTS = {
         "cabin_2048.main/lamp_light_light_light": "The lamp burns.",
         "cabin_2048.box/lid": "The lid of the box is locked.",
         "cabin_2048.box/lid_open": "The box is empty.",
+        # Asked for the key's picture in the pool.
+        "cabin_2048.chest_closeup/key": "Grandfather's key.",
         "jungle_03_fin.main/idol": "The idol of Vellmoor.",
         "pir_hotel_final.main/totem": "A totem with an empty socket.",
         "pir_hotel_final.main/amulet": "The amulet from the totem.",
@@ -688,6 +690,8 @@ def scene_layout(scene):
     fields = sorted((f[0], f[1]) for f in scene["fields"])
     field_of = {n: next((f for f, m in fields if n.startswith(m)), None) for n, _, _ in scene["layers"]}
     used, items, actions = set(), {}, []
+    # A picture that several states show is one layer each, the later ones drawn one place higher.
+    shown = {}
     for item_name, _, start, _, states in scene["items"]:
         declared = {s[0] for s in states}
         start = start or ("normal" if "normal" in declared else "off")
@@ -699,7 +703,8 @@ def scene_layout(scene):
                 used.add(layer)
                 flags = name_flags(layer) + (["hidden"] if is_exit or state[0] != start else []) + \
                     (["exit"] if is_exit else [])
-                rows.append([layer, kind, index[layer] * 100, ",".join(flags) or "none"])
+                rows.append([layer, kind, index[layer] * 100 + shown.get(layer, 0), ",".join(flags) or "none"])
+                shown[layer] = shown.get(layer, 0) + 1
             click = f"{item_name}.{state[0]}_OnClick" if element.find("OnClick") is not None else ""
             uses = []
             for n, use in enumerate(element.findall("OnUse")):
