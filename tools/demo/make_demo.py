@@ -455,6 +455,7 @@ CABIN_LAYERS = [
     ("main/_shadow", (300, 560, 420, 60), (40, 28, 20), "main", "disabled"),
     ("main/table", (380, 420, 260, 140), (120, 84, 50), "main", "none"),
     ("main/door", (700, 180, 160, 380), (96, 60, 30), "main", "none"),
+    # The close-up's back lies under its key: a field draws its layers in the picture's order.
     ("chest_closeup/back", (262, 134, 500, 500), (80, 50, 30), "chest_closeup", "brect"),
     ("main/box", (520, 430, 90, 70), (140, 100, 60), "main", "none"),
     ("main/door_over01", (690, 170, 180, 400), (250, 230, 160), "main", "ontop"),
@@ -470,10 +471,10 @@ CABIN_LAYERS = [
     # sparkle that leads into the hidden-object scene, the creaking floor board (clear of the pool
     # panel, whose place takes the pointer even while the panel is slid away), the tutorial's arrow.
     ("main/chest", (120, 470, 160, 110), (130, 80, 40), "main", "none"),
-    # Over the close-up's back, which would hide it and take its clicks.
     ("chest_closeup/key", (480, 360, 60, 30), (230, 190, 60), "chest_closeup", "none"),
     ("main/shelf", (300, 120, 200, 40), (110, 90, 70), "main", "none"),
-    ("main/sparkle", (560, 300, 40, 40), (250, 250, 200), "main", "none"),
+    # Far from the door: an open door's exit takes every press within half its diagonal of its middle.
+    ("main/sparkle", (300, 300, 40, 40), (250, 250, 200), "main", "none"),
     ("main/floor", (200, 625, 300, 50), (90, 66, 44), "main", "none"),
     ("main/tutor_arrow_hide", (180, 420, 24, 24), (255, 0, 255), "main", "hide"),
 ]
@@ -508,13 +509,16 @@ CABIN_ITEMS = {
     ]),
     # The key lies in the chest; taken, it waits in the pool for the door (or the box's lid).
     "key": ("normal", "chest_closeup", [
-        # Taken, the key leaves the close-up, which closes behind it.
-        ("normal", 'image="chest_closeup/key"', '<OnClick><ToPool new_state="pool"><MsgBook record="1"/>'
-         '<Sound sound_name="take_item"/></ToPool><RemovePopupField field_name="chest_closeup"/></OnClick>',
+        # Taken, the key leaves the close-up, which closes behind it. Outside a hidden-object scene
+        # ToPool runs none of its children, so the record and the sound follow it.
+        ("normal", 'image="chest_closeup/key"', '<OnClick><ToPool new_state="pool"/><MsgBook record="1"/>'
+         '<Sound sound_name="take_item"/><RemovePopupField field_name="chest_closeup"/></OnClick>',
          [("chest_closeup/key", "image", 1700, "none")], "key.normal_OnClick", []),
-        ("pool", "", '<OnUse target_item="lid" target_item_state="normal"><SetState item="lid" new_state="open"/>'
-         '</OnUse><OnUse target_item="door" target_item_state="closed"><SetState item="door" new_state="open"/>'
-         '<Sound sound_name="door_open"/><RemoveFromPool/><AddProgress/></OnUse>', [], "",
+        # The pool draws the key's flight and its cell from this state's picture.
+        ("pool", 'image="chest_closeup/key"', '<OnUse target_item="lid" target_item_state="normal">'
+         '<SetState item="lid" new_state="open"/></OnUse><OnUse target_item="door" target_item_state="closed">'
+         '<SetState item="door" new_state="open"/><Sound sound_name="door_open"/><RemoveFromPool/><AddProgress/>'
+         '</OnUse>', [("chest_closeup/key", "image", 1701, "hidden")], "",
          [("cabin_2048:lid", "normal", "key.pool_OnUse00"), ("cabin_2048:door", "closed", "key.pool_OnUse01")]),
         ("off", None, None, [], "", []),
     ]),
@@ -566,7 +570,8 @@ CABIN_FIELDS = [("main", "main/", "scene"), ("box", "box/", "closeup"), ("chest_
 
 
 # The welcome, and a floor board that creaks a while after the player comes in (the same group runs
-# when the board is clicked); the tutorial's three steps: the chest, the key, the key on the door.
+# when the board is clicked); the tutorial's three steps: the chest, the key, the key on the door (a use
+# names its target as the field reports it, with the scene's name).
 CABIN_CHILDREN = [
     '<OnEnter><MsgBubble text="cabin_welcome"/><Action name="common_creak"><Wait time_min="1" time_max="3">'
     '<SoundRnd><Sound sound_name="creak_1"/><Sound sound_name="creak_2"/></SoundRnd></Wait></Action></OnEnter>',
@@ -575,7 +580,7 @@ CABIN_CHILDREN = [
     'dialog_center="main/tutor_box_chest_hide"/>'
     '<Click item_name="key" item_state="normal" lang_id="cabin_key" arrow="main/tutor_arrow_key_hide" '
     'dialog_center="main/tutor_box_key_hide"/>'
-    '<Use drag_name="key" drag_state="pool" item_name="door" item_state="closed" lang_id="cabin_door" '
+    '<Use drag_name="key" drag_state="pool" item_name="cabin_2048:door" item_state="closed" lang_id="cabin_door" '
     'arrow="main/tutor_arrow_door_hide" dialog_center="main/tutor_box_door_hide"/>'
     '</Tutorial>',
 ]
@@ -727,6 +732,20 @@ def board_rows():
     return rows
 
 
+# The board's message banner across the top of the screen: black at 0.6 over the scene, its white
+# text centred between the game's margins of 202 px; the strip beside the text lies over the start
+# scene's back.
+BANNER_SHADE = 0.6
+BANNER_MARGIN = 202
+BANNER_STRIP = (20, 6, 150, 14)
+
+
+def banner_layout():
+    back = next(c for n, _, c, *_ in CABIN_LAYERS if n == "main/bg")
+    return {"rect": list(BANNER_STRIP), "colour": [round(c * (1 - BANNER_SHADE)) for c in back],
+            "text": [BANNER_MARGIN, 2, LOGICAL_SIZE[0] - 2 * BANNER_MARGIN, 40], "text_colour": [255, 255, 255]}
+
+
 def board_layout():
     """Where the board's buttons and pictures show on the screen, for the playthrough."""
     buttons = {b: {"rect": list(r), "colour": list(c), "over": list(lighter(c)), "layer": prefix + normal}
@@ -743,7 +762,7 @@ def board_layout():
               "empty": parts["hint_empty"]["colour"], "surface": parts["surface"]["colour"],
               "rim": {"rect": [x + 1, y + 1, min(w - 2, panel - 4 - x), wy - 2], "colour": parts["maska"]["colour"],
                       "glow": parts["glow"]["colour"]}}
-    return {"offset": BOARD_OFFSET, "buttons": buttons, "bottle": bottle,
+    return {"offset": BOARD_OFFSET, "buttons": buttons, "bottle": bottle, "banner": banner_layout(),
             "map_frames": [{"layer": n, "colour": list(c)} for n, c in BOARD_MAP_FRAMES],
             "images": {n: {"rect": list(r), "colour": list(c)} for n, r, c in BOARD_IMAGES}}
 
@@ -957,12 +976,7 @@ TUTORIAL_LAYERS = [
 ]
 CABIN_LAYERS += TUTORIAL_LAYERS
 CABIN_ITEMS.update(desk_items())
-# The key as the pool shows it (in its cell and under the pointer while it is used): a picture of its
-# own for its pool state, in its close-up and hidden there.
-CABIN_LAYERS.append(("chest_closeup/key_pool", (480, 360, 60, 30), (230, 190, 60), "chest_closeup", "none"))
-CABIN_ITEMS["key"][2][1] = ("pool", 'image="chest_closeup/key_pool"', *CABIN_ITEMS["key"][2][1][2:3],
-                            [("chest_closeup/key_pool", "image", cabin_z("chest_closeup/key_pool"), "hidden")],
-                            *CABIN_ITEMS["key"][2][1][4:])
+
 
 
 def cabin_item_xml(name):
@@ -1616,7 +1630,7 @@ SAMPLE_PLAYERS = {
         opened=("cabin_2048", "beach_right_side"),
         main={"Progress": "0.2", "Parts": "1", "SkipTutorialAsk": "1", "Pools": "1",
               "LastScene": "scene:beach_right_side"},
-        Notebook={"1": "0,0,0"}, Heart={"1": "0"}, Pools={"1": NINE_POOL})}),
+        Pools={"1": NINE_POOL}, Notebook={"1": "0,0,0"}, Heart={"1": "0"})}),
     # In the cabin, the key still in the chest, with two entries in the pool: a taken item goes into
     # the third place.
     "two_in_pool": ("Felix", {"Felix": progress(
