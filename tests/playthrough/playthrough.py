@@ -1387,7 +1387,7 @@ CALIBRATED_RUNS = {"beach without the lamp", "the beach's panel and map", "nine 
                    "quit mid-wait restart", "tutorial skipped", "completed game", "LANG=de", "LANG=fr",
                    "the locked telescope", "the key into the first free cell",
                    "hog skip key", "hint bottle", "dragged amulet", "keeper's talk kept", "keeper's talk again",
-                   "tutorial skip stored"}
+                   "tutorial skip stored", "dragged key"}
 
 STORY_SCENES = ["cabin_2048", "cabin_hog_03_final", "beach_right_side", "viewing_platform_final",
                 "pir_hotel_final", "jungle_03_fin"]
@@ -1677,6 +1677,8 @@ def extra_walk():
         ("the chest's step", at(2.5), f"click {point('cabin_2048/chest')}", action_done("cabin_2048", "chest.normal_OnClick")),
         ("the key's step", at(3.5), f"click {point('cabin_2048/key')}", action_done("cabin_2048", "key.normal_OnClick")),
         ("the door's skip box ticked", at(5.0), f"click {point('tutorial_box.door_tick')}", None),
+        # The panel slides up under the pointer before the key is taken from it.
+        ("the pointer over the panel", at(5.2), f"move {point('pool/slot1')}", None),
     ] + [(f"the key from the pool on the door passes the last step ({command.split()[0]})", t, command, check)
          for t, command, check in use_from_pool(at(6.0), "pool/slot1", "cabin_2048/door",
                                                 action_done("cabin_2048", "key.pool_OnUse01"))] + [
@@ -1708,6 +1710,7 @@ def extra_walk():
     ask_way = r"^action start pir_hotel_final pir_hotel_final_ask_way_OnActionTheme$"
     talk = [
         ("Play resumes on the pier", at(0.5), "click {x:play} {y:play}", logged(r'^Play starts on "pir_hotel_final"$')),
+        ("the pointer over the panel", at(1.5), f"move {point('pool/slot1')}", None),
     ] + [(f"the amulet from the pool on the keeper opens the talk ({command.split()[0]})", t, command, check)
          for t, command, check in use_from_pool(at(3.0), "pool/slot1", "pir_hotel_final/keeper",
                                                 action_done("pir_hotel_final", "amulet.pool_OnUse00"))] + [

@@ -978,7 +978,6 @@ CABIN_LAYERS += TUTORIAL_LAYERS
 CABIN_ITEMS.update(desk_items())
 
 
-
 def cabin_item_xml(name):
     start, _, states = CABIN_ITEMS[name]
     body = "".join(f'<State name="{state}"{" " + attrs if attrs else ""}>{children}</State>'

@@ -281,11 +281,7 @@ bool TutorialManager::OnItemUse(const std::wstring& targetItem, const std::wstri
                                 const std::wstring& usedItem, const std::wstring& usedState)
 {
     const TutorialRecord* step = m_current ? m_current->GetCurrentStep() : nullptr;
-    // A field names the target in full ("scene:item"); a step names an item of its own scene.
-    const std::wstring own = m_scene + L":";
-    const std::wstring target =
-        targetItem.compare(0, own.size(), own) == 0 ? targetItem.substr(own.size()) : targetItem;
-    return Pass(step && step->kind == TutorialRecord::KIND_USE && step->itemName == target &&
+    return Pass(step && step->kind == TutorialRecord::KIND_USE && step->itemName == targetItem &&
                 StateMatches(step->itemState, targetState) && step->dragName == usedItem &&
                 StateMatches(step->dragState, usedState));
 }

@@ -168,10 +168,6 @@ TEST_F(Tutorial, TestsMatchTheCurrentStep)
         {"use, empty states match any", 1, false, false, USE, L"chest", L"locked", L"key", L"rusty", true, 2, 2},
         {"use wrong drag", 1, false, false, USE, L"chest", L"locked", L"coin", L"", false, 1, -1},
         {"use wrong target", 1, false, false, USE, L"door", L"", L"key", L"", false, 1, -1},
-        // A field names the target with its scene, as "scene:item".
-        {"use on the target named in full", 1, false, false, USE, L"hall:chest", L"locked", L"key", L"", true, 2, 2},
-        {"use on another scene's item of that name", 1, false, false, USE, L"yard:chest", L"", L"key", L"", false, 1,
-         -1},
         {"click on a use step", 1, false, false, CLICK, L"chest", L"", L"", L"", false, 1, -1},
         {"hint, last step", 2, false, false, HINT, L"", L"", L"", L"", true, 3, 3},
         {"no current sequence", 99, false, false, CLICK, L"box", L"", L"", L"", true, 0, -1},
