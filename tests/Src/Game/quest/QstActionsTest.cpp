@@ -796,7 +796,9 @@ TEST_F(QstActions, TheTraceNamesWhatTheSceneStartsAndFinishes)
     for (const bool delay : {false, true})
     {
         m_log.entries.clear();
-        Run(L"OnSay", false, true, delay);
+        QstAction* action = Run(L"OnSay", false, true, delay);
+        // Neither kept nor delayed, the started group is the caller's.
+        const std::unique_ptr<QstAction> owned(delay ? nullptr : action);
         Update(1);
         std::vector<std::wstring> order;
         for (const std::wstring& entry : m_log.entries)
