@@ -372,6 +372,19 @@ def logged_times(pattern, count):
     return check
 
 
+def logged_times_before_shot(pattern, count):
+    """As many lines match the pattern before the step's picture was taken."""
+    rx = re.compile(pattern)
+
+    def check(run, step):
+        end = next((i for i, l in enumerate(run.lines) if l.startswith(f"appkit: shot {step['shot']} ")), None)
+        if end is None:
+            return [f"no report of the shot {step['shot']}"]
+        found = sum(1 for l in run.lines[:end] if rx.search(l))
+        return [] if found == count else [f"{found} log lines match {pattern} before the shot, {count} expected"]
+    return check
+
+
 def nothing_between(first, last, pattern):
     """No line matching pattern between the first line matching first and the next matching last."""
     def check(run, step):
@@ -1372,7 +1385,9 @@ def command_closeups(args):
 BUILT = {18, 21, 23, 24, 25, 26, 31, 37}
 CALIBRATED_RUNS = {"beach without the lamp", "the beach's panel and map", "nine in the pool", "quit mid-wait",
                    "quit mid-wait restart", "tutorial skipped", "completed game", "LANG=de", "LANG=fr",
-                   "the locked telescope"}
+                   "the locked telescope", "the key into the first free cell",
+                   "hog skip key", "hint bottle", "dragged amulet", "keeper's talk kept", "keeper's talk again",
+                   "tutorial skip stored", "dragged key"}
 
 STORY_SCENES = ["cabin_2048", "cabin_hog_03_final", "beach_right_side", "viewing_platform_final",
                 "pir_hotel_final", "jungle_03_fin"]
@@ -1434,6 +1449,15 @@ def drag(at, start, end, check):
             (at + 0.4, f"up {point(end)}", check)]
 
 
+def use_from_pool(at, cell, target, check):
+    """Steps that take an item out of the pool and use it: a press on its cell picks it up, it follows
+    the pointer to the target, and a press there uses it (the panel should show under the pointer
+    first)."""
+    point = lambda name: f"{{x:{name}}} {{y:{name}}}"  # noqa: E731
+    return [(at, f"click {point(cell)}", None), (at + 0.3, f"move {point(target)}", None),
+            (at + 0.6, f"click {point(target)}", check)]
+
+
 # The board's buttons with a caption over the middle of their picture.
 CAPTIONED_BUTTONS = {"menu", "restart", "skip"}
 
@@ -1466,28 +1490,35 @@ def shot_of_scene(scene, rects):
                                    "rects": {n: layout["scenes"][scene]["rects"][n] for n in rects}})
 
 
+def some_pixel(run, step, size, rect, test, what):
+    """Problems unless some pixel of the rectangle (logical units of a screen of that size) in the
+    step's picture passes the test; the rest of the window is not looked at."""
+    index = next((i for i, l in enumerate(run.lines) if l.startswith(f"appkit: shot {step['shot']} ")), None)
+    if index is None:
+        return [f"no report of the shot {step['shot']}"]
+    picture = run.layout_before(index)
+    if picture is None:
+        return ["no screen layout logged before the shot"]
+    width, height, px_step, rows = read_png(step["shot"])
+    lw, lh = size
+    px, py, pw, ph = picture
+    rx, ry, rw, rh = rect
+    for y in range(max(0, py + round(ry * ph / lh)), min(height, py + round((ry + rh) * ph / lh))):
+        for x in range(max(0, px + round(rx * pw / lw)), min(width, px + round((rx + rw) * pw / lw))):
+            if test(rows[y][x * px_step:x * px_step + 3]):
+                return []
+    return [f"no {what} pixel in {list(rect)}"]
+
+
 def shot_shows_hue(screen, rect_of, hue):
     """Some pixel of the rectangle (logical units) in the step's picture is of the hue: green where
-    the other two channels lie well below the first; the rest of the window is not looked at."""
+    the other two channels lie well below the first."""
     channel = {"red": 0, "green": 1, "blue": 2}[hue]
 
     def check(run, step):
-        index = next((i for i, l in enumerate(run.lines) if l.startswith(f"appkit: shot {step['shot']} ")), None)
-        if index is None:
-            return [f"no report of the shot {step['shot']}"]
-        picture = run.layout_before(index)
-        if picture is None:
-            return ["no screen layout logged before the shot"]
-        width, height, px_step, rows = read_png(step["shot"])
-        lw, lh = step["layout"]["screens"][screen]["size"]
-        px, py, pw, ph = picture
-        rx, ry, rw, rh = rect_of(step["layout"]["screens"][screen])
-        for y in range(max(0, py + round(ry * ph / lh)), min(height, py + round((ry + rh) * ph / lh))):
-            for x in range(max(0, px + round(rx * pw / lw)), min(width, px + round((rx + rw) * pw / lw))):
-                c = rows[y][x * px_step:x * px_step + 3]
-                if all(c[channel] > c[i] + 100 for i in range(3) if i != channel):
-                    return []
-        return [f"no {hue} pixel in {[rx, ry, rw, rh]}"]
+        s = step["layout"]["screens"][screen]
+        return some_pixel(run, step, s["size"], rect_of(s),
+                          lambda c: all(c[channel] > c[i] + 100 for i in range(3) if i != channel), hue)
     return check
 
 
@@ -1507,15 +1538,15 @@ def tutorial_walk():
          logged(answered)),
         ("the first box stands around its centre beside the chest, the skip box unticked", 2.1, "shot {shot}",
          shot_of(view_of("tutorial_box", "chest"))),
-        ("a click on another item does nothing while the tutorial asks for the chest", 2.2,
+        ("a click on another item does nothing while the tutorial asks for the chest", 2.3,
          click("cabin_2048/floor"),
          nothing_between(answered, r"^action start cabin_2048 chest\.normal_OnClick$",
                          r"^action start cabin_2048 floor\.normal_OnClick$")),
-        ("the chest's click brings the key's box over its close-up", 2.8, "shot {shot}",
+        ("the chest's click brings the key's box over its faded-in close-up", 3.3, "shot {shot}",
          shot_of(view_of("tutorial_box", "key_closeup"))),
-        ("the close-up stays open while the tutorial waits at its second step", 3.2,
+        ("the close-up stays open while the tutorial waits at its second step", 3.5,
          click("tutorial_box.chest_close"), None),
-        ("the close-up and the key's box are still there", 3.3, "shot {shot}",
+        ("the close-up and the key's box are still there", 3.65, "shot {shot}",
          shot_of(view_of("tutorial_box", "key_closeup"))),
         ("the finished tutorial is in the store", None, None,
          stored_matches("Main", "CurTutor", r".*cabin_2048,3(,.*)?")),
@@ -1560,6 +1591,152 @@ def tutorial_walk():
             for stage, t, command, check in keeper] + \
            [(42, stage, "play", ("tutorial skipped", [(after_menu(t), command, check)]))
             for stage, t, command, check in skip]
+
+
+def new_player(tutorial="no"):
+    """Steps (stage, time, command, check) that make a new player on Play and answer the tutorial
+    question."""
+    return [("Play asks a new player's name", at(0.5), "click {x:play} {y:play}", None),
+            ("yes starts the start scene", at(1.1), "click {x:question_dialog.yes} {y:question_dialog.yes}",
+             action_started("cabin_2048", "OnEnter")),
+            (f"{tutorial} to the tutorial", at(1.8),
+             f"click {{x:tutorial_question.{tutorial}}} {{y:tutorial_question.{tutorial}}}",
+             logged(rf"^yes/no question: answered {tutorial}$"))]
+
+
+def bottle_shot(ratio, charged):
+    """The hint bottle filled to the ratio of its hint time: the empty glass above the level, the liquid
+    under its surface strip (3 px below the level, 4 px high), the rim in the glow's colour once the
+    bottle is charged, else the mask's (charged None: not looked at). The bottle's bubbles rise in its middle over the liquid (under
+    the glass), so the liquid is looked at in its top and bottom 6 rows only; 3 px are kept off the
+    level on each side."""
+    def pick(layout):
+        bottle = layout["board"]["bottle"]
+        x, y, w, h = bottle["liquid"]
+        level = bottle["fill_top"] + h * (1.0 - ratio)
+        rects = {} if charged is None else \
+            {"rim": {"rect": bottle["rim"]["rect"], "colour": bottle["rim"]["glow" if charged else "colour"]}}
+        if level - 3 > y + 2:
+            rects["empty glass"] = {"rect": [x + 1, y + 1, w - 2, int(level - 3) - y - 1], "colour": bottle["empty"]}
+        for name, top in (("liquid at the top", y + 1), ("liquid at the bottom", y + h - 7)):
+            if top > level + 10:
+                rects[name] = {"rect": [x + 1, top, w - 2, 6], "colour": bottle["full"]}
+        return {"size": layout["logical_size"], "rects": rects}
+    return shot_of(pick)
+
+
+def dragged_shot(scene, point, item_scene, item):
+    """The step's picture shows the item's colour around the scene's point (where the pointer is) +
+    (54, 59): a dragged pool entry is fitted into 50 x 50 and centred there; its middle half is looked
+    at."""
+    def pick(layout):
+        x, y = layout["scenes"][scene]["points"][point]
+        mark = layout["scenes"][item_scene]["rects"][item]
+        # The mark lies 4 px inside the item's picture.
+        w, h = mark["rect"][2] + 8, mark["rect"][3] + 8
+        scale = min(1.0, 50 / w, 50 / h)
+        sw, sh = w * scale / 2, h * scale / 2
+        cx, cy = x + 54, y + 59
+        return {"size": layout["logical_size"], "rects": {f"dragged {item}": {
+            "rect": [round(cx - sw / 2), round(cy - sh / 2), round(sw), round(sh)], "colour": mark["colour"]}}}
+    return shot_of(pick)
+
+
+def extra_walk():
+    """Small runs of single behaviours, each from a new player who declines the tutorial unless told:
+    the skip key of a hidden-object list, the dragged pool entry's place under the pointer, the hint
+    bottle filling after a hint, the tutorial's skip kept in the store, and the keeper's talk state
+    coming back after a restart."""
+    def point(name):
+        return f"{{x:{name}}} {{y:{name}}}"
+    hog = "cabin_hog_03_final"
+    hog_skip = new_player() + [
+        ("the sparkle leads into the list", at(3.0), f"click {point('cabin_2048/sparkle')}",
+         action_started(hog, "OnEnter")),
+        ("the skip key completes the list, its complete group runs", at(4.5), "key h", None),
+        ("the completed list's group ends and the lamp flies into the pool", at(8.0), "report",
+         all_of(in_order(r"^action start cabin_hog_03_final OnEnter$",
+                         r"^action done cabin_hog_03_final cabin_hog_03_final_list1_OnCompleteRomashka$"),
+                logged_times(r"^action start cabin_hog_03_final \S+\.normal_OnClick$", 0))),
+        ("the lamp is stored in the pool", at(9.0), "key ctrl+q",
+         stored_matches("Pools", "1", r'(?s).*<PoolPlace item="cabin_hog_03_final:lamp".*')),
+    ]
+    hint = new_player() + [
+        # A new player's charge of 60 s settles down to the hint time by a second a second before the
+        # bottle counts as charged, so it glows only after that.
+        ("a new player's bottle is full", at(2.9), "shot {shot}", bottle_shot(1.0, None)),
+        ("a click on the full bottle shows a hint and empties it", at(3.2), f"click {point('board/hint')}", None),
+        ("the pointer leaves the bottle", at(3.3), f"move {point('cabin_2048/floor')}", None),
+        ("3 s on the bottle is filled to 0.3, without its glow", at(6.2), "shot {shot}", bottle_shot(0.3, False)),
+        ("6 s on it is filled to 0.6", at(9.2), "shot {shot}", bottle_shot(0.6, False)),
+        ("after the hint time it is full and glows again", at(14.7), "shot {shot}", bottle_shot(1.0, True)),
+    ]
+    # A ticked skip box ends every tutorial when its step is the sequence's last; at an earlier step it
+    # would end only the cabin's.
+    skipped = new_player("yes") + [
+        ("the chest's step", at(2.5), f"click {point('cabin_2048/chest')}", action_done("cabin_2048", "chest.normal_OnClick")),
+        ("the key's step", at(3.5), f"click {point('cabin_2048/key')}", action_done("cabin_2048", "key.normal_OnClick")),
+        ("the door's skip box ticked", at(5.0), f"click {point('tutorial_box.door_tick')}", None),
+        # The panel slides up under the pointer before the key is taken from it.
+        ("the pointer over the panel", at(5.2), f"move {point('pool/slot1')}", None),
+    ] + [(f"the key from the pool on the door passes the last step ({command.split()[0]})", t, command, check)
+         for t, command, check in use_from_pool(at(6.0), "pool/slot1", "cabin_2048/door",
+                                                action_done("cabin_2048", "key.pool_OnUse01"))] + [
+        ("the tutorial is stored as done and no longer shown", at(7.0), "key ctrl+q",
+         progress_saved({("Main", "IsShowTutorial"): "0", ("Main", "CurTutor"): ",cabin_2048,3"})),
+    ]
+    dragged = new_player() + [
+        ("the chest's close-up", at(3.0), f"click {point('cabin_2048/chest')}", action_done("cabin_2048", "chest.normal_OnClick")),
+        ("the key flies into the pool", at(3.6), f"click {point('cabin_2048/key')}", action_done("cabin_2048", "key.normal_OnClick")),
+        ("the pointer over the key's cell", at(5.0), f"move {point('pool/slot1')}", None),
+        ("the key taken from the pool", at(6.0), f"click {point('pool/slot1')}", None),
+        ("the pointer at a known point", at(6.2), f"move {point('cabin_2048/sparkle')}", None),
+        ("the dragged key is drawn at the pointer + (54, 59)", at(7.0), "shot {shot}",
+         dragged_shot("cabin_2048", "sparkle", "cabin_2048", "key")),
+        ("let go on the floor", at(7.2), f"click {point('cabin_2048/floor')}", None),
+    ]
+    # Bruno of chapter 3 carries the amulet, read back from his store.
+    amulet = [
+        ("chapter 3 resumes on the pier", at(0.5), "click {x:play} {y:play}", logged(r'^Play starts on "pir_hotel_final"$')),
+        ("the pointer over the amulet's cell", at(2.0), f"move {point('pool/slot1')}", None),
+        ("the amulet taken from the pool", at(3.0), f"click {point('pool/slot1')}", None),
+        ("the pointer at a known point", at(3.2), f"move {point('pir_hotel_final/keeper')}", None),
+        ("the dragged amulet is drawn at the pointer + (54, 59)", at(4.0), "shot {shot}",
+         dragged_shot("pir_hotel_final", "keeper", "pir_hotel_final", "amulet")),
+        ("the run ends without the amulet used", at(4.5), "key ctrl+q", exits_with(0)),
+    ]
+    # Greta quit at the pier after the keeper's talk: the amulet opens it again with the stored state,
+    # whose way asked is done, so choosing it shows its text and runs nothing.
+    ask_way = r"^action start pir_hotel_final pir_hotel_final_ask_way_OnActionTheme$"
+    talk = [
+        ("Play resumes on the pier", at(0.5), "click {x:play} {y:play}", logged(r'^Play starts on "pir_hotel_final"$')),
+        ("the pointer over the panel", at(1.5), f"move {point('pool/slot1')}", None),
+    ] + [(f"the amulet from the pool on the keeper opens the talk ({command.split()[0]})", t, command, check)
+         for t, command, check in use_from_pool(at(3.0), "pool/slot1", "pir_hotel_final/keeper",
+                                                action_done("pir_hotel_final", "amulet.pool_OnUse00"))] + [
+        ("the keeper's window fades in with its frame", at(4.6), "shot {shot}", shot_of(view_of("dialogue", "keeper"))),
+        ("the weather line under the pointer is lit, under the enabled ask_way", at(4.7),
+         f"move {point('dialogue.keeper_weather')}", None),
+        ("the weather line is green", at(4.9), "shot {shot}",
+         shot_shows_hue("dialogue", lambda s: s["keeper"]["lines"]["weather"], "green")),
+        ("choosing the way again runs nothing: it is stored as done", at(5.0), f"click {point('dialogue.keeper_ask_way')}",
+         None),
+        ("no group of the way ran", at(6.0), "report", logged_times(ask_way, 0)),
+        ("the talk's state is stored as it came", at(6.5), "key ctrl+q", stored_matches(
+            "Scenes", "pir_hotel_final", r'(?s).*<Dialog id="keeper" start_text="keeper_start2" activ_theme="0">\s*'
+            r'<Theme id="ask_way" enable="1" complete="1" />\s*<Theme id="weather" enable="1" complete="0" />.*')),
+    ]
+    talk_kept = [
+        ("Play resumes on the pier", at(0.5), "click {x:play} {y:play}", logged(r'^Play starts on "pir_hotel_final"$')),
+        ("a quit stores the talk's state unchanged", at(2.0), "key ctrl+q",
+         all_of(stored_as_sample("pier_talk", "Scenes", "pir_hotel_final"), logged_times(ask_way, 0))),
+    ]
+    runs = {"hog skip key": hog_skip, "hint bottle": hint, "tutorial skip stored": skipped, "dragged key": dragged,
+            "dragged amulet": amulet, "keeper's talk again": talk, "keeper's talk kept": talk_kept}
+    issues = {"hog skip key": 39, "hint bottle": 36, "tutorial skip stored": 42, "dragged key": 39, "dragged amulet": 39,
+              "keeper's talk again": 42, "keeper's talk kept": 42}
+    return [(issues[name], stage, "play", (name, [(t, command, check)]))
+            for name, steps in runs.items() for stage, t, command, check in steps]
 
 
 def pool_flight_point(layout, scene, item, after_linger):
@@ -1622,6 +1799,38 @@ def map_notice_shot(layout):
     return {"size": layout["logical_size"], "rects": rects}
 
 
+def lingering_mark(layout, scene, item):
+    """An item's mark where its flight into the pool lingers: its picture moved by half its size."""
+    mark = layout["scenes"][scene]["rects"][item]
+    x, y, w, h = mark["rect"]
+    # The mark lies 4 px inside the picture on every side.
+    return {"rect": [x + (w + 8) // 2, y + (h + 8) // 2, w, h], "colour": mark["colour"]}
+
+
+def hog_spotlight_shot(dark):
+    """The hidden-object scene's items far from the list panel's place: while the panel flies in the
+    spotlight's shade (black at 0.75) lies over them, after its three seconds they show plain."""
+    def pick(layout):
+        scene = layout["scenes"]["cabin_hog_03_final"]
+        shade = 0.25 if dark else 1.0
+        return {"size": layout["logical_size"],
+                "rects": {n: {"rect": scene["rects"][n]["rect"], "colour": [round(c * shade) for c in scene["rects"][n]["colour"]]}
+                          for n in ("lens", "bottle")}}
+    return shot_of(pick)
+
+
+def banner_shot(layout):
+    """The message banner over the start scene: its shade beside the text, where no letter is."""
+    banner = layout["board"]["banner"]
+    return {"size": layout["logical_size"], "rects": {"banner": {"rect": banner["rect"], "colour": banner["colour"]}}}
+
+
+def shot_shows_colour(rect_of, colour):
+    """Some pixel of the rectangle (logical units, from the layout) in the step's picture is of the colour."""
+    return lambda run, step: some_pixel(run, step, step["layout"]["logical_size"], rect_of(step["layout"]),
+                                        lambda c: near(c, colour), str(list(colour)))
+
+
 def panel_shot(lowered, scene_colour=(210, 190, 140)):
     """The pool panel's back where it stands shown; slid 100 px lower it has left the screen and the
     scene (by default the beach's sand) shows there."""
@@ -1658,15 +1867,21 @@ def pool_shot(names):
     return shot_of(pick)
 
 
-def tooltip_shot(slot, shown):
-    """The step's picture where the tooltip writes the name of the entry under the pointer on a cell
-    of the unpanned row (its text starts 13 px right of the pointer, the line above it): text when
-    shown, else the bare cell."""
+def cell_shot(slot, key):
+    """The step's picture at a cell of the unpanned row with the pointer on it: with the key, its
+    picture fitted into the cell (60 x 30, drawn 40 x 20 about the cell's middle) and the tooltip's
+    text with its name above (starting 13 px right of the pointer, the line above it); else the bare
+    cell."""
     def pick(layout):
         x, y = layout["pool"]["points"][slot]
-        colour = "not uniform" if shown else layout["pool"]["cell"]["colour"]
+        cell = layout["pool"]["cell"]["colour"]
+        if not key:
+            return {"size": layout["logical_size"],
+                    "rects": {f"{slot} free": {"rect": [x - 18, y - 19, 46, 36], "colour": cell}}}
+        colour = layout["scenes"]["cabin_2048"]["rects"]["key"]["colour"]
         return {"size": layout["logical_size"],
-                "rects": {f"tooltip over {slot}": {"rect": [x + 14, y - 18, 14, 12], "colour": colour}}}
+                "rects": {f"the key in {slot}": {"rect": [x - 18, y - 8, 16, 16], "colour": colour},
+                          f"its name over {slot}": {"rect": [x + 14, y - 19, 14, 8], "colour": "not uniform"}}}
     return shot_of(pick)
 
 
@@ -1683,6 +1898,7 @@ STORY_RUNS = {
     "story from the pier": ({"CORVANE_TRACE_SOUND": "1"}, "after:story from the beach"),
     "story restart": ({"CORVANE_TRACE_SOUND": "1"}, "after:story from the pier"),
     "cabin to the beach": ({"CORVANE_TRACE_SOUND": "1"}, None),
+    "the beach's path": ({}, "kept"),
     "beach without the lamp": ({}, "six_players"),
     "the beach's panel and map": ({}, "six_players"),
     "quit mid-wait": ({}, None),
@@ -1690,6 +1906,13 @@ STORY_RUNS = {
     "LANG=de": ({"LANG": "de_DE.UTF-8"}, None),
     "LANG=fr": ({"LANG": "fr_FR.UTF-8"}, None),
     "tutorial skipped": ({}, None),
+    "hog skip key": ({}, None),
+    "hint bottle": ({}, None),
+    "tutorial skip stored": ({}, None),
+    "dragged key": ({}, None),
+    "dragged amulet": ({}, "chapter3"),
+    "keeper's talk again": ({}, "pier_talk"),
+    "keeper's talk kept": ({}, "pier_talk"),
     "the locked telescope": ({}, "platform"),
     "nine in the pool": ({}, "nine_in_pool"),
     "the key into the first free cell": ({}, "two_in_pool"),
@@ -1713,41 +1936,77 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
     (39, "the cabin shows its chest, door and shelf", "play", ("story", [
         (at(2.0), "shot {shot}", shot_of_scene("cabin_2048", ["chest", "door", "shelf"]))])),
     (39, "the board's buttons show 164 px left of their pictures, the cabin entered once", "play", ("story", [
-        (at(2.1), "shot {shot}", all_of(shot_of_board(["journal", "menu", "map"]),
-                                        logged_times(r"^action start cabin_2048 OnEnter$", 1)))])),
-    (39, "hovering the map button plays its hover frames", "play", ("story", [
-        (at(2.2), "move {x:board/map} {y:board/map}", None),
-        (at(2.25), "shot {shot}", shot_of_map_frame(0))])),
+        (at(2.2), "shot {shot}", all_of(shot_of_board(["journal", "menu", "map"]),
+                                        logged_times_before_shot(r"^action start cabin_2048 OnEnter$", 1)))])),
+    # The tutorial lets a click or a use through only when it is its step's: the chest, the key in
+    # the close-up, then the key from the pool on the door. Its rows are tutorial_walk()'s.
     (40, "the chest opens its close-up", "play", ("story", [
         (at(2.5), "click {x:cabin_2048/chest} {y:cabin_2048/chest}", action_done("cabin_2048", "chest.normal_OnClick"))])),
     (42, "the tutorial refuses the door while it asks for the key", "play", ("story", [
-        (at(3.0), "click {x:cabin_2048/door} {y:cabin_2048/door}",
+        (at(3.8), "click {x:cabin_2048/door} {y:cabin_2048/door}",
          nothing_between(r"^action done cabin_2048 chest\.normal_OnClick$", r"^action start cabin_2048 key\.",
                          r"^action start cabin_2048 door\.closed_OnClick$"))])),
     (38, "the key goes to the pool with journal record 1", "play", ("story", [
-        (at(3.5), "click {x:cabin_2048/key} {y:cabin_2048/key}", action_done("cabin_2048", "key.normal_OnClick"))])),
+        (at(4.2), "click {x:cabin_2048/key} {y:cabin_2048/key}", action_done("cabin_2048", "key.normal_OnClick"))])),
     (41, "the key lingers, then flies along its curve into the pool", "play", ("story", [
-        (at(3.5 + 0.3 + 0.25), "shot {shot}", flight_shot("cabin_2048", "key", 0.25))])),
+        (at(4.2 + 0.3 + 0.25), "shot {shot}", flight_shot("cabin_2048", "key", 0.25))])),
+    # The panel shows under the pointer before the key is taken out of it.
+    (41, "the key from the pool opens the door", "play", ("story", [
+        (at(5.8), "move {x:pool/slot1} {y:pool/slot1}", None)] +
+        use_from_pool(at(6.6), "pool/slot1", "cabin_2048/door", action_done("cabin_2048", "key.pool_OnUse01")))),
     (38, "the creaking floor's click ends once its random wait and its end group are over", "play", ("story", [
-        (at(5.6), "click {x:cabin_2048/floor} {y:cabin_2048/floor}",
+        (at(10.6), "click {x:cabin_2048/floor} {y:cabin_2048/floor}",
          all_of(in_order(r"^action start cabin_2048 floor\.normal_OnClick$", r"^action done cabin_2048 floor\.normal_OnClick$"),
                 logged(r"^action done cabin_2048 OnEnter$")))])),
-    (41, "the key from the pool opens the door", "play", ("story",
-        drag(at(5.0), "pool/slot1", "cabin_2048/door", action_done("cabin_2048", "key.pool_OnUse01")))),
+    (39, "hovering the map button plays its hover frames", "play", ("story", [
+        (at(7.6), "move {x:board/map} {y:board/map}", None),
+        (at(7.65), "shot {shot}", shot_of_map_frame(0))])),
     (28, "the sparkle leads into the hidden-object list", "play", ("story", [
-        (at(6.0), "click {x:cabin_2048/sparkle} {y:cabin_2048/sparkle}",
+        (at(11.0), "click {x:cabin_2048/sparkle} {y:cabin_2048/sparkle}",
          action_started("cabin_hog_03_final", "OnEnter"))])),
+    (40, "the list's panel flies in: for three seconds the scene is dark but round the panel's place", "play",
+     ("story", [(at(12.5), "shot {shot}", hog_spotlight_shot(True)),
+                (at(14.3), "shot {shot}", hog_spotlight_shot(False))])),
     (28, "the six finds complete the list and the lamp goes to the pool", "play", ("story", [
-        (at(7.0 + 0.3 * i), f"click {{x:cabin_hog_03_final/{item}}} {{y:cabin_hog_03_final/{item}}}", None)
+        (at(14.5 + 0.3 * i), f"click {{x:cabin_hog_03_final/{item}}} {{y:cabin_hog_03_final/{item}}}", None)
         for i, item in enumerate(["shell", "coin", "feather", "bottle", "rope1", "rope2", "lens"])] + [
-        (at(10.0), "report", action_done("cabin_hog_03_final", "cabin_hog_03_final_list1_OnCompleteRomashka"))])),
+        (at(19.2), "report", action_done("cabin_hog_03_final", "cabin_hog_03_final_list1_OnCompleteRomashka"))])),
+    # A flight starts from the item's place moved by half its size, and lingers there.
     (41, "a find lingers a second at its place with its list name", "play", ("story", [
-        (at(7.5), "shot {shot}", shot_of_scene("cabin_hog_03_final", ["shell"]))])),
+        (at(15.0), "shot {shot}", shot_of(lambda layout: {"size": layout["logical_size"], "rects": {
+            "shell lingering": lingering_mark(layout, "cabin_hog_03_final", "shell")}}))])),
+    # A hidden-object scene sends the lamp in its "pool" state, which is the lit picture.
     (41, "the lamp flies into the pool lit, in its fly state", "play", ("story", [
-        (at(10.9), "shot {shot}", shot_of(lambda layout: {"size": layout["logical_size"], "rects": {
+        (at(19.1), "shot {shot}", shot_of(lambda layout: {"size": layout["logical_size"], "rects": {
             "lamp_fly": {"rect": [934, 649, 20, 20], "colour": [255, 230, 120]}}}))])),
     (40, "the open door leads to the beach", "play", ("story", [
-        (at(12.0), "click {x:cabin_2048/door} {y:cabin_2048/door}", action_started("beach_right_side", "OnCompleteLoad"))])),
+        (at(22.0), "click {x:cabin_2048/door} {y:cabin_2048/door}", action_started("beach_right_side", "OnCompleteLoad"))])),
+    (39, "the beach is entered once, after its fade-in", "play", ("story", [
+        (at(23.3), "report", all_of(logged_times(r"^action start beach_right_side OnEnter$", 1),
+                                    in_order(r"^action start beach_right_side OnCompleteLoad$",
+                                             r"^action start beach_right_side OnEnter$")))])),
+    # Chapter 1, the beach.
+    (38, "the artefact goes to the pool and the totem chest appears", "play", ("story", [
+        (at(23.5), "click {x:beach_right_side/artefact} {y:beach_right_side/artefact}",
+         action_done("beach_right_side", "artefact.normal_OnClick"))])),
+    (38, "the crab's click ends after its shake and the shake's end group", "play", ("story", [
+        (at(23.8), "click {x:beach_right_side/crab} {y:beach_right_side/crab}",
+         in_order(r"^action start beach_right_side crab\.normal_OnClick$",
+                  r"^action done beach_right_side crab\.normal_OnClick$"))])),
+    # The story's player quits on the beach, where a sample player who goes on from the beach starts.
+    (40, "on the beach the store holds the lamp and the artefact in the pool and the cabin's tutorial done",
+     "play", ("story", [
+        (at(25.0), "key ctrl+q", all_of(
+            progress_saved({("Main", "LastScene"): "scene:beach_right_side", ("Main", "Progress"): "0.2",
+                            ("Main", "IsTutorialStarted"): "1"}),
+            stored_matches("Main", "CurTutor", r"(.+,)?cabin_2048,3(,.+)?"),
+            stored_matches("Pools", "1", r"(?s).*cabin_hog_03_final:lamp.*"),
+            stored_matches("Pools", "1", r"(?s).*beach_right_side:artefact.*")))])),
+    # Played on from that store: the path, which leaves the beach.
+    (40, "with the lamp in the pool the path leads on", "play", ("the beach's path", [
+        (at(1.0), "click {x:play} {y:play}", action_started("beach_right_side", "OnCompleteLoad")),
+        (at(2.0), "click {x:beach_right_side/path} {y:beach_right_side/path}",
+         action_done("beach_right_side", "path.normal_OnClick"))])),
     # The cabin's actions one by one, in a run that leaves for the beach and quits there, so that the
     # store holds what the cabin saved.
     (40, "the cabin's welcome group starts and ends, its creak played from the random pair", "play",
@@ -1759,20 +2018,28 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
           logged(r"^yes/no question: answered no$")),
          (at(4.8), "report", all_of(in_order(r"^action start cabin_2048 OnEnter$", r"^action done cabin_2048 OnEnter$"),
                                 logged(r"^sound play data\.dat/sound/creak_[12]\.ogg$")))])),
+    (40, "the welcome shows in the banner across the top, its text white on the shade", "play",
+     ("cabin to the beach", [
+         (at(2.4), "shot {shot}", all_of(shot_of(banner_shot),
+                                         shot_shows_colour(lambda layout: layout["board"]["banner"]["text"],
+                                                           (255, 255, 255))))])),
+    # The close-up fades in for about half a second.
     (40, "the chest's close-up opens over the scene with the key in it, and closes behind the taken key", "play",
      ("cabin to the beach", [
          (at(5.0), "click {x:cabin_2048/chest} {y:cabin_2048/chest}", action_done("cabin_2048", "chest.normal_OnClick")),
-         (at(5.5), "shot {shot}", shot_of_scene("cabin_2048", ["key"])),
+         (at(5.8), "shot {shot}", shot_of_scene("cabin_2048", ["key"])),
          (at(6.0), "click {x:cabin_2048/key} {y:cabin_2048/key}",
-          in_order(r"^action start cabin_2048 key\.normal_OnClick$", r"^action done cabin_2048 key\.normal_OnClick$",
-                   r"^sound play data\.dat/sound/take_item\.ogg$")),
+          in_order(r"^action start cabin_2048 key\.normal_OnClick$", r"^sound play data\.dat/sound/take_item\.ogg$",
+                   r"^action done cabin_2048 key\.normal_OnClick$")),
          (at(7.5), "shot {shot}", shot_of_scene("cabin_2048", ["box"]))])),
-    (40, "the key from the pool opens the door with its sound", "play", ("cabin to the beach",
-        drag(at(8.0), "pool/slot1", "cabin_2048/door", all_of(
+    # The panel shows under the pointer before the key is taken out of it.
+    (40, "the key from the pool opens the door with its sound", "play", ("cabin to the beach", [
+        (at(7.7), "move {x:pool/slot1} {y:pool/slot1}", None)] +
+        use_from_pool(at(8.5), "pool/slot1", "cabin_2048/door", all_of(
             action_done("cabin_2048", "key.pool_OnUse01"), logged(r"^sound play data\.dat/sound/door_open\.ogg$"))))),
     (40, "the shelf's actions, each a kind the story has no other use for, start and end", "play",
      ("cabin to the beach", [
-         (at(9.0), "click {x:cabin_2048/shelf} {y:cabin_2048/shelf}",
+         (at(9.3), "click {x:cabin_2048/shelf} {y:cabin_2048/shelf}",
           in_order(r"^action start cabin_2048 shelf\.normal_OnClick$", r"^action done cabin_2048 shelf\.normal_OnClick$"))])),
     (40, "the door leads to the beach, where the store holds the cabin's progress, record and spots", "play",
      ("cabin to the beach", [
@@ -1783,21 +2050,6 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
              stored_matches("Notebook", "1", r"\d+,[01],[01],1,3"),
              # Medal off; spots 0 and 1 of the shelf cleared.
              stored_matches("Heart", "1", r"0,0,1,1,1")))])),
-    (39, "the beach is entered once, after its fade-in", "play", ("story", [
-        (at(12.9), "report", all_of(logged_times(r"^action start beach_right_side OnEnter$", 1),
-                                    in_order(r"^action start beach_right_side OnCompleteLoad$",
-                                             r"^action start beach_right_side OnEnter$")))])),
-    # Chapter 1, the beach.
-    (38, "the artefact goes to the pool and the totem chest appears", "play", ("story", [
-        (at(13.0), "click {x:beach_right_side/artefact} {y:beach_right_side/artefact}",
-         action_done("beach_right_side", "artefact.normal_OnClick"))])),
-    (38, "the crab's click ends after its shake and the shake's end group", "play", ("story", [
-        (at(13.3), "click {x:beach_right_side/crab} {y:beach_right_side/crab}",
-         in_order(r"^action start beach_right_side crab\.normal_OnClick$",
-                  r"^action done beach_right_side crab\.normal_OnClick$"))])),
-    (40, "with the lamp in the pool the path leads on", "play", ("story", [
-        (at(14.0), "click {x:beach_right_side/path} {y:beach_right_side/path}",
-         action_done("beach_right_side", "path.normal_OnClick"))])),
     # Dora of the six players resumes on the beach without the lamp.
     (40, "without the lamp the path is too dark", "play", ("beach without the lamp", [
         (at(1.0), "click {x:play} {y:play}", action_started("beach_right_side", "OnCompleteLoad")),
@@ -1846,15 +2098,15 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
         (at(3.0), "move {x:pool/slot6} {y:pool/slot6}", None),
         (at(4.5), "shot {shot}", pool_shot(["amulet hovered at the right end"]))])),
     # Felix comes back to the cabin with two entries in the pool: the key he takes from the chest goes
-    # into the third place, the first free one; hovering it names the key, the fourth is still free.
+    # into the third place, the first free one, where hovering it names it; the fourth is still free.
     (41, "the key goes into the first free cell", "play", ("the key into the first free cell", [
         (at(1.0), "click {x:play} {y:play}", action_started("cabin_2048", "OnEnter")),
         (at(2.0), "click {x:cabin_2048/chest} {y:cabin_2048/chest}", action_done("cabin_2048", "chest.normal_OnClick")),
         (at(2.8), "click {x:cabin_2048/key} {y:cabin_2048/key}", action_done("cabin_2048", "key.normal_OnClick")),
         (at(4.6), "move {x:pool/slot3} {y:pool/slot3}", None),
-        (at(5.4), "shot {shot}", tooltip_shot("slot3", True)),
+        (at(5.4), "shot {shot}", cell_shot("slot3", True)),
         (at(5.6), "move {x:pool/slot4} {y:pool/slot4}", None),
-        (at(6.4), "shot {shot}", tooltip_shot("slot4", False)),
+        (at(6.4), "shot {shot}", cell_shot("slot4", False)),
         (at(7.0), "key ctrl+q", stored_matches(
             "Pools", "1", r'(?s)<Pool>\s*<PoolPlace item="pir_hotel_final:amulet" item_state="pool"\s*/>\s*'
                           r'<PoolPlace item="beach_right_side:artefact" item_state="pool"\s*/>\s*'
@@ -1992,7 +2244,7 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
         (at(1.0), "key ctrl+q", logged(r"^Language file res/de_lang\.xml$"))])),
     (35, "LANG=fr has no file and falls back to English", "play", ("LANG=fr", [
         (at(1.0), "key ctrl+q", logged(r"^Language file res/en_lang\.xml$"))])),
-] + question_dialog_walk(at(1.0)) + tutorial_walk()
+] + question_dialog_walk(at(1.0)) + tutorial_walk() + extra_walk()
 
 
 def overlaps(a, b):

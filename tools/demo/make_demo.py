@@ -455,7 +455,8 @@ CABIN_LAYERS = [
     ("main/_shadow", (300, 560, 420, 60), (40, 28, 20), "main", "disabled"),
     ("main/table", (380, 420, 260, 140), (120, 84, 50), "main", "none"),
     ("main/door", (700, 180, 160, 380), (96, 60, 30), "main", "none"),
-    ("chest_closeup/key", (480, 360, 60, 30), (230, 190, 60), "chest_closeup", "none"),
+    # The close-up's back lies under its key: a field draws its layers in the picture's order.
+    ("chest_closeup/back", (262, 134, 500, 500), (80, 50, 30), "chest_closeup", "brect"),
     ("main/box", (520, 430, 90, 70), (140, 100, 60), "main", "none"),
     ("main/door_over01", (690, 170, 180, 400), (250, 230, 160), "main", "ontop"),
     ("main/marker_hide", (0, 0, 16, 16), (255, 0, 255), "main", "hide"),
@@ -470,9 +471,10 @@ CABIN_LAYERS = [
     # sparkle that leads into the hidden-object scene, the creaking floor board (clear of the pool
     # panel, whose place takes the pointer even while the panel is slid away), the tutorial's arrow.
     ("main/chest", (120, 470, 160, 110), (130, 80, 40), "main", "none"),
-    ("chest_closeup/back", (262, 134, 500, 500), (80, 50, 30), "chest_closeup", "brect"),
+    ("chest_closeup/key", (480, 360, 60, 30), (230, 190, 60), "chest_closeup", "none"),
     ("main/shelf", (300, 120, 200, 40), (110, 90, 70), "main", "none"),
-    ("main/sparkle", (560, 300, 40, 40), (250, 250, 200), "main", "none"),
+    # Far from the door: an open door's exit takes every press within half its diagonal of its middle.
+    ("main/sparkle", (300, 300, 40, 40), (250, 250, 200), "main", "none"),
     ("main/floor", (200, 625, 300, 50), (90, 66, 44), "main", "none"),
     ("main/tutor_arrow_hide", (180, 420, 24, 24), (255, 0, 255), "main", "hide"),
 ]
@@ -507,13 +509,16 @@ CABIN_ITEMS = {
     ]),
     # The key lies in the chest; taken, it waits in the pool for the door (or the box's lid).
     "key": ("normal", "chest_closeup", [
-        # Taken, the key leaves the close-up, which closes behind it.
-        ("normal", 'image="chest_closeup/key"', '<OnClick><ToPool new_state="pool"><MsgBook record="1"/>'
-         '<Sound sound_name="take_item"/></ToPool><RemovePopupField field_name="chest_closeup"/></OnClick>',
-         [("chest_closeup/key", "image", 500, "none")], "key.normal_OnClick", []),
-        ("pool", "", '<OnUse target_item="lid" target_item_state="normal"><SetState item="lid" new_state="open"/>'
-         '</OnUse><OnUse target_item="door" target_item_state="closed"><SetState item="door" new_state="open"/>'
-         '<Sound sound_name="door_open"/><RemoveFromPool/><AddProgress/></OnUse>', [], "",
+        # Taken, the key leaves the close-up, which closes behind it. Outside a hidden-object scene
+        # ToPool runs none of its children, so the record and the sound follow it.
+        ("normal", 'image="chest_closeup/key"', '<OnClick><ToPool new_state="pool"/><MsgBook record="1"/>'
+         '<Sound sound_name="take_item"/><RemovePopupField field_name="chest_closeup"/></OnClick>',
+         [("chest_closeup/key", "image", 1700, "none")], "key.normal_OnClick", []),
+        # The pool draws the key's flight and its cell from this state's picture.
+        ("pool", 'image="chest_closeup/key"', '<OnUse target_item="lid" target_item_state="normal">'
+         '<SetState item="lid" new_state="open"/></OnUse><OnUse target_item="door" target_item_state="closed">'
+         '<SetState item="door" new_state="open"/><Sound sound_name="door_open"/><RemoveFromPool/><AddProgress/>'
+         '</OnUse>', [("chest_closeup/key", "image", 1701, "hidden")], "",
          [("cabin_2048:lid", "normal", "key.pool_OnUse00"), ("cabin_2048:door", "closed", "key.pool_OnUse01")]),
         ("off", None, None, [], "", []),
     ]),
@@ -565,7 +570,8 @@ CABIN_FIELDS = [("main", "main/", "scene"), ("box", "box/", "closeup"), ("chest_
 
 
 # The welcome, and a floor board that creaks a while after the player comes in (the same group runs
-# when the board is clicked); the tutorial's three steps: the chest, the key, the key on the door.
+# when the board is clicked); the tutorial's three steps: the chest, the key, the key on the door (a use
+# names its target as the field reports it, with the scene's name).
 CABIN_CHILDREN = [
     '<OnEnter><MsgBubble text="cabin_welcome"/><Action name="common_creak"><Wait time_min="1" time_max="3">'
     '<SoundRnd><Sound sound_name="creak_1"/><Sound sound_name="creak_2"/></SoundRnd></Wait></Action></OnEnter>',
@@ -574,7 +580,7 @@ CABIN_CHILDREN = [
     'dialog_center="main/tutor_box_chest_hide"/>'
     '<Click item_name="key" item_state="normal" lang_id="cabin_key" arrow="main/tutor_arrow_key_hide" '
     'dialog_center="main/tutor_box_key_hide"/>'
-    '<Use drag_name="key" drag_state="pool" item_name="door" item_state="closed" lang_id="cabin_door" '
+    '<Use drag_name="key" drag_state="pool" item_name="cabin_2048:door" item_state="closed" lang_id="cabin_door" '
     'arrow="main/tutor_arrow_door_hide" dialog_center="main/tutor_box_door_hide"/>'
     '</Tutorial>',
 ]
@@ -652,6 +658,16 @@ BOARD_BUTTONS = [
     ("chest", "int/chest/", "in", (950, 700, 64, 64), (170, 120, 40)),
 ]
 BOARD_HINT = ((250, 700, 40, 64), (230, 220, 120))
+# The bottle's parts, so that its filling can be seen: the full liquid under the empty glass, which the
+# bottle draws down to the fill's level; the surface a strip the bottle moves to that level; the mask
+# and the glow of a charged bottle rims with the liquid's window cut out. (part, screen rectangle,
+# colour, the window in the picture or None).
+HINT_WINDOW = (4, 6, 32, 52)
+HINT_PARTS = [("hint_ac", (254, 706, 32, 52), (60, 140, 220), None),
+              ("hint_empty", (254, 706, 32, 52), (200, 200, 210), None),
+              ("surface", (254, 706, 32, 4), (250, 250, 250), None),
+              ("maska", BOARD_HINT[0], (255, 255, 170), HINT_WINDOW),
+              ("glow", BOARD_HINT[0], (250, 120, 40), HINT_WINDOW)]
 BOARD_IMAGES = [
     ("int/back", (0, 764, 1024, 4), (30, 24, 20)),
     ("int/skip/back", (714, 724, 102, 44), (20, 60, 60)),
@@ -709,10 +725,25 @@ def board_rows():
     map_rect = next(r for b, _, _, r, _ in BOARD_BUTTONS if b == "map")
     rows += [(name, moved(map_rect), colour) for name, colour in BOARD_MAP_FRAMES]
     rect, colour = BOARD_HINT
-    rows += [(f"int/hint/{n}", moved(rect), colour if n == "back" else lighter(colour))
-             for n in ("back", "hint_ac", "hint_empty", "maska", "surface", "glow")]
+    rows.append(("int/hint/back", moved(rect), colour))
+    rows += [(f"int/hint/{n}", moved(r), layer_picture_pixels(r[2], r[3], c, 255, window) if window else c)
+             for n, r, c, window in HINT_PARTS]
     rows += [(name, moved(rect), colour) for name, rect, colour in BOARD_IMAGES]
     return rows
+
+
+# The board's message banner across the top of the screen: black at 0.6 over the scene, its white
+# text centred between the game's margins of 202 px; the strip beside the text lies over the start
+# scene's back.
+BANNER_SHADE = 0.6
+BANNER_MARGIN = 202
+BANNER_STRIP = (20, 6, 150, 14)
+
+
+def banner_layout():
+    back = next(c for n, _, c, *_ in CABIN_LAYERS if n == "main/bg")
+    return {"rect": list(BANNER_STRIP), "colour": [round(c * (1 - BANNER_SHADE)) for c in back],
+            "text": [BANNER_MARGIN, 2, LOGICAL_SIZE[0] - 2 * BANNER_MARGIN, 40], "text_colour": [255, 255, 255]}
 
 
 def board_layout():
@@ -720,7 +751,18 @@ def board_layout():
     buttons = {b: {"rect": list(r), "colour": list(c), "over": list(lighter(c)), "layer": prefix + normal}
                for b, prefix, normal, r, c in BOARD_BUTTONS}
     buttons["hint"] = {"rect": list(BOARD_HINT[0]), "colour": list(BOARD_HINT[1]), "layer": "int/hint/back"}
-    return {"offset": BOARD_OFFSET, "buttons": buttons,
+    # The fill picture is drawn 2 px above its picture place; the rim is the mask's, or the glow's once
+    # the bottle is charged. The checks keep left of the inventory panel, which covers the bottle's
+    # right edge.
+    parts = {n: {"rect": list(r), "colour": list(c)} for n, r, c, _ in HINT_PARTS}
+    x, y, w, h = BOARD_HINT[0]
+    wx, wy, ww, wh = HINT_WINDOW
+    panel = PANEL_BACK[0][0]
+    bottle = {"liquid": [x + wx, y + wy, min(ww, panel - 4 - x - wx), wh], "fill_top": y + wy - 2, "full": parts["hint_ac"]["colour"],
+              "empty": parts["hint_empty"]["colour"], "surface": parts["surface"]["colour"],
+              "rim": {"rect": [x + 1, y + 1, min(w - 2, panel - 4 - x), wy - 2], "colour": parts["maska"]["colour"],
+                      "glow": parts["glow"]["colour"]}}
+    return {"offset": BOARD_OFFSET, "buttons": buttons, "bottle": bottle, "banner": banner_layout(),
             "map_frames": [{"layer": n, "colour": list(c)} for n, c in BOARD_MAP_FRAMES],
             "images": {n: {"rect": list(r), "colour": list(c)} for n, r, c in BOARD_IMAGES}}
 
@@ -1495,6 +1537,14 @@ CHAPTER3_POOL = ('<Pool drag_item="pir_hotel_final:ladder" drop_action="ladder.n
 # The start scene as its state save leaves it: the door open, the key used up.
 CHAPTER3_CABIN = ('<Scene is_blood="0" is_photo_mode="0" is_auto_photo="0" is_cinema_mode="0" cur_romashka="" '
                   'cur_dlg="">\n    <Item state="open" name="door"/>\n    <Item state="off" name="key"/>\n</Scene>\n')
+# The pier after the talk with the keeper: the amulet (in the pool, so in its pool state) opened it,
+# and the way asked there is done.
+PIER_TALK_POOL = '<Pool>\n    <PoolPlace item="pir_hotel_final:amulet" item_state="pool"/>\n</Pool>\n'
+PIER_TALK_SCENE = ('<Scene is_blood="0" is_photo_mode="0" is_auto_photo="0" is_cinema_mode="0" cur_romashka="" '
+                   'cur_dlg="">\n    <Item state="pool" name="amulet" />\n'
+                   '    <Dialog id="keeper" start_text="keeper_start2" activ_theme="0">\n'
+                   '        <Theme id="ask_way" enable="1" complete="1"/>\n'
+                   '        <Theme id="weather" enable="1" complete="0"/>\n    </Dialog>\n</Scene>\n')
 # The story's player on the beach, as the game saves her there: the cabin's tutorial done, the key used
 # on the door (one progress part), the hidden-object list complete with the lamp in the pool, journal
 # record 1, the cabin and the beach open on the map. The texts are the game's own (a list item of parts
@@ -1579,7 +1629,7 @@ SAMPLE_PLAYERS = {
         opened=("cabin_2048", "beach_right_side"),
         main={"Progress": "0.2", "Parts": "1", "SkipTutorialAsk": "1", "Pools": "1",
               "LastScene": "scene:beach_right_side"},
-        Notebook={"1": "0,0,0"}, Heart={"1": "0"}, Pools={"1": NINE_POOL})}),
+        Pools={"1": NINE_POOL}, Notebook={"1": "0,0,0"}, Heart={"1": "0"})}),
     # In the cabin, the key still in the chest, with two entries in the pool: a taken item goes into
     # the third place.
     "two_in_pool": ("Felix", {"Felix": progress(
@@ -1588,6 +1638,19 @@ SAMPLE_PLAYERS = {
         Pools={"1": '<Pool>\n    <PoolPlace item="pir_hotel_final:amulet" item_state="pool"/>\n'
                     '    <PoolPlace item="beach_right_side:artefact" item_state="pool"/>\n</Pool>\n'})}),
 }
+
+
+def pier_talk_player():
+    """Bruno's progress at the pier, with the keeper's talk stored as the amulet and the way asked left
+    it, and the ladder not held."""
+    bruno = SAMPLE_PLAYERS["chapter3"][1]["Bruno"]
+    player = {section: dict(values) for section, values in bruno.items()}
+    player["Pools"] = {"1": PIER_TALK_POOL}
+    player["Scenes"]["pir_hotel_final"] = PIER_TALK_SCENE
+    return player
+
+
+SAMPLE_PLAYERS["pier_talk"] = ("Greta", {"Greta": pier_talk_player()})
 
 
 def profiles_xml(current, players):

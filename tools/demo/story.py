@@ -290,6 +290,8 @@ TEXTS = {
         "cabin_2048.main/lamp_light_light_light": "The lamp burns.",
         "cabin_2048.box/lid": "The lid of the box is locked.",
         "cabin_2048.box/lid_open": "The box is empty.",
+        # Asked for the key's picture in the pool.
+        "cabin_2048.chest_closeup/key": "Grandfather's key.",
         "jungle_03_fin.main/idol": "The idol of Vellmoor.",
         "pir_hotel_final.main/totem": "A totem with an empty socket.",
         "pir_hotel_final.main/amulet": "The amulet from the totem.",
@@ -457,6 +459,8 @@ BEACH = {
     "children": [
         '<OnCompleteLoad><CheckState item1="artefact" state1="normal"><HideVisibleGroup group_name="totem"/>'
         '</CheckState></OnCompleteLoad>',
+        # Nothing to do on entering, but the group shows when the board enters the beach.
+        '<OnEnter/>',
         '<Tutorial><Click item_name="artefact" item_state="normal" lang_id="beach_artefact" '
         'arrow="main/tutor_arrow_hide" dialog_center="main/tutor_arrow_hide"/></Tutorial>',
     ],
@@ -558,11 +562,16 @@ HOG_LAYERS = [("main/bg", (0, 0, 1024, 768), (60, 50, 70))] + [
 HOG = {
     "name": HOG_SCENE, "ambient": "cabin", "attrs": f'is_frog="1" exit_scene="{START_SCENE}"',
     "layers": HOG_LAYERS,
-    "items": [(item, None, None, "", [flat_state(
-        "normal", f"main/{item}", '<OnClick><Sound sound_name="found_item"/><SetState new_state="off"/></OnClick>')])
+    # A find goes to the pool through ToPool, which marks it found in the list; it flies and lingers in
+    # its "pool" state, as does everything a hidden-object scene sends to the pool (its fly state unused).
+    "items": [(item, None, None, "", [
+        flat_state("normal", f"main/{item}",
+                   '<OnClick><ToPool new_state="off"><Sound sound_name="found_item"/></ToPool></OnClick>'),
+        flat_state("pool", f"main/{item}", "", 'no_hint="1"')])
         for _, items in HOG_FINDS for item in items] + [
-        ("lamp", None, None, "", [flat_state("normal", "main/lamp", "", 'no_hint="1"'), flat_state("pool", None),
+        ("lamp", None, None, "", [flat_state("normal", "main/lamp", "", 'no_hint="1"'),
                                   # Lit while it flies into the pool.
+                                  flat_state("pool", "main/lamp_fly", "", 'no_hint="1"'),
                                   flat_state("fly", "main/lamp_fly", "", 'no_hint="1"')])],
     "fields": [("main", "main/", 'type="scene"', "")],
     "children": [
@@ -681,6 +690,8 @@ def scene_layout(scene):
     fields = sorted((f[0], f[1]) for f in scene["fields"])
     field_of = {n: next((f for f, m in fields if n.startswith(m)), None) for n, _, _ in scene["layers"]}
     used, items, actions = set(), {}, []
+    # A picture that several states show is one layer each, the later ones drawn one place higher.
+    shown = {}
     for item_name, _, start, _, states in scene["items"]:
         declared = {s[0] for s in states}
         start = start or ("normal" if "normal" in declared else "off")
@@ -692,7 +703,8 @@ def scene_layout(scene):
                 used.add(layer)
                 flags = name_flags(layer) + (["hidden"] if is_exit or state[0] != start else []) + \
                     (["exit"] if is_exit else [])
-                rows.append([layer, kind, index[layer] * 100, ",".join(flags) or "none"])
+                rows.append([layer, kind, index[layer] * 100 + shown.get(layer, 0), ",".join(flags) or "none"])
+                shown[layer] = shown.get(layer, 0) + 1
             click = f"{item_name}.{state[0]}_OnClick" if element.find("OnClick") is not None else ""
             uses = []
             for n, use in enumerate(element.findall("OnUse")):
@@ -973,11 +985,12 @@ class Tree:
         return os.path.join(self.root, *relative.split("/"))
 
     def set_layers(self, relative):
-        """The layer names of a picture set: a layer folder whose every picture file exists, else a
-        layered picture (".psd") beside it; None without either."""
+        """The layer names of a picture set with their places in its drawing order (a later one draws
+        over an earlier one): a layer folder whose every picture file exists, else a layered picture
+        (".psd") beside it; None without either."""
         if not os.path.isdir(self.path(relative)) and os.path.isfile(self.path(relative + ".psd")):
             try:
-                return set(psd_layer_names(self.path(relative + ".psd")))
+                return {name: i for i, name in enumerate(psd_layer_names(self.path(relative + ".psd")))}
             except ValueError as e:
                 self.problems.append(f"{relative}.psd: {e}")
                 return None
@@ -986,13 +999,14 @@ class Tree:
         except (OSError, ElementTree.ParseError) as e:
             self.problems.append(f"{relative}: no readable layers.xml: {e}")
             return None
-        names = set()
-        for layer in element.findall("Layer"):
+        names = {}
+        for i, layer in enumerate(element.findall("Layer")):
             name = layer.get("name", "")
             if not os.path.isfile(self.path(f"{relative}/{name}.png")):
                 self.problems.append(f"{relative}: layer {name} has no picture file")
                 continue
-            names.add(name)
+            index = layer.get("ind", "")
+            names[name] = int(index) if index.isdigit() else i
         return names
 
     def lang(self, relative):
@@ -1171,6 +1185,13 @@ def check_layers(tree, tags):
         masks = [(e.get("mask"), f"{e.tag} {e.get('name')}") for e in scene.iter() if e.tag in ("Field", "VisibleGroup")]
         problems += [f"{where}: {what} has no picture layer under {mask}" for mask, what in masks
                      if not any(layer.startswith(mask) for layer in layers)]
+        # A field's back is drawn first: a picture of the field below it would never be seen.
+        for field in scene.iter("Field"):
+            back = (field.get("mask") or "") + "back"
+            if back in layers:
+                problems += [f"{where}: field {field.get('name')}'s {back} covers {layer}" for layer, i in
+                             sorted(layers.items(), key=lambda kv: kv[1])
+                             if layer.startswith(field.get("mask")) and i < layers[back]]
     return problems
 
 
