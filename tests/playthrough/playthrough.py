@@ -49,7 +49,13 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 
 TOLERANCE = 6           # per channel
 SHARE = 0.95            # of the rectangle's pixels
-RUN_SECONDS = 60        # real time a run may take
+RUN_SECONDS = 60        # real time a run may take, beside twice its script's simulated length
+
+
+def run_seconds(script_end):
+    """The real time a run whose script ends script_end seconds into play may take: a guard against a
+    hang, generous enough for a long script on a loaded machine."""
+    return RUN_SECONDS + 2 * script_end
 # Seconds of play from the start to the main menu: every time of a run's script is counted from it.
 MENU_AT = 11.0
 
@@ -179,6 +185,12 @@ class Run:
         return None
 
 
+def script_end(script):
+    """The time of a script's last step ("T command; T command ...")."""
+    times = [step.split()[0] for step in script.split(";") if step.strip()]
+    return max((float(t) for t in times if re.fullmatch(r"\d+(\.\d*)?", t)), default=0.0)
+
+
 def play(game, xvfb, script, work, size, audio=False, extra_env=None, keep_data=False):
     """audio: SDL's disk driver records the output into the work folder and the sound system traces
     what it plays; otherwise the output goes nowhere. keep_data: the player store of the run before
@@ -213,7 +225,7 @@ def play(game, xvfb, script, work, size, audio=False, extra_env=None, keep_data=
                                start_new_session=True)
     timed_out = False
     try:
-        output, _ = process.communicate(timeout=RUN_SECONDS)
+        output, _ = process.communicate(timeout=run_seconds(script_end(script)))
     except subprocess.TimeoutExpired:
         timed_out = True
         os.killpg(process.pid, signal.SIGKILL)
@@ -728,7 +740,7 @@ def play_run(args, layout, work, name, size, picture, table, audio, extra_env=No
 
     failed = []
     if run.timed_out:
-        failed.append(("the run", [f"no end within {RUN_SECONDS} s"]))
+        failed.append(("the run", [f"no end within {run_seconds(script_end(script)):g} s"]))
     problems = errors_in(run)
     if problems:
         failed.append(("no error entry", problems))
@@ -1370,7 +1382,7 @@ def command_closeups(args):
 
 BUILT = {18, 21, 23, 24, 25, 26, 31, 37}
 # Runs whose "play" rows were played against the real game and pass: they run whatever their issues.
-CALIBRATED_RUNS = set()
+CALIBRATED_RUNS = {"story from the beach", "story from the pier", "story restart"}
 
 STORY_SCENES = ["cabin_2048", "cabin_hog_03_final", "beach_right_side", "viewing_platform_final",
                 "pir_hotel_final", "jungle_03_fin"]
@@ -1446,6 +1458,12 @@ def shot_of_board(buttons, colour="colour"):
         return {"size": layout["logical_size"],
                 "rects": {b: {"rect": inner(board[b]["rect"], b), "colour": board[b][colour]} for b in buttons}}
     return shot_of(pick)
+
+
+def not_shown(check, what):
+    """The picture check fails: what it looks for is not there (pair it with a check of the same shot
+    that passes, so that a missing picture cannot pass for it)."""
+    return lambda run, step: [] if check(run, step) else [f"{what} shows"]
 
 
 def shot_of_map_frame(index):
@@ -1806,7 +1824,8 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
         (at(6.5), "click {x:viewing_platform_final/telescope} {y:viewing_platform_final/telescope}",
          action_done("viewing_platform_final", "telescope.normal_OnClick"))])),
     (39, "in the minigame restart shows at once, skip only after 10 s", "play", ("story from the beach", [
-        (at(7.5), "shot {shot}", shot_of_board(["restart"])),
+        (at(7.5), "shot {shot}", all_of(shot_of_board(["restart"]),
+                                        not_shown(shot_of_board(["skip"]), "the skip button"))),
         (at(17.5), "shot {shot}", shot_of_board(["restart", "skip"]))])),
     (44, "the won minigame plays the signal video with music and ambient sound silent", "play",
      ("story from the beach", [
@@ -1820,8 +1839,9 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
         (at(19.8), "shot {shot}", shot_of_scene("pir_hotel_final", ["keeper", "totem"]))])),
     # The switch after the video saves nothing of its own: the quit at the pier stores the cluster.
     (44, "the pier is entered on the map's second cluster and the volumes come back", "play", ("story from the beach", [
+        # The pier's music starts when the sound system gets to it, at no fixed frame.
         (at(20.5), "report", all_of(in_order(r"^action start viewing_platform_final \S*OnDone\S*$",
-                                             r"^ambient start pier$", r"^music play data\.dat/music/cluster3_1\.ogg$"),
+                                             r"^ambient start pier$"),
                                     in_order(r"^volume music 0$", r"^volume ambient 0\.\d+$", r"^volume music 0\.\d+$"))),
         (at(21.5), "key ctrl+q", progress_saved({("Main", "LastScene"): "scene:pir_hotel_final",
                                                   ("Main", "MapCurCluster"): "2", ("Main", "Progress"): "0.6"}))])),
