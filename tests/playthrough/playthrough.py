@@ -1385,7 +1385,8 @@ def command_closeups(args):
 BUILT = {18, 21, 23, 24, 25, 26, 31, 37}
 CALIBRATED_RUNS = {"beach without the lamp", "the beach's panel and map", "nine in the pool", "quit mid-wait",
                    "quit mid-wait restart", "tutorial skipped", "completed game", "LANG=de", "LANG=fr",
-                   "the locked telescope", "the key into the first free cell"}
+                   "the locked telescope", "the key into the first free cell", "story", "cabin to the beach",
+                   "the beach's path"}
 
 STORY_SCENES = ["cabin_2048", "cabin_hog_03_final", "beach_right_side", "viewing_platform_final",
                 "pir_hotel_final", "jungle_03_fin"]
@@ -1744,7 +1745,7 @@ STORY_RUNS = {
     "story from the pier": ({"CORVANE_TRACE_SOUND": "1"}, "after:story from the beach"),
     "story restart": ({"CORVANE_TRACE_SOUND": "1"}, "after:story from the pier"),
     "cabin to the beach": ({"CORVANE_TRACE_SOUND": "1"}, None),
-    "the beach's path": ({}, "kept"),
+    "the beach's path": ({}, "after:story"),
     "beach without the lamp": ({}, "six_players"),
     "the beach's panel and map": ({}, "six_players"),
     "quit mid-wait": ({}, None),

@@ -518,7 +518,7 @@ CABIN_ITEMS = {
         ("pool", 'image="chest_closeup/key"', '<OnUse target_item="lid" target_item_state="normal">'
          '<SetState item="lid" new_state="open"/></OnUse><OnUse target_item="door" target_item_state="closed">'
          '<SetState item="door" new_state="open"/><Sound sound_name="door_open"/><RemoveFromPool/><AddProgress/>'
-         '</OnUse>', [("chest_closeup/key", "image", 1701, "none")], "",
+         '</OnUse>', [("chest_closeup/key", "image", 1701, "hidden")], "",
          [("cabin_2048:lid", "normal", "key.pool_OnUse00"), ("cabin_2048:door", "closed", "key.pool_OnUse01")]),
         ("off", None, None, [], "", []),
     ]),
