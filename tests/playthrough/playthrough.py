@@ -1730,15 +1730,21 @@ def pool_shot(names):
     return shot_of(pick)
 
 
-def tooltip_shot(slot, shown):
-    """The step's picture where the tooltip writes the name of the entry under the pointer on a cell
-    of the unpanned row (its text starts 13 px right of the pointer, the line above it): text when
-    shown, else the bare cell."""
+def cell_shot(slot, key):
+    """The step's picture at a cell of the unpanned row with the pointer on it: with the key, its
+    picture fitted into the cell (60 x 30, drawn 40 x 20 about the cell's middle) and the tooltip's
+    text with its name above (starting 13 px right of the pointer, the line above it); else the bare
+    cell."""
     def pick(layout):
         x, y = layout["pool"]["points"][slot]
-        colour = "not uniform" if shown else layout["pool"]["cell"]["colour"]
+        cell = layout["pool"]["cell"]["colour"]
+        if not key:
+            return {"size": layout["logical_size"],
+                    "rects": {f"{slot} free": {"rect": [x - 18, y - 19, 46, 36], "colour": cell}}}
+        colour = layout["scenes"]["cabin_2048"]["rects"]["key"]["colour"]
         return {"size": layout["logical_size"],
-                "rects": {f"tooltip over {slot}": {"rect": [x + 14, y - 18, 14, 12], "colour": colour}}}
+                "rects": {f"the key in {slot}": {"rect": [x - 18, y - 8, 16, 16], "colour": colour},
+                          f"its name over {slot}": {"rect": [x + 14, y - 19, 14, 8], "colour": "not uniform"}}}
     return shot_of(pick)
 
 
@@ -1948,15 +1954,15 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
         (at(3.0), "move {x:pool/slot6} {y:pool/slot6}", None),
         (at(4.5), "shot {shot}", pool_shot(["amulet hovered at the right end"]))])),
     # Felix comes back to the cabin with two entries in the pool: the key he takes from the chest goes
-    # into the third place, the first free one; hovering it names the key, the fourth is still free.
+    # into the third place, the first free one, where hovering it names it; the fourth is still free.
     (41, "the key goes into the first free cell", "play", ("the key into the first free cell", [
         (at(1.0), "click {x:play} {y:play}", action_started("cabin_2048", "OnEnter")),
         (at(2.0), "click {x:cabin_2048/chest} {y:cabin_2048/chest}", action_done("cabin_2048", "chest.normal_OnClick")),
         (at(2.8), "click {x:cabin_2048/key} {y:cabin_2048/key}", action_done("cabin_2048", "key.normal_OnClick")),
         (at(4.6), "move {x:pool/slot3} {y:pool/slot3}", None),
-        (at(5.4), "shot {shot}", tooltip_shot("slot3", True)),
+        (at(5.4), "shot {shot}", cell_shot("slot3", True)),
         (at(5.6), "move {x:pool/slot4} {y:pool/slot4}", None),
-        (at(6.4), "shot {shot}", tooltip_shot("slot4", False)),
+        (at(6.4), "shot {shot}", cell_shot("slot4", False)),
         (at(7.0), "key ctrl+q", stored_matches(
             "Pools", "1", r'(?s)<Pool>\s*<PoolPlace item="pir_hotel_final:amulet" item_state="pool"\s*/>\s*'
                           r'<PoolPlace item="beach_right_side:artefact" item_state="pool"\s*/>\s*'
