@@ -1647,9 +1647,14 @@ def book_walk():
          in_order(f"{sound}insert_artefact\\.ogg$", f"{sound}magic_totem1\\.ogg$")),
         ("the sun tablet lights", 5.0, "shot {shot}", totem_shot({"sun"}, back=False)),
         ("the artefact rises once the totem has opened", 8.6, "report", logged(f"{sound}move_artefact\\.ogg$")),
+        # The stand-in darkens the whole screen to a fifth (the pier's totem left of the window shows it) and
+        # writes its page in the middle.
         ("the comic stand-in shows page 0", 10.8, "shot {shot}", shot_of(lambda layout: {
-            "size": layout["logical_size"], "rects": {"comic text": {"rect": [432, 376, 160, 16],
-                                                                     "colour": "not uniform"}}})),
+            "size": layout["logical_size"], "rects": {
+                "comic text": {"rect": [432, 376, 160, 16], "colour": "not uniform"},
+                "the pier's totem darkened": {
+                    "rect": layout["scenes"]["pir_hotel_final"]["rects"]["totem"]["rect"],
+                    "colour": [round(c * 0.2) for c in layout["scenes"]["pir_hotel_final"]["rects"]["totem"]["colour"]]}}})),
         ("a click closes the comic page", 11.0, click("totem.drop"), None),
         ("the totem shows again with its sun lit", 11.4, "shot {shot}", totem_shot({"sun"})),
         ("a click on the bobbing artefact takes it", 11.6, click("totem.artefact"),
