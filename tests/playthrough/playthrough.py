@@ -708,6 +708,7 @@ def play_run(args, layout, work, name, size, picture, table, audio, extra_env=No
                       "command": command and script_command(command, layout, picture, shot)})
     for i, step in enumerate(steps):
         step["previous shot"] = steps[i - 1]["shot"] if i else None
+        step["shots"] = {s["name"]: s["shot"] for s in steps}
     script = "; ".join(f"{s['at']:g} {s['command']}" for s in steps if s["command"])
     run = play(args.game, args.xvfb, script, work, size, audio, extra_env, keep_data)
 
@@ -1595,6 +1596,44 @@ def journal_shot(left_key, right_key):
     return shot_of(pick)
 
 
+def shot_compared(earlier, pick, same):
+    """The step's picture against the picture of the earlier step of that name, rectangle by rectangle
+    (logical units, as pick chooses them from the layout): each the same within the tolerance, or each
+    different."""
+    def pixels(path, run, rect, size):
+        index = next((i for i, l in enumerate(run.lines) if l.startswith(f"appkit: shot {path} ")), None)
+        picture = run.layout_before(index) if index is not None else None
+        if picture is None:
+            return None
+        width, height, step, rows = read_png(path)
+        lw, lh = size
+        px, py, pw, ph = picture
+        x0, y0 = px + round(rect[0] * pw / lw), py + round(rect[1] * ph / lh)
+        x1, y1 = px + round((rect[0] + rect[2]) * pw / lw), py + round((rect[1] + rect[3]) * ph / lh)
+        return [rows[y][x * step + c] for y in range(max(0, y0), min(height, y1))
+                for x in range(max(0, x0), min(width, x1)) for c in range(3)]
+
+    def check(run, step):
+        chosen = pick(step["layout"])
+        problems = []
+        for name, rect in sorted(chosen["rects"].items()):
+            now = pixels(step["shot"], run, rect, chosen["size"])
+            then = pixels(step["shots"][earlier], run, rect, chosen["size"])
+            if now is None or then is None:
+                problems.append(f"{name}: no picture of this step or of \"{earlier}\"")
+                continue
+            alike = len(now) == len(then) and all(abs(a - b) <= TOLERANCE for a, b in zip(now, then))
+            if alike != same:
+                problems.append(f"{name}: {rect} is {'not ' if same else ''}as in the picture of \"{earlier}\"")
+        return problems
+    return check
+
+
+def journal_numbers(layout):
+    journal = layout["screens"]["journal"]
+    return {"size": journal["size"], "rects": dict(journal["numbers"])}
+
+
 def totem_shot(lit, back=True):
     """The totem window: its back, and each tablet named lit (by its artefact: "sun", "wind" ...) in its
     own colour, the others showing the back."""
@@ -1610,6 +1649,10 @@ def totem_shot(lit, back=True):
     return shot_of(pick)
 
 
+FIRST_SPREAD = "the journal shows pages 1 and 2 with the first record's picture on the left page"
+SECOND_SPREAD = "pages 3 and 4 with the second record's picture"
+
+
 def book_walk():
     """The journal and the totem's ceremony in runs of their own. Emma stands on the beach after the
     cabin with records 1 and 2 (four pages): the journal opens at the first spread, turns to the second,
@@ -1623,14 +1666,15 @@ def book_walk():
     journal = [
         ("Play resumes on the beach", 1.0, click("play"), action_started("beach_right_side", "OnCompleteLoad")),
         ("the journal button opens the journal", 2.5, click("board/journal"), None),
-        ("the journal shows pages 1 and 2 with the first record's picture on the left page", 3.4, "shot {shot}",
-         journal_shot(2, None)),
+        (FIRST_SPREAD, 3.4, "shot {shot}", journal_shot(2, None)),
         ("the right arrow turns to the second record", 3.6, click("journal.arrow_right"), None),
-        ("pages 3 and 4 with the second record's picture", 3.9, "shot {shot}", journal_shot(3, None)),
+        (SECOND_SPREAD, 3.9, "shot {shot}",
+         all_of(journal_shot(3, None), shot_compared(FIRST_SPREAD, journal_numbers, same=False))),
         ("the close button closes the journal", 4.2, click("journal.close"), None),
         ("the journal is gone once it has faded out", 5.2, "shot {shot}", shot_of_scene("beach_right_side", ["crab"])),
         ("the journal button opens it again", 5.4, click("board/journal"), None),
-        ("it reopens at the second spread", 6.2, "shot {shot}", journal_shot(3, None)),
+        ("it reopens at the second spread", 6.2, "shot {shot}",
+         all_of(journal_shot(3, None), shot_compared(SECOND_SPREAD, journal_numbers, same=True))),
         ("the store keeps the spread and nothing new", 6.5, "key ctrl+q",
          all_of(exits_with(0), stored_matches("Notebook", "1", r"2,0,0,1,3,2,2"))),
     ]
