@@ -1626,7 +1626,8 @@ SAMPLE_PLAYERS = {
               "LastScene": "scene:beach_right_side", "LastSceneRomashka": ""},
         Notebook={"1": "0,1,0,1,3,2,2"},
         Pools={"1": ARTEFACT_POOL},
-        Scenes={"cabin_2048": CHAPTER3_CABIN})}),
+        Scenes={"cabin_2048": CHAPTER3_CABIN},
+        Heart={"1": "0"})}),
     # At the pier hotel with the artefact in the pool and the totem opened, nothing set into it yet.
     "totem": ("Finn", {"Finn": progress(
         opened=("cabin_2048", "beach_right_side", "viewing_platform_final", "pir_hotel_final"),
@@ -1634,7 +1635,8 @@ SAMPLE_PLAYERS = {
               "Totem": "0,0,0,0,0,0,0,0,0,0", "LastScene": "scene:pir_hotel_final", "LastSceneRomashka": ""},
         Notebook={"1": "0,0,0,1,3,2,2,3,2"},
         Pools={"1": ARTEFACT_POOL},
-        Scenes={"cabin_2048": CHAPTER3_CABIN})}),
+        Scenes={"cabin_2048": CHAPTER3_CABIN},
+        Heart={"1": "0"})}),
     "complete": ("Clara", {"Clara": progress(
         opened=tuple(n for _, _, n in SCENES_MAP),
         main={"Progress": "1", "Parts": "1", "IsGameComplete": "1", "IsMedalonComplete": "1",
