@@ -1713,7 +1713,8 @@ def book_walk():
         ("the store has the sun placed, record 8 and the amulet for the artefact", 14.5, "key ctrl+q", all_of(
             exits_with(0),
             stored_matches("Main", "Totem", "1,0,0,0,0,0,0,0,0,0"),
-            stored_matches("Notebook", "1", r"\d+,1,[01],1,3,2,2,3,2,8,\d+"),
+            # Record 8 added with one page, the journal told something is new.
+            stored_matches("Notebook", "1", r"\d+,1,[01],1,3,2,2,3,2,8,1"),
             stored_matches("Pools", "1", r'(?s)(?!.*beach_right_side:artefact).*"pir_hotel_final:amulet".*'))),
     ]
     return [(43, stage, "play", ("the journal", [(at(t), command, check)])) for stage, t, command, check in journal] + \
