@@ -33,6 +33,7 @@ import argparse
 import array
 import json
 import math
+import multiprocessing
 import os
 import re
 import shutil
@@ -1721,21 +1722,21 @@ def book_walk():
            [(43, stage, "play", ("the totem ceremony", [(at(t), command, check)])) for stage, t, command, check in totem]
 
 
-# Run name -> (extra environment, the player store it starts with: None for none, "kept" for the run
-# before's, else a sample player file of the demo's profiles/).
+# Run name -> (extra environment, the player store it starts with: None for none, "after:<run>" for
+# the one that run left, else a sample player file of the demo's profiles/).
 STORY_RUNS = {
     "story": ({"CORVANE_TRACE_SOUND": "1"}, None),
     "new player": ({}, None),
-    "new player again": ({}, "kept"),
+    "new player again": ({}, "after:new player"),
     "chapter 3": ({"CORVANE_TRACE_SOUND": "1"}, "chapter3"),
     "five players": ({}, "five_players"),
     "completed game": ({"CORVANE_TRACE_SOUND": "1"}, "complete"),
-    "story restart": ({"CORVANE_TRACE_SOUND": "1"}, "kept"),
+    "story restart": ({"CORVANE_TRACE_SOUND": "1"}, "after:story"),
     "cabin to the beach": ({"CORVANE_TRACE_SOUND": "1"}, None),
     "beach without the lamp": ({}, "six_players"),
     "the beach's panel and map": ({}, "six_players"),
     "quit mid-wait": ({}, None),
-    "quit mid-wait restart": ({}, "kept"),
+    "quit mid-wait restart": ({}, "after:quit mid-wait"),
     "LANG=de": ({"LANG": "de_DE.UTF-8"}, None),
     "LANG=fr": ({"LANG": "fr_FR.UTF-8"}, None),
     "tutorial skipped": ({}, None),
@@ -2156,6 +2157,52 @@ def unknown_points(layout):
     return wrong, waiting
 
 
+STORY_WORKERS = 4
+_STORY_CHAINS = None
+
+
+def story_chains(runs):
+    """The runs in chains: a run that starts from the store another run left ("after:<run>") plays
+    after that run, in its chain; every other run starts a chain of its own."""
+    chains, previous = [], None
+    for name in runs:
+        store = STORY_RUNS[name][1]
+        after = store[len("after:"):] if store and store.startswith("after:") else None
+        # "kept": the store of the run before in the table
+        after = previous if store == "kept" else after
+        previous = name
+        chain = next((c for c in chains if after in c), None) if after else None
+        if after and chain is None:
+            print(f"story: {name} starts from the store of {after}, which does not run; it starts empty")
+        if chain is None:
+            chains.append([name])
+        else:
+            chain.append(name)
+    return chains
+
+
+def play_chain(index):
+    """Plays one chain of runs (in a worker process) and gives back what it printed and its results."""
+    import contextlib
+    import io
+    args, layout, work, runs, chains = _STORY_CHAINS
+    chain_work = os.path.join(work, re.sub(r"\W+", "_", chains[index][0]))
+    os.makedirs(chain_work, exist_ok=True)
+    out, passed = io.StringIO(), []
+    with contextlib.redirect_stdout(out):
+        for name in chains[index]:
+            table = runs[name]
+            env, store = STORY_RUNS[name]
+            # A run whose quitting row waits for a later issue ends a second after its last step.
+            if not any(command and "ctrl+q" in command for _, _, command, _ in table):
+                table.append(("the run ends", max(step[1] or 0 for step in table) + 1.0, "key ctrl+q", exits_with(0)))
+            if store is not None and store != "kept" and not store.startswith("after:"):
+                seed_player_store(args, chain_work, store)
+            passed.append(play_run(args, layout, chain_work, name, "1920x1080", [171, 0, 1024, 768],
+                                   sorted(table, key=lambda step: step[1] or 0), False, env, store is not None))
+    return out.getvalue(), passed
+
+
 def command_story(args):
     with open(args.layout) as f:
         layout = json.load(f)
@@ -2192,15 +2239,14 @@ def command_story(args):
         else:
             name, steps = what
             runs.setdefault(name, []).extend((stage, t, command, check) for t, command, check in steps)
-    for name, table in runs.items():
-        env, store = STORY_RUNS[name]
-        # A run whose quitting row waits for a later issue ends a second after its last step.
-        if not any(command and "ctrl+q" in command for _, _, command, _ in table):
-            table.append(("the run ends", max(step[1] or 0 for step in table) + 1.0, "key ctrl+q", exits_with(0)))
-        if store not in (None, "kept"):
-            seed_player_store(args, work, store)
-        results.append(play_run(args, layout, work, name, "1920x1080", [171, 0, 1024, 768],
-                                sorted(table, key=lambda step: step[1] or 0), False, env, store is not None))
+    chains = story_chains(runs)
+    global _STORY_CHAINS
+    _STORY_CHAINS = (args, layout, work, runs, chains)
+    # Each chain of runs plays on its own displays and in its own folder, beside the others.
+    with multiprocessing.get_context("fork").Pool(min(STORY_WORKERS, len(chains)) or 1) as pool:
+        for text, passed in pool.map(play_chain, range(len(chains))):
+            print(text, end="")
+            results.extend(passed)
     if only is not None:
         return 0 if all(results) else 1
     ran = len(STORY_WALK) - sum(skipped.values())
