@@ -305,7 +305,7 @@ void GameBoard::PlaceButton(widget::Widget* button, layer::Layer* layer)
 }
 
 CVResultEnum GameBoard::MakeButton(gui::GButton*& out, const std::wstring& prefix, const wchar_t* normal,
-                                   const std::wstring& caption)
+                                   const std::wstring& caption, bool place)
 {
     const CVResultEnum r = CreateGButton(this, m_pictures->m_container, static_cast<widget::ButtonListener*>(this),
                                          &out, prefix, caption, kButtonCaptionFont, normal);
@@ -316,7 +316,12 @@ CVResultEnum GameBoard::MakeButton(gui::GButton*& out, const std::wstring& prefi
         out = nullptr;
         return r;
     }
-    PlaceButton(out, out);
+    // A button with layers of its own moves once they are added: they are placed against the
+    // button's unmoved pictures, and then move with it.
+    if (place)
+        PlaceButton(out, out);
+    else
+        AddWidget(out, nullptr);
     return CV_OK;
 }
 
@@ -343,7 +348,7 @@ CVResultEnum GameBoard::BuildInterface()
     TakeImage(m_back, L"int/back");
 
     // 3 to 5. The chest, shown once the totem has been opened.
-    if (const CVResultEnum r = MakeButton(m_chest, L"int/chest/", L"in", L""); r != CV_OK)
+    if (const CVResultEnum r = MakeButton(m_chest, L"int/chest/", L"in", L"", false); r != CV_OK)
         return Fail(3, L"the chest button's pictures", r);
     for (const auto& [name, mode] : {std::pair{L"int/chest/glow", gui::HIT_MODE_KEEP},
                                      std::pair{L"int/svaya", gui::HIT_MODE_NONE}})
@@ -354,6 +359,7 @@ CVResultEnum GameBoard::BuildInterface()
             m_chest = nullptr;
             return Fail(3, std::wstring(L"the chest's layer \"") + name + L"\"", r);
         }
+    PlaceButton(m_chest, m_chest);
     if (!(gGame && gGame->mTotemData && gGame->mTotemData->m_isOpened))
     {
         m_chest->SetVisible(false);
@@ -367,7 +373,7 @@ CVResultEnum GameBoard::BuildInterface()
         return Fail(7, L"the menu button's pictures", r);
 
     // 8. The map with its ten hover frames.
-    if (const CVResultEnum r = MakeButton(m_map, L"int/map/", L"in", L""); r != CV_OK)
+    if (const CVResultEnum r = MakeButton(m_map, L"int/map/", L"in", L"", false); r != CV_OK)
         return Fail(8, L"the map button's pictures", r);
     for (int i = 0; i < kMapFrames; ++i)
     {
@@ -376,6 +382,7 @@ CVResultEnum GameBoard::BuildInterface()
             return Fail(8, L"the map's layer \"" + name + L"\"", r);
         m_mapFrames[i]->SetVisible(false);
     }
+    PlaceButton(m_map, m_map);
     m_mapFrame = -1;
     m_mapTimer = 0.0f;
     m_mapState = MAP_IDLE;
@@ -398,10 +405,11 @@ CVResultEnum GameBoard::BuildInterface()
         return Fail(10, L"the restart button's pictures", r);
     m_restart->SetVisible(false);
     m_restart->SetAlpha(0.0f);
-    if (const CVResultEnum r = MakeButton(m_skip, L"int/skip/", L"button", L"SkipButton"); r != CV_OK)
+    if (const CVResultEnum r = MakeButton(m_skip, L"int/skip/", L"button", L"SkipButton", false); r != CV_OK)
         return Fail(11, L"the skip button's pictures", r);
     if (const CVResultEnum r = m_skip->AddLayerBehind(L"int/skip/back", gui::HIT_MODE_NONE, m_skip); r != CV_OK)
         return Fail(11, L"the skip button's back", r);
+    PlaceButton(m_skip, m_skip);
     m_skip->SetVisible(false);
     m_skip->SetAlpha(0.0f);
 

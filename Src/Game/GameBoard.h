@@ -207,7 +207,7 @@ private:
     // The button's x moves by the interface offset, the board hears it and holds it as a child.
     void PlaceButton(widget::Widget* button, layer::Layer* layer);
     CVResultEnum MakeButton(gui::GButton*& out, const std::wstring& prefix, const wchar_t* normal,
-                            const std::wstring& caption);
+                            const std::wstring& caption, bool place = true);
     void TakeImage(InterfaceImage& out, const std::wstring& name);
     void DrawImage(render::Graphics* graphics, const InterfaceImage& image) const;
     CVResultEnum Fail(int step, const std::wstring& what, CVResultEnum code);

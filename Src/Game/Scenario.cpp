@@ -48,6 +48,7 @@ void Scenario::StartGame(const std::wstring& sceneName)
 
     if (state->mPlayer->mIsGameComplete)
     {
+        CV_LOG(L"The player's game is complete: the story flow asks GameComplete");
         auto* dialog =
             new DialogYesNo(lang::Lang::Get(L"Interface", L"GameComplete"), L"", false, this, false);
         dialog->Init();

@@ -372,6 +372,19 @@ def logged_times(pattern, count):
     return check
 
 
+def logged_times_before_shot(pattern, count):
+    """As many lines match the pattern before the step's picture was taken."""
+    rx = re.compile(pattern)
+
+    def check(run, step):
+        end = next((i for i, l in enumerate(run.lines) if l.startswith(f"appkit: shot {step['shot']} ")), None)
+        if end is None:
+            return [f"no report of the shot {step['shot']}"]
+        found = sum(1 for l in run.lines[:end] if rx.search(l))
+        return [] if found == count else [f"{found} log lines match {pattern} before the shot, {count} expected"]
+    return check
+
+
 def nothing_between(first, last, pattern):
     """No line matching pattern between the first line matching first and the next matching last."""
     def check(run, step):
@@ -508,28 +521,42 @@ def progress_saved(expected):
 
 
 def question_dialog_walk(play_at):
-    """The skinned GameComplete question that Play (clicked at play_at) asks of a completed game, in
-    the completed game's run: a press while it slides in is lost, the OK button under the still pointer lights up
-    once the dialog is usable, the entry played "buttonEnter" (a disabled button sounds too) and the
-    release "buttonPress", and OK answers. Rows of the story walk: Play's needs the in-game board (issue
-    39), the question's are issue 36's."""
-    t = play_at
+    """A completed game's questions, in the completed game's run. The first Play (at play_at) finds no
+    progress loaded yet, so it resumes the last scene, where the story flow, having loaded the
+    progress, asks with two buttons whether to play again; yes goes back to the main menu. The next
+    Play asks the one-button GameComplete question: a press while it slides in is lost, the OK button
+    under the still pointer lights up and plays "buttonEnter" once the dialog is usable (the dialog
+    arrives under the pointer then), and OK answers, its release playing "buttonPress". Rows of the story
+    walk: Play's need the in-game board (issue 39), the one-button question's are issue 36's."""
+    t, again = play_at, play_at + 3.5
+    yes = "click {x:question_dialog.yes} {y:question_dialog.yes}"
     ok = "click {x:question_dialog.ok} {y:question_dialog.ok}"
-    # The progress that tells a completed game is loaded when the in-game board starts the story flow.
-    play = [(39, "Play of a completed game asks GameComplete with one button", "play", ("completed game", [
-        (t, "click {x:play} {y:play}", in_order(r"^main menu: Play$", r"^question GameComplete$")),
-        (t + 2.0, "key ctrl+q", all_of(exits_with(0), logged_times(r"^Play starts on ", 0)))]))]
+    asked = r"^main menu: Play$", r"^question GameComplete$"
+    play = [(39, stage, "play", ("completed game", steps)) for stage, steps in [
+        ("the first Play of a completed game resumes its last scene, where the story flow asks with two buttons", [
+            (t, "click {x:play} {y:play}",
+             in_order(r"^main menu: Play$", r'^Play starts on "jungle_03_fin"$',
+                      r"^The player's game is complete: the story flow asks GameComplete$",
+                      r"^question dialog: asked$")),
+            (t + 1.0, "shot {shot}", shot_of(view_of("question_dialog", "normal")))]),
+        ("yes to the story flow's question goes back to the main menu", [
+            (t + 1.6, yes, in_order(r"^The player's game is complete", ANSWERED + "yes$", r"^main menu: shown$"))]),
+        ("the next Play asks GameComplete with one button and starts nothing", [
+            (again, "click {x:play} {y:play}", in_order(r"^main menu: shown$", *asked)),
+            (again + 2.0, "key ctrl+q", all_of(exits_with(0), logged_times(r"^Play starts on ", 1)))])]]
     sound = r"sound play data\.dat/sound/"
+    mark = rf"^appkit: t={again + 0.2:.3f}".replace(".", r"\.", 1)
     return play + [
         (36, stage, "play", ("completed game", [(time, command, check)])) for stage, time, command, check in [
-            ("a press on OK while the question slides in is lost", t + 0.1, ok, None),
-            ("a mark after the lost press", t + 0.2, "report", None),
-            ("OK under the still pointer is lit once the question is usable", t + 1.0, "shot {shot}",
+            ("a press on OK while the question slides in is lost", again + 0.1, ok, None),
+            ("nothing answered it before a mark after the lost press", again + 0.2, "report",
+             nothing_between(asked[1], mark, ANSWERED)),
+            ("OK under the still pointer is lit once the question is usable", again + 1.0, "shot {shot}",
              shot_of(view_of("question_dialog", "ok_over"))),
-            ("OK answers after the mark, with buttonEnter before and buttonPress after it", t + 1.2, ok,
-             in_order(r"^question dialog: asked$", f"^{sound}buttonEnter\\.ogg$",
-                      rf"^appkit: t={t + 0.2:.3f}".replace(".", r"\.", 1), f"^{sound}buttonPress\\.ogg$",
-                      r"^question dialog: answered yes$")),
+            # The button clicks its listener before it plays its release sound.
+            ("OK answers after the mark, with buttonEnter before and buttonPress after it", again + 1.2, ok,
+             in_order(*asked, r"^question dialog: asked$", mark, f"^{sound}buttonEnter\\.ogg$",
+                      ANSWERED + "yes$", f"^{sound}buttonPress\\.ogg$")),
         ]]
 
 
@@ -1353,11 +1380,14 @@ def command_closeups(args):
 # list of steps (time, script command, check) as in RUNS, clicks at layout points ("{x:cabin_2048/chest}"
 # is the chest's point in the start scene), played in one run of the game with the other "play" rows
 # of the same run name (a run's rows in table order). Rows of issues not in BUILT are skipped and
-# counted; the issue that builds them adds its number.
+# counted; the issue that builds them adds its number. A "play" row also runs when its run is in
+# CALIBRATED_RUNS: played against the real game and passing, whatever issue the row came with.
 
 BUILT = {18, 21, 23, 24, 25, 26, 31, 37}
-# Runs whose rows were played against the real game and pass: they run whatever their issue.
-CALIBRATED_RUNS = {"the journal", "the totem ceremony"}
+CALIBRATED_RUNS = {"beach without the lamp", "the beach's panel and map", "nine in the pool", "quit mid-wait",
+                   "quit mid-wait restart", "tutorial skipped", "completed game", "LANG=de", "LANG=fr",
+                   "the locked telescope", "the key into the first free cell", "story", "cabin to the beach",
+                   "the beach's path", "the journal", "the totem ceremony"}
 
 STORY_SCENES = ["cabin_2048", "cabin_hog_03_final", "beach_right_side", "viewing_platform_final",
                 "pir_hotel_final", "jungle_03_fin"]
@@ -1398,11 +1428,34 @@ def stored_as_sample(sample, section, key):
     return check
 
 
+def use_from_pool(at, slot, target, check):
+    """Steps that take an item from the pool and use it: the pointer over the panel first (so that it
+    stands shown), a press on the item's cell picks it up, a press on the target uses it."""
+    point = lambda name: f"{{x:{name}}} {{y:{name}}}"  # noqa: E731
+    return [(at - 0.5, f"move {point(slot)}", None)] + carry(at, slot, target, check)
+
+
+def carry(at, start, end, check):
+    """Steps that pick up what lies at one layout point with a press and put it on another with a second."""
+    point = lambda name: f"{{x:{name}}} {{y:{name}}}"  # noqa: E731
+    return [(at, f"click {point(start)}", None), (at + 0.2, f"move {point(end)}", None),
+            (at + 0.4, f"click {point(end)}", check)]
+
+
 def drag(at, start, end, check):
     """Steps that press at one layout point, move to another and let go there."""
     point = lambda name: f"{{x:{name}}} {{y:{name}}}"  # noqa: E731
     return [(at, f"down {point(start)}", None), (at + 0.2, f"move {point(end)}", None),
             (at + 0.4, f"up {point(end)}", check)]
+
+
+def use_from_pool(at, cell, target, check):
+    """Steps that take an item out of the pool and use it: a press on its cell picks it up, it follows
+    the pointer to the target, and a press there uses it (the panel should show under the pointer
+    first)."""
+    point = lambda name: f"{{x:{name}}} {{y:{name}}}"  # noqa: E731
+    return [(at, f"click {point(cell)}", None), (at + 0.3, f"move {point(target)}", None),
+            (at + 0.6, f"click {point(target)}", check)]
 
 
 # The board's buttons with a caption over the middle of their picture.
@@ -1437,28 +1490,35 @@ def shot_of_scene(scene, rects):
                                    "rects": {n: layout["scenes"][scene]["rects"][n] for n in rects}})
 
 
+def some_pixel(run, step, size, rect, test, what):
+    """Problems unless some pixel of the rectangle (logical units of a screen of that size) in the
+    step's picture passes the test; the rest of the window is not looked at."""
+    index = next((i for i, l in enumerate(run.lines) if l.startswith(f"appkit: shot {step['shot']} ")), None)
+    if index is None:
+        return [f"no report of the shot {step['shot']}"]
+    picture = run.layout_before(index)
+    if picture is None:
+        return ["no screen layout logged before the shot"]
+    width, height, px_step, rows = read_png(step["shot"])
+    lw, lh = size
+    px, py, pw, ph = picture
+    rx, ry, rw, rh = rect
+    for y in range(max(0, py + round(ry * ph / lh)), min(height, py + round((ry + rh) * ph / lh))):
+        for x in range(max(0, px + round(rx * pw / lw)), min(width, px + round((rx + rw) * pw / lw))):
+            if test(rows[y][x * px_step:x * px_step + 3]):
+                return []
+    return [f"no {what} pixel in {list(rect)}"]
+
+
 def shot_shows_hue(screen, rect_of, hue):
     """Some pixel of the rectangle (logical units) in the step's picture is of the hue: green where
-    the other two channels lie well below the first; the rest of the window is not looked at."""
+    the other two channels lie well below the first."""
     channel = {"red": 0, "green": 1, "blue": 2}[hue]
 
     def check(run, step):
-        index = next((i for i, l in enumerate(run.lines) if l.startswith(f"appkit: shot {step['shot']} ")), None)
-        if index is None:
-            return [f"no report of the shot {step['shot']}"]
-        picture = run.layout_before(index)
-        if picture is None:
-            return ["no screen layout logged before the shot"]
-        width, height, px_step, rows = read_png(step["shot"])
-        lw, lh = step["layout"]["screens"][screen]["size"]
-        px, py, pw, ph = picture
-        rx, ry, rw, rh = rect_of(step["layout"]["screens"][screen])
-        for y in range(max(0, py + round(ry * ph / lh)), min(height, py + round((ry + rh) * ph / lh))):
-            for x in range(max(0, px + round(rx * pw / lw)), min(width, px + round((rx + rw) * pw / lw))):
-                c = rows[y][x * px_step:x * px_step + 3]
-                if all(c[channel] > c[i] + 100 for i in range(3) if i != channel):
-                    return []
-        return [f"no {hue} pixel in {[rx, ry, rw, rh]}"]
+        s = step["layout"]["screens"][screen]
+        return some_pixel(run, step, s["size"], rect_of(s),
+                          lambda c: all(c[channel] > c[i] + 100 for i in range(3) if i != channel), hue)
     return check
 
 
@@ -1466,8 +1526,9 @@ def tutorial_walk():
     """The tutorial and the keeper's talk as a new player meets them: in the story run, yes to the start
     question, a wrong item refused, each step's box where the layout puts it, the chest's close-up kept
     open at the second step and the steps stored once done; a second new player ticks skip at the first
-    box and plays on freely; at the pier the keeper's window fades in, lights the line under the pointer
-    and runs the chosen theme's group once, and its state is in the store. Rows of issue 42."""
+    box and plays on freely; at the pier (the story's run from the pier) the keeper's window fades in,
+    lights the line under the pointer and runs the chosen theme's group once, and its state is in the
+    store. Rows of issue 42."""
     def click(point):
         return f"click {{x:{point}}} {{y:{point}}}"
     answered = r"^yes/no question: answered yes$"
@@ -1477,30 +1538,36 @@ def tutorial_walk():
          logged(answered)),
         ("the first box stands around its centre beside the chest, the skip box unticked", 2.1, "shot {shot}",
          shot_of(view_of("tutorial_box", "chest"))),
-        ("a click on another item does nothing while the tutorial asks for the chest", 2.2,
+        ("a click on another item does nothing while the tutorial asks for the chest", 2.3,
          click("cabin_2048/floor"),
          nothing_between(answered, r"^action start cabin_2048 chest\.normal_OnClick$",
                          r"^action start cabin_2048 floor\.normal_OnClick$")),
-        ("the chest's click brings the key's box over its close-up", 2.8, "shot {shot}",
+        ("the chest's click brings the key's box over its faded-in close-up", 3.3, "shot {shot}",
          shot_of(view_of("tutorial_box", "key_closeup"))),
-        ("the close-up stays open while the tutorial waits at its second step", 3.2,
+        ("the close-up stays open while the tutorial waits at its second step", 3.5,
          click("tutorial_box.chest_close"), None),
-        ("the close-up and the key's box are still there", 3.3, "shot {shot}",
+        ("the close-up and the key's box are still there", 3.65, "shot {shot}",
          shot_of(view_of("tutorial_box", "key_closeup"))),
-        ("the keeper's window fades in with its frame", 21.82, "shot {shot}", shot_of(view_of("dialogue", "keeper"))),
-        ("the line under the pointer is green, 25 px under the enabled ask_way", 21.76,
+        ("the finished tutorial is in the store", None, None,
+         stored_matches("Main", "CurTutor", r".*cabin_2048,3(,.*)?")),
+    ]
+    # At the pier, in the story's run from the pier: the amulet used on the keeper at 7.4 s opens the
+    # window, which fades in over half a second. The chosen theme's group closes the window; a second
+    # choice while it fades out only shows the text again.
+    keeper = [
+        ("the keeper's window fades in with its frame", 8.2, "shot {shot}", shot_of(view_of("dialogue", "keeper"))),
+        ("the line under the pointer is green, 25 px under the enabled ask_way", 8.3,
          "move {x:dialogue.keeper_weather} {y:dialogue.keeper_weather}", None),
-        ("the weather line is lit", 21.86, "shot {shot}",
+        ("the weather line is lit", 8.6, "shot {shot}",
          shot_shows_hue("dialogue", lambda s: s["keeper"]["lines"]["weather"], "green")),
-        ("choosing ask_way runs its group", 21.9, click("dialogue.keeper_ask_way"),
+        ("choosing ask_way runs its group", 8.8, click("dialogue.keeper_ask_way"),
          action_started("pir_hotel_final", ask_way)),
-        ("choosing it again shows its text and runs nothing more", 21.95, click("dialogue.keeper_ask_way"),
+        ("choosing it again shows its text and runs nothing more", 8.95, click("dialogue.keeper_ask_way"),
          logged_times(rf"^action start pir_hotel_final {ask_way}$", 1)),
-        ("the finished tutorial and the keeper's talk are in the store", None, None, all_of(
-            stored_matches("Main", "CurTutor", r".*cabin_2048,3(,.*)?"),
-            stored_matches("Scenes", "pir_hotel_final",
-                           r'(?s).*<Dialog id="keeper" start_text="keeper_start2" activ_theme="0">\s*'
-                           r'<Theme id="ask_way" enable="1" complete="1" />.*'))),
+        ("the keeper's talk is in the store", None, None,
+         stored_matches("Scenes", "pir_hotel_final",
+                        r'(?s).*<Dialog id="keeper" start_text="keeper_start2" activ_theme="0">\s*'
+                        r'<Theme id="ask_way" enable="1" complete="1" />.*')),
     ]
     skip = [
         ("Play asks a second new player's name", 0.5, click("play"), None),
@@ -1511,14 +1578,17 @@ def tutorial_walk():
         ("the chest passes the step and the ticked box ends the cabin's tutorial", 2.5, click("cabin_2048/chest"),
          action_done("cabin_2048", "chest.normal_OnClick")),
         ("the close-up closes again", 3.0, click("tutorial_box.chest_close"), None),
-        ("a click the tutorial did not ask for goes through", 3.5, click("cabin_2048/floor"),
+        # Once the close-up has faded out (half a second).
+        ("a click the tutorial did not ask for goes through", 4.0, click("cabin_2048/floor"),
          action_started("cabin_2048", "floor.normal_OnClick")),
-        ("the cabin's tutorial is stored as done", 4.0, "key ctrl+q",
+        ("the cabin's tutorial is stored as done", 4.5, "key ctrl+q",
          progress_saved({("Main", "CurTutor"): ",cabin_2048,3", ("Main", "IsTutorialStarted"): "1"})),
     ]
     def after_menu(t):
         return None if t is None else at(t)
     return [(42, stage, "play", ("story", [(after_menu(t), command, check)])) for stage, t, command, check in story] + \
+           [(42, stage, "play", ("story from the pier", [(after_menu(t), command, check)]))
+            for stage, t, command, check in keeper] + \
            [(42, stage, "play", ("tutorial skipped", [(after_menu(t), command, check)]))
             for stage, t, command, check in skip]
 
@@ -1550,20 +1620,69 @@ def flight_shot(scene, item, after_linger):
     return shot_of(pick)
 
 
-def map_shot(names):
-    """The step's picture against the map layout's named rectangles."""
-    return shot_of(lambda layout: {"size": layout["logical_size"],
-                                   "rects": {n: layout["screens"]["map"]["rects"][n] for n in names}})
+def location_strip(rect):
+    """The part of a map location that neither its hidden-object marker (burning 20 px inside its
+    top-left corner) nor its gear (drawn from 59 px inside its bottom-right corner) covers: a strip
+    along its top, right of the marker."""
+    x, y, w, h = rect
+    return [x + 50, y + 2, w - 56, 20]
+
+
+def map_shot(names, greys=()):
+    """The step's picture against the map layout's named rectangles, a location by its strip left
+    free by marker and gear, and the named locations still to come by their grey picture."""
+    def pick(layout):
+        rects = layout["screens"]["map"]["rects"]
+        out = {n: dict(rects[n], rect=location_strip(rects[n]["rect"])) if "chapter" in rects[n] else rects[n]
+               for n in names}
+        out.update({f"{n} grey": {"rect": rects[n]["rect"], "colour": rects[n]["grey"]} for n in greys})
+        return {"size": layout["logical_size"], "rects": out}
+    return shot_of(pick)
 
 
 def map_notice_shot(layout):
-    """The map over the start scene: its back where the locations would be, no button on them."""
+    """The map over the start scene: its back where the locations would be, no button on them, and the
+    notice's text below the back's middle."""
     back = layout["screens"]["map"]["back"]
     colour = [225, 205, 160]
-    rects = {name: {"rect": r["rect"], "colour": colour}
+    rects = {name: {"rect": location_strip(r["rect"]), "colour": colour}
              for name, r in layout["screens"]["map"]["rects"].items() if r.get("chapter") == 1}
     rects["back"] = {"rect": [back[0] + 8, back[1] + 60, 60, 40], "colour": colour}
+    nx, ny = layout["screens"]["map"]["points"]["notice"]
+    rects["notice"] = {"rect": [nx - 30, ny + 4, 60, 14], "colour": "not uniform"}
     return {"size": layout["logical_size"], "rects": rects}
+
+
+def lingering_mark(layout, scene, item):
+    """An item's mark where its flight into the pool lingers: its picture moved by half its size."""
+    mark = layout["scenes"][scene]["rects"][item]
+    x, y, w, h = mark["rect"]
+    # The mark lies 4 px inside the picture on every side.
+    return {"rect": [x + (w + 8) // 2, y + (h + 8) // 2, w, h], "colour": mark["colour"]}
+
+
+def hog_spotlight_shot(dark):
+    """The hidden-object scene's items far from the list panel's place: while the panel flies in the
+    spotlight's shade (black at 0.75) lies over them, after its three seconds they show plain."""
+    def pick(layout):
+        scene = layout["scenes"]["cabin_hog_03_final"]
+        shade = 0.25 if dark else 1.0
+        return {"size": layout["logical_size"],
+                "rects": {n: {"rect": scene["rects"][n]["rect"], "colour": [round(c * shade) for c in scene["rects"][n]["colour"]]}
+                          for n in ("lens", "bottle")}}
+    return shot_of(pick)
+
+
+def banner_shot(layout):
+    """The message banner over the start scene: its shade beside the text, where no letter is."""
+    banner = layout["board"]["banner"]
+    return {"size": layout["logical_size"], "rects": {"banner": {"rect": banner["rect"], "colour": banner["colour"]}}}
+
+
+def shot_shows_colour(rect_of, colour):
+    """Some pixel of the rectangle (logical units, from the layout) in the step's picture is of the colour."""
+    return lambda run, step: some_pixel(run, step, step["layout"]["logical_size"], rect_of(step["layout"]),
+                                        lambda c: near(c, colour), str(list(colour)))
 
 
 def panel_shot(lowered, scene_colour=(210, 190, 140)):
@@ -1571,9 +1690,10 @@ def panel_shot(lowered, scene_colour=(210, 190, 140)):
     scene (by default the beach's sand) shows there."""
     def pick(layout):
         x, y, w, h = layout["pool"]["back"]["rect"]
-        # Below the cells' row: only the back shows there.
+        cx, cy, cw, ch = layout["pool"]["cell"]["rect"]
+        # Below the cells' row (the frame runs along the panel's top edge): only the back shows there.
         return {"size": layout["logical_size"],
-                "rects": {"panel back": {"rect": [x + 80, y + 2, 40, 6],
+                "rects": {"panel back": {"rect": [x + 80, cy + ch + 2, 40, y + h - cy - ch - 4],
                                          "colour": list(scene_colour) if lowered else layout["pool"]["back"]["colour"]}}}
     return shot_of(pick)
 
@@ -1722,6 +1842,41 @@ def book_walk():
            [(43, stage, "play", ("the totem ceremony", [(at(t), command, check)])) for stage, t, command, check in totem]
 
 
+def pool_shot(names):
+    """The step's picture against named rectangles of the pool panel as the row lays out nine places
+    (hovered 1.0, neighbours 0.92, the others 0.85 of a 60 px cell, 4 px apart; an entry fitted to
+    the cell less 20 px): the first cell hovered with the row unpanned, and the last one hovered with
+    the row panned fully left, the pointer on the sixth cell's place."""
+    def pick(layout):
+        hog = layout["scenes"]["cabin_hog_03_final"]["rects"]
+        amulet = layout["scenes"]["pir_hotel_final"]["rects"]["amulet"]
+        rects = {
+            # The shell's 60 x 50 picture fitted at full size: 40 px wide from x 300; the other
+            # scale would make it 34 px wide. Below the tooltip's box.
+            "hovered shell": {"rect": [302, 721, 36, 13], "colour": hog["shell"]["colour"]},
+            # The tooltip's text starts 13 px right of the pointer, over the cells between the shell
+            # and the coin.
+            "shell's name": {"rect": [342, 702, 18, 12], "colour": "not uniform"},
+            # The amulet's 40 px picture at full size (y 700 to 740; 703 to 737 at the other scale) in
+            # the last place, whose left edge the pan has brought to x 610; left of the tooltip's box.
+            "amulet hovered at the right end": {"rect": [622, 701, 22, 38], "colour": amulet["colour"]},
+        }
+        return {"size": layout["logical_size"], "rects": {n: rects[n] for n in names}}
+    return shot_of(pick)
+
+
+def tooltip_shot(slot, shown):
+    """The step's picture where the tooltip writes the name of the entry under the pointer on a cell
+    of the unpanned row (its text starts 13 px right of the pointer, the line above it): text when
+    shown, else the bare cell."""
+    def pick(layout):
+        x, y = layout["pool"]["points"][slot]
+        colour = "not uniform" if shown else layout["pool"]["cell"]["colour"]
+        return {"size": layout["logical_size"],
+                "rects": {f"tooltip over {slot}": {"rect": [x + 14, y - 18, 14, 12], "colour": colour}}}
+    return shot_of(pick)
+
+
 # Run name -> (extra environment, the player store it starts with: None for none, "after:<run>" for
 # the one that run left, else a sample player file of the demo's profiles/).
 STORY_RUNS = {
@@ -1731,8 +1886,11 @@ STORY_RUNS = {
     "chapter 3": ({"CORVANE_TRACE_SOUND": "1"}, "chapter3"),
     "five players": ({}, "five_players"),
     "completed game": ({"CORVANE_TRACE_SOUND": "1"}, "complete"),
-    "story restart": ({"CORVANE_TRACE_SOUND": "1"}, "after:story"),
+    "story from the beach": ({"CORVANE_TRACE_SOUND": "1"}, "beach"),
+    "story from the pier": ({"CORVANE_TRACE_SOUND": "1"}, "after:story from the beach"),
+    "story restart": ({"CORVANE_TRACE_SOUND": "1"}, "after:story from the pier"),
     "cabin to the beach": ({"CORVANE_TRACE_SOUND": "1"}, None),
+    "the beach's path": ({}, "after:story"),
     "beach without the lamp": ({}, "six_players"),
     "the beach's panel and map": ({}, "six_players"),
     "quit mid-wait": ({}, None),
@@ -1740,6 +1898,9 @@ STORY_RUNS = {
     "LANG=de": ({"LANG": "de_DE.UTF-8"}, None),
     "LANG=fr": ({"LANG": "fr_FR.UTF-8"}, None),
     "tutorial skipped": ({}, None),
+    "the locked telescope": ({}, "platform"),
+    "nine in the pool": ({}, "nine_in_pool"),
+    "the key into the first free cell": ({}, "two_in_pool"),
     "the journal": ({}, "journal"),
     "the totem ceremony": ({"CORVANE_TRACE_SOUND": "1"}, "totem"),
 }
@@ -1762,41 +1923,77 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
     (39, "the cabin shows its chest, door and shelf", "play", ("story", [
         (at(2.0), "shot {shot}", shot_of_scene("cabin_2048", ["chest", "door", "shelf"]))])),
     (39, "the board's buttons show 164 px left of their pictures, the cabin entered once", "play", ("story", [
-        (at(2.1), "shot {shot}", all_of(shot_of_board(["journal", "menu", "map"]),
-                                        logged_times(r"^action start cabin_2048 OnEnter$", 1)))])),
-    (39, "hovering the map button plays its hover frames", "play", ("story", [
-        (at(2.2), "move {x:board/map} {y:board/map}", None),
-        (at(2.25), "shot {shot}", shot_of_map_frame(0))])),
+        (at(2.2), "shot {shot}", all_of(shot_of_board(["journal", "menu", "map"]),
+                                        logged_times_before_shot(r"^action start cabin_2048 OnEnter$", 1)))])),
+    # The tutorial lets a click or a use through only when it is its step's: the chest, the key in
+    # the close-up, then the key from the pool on the door. Its rows are tutorial_walk()'s.
     (40, "the chest opens its close-up", "play", ("story", [
         (at(2.5), "click {x:cabin_2048/chest} {y:cabin_2048/chest}", action_done("cabin_2048", "chest.normal_OnClick"))])),
     (42, "the tutorial refuses the door while it asks for the key", "play", ("story", [
-        (at(3.0), "click {x:cabin_2048/door} {y:cabin_2048/door}",
+        (at(3.8), "click {x:cabin_2048/door} {y:cabin_2048/door}",
          nothing_between(r"^action done cabin_2048 chest\.normal_OnClick$", r"^action start cabin_2048 key\.",
                          r"^action start cabin_2048 door\.closed_OnClick$"))])),
     (38, "the key goes to the pool with journal record 1", "play", ("story", [
-        (at(3.5), "click {x:cabin_2048/key} {y:cabin_2048/key}", action_done("cabin_2048", "key.normal_OnClick"))])),
+        (at(4.2), "click {x:cabin_2048/key} {y:cabin_2048/key}", action_done("cabin_2048", "key.normal_OnClick"))])),
     (41, "the key lingers, then flies along its curve into the pool", "play", ("story", [
-        (at(3.5 + 0.3 + 0.25), "shot {shot}", flight_shot("cabin_2048", "key", 0.25))])),
+        (at(4.2 + 0.3 + 0.25), "shot {shot}", flight_shot("cabin_2048", "key", 0.25))])),
+    # The panel shows under the pointer before the key is taken out of it.
+    (41, "the key from the pool opens the door", "play", ("story", [
+        (at(5.8), "move {x:pool/slot1} {y:pool/slot1}", None)] +
+        use_from_pool(at(6.6), "pool/slot1", "cabin_2048/door", action_done("cabin_2048", "key.pool_OnUse01")))),
     (38, "the creaking floor's click ends once its random wait and its end group are over", "play", ("story", [
-        (at(5.6), "click {x:cabin_2048/floor} {y:cabin_2048/floor}",
+        (at(10.6), "click {x:cabin_2048/floor} {y:cabin_2048/floor}",
          all_of(in_order(r"^action start cabin_2048 floor\.normal_OnClick$", r"^action done cabin_2048 floor\.normal_OnClick$"),
                 logged(r"^action done cabin_2048 OnEnter$")))])),
-    (41, "the key from the pool opens the door", "play", ("story",
-        drag(at(5.0), "pool/slot1", "cabin_2048/door", action_done("cabin_2048", "key.pool_OnUse01")))),
+    (39, "hovering the map button plays its hover frames", "play", ("story", [
+        (at(7.6), "move {x:board/map} {y:board/map}", None),
+        (at(7.65), "shot {shot}", shot_of_map_frame(0))])),
     (28, "the sparkle leads into the hidden-object list", "play", ("story", [
-        (at(6.0), "click {x:cabin_2048/sparkle} {y:cabin_2048/sparkle}",
+        (at(11.0), "click {x:cabin_2048/sparkle} {y:cabin_2048/sparkle}",
          action_started("cabin_hog_03_final", "OnEnter"))])),
+    (40, "the list's panel flies in: for three seconds the scene is dark but round the panel's place", "play",
+     ("story", [(at(12.5), "shot {shot}", hog_spotlight_shot(True)),
+                (at(14.3), "shot {shot}", hog_spotlight_shot(False))])),
     (28, "the six finds complete the list and the lamp goes to the pool", "play", ("story", [
-        (at(7.0 + 0.3 * i), f"click {{x:cabin_hog_03_final/{item}}} {{y:cabin_hog_03_final/{item}}}", None)
+        (at(14.5 + 0.3 * i), f"click {{x:cabin_hog_03_final/{item}}} {{y:cabin_hog_03_final/{item}}}", None)
         for i, item in enumerate(["shell", "coin", "feather", "bottle", "rope1", "rope2", "lens"])] + [
-        (at(10.0), "report", action_done("cabin_hog_03_final", "cabin_hog_03_final_list1_OnCompleteRomashka"))])),
+        (at(19.2), "report", action_done("cabin_hog_03_final", "cabin_hog_03_final_list1_OnCompleteRomashka"))])),
+    # A flight starts from the item's place moved by half its size, and lingers there.
     (41, "a find lingers a second at its place with its list name", "play", ("story", [
-        (at(7.5), "shot {shot}", shot_of_scene("cabin_hog_03_final", ["shell"]))])),
+        (at(15.0), "shot {shot}", shot_of(lambda layout: {"size": layout["logical_size"], "rects": {
+            "shell lingering": lingering_mark(layout, "cabin_hog_03_final", "shell")}}))])),
+    # A hidden-object scene sends the lamp in its "pool" state, which is the lit picture.
     (41, "the lamp flies into the pool lit, in its fly state", "play", ("story", [
-        (at(10.9), "shot {shot}", shot_of(lambda layout: {"size": layout["logical_size"], "rects": {
+        (at(19.1), "shot {shot}", shot_of(lambda layout: {"size": layout["logical_size"], "rects": {
             "lamp_fly": {"rect": [934, 649, 20, 20], "colour": [255, 230, 120]}}}))])),
     (40, "the open door leads to the beach", "play", ("story", [
-        (at(12.0), "click {x:cabin_2048/door} {y:cabin_2048/door}", action_started("beach_right_side", "OnCompleteLoad"))])),
+        (at(22.0), "click {x:cabin_2048/door} {y:cabin_2048/door}", action_started("beach_right_side", "OnCompleteLoad"))])),
+    (39, "the beach is entered once, after its fade-in", "play", ("story", [
+        (at(23.3), "report", all_of(logged_times(r"^action start beach_right_side OnEnter$", 1),
+                                    in_order(r"^action start beach_right_side OnCompleteLoad$",
+                                             r"^action start beach_right_side OnEnter$")))])),
+    # Chapter 1, the beach.
+    (38, "the artefact goes to the pool and the totem chest appears", "play", ("story", [
+        (at(23.5), "click {x:beach_right_side/artefact} {y:beach_right_side/artefact}",
+         action_done("beach_right_side", "artefact.normal_OnClick"))])),
+    (38, "the crab's click ends after its shake and the shake's end group", "play", ("story", [
+        (at(23.8), "click {x:beach_right_side/crab} {y:beach_right_side/crab}",
+         in_order(r"^action start beach_right_side crab\.normal_OnClick$",
+                  r"^action done beach_right_side crab\.normal_OnClick$"))])),
+    # The story's player quits on the beach, where a sample player who goes on from the beach starts.
+    (40, "on the beach the store holds the lamp and the artefact in the pool and the cabin's tutorial done",
+     "play", ("story", [
+        (at(25.0), "key ctrl+q", all_of(
+            progress_saved({("Main", "LastScene"): "scene:beach_right_side", ("Main", "Progress"): "0.2",
+                            ("Main", "IsTutorialStarted"): "1"}),
+            stored_matches("Main", "CurTutor", r"(.+,)?cabin_2048,3(,.+)?"),
+            stored_matches("Pools", "1", r"(?s).*cabin_hog_03_final:lamp.*"),
+            stored_matches("Pools", "1", r"(?s).*beach_right_side:artefact.*")))])),
+    # Played on from that store: the path, which leaves the beach.
+    (40, "with the lamp in the pool the path leads on", "play", ("the beach's path", [
+        (at(1.0), "click {x:play} {y:play}", action_started("beach_right_side", "OnCompleteLoad")),
+        (at(2.0), "click {x:beach_right_side/path} {y:beach_right_side/path}",
+         action_done("beach_right_side", "path.normal_OnClick"))])),
     # The cabin's actions one by one, in a run that leaves for the beach and quits there, so that the
     # store holds what the cabin saved.
     (40, "the cabin's welcome group starts and ends, its creak played from the random pair", "play",
@@ -1808,20 +2005,28 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
           logged(r"^yes/no question: answered no$")),
          (at(4.8), "report", all_of(in_order(r"^action start cabin_2048 OnEnter$", r"^action done cabin_2048 OnEnter$"),
                                 logged(r"^sound play data\.dat/sound/creak_[12]\.ogg$")))])),
+    (40, "the welcome shows in the banner across the top, its text white on the shade", "play",
+     ("cabin to the beach", [
+         (at(2.4), "shot {shot}", all_of(shot_of(banner_shot),
+                                         shot_shows_colour(lambda layout: layout["board"]["banner"]["text"],
+                                                           (255, 255, 255))))])),
+    # The close-up fades in for about half a second.
     (40, "the chest's close-up opens over the scene with the key in it, and closes behind the taken key", "play",
      ("cabin to the beach", [
          (at(5.0), "click {x:cabin_2048/chest} {y:cabin_2048/chest}", action_done("cabin_2048", "chest.normal_OnClick")),
-         (at(5.5), "shot {shot}", shot_of_scene("cabin_2048", ["key"])),
+         (at(5.8), "shot {shot}", shot_of_scene("cabin_2048", ["key"])),
          (at(6.0), "click {x:cabin_2048/key} {y:cabin_2048/key}",
-          in_order(r"^action start cabin_2048 key\.normal_OnClick$", r"^action done cabin_2048 key\.normal_OnClick$",
-                   r"^sound play data\.dat/sound/take_item\.ogg$")),
+          in_order(r"^action start cabin_2048 key\.normal_OnClick$", r"^sound play data\.dat/sound/take_item\.ogg$",
+                   r"^action done cabin_2048 key\.normal_OnClick$")),
          (at(7.5), "shot {shot}", shot_of_scene("cabin_2048", ["box"]))])),
-    (40, "the key from the pool opens the door with its sound", "play", ("cabin to the beach",
-        drag(at(8.0), "pool/slot1", "cabin_2048/door", all_of(
+    # The panel shows under the pointer before the key is taken out of it.
+    (40, "the key from the pool opens the door with its sound", "play", ("cabin to the beach", [
+        (at(7.7), "move {x:pool/slot1} {y:pool/slot1}", None)] +
+        use_from_pool(at(8.5), "pool/slot1", "cabin_2048/door", all_of(
             action_done("cabin_2048", "key.pool_OnUse01"), logged(r"^sound play data\.dat/sound/door_open\.ogg$"))))),
     (40, "the shelf's actions, each a kind the story has no other use for, start and end", "play",
      ("cabin to the beach", [
-         (at(9.0), "click {x:cabin_2048/shelf} {y:cabin_2048/shelf}",
+         (at(9.3), "click {x:cabin_2048/shelf} {y:cabin_2048/shelf}",
           in_order(r"^action start cabin_2048 shelf\.normal_OnClick$", r"^action done cabin_2048 shelf\.normal_OnClick$"))])),
     (40, "the door leads to the beach, where the store holds the cabin's progress, record and spots", "play",
      ("cabin to the beach", [
@@ -1832,26 +2037,15 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
              stored_matches("Notebook", "1", r"\d+,[01],[01],1,3"),
              # Medal off; spots 0 and 1 of the shelf cleared.
              stored_matches("Heart", "1", r"0,0,1,1,1")))])),
-    (39, "the beach is entered once, after its fade-in", "play", ("story", [
-        (at(12.9), "report", all_of(logged_times(r"^action start beach_right_side OnEnter$", 1),
-                                    in_order(r"^action start beach_right_side OnCompleteLoad$",
-                                             r"^action start beach_right_side OnEnter$")))])),
-    # Chapter 1, the beach.
-    (38, "the artefact goes to the pool and the totem chest appears", "play", ("story", [
-        (at(13.0), "click {x:beach_right_side/artefact} {y:beach_right_side/artefact}",
-         action_done("beach_right_side", "artefact.normal_OnClick"))])),
-    (38, "the crab's click ends after its shake and the shake's end group", "play", ("story", [
-        (at(13.3), "click {x:beach_right_side/crab} {y:beach_right_side/crab}",
-         in_order(r"^action start beach_right_side crab\.normal_OnClick$",
-                  r"^action done beach_right_side crab\.normal_OnClick$"))])),
-    (40, "with the lamp in the pool the path leads on", "play", ("story", [
-        (at(14.0), "click {x:beach_right_side/path} {y:beach_right_side/path}",
-         action_done("beach_right_side", "path.normal_OnClick"))])),
     # Dora of the six players resumes on the beach without the lamp.
     (40, "without the lamp the path is too dark", "play", ("beach without the lamp", [
         (at(1.0), "click {x:play} {y:play}", action_started("beach_right_side", "OnCompleteLoad")),
         (at(2.0), "click {x:beach_right_side/path} {y:beach_right_side/path}",
-         action_started("beach_right_side", "path.normal_OnClick_00_else")),
+         all_of(action_done("beach_right_side", "path.normal_OnClick"),
+                logged_times(r"^action start viewing_platform_final ", 0))),
+        # The bubble's text slides down over the sea at the top.
+        (at(2.3), "shot {shot}", shot_of(lambda layout: {"size": layout["logical_size"], "rects": {
+            "too_dark bubble": {"rect": [440, 6, 140, 14], "colour": "not uniform"}}})),
         (at(3.0), "key ctrl+q", progress_saved({("Main", "LastScene"): "scene:beach_right_side"}))])),
     # Dora's panel slides away 4 s after the pointer leaves and comes back on a hover; her map shows the
     # open beach with its gear, the grey place still to come, and takes her back to the cabin, whose map
@@ -1869,10 +2063,9 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
     (41, "the beach's map shows the open places, the grey one and the beach's gear", "play",
      ("the beach's panel and map", [
         (at(8.5), "click {x:board/map} {y:board/map}", None),
-        (at(9.4), "shot {shot}", map_shot(["cabin_2048", "beach_right_side", "beach_right_side.gear"])),
-        (at(9.4), "shot {shot}", shot_of(lambda layout: {"size": layout["logical_size"], "rects": {
-            "chapter_1_3": {"rect": layout["screens"]["map"]["rects"]["chapter_1_3"]["rect"],
-                            "colour": layout["screens"]["map"]["rects"]["chapter_1_3"]["grey"]}}}))])),
+        # One picture a frame: a second shot in the same frame would take the first one's place.
+        (at(9.4), "shot {shot}", map_shot(["cabin_2048", "beach_right_side", "beach_right_side.gear"],
+                                          greys=["chapter_1_3"]))])),
     (41, "a click on the cabin travels there", "play", ("the beach's panel and map", [
         (at(9.6), "click {x:map.cabin_2048} {y:map.cabin_2048}", action_started("cabin_2048", "OnEnter"))])),
     (41, "the cabin's map shows the notice and closes", "play", ("the beach's panel and map", [
@@ -1880,6 +2073,31 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
         (at(12.4), "shot {shot}", shot_of(map_notice_shot)),
         (at(12.5), "click {x:map.close} {y:map.close}", None),
         (at(13.5), "key ctrl+q", progress_saved({("Main", "LastScene"): "scene:cabin_2048"}))])),
+    # Nina's pool holds nine entries, more than the six cells: the hovered one is drawn larger than
+    # the others with its name over it, and the row pans with the pointer to the last entry.
+    (41, "with nine entries the hovered cell is larger and the tooltip shows its name", "play",
+     ("nine in the pool", [
+        (at(1.0), "click {x:play} {y:play}", action_started("beach_right_side", "OnCompleteLoad")),
+        (at(1.5), "move {x:pool/slot1} {y:pool/slot1}", None),
+        (at(2.5), "shot {shot}", pool_shot(["hovered shell", "shell's name"]))])),
+    (41, "the row pans to the ninth entry as the pointer nears the strip's right end", "play",
+     ("nine in the pool", [
+        (at(3.0), "move {x:pool/slot6} {y:pool/slot6}", None),
+        (at(4.5), "shot {shot}", pool_shot(["amulet hovered at the right end"]))])),
+    # Felix comes back to the cabin with two entries in the pool: the key he takes from the chest goes
+    # into the third place, the first free one; hovering it names the key, the fourth is still free.
+    (41, "the key goes into the first free cell", "play", ("the key into the first free cell", [
+        (at(1.0), "click {x:play} {y:play}", action_started("cabin_2048", "OnEnter")),
+        (at(2.0), "click {x:cabin_2048/chest} {y:cabin_2048/chest}", action_done("cabin_2048", "chest.normal_OnClick")),
+        (at(2.8), "click {x:cabin_2048/key} {y:cabin_2048/key}", action_done("cabin_2048", "key.normal_OnClick")),
+        (at(4.6), "move {x:pool/slot3} {y:pool/slot3}", None),
+        (at(5.4), "shot {shot}", tooltip_shot("slot3", True)),
+        (at(5.6), "move {x:pool/slot4} {y:pool/slot4}", None),
+        (at(6.4), "shot {shot}", tooltip_shot("slot4", False)),
+        (at(7.0), "key ctrl+q", stored_matches(
+            "Pools", "1", r'(?s)<Pool>\s*<PoolPlace item="pir_hotel_final:amulet" item_state="pool"\s*/>\s*'
+                          r'<PoolPlace item="beach_right_side:artefact" item_state="pool"\s*/>\s*'
+                          r'<PoolPlace item="cabin_2048:key" item_state="pool"\s*/>\s*</Pool>\s*'))])),
     # Chapter 2: the minigame is won through the skip button, which fills in 10 s of minigame, then the
     # story video plays.
     (38, "the artefact goes into pool 1 and the totem is opened", "play", ("beach without the lamp", [
@@ -1898,42 +2116,91 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
     (38, "a restart resumes the creak, which ends with its time left", "play", ("quit mid-wait restart", [
         (at(1.0), "click {x:play} {y:play}", logged(r"^action done cabin_2048 OnEnter$")),
         (at(5.0), "key ctrl+q", stored_matches("Scenes", "cabin_2048", r'(?s)(?!.*time_stay).*'))])),
-    (40, "the telescope opens its minigame", "play", ("story", [
-        (at(15.0), "click {x:viewing_platform_final/telescope} {y:viewing_platform_final/telescope}",
+    # Greta resumes on the viewing platform, where the telescope's minigame opens locked: its scene
+    # takes the close button away, a press where it would stand leaves the minigame open, and the lock
+    # is stored with the close-up's state.
+    (40, "the telescope's minigame opens locked, without its close button", "play", ("the locked telescope", [
+        (at(0.5), "click {x:play} {y:play}", logged(r'^Play starts on "viewing_platform_final"$')),
+        (at(1.5), "click {x:viewing_platform_final/telescope} {y:viewing_platform_final/telescope}",
+         action_done("viewing_platform_final", "telescope.normal_OnClick")),
+        (at(2.5), "shot {shot}", shot_of(view_of("platform_telescope", "locked")))])),
+    (40, "a press where the locked close-up's close button would stand leaves it open", "play",
+     ("the locked telescope", [
+         (at(2.6), "click {x:platform_telescope.close} {y:platform_telescope.close}", None),
+         # Well after a closing close-up would have faded out.
+         (at(3.6), "shot {shot}", shot_of(view_of("platform_telescope", "locked"))),
+         (at(4.0), "key ctrl+q", all_of(
+             progress_saved({("Main", "LastScene"): "scene:viewing_platform_final"}),
+             stored_matches("Scenes", "viewing_platform_final", r'(?s).*<Field (?=[^>]*name="telescope_mg")(?=[^>]*CloseHidden="1")[^>]*>.*')))])),
+    # The story from the beach on: Erik resumes there with what the cabin gave him (the lamp in the pool,
+    # record 1), takes the artefact and the lit path to the platform.
+    (37, "the story's player resumes on the beach and takes the artefact and the path", "play",
+     ("story from the beach", [
+         (at(1.0), "click {x:play} {y:play}", logged(r'^Play starts on "beach_right_side"$')),
+         (at(3.0), "click {x:beach_right_side/artefact} {y:beach_right_side/artefact}",
+          action_done("beach_right_side", "artefact.normal_OnClick")),
+         (at(4.5), "click {x:beach_right_side/path} {y:beach_right_side/path}",
+          action_done("beach_right_side", "path.normal_OnClick"))])),
+    # Chapter 2: the minigame is won through the skip button, which fills in 10 s of minigame, then the
+    # story video plays.
+    (40, "the telescope opens its minigame", "play", ("story from the beach", [
+        (at(6.5), "click {x:viewing_platform_final/telescope} {y:viewing_platform_final/telescope}",
          action_done("viewing_platform_final", "telescope.normal_OnClick"))])),
-    (39, "in the minigame restart shows at once, skip only after 10 s", "play", ("story", [
-        (at(16.0), "shot {shot}", shot_of_board(["restart"])),
-        (at(26.5), "shot {shot}", shot_of_board(["restart", "skip"]))])),
-    (44, "the won minigame plays the signal video with music and ambient sound silent", "play", ("story", [
-        (at(27.0), "click {x:board/skip} {y:board/skip}",
-         in_order(r"^action start viewing_platform_final telescope\.", r"^volume ambient 0$", r"^volume music 0$"))])),
-    (44, "a press on the video's skip caption ends it; its done group starts once", "play", ("story", [
-        (at(28.0), f"click {SKIP_POINT[0]} {SKIP_POINT[1]}",
-         logged_times(r"^action start viewing_platform_final \S*OnDone\S*$", 1))])),
-    (44, "the pier is entered on the map's second cluster and the volumes come back", "play", ("story", [
-        (at(29.0), "report", all_of(action_started("pir_hotel_final", "OnCompleteLoad"),
-                                 in_order(r"^volume music 0$", r"^volume ambient 0\.\d+$", r"^volume music 0\.\d+$"),
-                                 stored_matches("Main", "MapCurCluster", "2")))])),
-    # Chapter 3, the pier hotel.
-    (43, "the artefact lights the totem's sun and the amulet takes its place", "play", ("story",
-        drag(at(32.0), "pool/slot1", "pir_hotel_final/totem", action_done("beach_right_side", "artefact.pool_OnUse00")))),
-    (42, "the amulet opens the keeper's dialogue with the way", "play", ("story",
-        drag(at(33.0), "pool/slot1", "pir_hotel_final/keeper", action_done("pir_hotel_final", "amulet.pool_OnUse00")))),
-    (40, "the ladder hangs from the hook and leads to the jungle", "play", ("story",
-        drag(at(34.0), "pir_hotel_final/ladder", "pir_hotel_final/hook",
-             action_done("pir_hotel_final", "ladder.normal_OnClick_00_OnDrop")) + [
-        (at(35.0), "click {x:pir_hotel_final/ladder.hung} {y:pir_hotel_final/ladder.hung}",
+    (39, "in the minigame restart shows at once, skip only after 10 s", "play", ("story from the beach", [
+        (at(7.5), "shot {shot}", shot_of_board(["restart"])),
+        (at(17.5), "shot {shot}", shot_of_board(["restart", "skip"]))])),
+    (44, "the won minigame plays the signal video with music and ambient sound silent", "play",
+     ("story from the beach", [
+         (at(18.0), "click {x:board/skip} {y:board/skip}",
+          in_order(r"^action start viewing_platform_final telescope\.", r"^volume ambient 0$", r"^volume music 0$",
+                   r"^action start viewing_platform_final telescope_mg_OnWin$"))])),
+    # The video runs 3 s: a second in, the skip ends it and the pier shows long before its own end.
+    (44, "a press on the video's skip caption ends it; its done group starts once", "play", ("story from the beach", [
+        (at(19.0), f"click {SKIP_POINT[0]} {SKIP_POINT[1]}",
+         logged_times(r"^action start viewing_platform_final \S*OnDone\S*$", 1)),
+        (at(19.8), "shot {shot}", shot_of_scene("pir_hotel_final", ["keeper", "totem"]))])),
+    # The switch after the video saves nothing of its own: the quit at the pier stores the cluster.
+    (44, "the pier is entered on the map's second cluster and the volumes come back", "play", ("story from the beach", [
+        (at(20.5), "report", all_of(in_order(r"^action start viewing_platform_final \S*OnDone\S*$",
+                                             r"^ambient start pier$", r"^music play data\.dat/music/cluster3_1\.ogg$"),
+                                    in_order(r"^volume music 0$", r"^volume ambient 0\.\d+$", r"^volume music 0\.\d+$"))),
+        (at(21.5), "key ctrl+q", progress_saved({("Main", "LastScene"): "scene:pir_hotel_final",
+                                                  ("Main", "MapCurCluster"): "2", ("Main", "Progress"): "0.6"}))])),
+    # Chapter 3, the pier hotel, resumed after the quit there.
+    (43, "the artefact lights the totem's sun and the amulet takes its place", "play", ("story from the pier", [
+        (at(1.0), "click {x:play} {y:play}", logged(r'^Play starts on "pir_hotel_final"$'))] +
+        use_from_pool(at(3.0), "pool/slot2", "pir_hotel_final/totem",
+                      action_done("beach_right_side", "artefact.pool_OnUse00")) + [
+        (at(4.5), "click {x:pir_hotel_final/totem.lit} {y:pir_hotel_final/totem.lit}",
+         action_done("pir_hotel_final", "totem.lit_OnClick"))])),
+    (42, "the amulet opens the keeper's dialogue with the way", "play", ("story from the pier",
+        use_from_pool(at(7.0), "pool/slot2", "pir_hotel_final/keeper",
+                      action_done("pir_hotel_final", "amulet.pool_OnUse00")))),
+    # The amulet stays in hand after its use; a press where it fits nothing puts it back.
+    (40, "the ladder hangs from the hook and leads to the jungle", "play", ("story from the pier", [
+        (at(10.0), "click {x:pir_hotel_final/hook} {y:pir_hotel_final/hook}", None)] +
+        carry(at(11.0), "pir_hotel_final/ladder", "pir_hotel_final/hook",
+              action_done("pir_hotel_final", "ladder.normal_OnClick_00_OnDrop")) + [
+        (at(13.0), "click {x:pir_hotel_final/ladder.hung} {y:pir_hotel_final/ladder.hung}",
          action_started("jungle_03_fin", "OnEnter"))])),
-    # Chapter 4, the ending.
-    # The ending needs every step of the story before it.
-    (44, "the ending completes the game and the credits go back to the menu", "play", ("story", [
-        (at(42.0), "key ctrl+q", all_of(
+    # Chapter 4, the ending: 2 s after the jungle's entry the credits, which a press takes back to the menu.
+    (44, "the ending completes the game and the credits go back to the menu", "play", ("story from the pier", [
+        (at(16.5), "click 683 100", in_order(r"^action start jungle_03_fin OnEnter$", r"^about screen: ",
+                                                      r"^main menu: shown$")),
+        (at(18.0), "key ctrl+q", all_of(
             progress_saved({("Main", "IsGameComplete"): "1", ("Main", "Progress"): "1", ("Main", "Parts"): "1"}),
             # The six journal records in story order, each with its pages.
             stored_matches("Notebook", "1", r"\d+,[01],[01],1,3,2,2,3,2,4,2,5,2,6,2")))])),
+    # The first Play after the restart resumes the jungle, where the story flow finds the game complete;
+    # its yes goes back to the menu, and the next Play asks at once.
     (44, "progress survives a restart and the next Play asks GameComplete", "play", ("story restart", [
-        (at(1.0), "click {x:play} {y:play}", logged(r"^question GameComplete$")),
-        (at(3.0), "key ctrl+q", progress_saved({("Main", "LastScene"): "scene:jungle_03_fin"}))])),
+        (at(1.0), "click {x:play} {y:play}",
+         in_order(r'^Play starts on "jungle_03_fin"$', r"^The player's game is complete: the story flow asks GameComplete$")),
+        (at(2.6), "click {x:question_dialog.yes} {y:question_dialog.yes}", logged_times(r"^main menu: shown$", 2)),
+        (at(4.5), "click {x:play} {y:play}", in_order(r"^main menu: Play$", r"^main menu: shown$", r"^main menu: Play$",
+                                                     r"^question GameComplete$")),
+        (at(6.5), "key ctrl+q", progress_saved({("Main", "LastScene"): "scene:jungle_03_fin",
+                                                ("Main", "IsGameComplete"): "1"}))])),
     # Starting and resuming play. A new player quits on the start scene and resumes there.
     (37, "a new player's game is saved on the start scene", "play", ("new player", [
         (at(0.5), "click {x:play} {y:play}", None),
@@ -1961,9 +2228,9 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
                                        logged_times(r"^Play starts on ", 0)))])),
     # Languages: German texts, and French falls back to English.
     (35, "LANG=de shows the German texts", "play", ("LANG=de", [
-        (at(1.0), "key ctrl+q", logged(r"^Language: res/de_lang\.xml$"))])),
+        (at(1.0), "key ctrl+q", logged(r"^Language file res/de_lang\.xml$"))])),
     (35, "LANG=fr has no file and falls back to English", "play", ("LANG=fr", [
-        (at(1.0), "key ctrl+q", logged(r"^Language: res/en_lang\.xml$"))])),
+        (at(1.0), "key ctrl+q", logged(r"^Language file res/en_lang\.xml$"))])),
 ] + question_dialog_walk(at(1.0)) + tutorial_walk() + book_walk()
 
 
@@ -2218,7 +2485,8 @@ def command_story(args):
     for issue, stage, kind, what in STORY_WALK:
         if only is not None and (kind != "play" or what[0] not in only):
             continue
-        if issue not in BUILT and not (kind == "play" and what[0] in CALIBRATED_RUNS) and not args.every_issue:
+        calibrated = kind == "play" and what[0] in CALIBRATED_RUNS
+        if issue not in BUILT and not calibrated and not args.every_issue:
             skipped[issue] = skipped.get(issue, 0) + 1
             print(f"story: skip (issue {issue}) {stage}")
             continue

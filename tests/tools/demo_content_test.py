@@ -136,6 +136,38 @@ class Content(unittest.TestCase):
                 self.assertEqual(found, [] if problem is None else [
                     f"data.dat/scenes/jungle_03_fin.xml: state normal names the missing picture layer {problem}"])
 
+    def test_a_picture_below_its_fields_back_is_named(self):
+        import shutil
+        tree = os.path.join(WORK, "covered")
+        shutil.rmtree(tree, ignore_errors=True)
+        shutil.copytree(os.path.join(DEMO, "tree"), tree)
+        path = os.path.join(tree, "data.dat", "scenes", "cabin_2048", "layers.xml")
+        with open(path, encoding="utf-8") as f:
+            good = f.read()
+        back, key = (re.search(rf'name="chest_closeup/{n}".* ind="(\d+)"', good)[1] for n in ("back", "key"))
+        self.assertLess(int(back), int(key))
+        # The key's and the back's places exchanged: the back is drawn over the key.
+        swapped = re.sub(r'(name="chest_closeup/(back|key)".* ind=")(\d+)"',
+                         lambda m: m[1] + (key if m[2] == "back" else back) + '"', good)
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(swapped)
+        self.assertEqual(story.check_layers(story.Tree(tree), []), [
+            "data.dat/scenes/cabin_2048.xml: field chest_closeup's chest_closeup/back covers chest_closeup/key"])
+
+    def test_a_pool_action_holding_actions_outside_a_hidden_object_scene_is_named(self):
+        import types
+        held = '<ToPool new_state="pool"><Sound sound_name="take_item"/></ToPool>'
+        after = '<ToPool new_state="pool"/><Sound sound_name="take_item"/>'
+        named = ["data.dat/scenes/s.xml: ToPool holds actions that never run outside a hidden-object scene"]
+        for attrs, click, problems in (("", held, named), (' is_frog="1"', held, []), ("", after, []),
+                                       (' is_frog="0"', held, named)):
+            with self.subTest(attrs=attrs, click=click):
+                scene = story.ElementTree.fromstring(
+                    f'<Scene{attrs}><Item name="key"><State name="normal"><OnClick>{click}</OnClick></State>'
+                    '</Item></Scene>')
+                tree = types.SimpleNamespace(scenes={"s": scene})
+                self.assertEqual(story.check_tags(tree, ["ToPool", "Sound"]), problems)
+
     def test_an_action_without_what_it_needs_is_named(self):
         cases = [('<SetState item="door"/>', ["SetState without new_state"]),
                  ('<Wait time_max="2"/>', ["Wait without time or time_min"]),

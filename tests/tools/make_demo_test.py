@@ -159,6 +159,15 @@ class Generator(unittest.TestCase):
         for asset, names, by in make_demo.NAMES:
             self.assertIn(f"| {asset} | {names} | {by} |", make_demo.docs_text())
 
+    def test_no_scene_point_lies_where_the_pool_panel_takes_the_pointer(self):
+        # The panel's place takes presses and hovers even while the panel is slid away.
+        with open(os.path.join(DEMO, "layout.json")) as f:
+            layout = json.load(f)
+        px, py, pw, ph = layout["pool"]["panel"]
+        under = [f"{scene}/{name}" for scene, s in sorted(layout["scenes"].items())
+                 for name, (x, y) in sorted(s.get("points", {}).items()) if px <= x < px + pw and py <= y < py + ph]
+        self.assertEqual(under, [])
+
     def test_layer_groups_come_from_the_names(self):
         # From the bottom: a, g/b, g/h/c, g/d, e. Records bottom up, with group ends below and group
         # records above their layers.

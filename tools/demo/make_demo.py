@@ -455,7 +455,8 @@ CABIN_LAYERS = [
     ("main/_shadow", (300, 560, 420, 60), (40, 28, 20), "main", "disabled"),
     ("main/table", (380, 420, 260, 140), (120, 84, 50), "main", "none"),
     ("main/door", (700, 180, 160, 380), (96, 60, 30), "main", "none"),
-    ("chest_closeup/key", (480, 360, 60, 30), (230, 190, 60), "chest_closeup", "none"),
+    # The close-up's back lies under its key: a field draws its layers in the picture's order.
+    ("chest_closeup/back", (262, 134, 500, 500), (80, 50, 30), "chest_closeup", "brect"),
     ("main/box", (520, 430, 90, 70), (140, 100, 60), "main", "none"),
     ("main/door_over01", (690, 170, 180, 400), (250, 230, 160), "main", "ontop"),
     ("main/marker_hide", (0, 0, 16, 16), (255, 0, 255), "main", "hide"),
@@ -467,12 +468,14 @@ CABIN_LAYERS = [
     ("main/door_open", (700, 180, 160, 380), (30, 20, 10), "main", "none"),
     ("box/lid_open", (400, 250, 200, 50), (170, 130, 80), "box", "none"),
     # The story's: the chest and its close-up, the shelf of the actions the story does not need, the
-    # sparkle that leads into the hidden-object scene, the creaking floor board, the tutorial's arrow.
+    # sparkle that leads into the hidden-object scene, the creaking floor board (clear of the pool
+    # panel, whose place takes the pointer even while the panel is slid away), the tutorial's arrow.
     ("main/chest", (120, 470, 160, 110), (130, 80, 40), "main", "none"),
-    ("chest_closeup/back", (262, 134, 500, 500), (80, 50, 30), "chest_closeup", "brect"),
+    ("chest_closeup/key", (480, 360, 60, 30), (230, 190, 60), "chest_closeup", "none"),
     ("main/shelf", (300, 120, 200, 40), (110, 90, 70), "main", "none"),
-    ("main/sparkle", (560, 300, 40, 40), (250, 250, 200), "main", "none"),
-    ("main/floor", (200, 660, 300, 50), (90, 66, 44), "main", "none"),
+    # Far from the door: an open door's exit takes every press within half its diagonal of its middle.
+    ("main/sparkle", (300, 300, 40, 40), (250, 250, 200), "main", "none"),
+    ("main/floor", (200, 625, 300, 50), (90, 66, 44), "main", "none"),
     ("main/tutor_arrow_hide", (180, 420, 24, 24), (255, 0, 255), "main", "hide"),
 ]
 
@@ -506,13 +509,16 @@ CABIN_ITEMS = {
     ]),
     # The key lies in the chest; taken, it waits in the pool for the door (or the box's lid).
     "key": ("normal", "chest_closeup", [
-        # Taken, the key leaves the close-up, which closes behind it.
-        ("normal", 'image="chest_closeup/key"', '<OnClick><ToPool new_state="pool"><MsgBook record="1"/>'
-         '<Sound sound_name="take_item"/></ToPool><RemovePopupField field_name="chest_closeup"/></OnClick>',
-         [("chest_closeup/key", "image", 500, "none")], "key.normal_OnClick", []),
-        ("pool", "", '<OnUse target_item="lid" target_item_state="normal"><SetState item="lid" new_state="open"/>'
-         '</OnUse><OnUse target_item="door" target_item_state="closed"><SetState item="door" new_state="open"/>'
-         '<Sound sound_name="door_open"/><RemoveFromPool/><AddProgress/></OnUse>', [], "",
+        # Taken, the key leaves the close-up, which closes behind it. Outside a hidden-object scene
+        # ToPool runs none of its children, so the record and the sound follow it.
+        ("normal", 'image="chest_closeup/key"', '<OnClick><ToPool new_state="pool"/><MsgBook record="1"/>'
+         '<Sound sound_name="take_item"/><RemovePopupField field_name="chest_closeup"/></OnClick>',
+         [("chest_closeup/key", "image", 1700, "none")], "key.normal_OnClick", []),
+        # The pool draws the key's flight and its cell from this state's picture.
+        ("pool", 'image="chest_closeup/key"', '<OnUse target_item="lid" target_item_state="normal">'
+         '<SetState item="lid" new_state="open"/></OnUse><OnUse target_item="door" target_item_state="closed">'
+         '<SetState item="door" new_state="open"/><Sound sound_name="door_open"/><RemoveFromPool/><AddProgress/>'
+         '</OnUse>', [("chest_closeup/key", "image", 1701, "hidden")], "",
          [("cabin_2048:lid", "normal", "key.pool_OnUse00"), ("cabin_2048:door", "closed", "key.pool_OnUse01")]),
         ("off", None, None, [], "", []),
     ]),
@@ -564,7 +570,8 @@ CABIN_FIELDS = [("main", "main/", "scene"), ("box", "box/", "closeup"), ("chest_
 
 
 # The welcome, and a floor board that creaks a while after the player comes in (the same group runs
-# when the board is clicked); the tutorial's three steps: the chest, the key, the key on the door.
+# when the board is clicked); the tutorial's three steps: the chest, the key, the key on the door (a use
+# names its target as the field reports it, with the scene's name).
 CABIN_CHILDREN = [
     '<OnEnter><MsgBubble text="cabin_welcome"/><Action name="common_creak"><Wait time_min="1" time_max="3">'
     '<SoundRnd><Sound sound_name="creak_1"/><Sound sound_name="creak_2"/></SoundRnd></Wait></Action></OnEnter>',
@@ -573,7 +580,7 @@ CABIN_CHILDREN = [
     'dialog_center="main/tutor_box_chest_hide"/>'
     '<Click item_name="key" item_state="normal" lang_id="cabin_key" arrow="main/tutor_arrow_key_hide" '
     'dialog_center="main/tutor_box_key_hide"/>'
-    '<Use drag_name="key" drag_state="pool" item_name="door" item_state="closed" lang_id="cabin_door" '
+    '<Use drag_name="key" drag_state="pool" item_name="cabin_2048:door" item_state="closed" lang_id="cabin_door" '
     'arrow="main/tutor_arrow_door_hide" dialog_center="main/tutor_box_door_hide"/>'
     '</Tutorial>',
 ]
@@ -714,12 +721,26 @@ def board_rows():
     return rows
 
 
+# The board's message banner across the top of the screen: black at 0.6 over the scene, its white
+# text centred between the game's margins of 202 px; the strip beside the text lies over the start
+# scene's back.
+BANNER_SHADE = 0.6
+BANNER_MARGIN = 202
+BANNER_STRIP = (20, 6, 150, 14)
+
+
+def banner_layout():
+    back = next(c for n, _, c, *_ in CABIN_LAYERS if n == "main/bg")
+    return {"rect": list(BANNER_STRIP), "colour": [round(c * (1 - BANNER_SHADE)) for c in back],
+            "text": [BANNER_MARGIN, 2, LOGICAL_SIZE[0] - 2 * BANNER_MARGIN, 40], "text_colour": [255, 255, 255]}
+
+
 def board_layout():
     """Where the board's buttons and pictures show on the screen, for the playthrough."""
     buttons = {b: {"rect": list(r), "colour": list(c), "over": list(lighter(c)), "layer": prefix + normal}
                for b, prefix, normal, r, c in BOARD_BUTTONS}
     buttons["hint"] = {"rect": list(BOARD_HINT[0]), "colour": list(BOARD_HINT[1]), "layer": "int/hint/back"}
-    return {"offset": BOARD_OFFSET, "buttons": buttons,
+    return {"offset": BOARD_OFFSET, "buttons": buttons, "banner": banner_layout(),
             "map_frames": [{"layer": n, "colour": list(c)} for n, c in BOARD_MAP_FRAMES],
             "images": {n: {"rect": list(r), "colour": list(c)} for n, r, c in BOARD_IMAGES}}
 
@@ -860,6 +881,19 @@ def close_button_rect(field_rect):
     return [x + 2 * fx - 5 + field_rect[0] - 257, y + fy + 70 + field_rect[1] - 129, w, h]
 
 
+def locked_telescope_screen():
+    """The viewing platform's telescope minigame, whose close button its scene takes away: the lens,
+    and the close-up's back where a framed close-up's close button would stand."""
+    layers = {n: (r, c) for n, r, c in story.VIEWING_PLATFORM["layers"]}
+    back, back_colour = layers["telescope_mg/back"]
+    (lx, ly, lw, lh), lens_colour = layers["telescope_mg/lens"]
+    bx, by, bw, bh = close_button_rect(back)
+    return {"size": list(LOGICAL_SIZE), "scene": story.VIEWING_PLATFORM["name"], "field": "telescope_mg",
+            "rects": {"lens": {"rect": [lx + 2, ly + 2, lw - 4, lh - 4], "colour": list(lens_colour)},
+                      "no_close_button": {"rect": [bx + 2, by + 2, bw - 4, bh - 4], "colour": list(back_colour)}},
+            "views": {"locked": ["lens", "no_close_button"]}, "points": {"close": [bx + bw // 2, by + bh // 2]}}
+
+
 def closeup_screens():
     """The start scene as cvscene draws it: main with each item at its rectangle, and the desk open
     with its frame; each check rectangle keeps 2 px off its edges."""
@@ -891,6 +925,7 @@ def closeup_screens():
         "cabin_desk": {"size": size, "scene": "cabin_2048", "field": "desk", "frame": frame, "rects": desk,
                        "points": {"letter": [600, 280], "close": [bx + bw // 2, by + bh // 2]}},
         "cabin_cupboard": {"size": size, "scene": "cabin_2048", "field": "cupboard", "rects": cupboard, "points": {}},
+        "platform_telescope": locked_telescope_screen(),
         # A frameless field's skip button stays where the interface set puts it, moved by the margins.
         "cabin_puzzle": {"size": size, "scene": "cabin_2048", "field": "puzzle", "skip_seconds": PUZZLE_SKIP_SECONDS,
                          "points": {"skip": [CLOSE_RECT[0] + 2 * CLOSE_MARGINS[0] - 5 + CLOSE_RECT[2] // 2,
@@ -1603,6 +1638,30 @@ CHAPTER3_CABIN = ('<Scene is_blood="0" is_photo_mode="0" is_auto_photo="0" is_ci
                   'cur_dlg="">\n    <Item state="open" name="door"/>\n    <Item state="off" name="key"/>\n</Scene>\n')
 # The beach's artefact taken into the pool.
 ARTEFACT_POOL = '<Pool>\n    <PoolPlace item="beach_right_side:artefact" item_state="pool"/>\n</Pool>\n'
+# The story's player on the beach, as the game saves her there: the cabin's tutorial done, the key used
+# on the door (one progress part), the hidden-object list complete with the lamp in the pool, journal
+# record 1, the cabin and the beach open on the map. The texts are the game's own (a list item of parts
+# stores its parts' state, its own flag stays 0).
+BEACH_POOL = '<Pool>\n    <PoolPlace item="cabin_hog_03_final:lamp" item_state="pool" />\n</Pool>\n'
+BEACH_CABIN = ('<Scene is_blood="0" is_photo_mode="0" is_auto_photo="0" is_cinema_mode="0" cur_romashka="" '
+               'cur_dlg="">\n    <Item state="open" name="door" />\n    <Item state="off" name="key" />\n</Scene>\n')
+BEACH_HOG = ('<Scene is_blood="0" is_photo_mode="0" is_auto_photo="0" is_cinema_mode="0" cur_romashka="list1" '
+             'cur_dlg="">\n' + "".join(
+                 f'    <Item state="{"pool" if item == "lamp" else "off"}" name="{item}" />\n' for item in sorted(
+                     ["shell", "coin", "feather", "bottle", "rope1", "rope2", "lens", "lamp"])) +
+             '    <Romashka name="list1" done="1">\n' + "".join(
+                 f'        <RomashkaItem name="{item}" complete="1" />\n' if item else
+                 '        <RomashkaItem name="" complete="0">\n'
+                 '            <RomashkaItemPart name="rope1" complete="1" />\n'
+                 '            <RomashkaItemPart name="rope2" complete="1" />\n        </RomashkaItem>\n'
+                 for item in ["shell", "coin", "feather", "bottle", None, "lens"]) +
+             '    </Romashka>\n</Scene>\n')
+# Nine entries, more than the six cells show: the eight pictures of the hidden-object scene as they
+# lie there, then the amulet.
+NINE_POOL = "<Pool>\n" + "".join(
+    f'    <PoolPlace item="{story.HOG_SCENE}:{item}" item_state="normal"/>\n'
+    for item in ["shell", "coin", "feather", "bottle", "rope1", "rope2", "lens", "lamp"]) + \
+    '    <PoolPlace item="pir_hotel_final:amulet" item_state="pool"/>\n</Pool>\n'
 SAMPLE_PLAYERS = {
     "fresh": ("Anna", {"Anna": progress()}),
     # In chapter 3: the key used and gone, the amulet in the pool and the ladder held (a pending drag),
@@ -1637,6 +1696,16 @@ SAMPLE_PLAYERS = {
         Pools={"1": ARTEFACT_POOL},
         Scenes={"cabin_2048": CHAPTER3_CABIN},
         Heart={"1": "0"})}),
+    "beach": ("Erik", {"Erik": progress(
+        opened=("cabin_2048", "beach_right_side"),
+        main={"Progress": "0.2", "Parts": "1", "CurTutor": ",cabin_2048,3", "IsShowTutorial": "1",
+              "SkipTutorialAsk": "1", "Pools": "1", "LastScene": "scene:beach_right_side", "LastSceneRomashka": "",
+              "Totem": "0,0,0,0,0,0,0,0,0,0", "TotemOpen": "0"},
+        Levels={"TimePlayed": "95"},
+        Notebook={"1": "0,1,0,1,3"},
+        Pools={"1": BEACH_POOL},
+        Scenes={"cabin_2048": BEACH_CABIN, "cabin_hog_03_final": BEACH_HOG},
+        Heart={"1": "0"})}),
     "complete": ("Clara", {"Clara": progress(
         opened=tuple(n for _, _, n in SCENES_MAP),
         main={"Progress": "1", "Parts": "1", "IsGameComplete": "1", "IsMedalonComplete": "1",
@@ -1645,6 +1714,12 @@ SAMPLE_PLAYERS = {
         Levels={"TimePlayed": "5400"},
         Notebook={"1": "10,0,1,1,3,2,2,3,2,4,2,5,2,6,2"},
         Heart={"1": "1,3,1,4,1"})}),
+    # On the viewing platform with the telescope's minigame still to play.
+    "platform": ("Greta", {"Greta": progress(
+        opened=("cabin_2048", "beach_right_side", "viewing_platform_final"),
+        main={"Progress": "0.4", "Parts": "1", "SkipTutorialAsk": "1", "MapCurCluster": "1",
+              "LastScene": "scene:viewing_platform_final"},
+        Notebook={"1": "0,1,0,1,3,2,2"}, Heart={"1": "0,3,0"})}),
     # Five players and the placeholder as the current one (with the record a load and save of it leaves):
     # no free slot for a new player.
     "five_players": (PLACEHOLDER_PLAYER, {PLACEHOLDER_PLAYER: progress(), **{
@@ -1661,6 +1736,19 @@ SAMPLE_PLAYERS = {
         "J\u00fcrgen": progress(),
         "Zo\u00eb": progress(main={"IsExpertMode": "1"}),
     }),
+    # On the beach with nine entries in the pool.
+    "nine_in_pool": ("Nina", {"Nina": progress(
+        opened=("cabin_2048", "beach_right_side"),
+        main={"Progress": "0.2", "Parts": "1", "SkipTutorialAsk": "1", "Pools": "1",
+              "LastScene": "scene:beach_right_side"},
+        Pools={"1": NINE_POOL}, Notebook={"1": "0,0,0"}, Heart={"1": "0"})}),
+    # In the cabin, the key still in the chest, with two entries in the pool: a taken item goes into
+    # the third place.
+    "two_in_pool": ("Felix", {"Felix": progress(
+        opened=("cabin_2048",),
+        main={"SkipTutorialAsk": "1", "Pools": "1", "LastScene": "scene:cabin_2048"},
+        Pools={"1": '<Pool>\n    <PoolPlace item="pir_hotel_final:amulet" item_state="pool"/>\n'
+                    '    <PoolPlace item="beach_right_side:artefact" item_state="pool"/>\n</Pool>\n'})}),
 }
 
 

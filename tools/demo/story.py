@@ -173,6 +173,8 @@ SOUNDS_INI_EXTRA = [("buttonPress", "buttonPress.ogg")]
 
 # The story video and its subtitles.
 STORY_VIDEO = "signal"
+# Long enough that a skip a second in ends it well before its own end.
+STORY_VIDEO_SECONDS = 3
 VIDEO_SIZE = "682x384"
 # Subtitle files beside the videos: file -> lines (text id in section "Subtitles", start s, end s).
 SUBTITLES = {
@@ -278,6 +280,9 @@ TEXTS = {
         "cabin_hog_03_final:lamp_pool": "Lamp",
         "beach_right_side:artefact_pool": "Artefact",
         "pir_hotel_final:amulet_pool": "Amulet",
+        # The finds and the lamp as a sample player holds them, drawn as they lie in the scene.
+        **{f"{HOG_SCENE}:{item}_normal": item.rstrip("12").capitalize()
+           for item in ["shell", "coin", "feather", "bottle", "rope1", "rope2", "lens", "lamp"]},
     },
     "Hint": {
         "cabin_2048.main/sea": "The sea, far below the window.",
@@ -421,9 +426,11 @@ BEACH = {
     ],
     "items": [
         ("artefact", None, None, 'artefact="pir_hotel_final:amulet" artefact_num="0"', [
+            # Outside a hidden-object scene ToPool runs none of its children: the rest of the click
+            # stands beside it.
             flat_state("normal", "main/artefact",
-                       '<OnClick><ToPool new_state="pool"><ShowVisibleGroup group_name="totem"/>'
-                       '<MsgBook record="2"/><Sound sound_name="take_item"/></ToPool></OnClick>'),
+                       '<OnClick><ToPool new_state="pool"/><ShowVisibleGroup group_name="totem"/>'
+                       '<MsgBook record="2"/><Sound sound_name="take_item"/></OnClick>'),
             flat_state("pool", None,
                        '<OnUse target_item="pir_hotel_final:totem" target_item_state="normal">'
                        '<SetState item="pir_hotel_final:totem" new_state="lit"/>'
@@ -450,6 +457,8 @@ BEACH = {
     "children": [
         '<OnCompleteLoad><CheckState item1="artefact" state1="normal"><HideVisibleGroup group_name="totem"/>'
         '</CheckState></OnCompleteLoad>',
+        # Nothing to do on entering, but the group shows when the board enters the beach.
+        '<OnEnter/>',
         '<Tutorial><Click item_name="artefact" item_state="normal" lang_id="beach_artefact" '
         'arrow="main/tutor_arrow_hide" dialog_center="main/tutor_arrow_hide"/></Tutorial>',
     ],
@@ -551,11 +560,16 @@ HOG_LAYERS = [("main/bg", (0, 0, 1024, 768), (60, 50, 70))] + [
 HOG = {
     "name": HOG_SCENE, "ambient": "cabin", "attrs": f'is_frog="1" exit_scene="{START_SCENE}"',
     "layers": HOG_LAYERS,
-    "items": [(item, None, None, "", [flat_state(
-        "normal", f"main/{item}", '<OnClick><Sound sound_name="found_item"/><SetState new_state="off"/></OnClick>')])
+    # A find goes to the pool through ToPool, which marks it found in the list; it flies and lingers in
+    # its "pool" state, as does everything a hidden-object scene sends to the pool (its fly state unused).
+    "items": [(item, None, None, "", [
+        flat_state("normal", f"main/{item}",
+                   '<OnClick><ToPool new_state="off"><Sound sound_name="found_item"/></ToPool></OnClick>'),
+        flat_state("pool", f"main/{item}", "", 'no_hint="1"')])
         for _, items in HOG_FINDS for item in items] + [
-        ("lamp", None, None, "", [flat_state("normal", "main/lamp", "", 'no_hint="1"'), flat_state("pool", None),
+        ("lamp", None, None, "", [flat_state("normal", "main/lamp", "", 'no_hint="1"'),
                                   # Lit while it flies into the pool.
+                                  flat_state("pool", "main/lamp_fly", "", 'no_hint="1"'),
                                   flat_state("fly", "main/lamp_fly", "", 'no_hint="1"')])],
     "fields": [("main", "main/", 'type="scene"', "")],
     "children": [
@@ -674,6 +688,8 @@ def scene_layout(scene):
     fields = sorted((f[0], f[1]) for f in scene["fields"])
     field_of = {n: next((f for f, m in fields if n.startswith(m)), None) for n, _, _ in scene["layers"]}
     used, items, actions = set(), {}, []
+    # A picture claimed again by a later state layer is read one place higher each time.
+    claims = {}
     for item_name, _, start, _, states in scene["items"]:
         declared = {s[0] for s in states}
         start = start or ("normal" if "normal" in declared else "off")
@@ -685,7 +701,8 @@ def scene_layout(scene):
                 used.add(layer)
                 flags = name_flags(layer) + (["hidden"] if is_exit or state[0] != start else []) + \
                     (["exit"] if is_exit else [])
-                rows.append([layer, kind, index[layer] * 100, ",".join(flags) or "none"])
+                rows.append([layer, kind, index[layer] * 100 + claims.get(layer, 0), ",".join(flags) or "none"])
+                claims[layer] = claims.get(layer, 0) + 1
             click = f"{item_name}.{state[0]}_OnClick" if element.find("OnClick") is not None else ""
             uses = []
             for n, use in enumerate(element.findall("OnUse")):
@@ -744,7 +761,7 @@ def write_story(stage, run_tool, tools, write_layer_folder, write_text, write_pn
                  f"data.dat/sound/{name}.ogg")
     video = os.path.join(stage, "data.dat", "video", STORY_VIDEO + ".ogv")
     os.makedirs(os.path.dirname(video), exist_ok=True)
-    run_tool(os.path.join(tools, "cvtheoraenc"), [video, "--size", VIDEO_SIZE, "--frames", "25", "--fps", "25/1",
+    run_tool(os.path.join(tools, "cvtheoraenc"), [video, "--size", VIDEO_SIZE, "--frames", str(25 * STORY_VIDEO_SECONDS), "--fps", "25/1",
                                                   "--pattern", "seconds", "--quality", "32"],
              f"data.dat/video/{STORY_VIDEO}.ogv")
     for path, lines in SUBTITLES.items():
@@ -883,7 +900,7 @@ def docs_now_rows():
         "the generator |",
         "| story sounds | " + ", ".join(f"sound/{n}.ogg ({hz} Hz)" for n, hz in SOUNDS) +
         f", {SOUND_SECONDS} s tones | `cvsoundgen` |",
-        f"| story video | video/{STORY_VIDEO}.ogv, {VIDEO_SIZE.replace('x', ' x ')}, 1 s, one colour | `cvtheoraenc` |",
+        f"| story video | video/{STORY_VIDEO}.ogv, {VIDEO_SIZE.replace('x', ' x ')}, {STORY_VIDEO_SECONDS} s, one colour a second | `cvtheoraenc` |",
         "| subtitles | " + "; ".join(f"{p[len('data.dat/'):]}: " + ", ".join(k for k, _, _ in lines)
                                       for p, lines in SUBTITLES.items()) + " (section Subtitles) | the generator |",
         "| logos | logo/logo.ini: " + ", ".join(n for n, _, _ in LOGOS) + " | the generator |",
@@ -966,11 +983,12 @@ class Tree:
         return os.path.join(self.root, *relative.split("/"))
 
     def set_layers(self, relative):
-        """The layer names of a picture set: a layer folder whose every picture file exists, else a
-        layered picture (".psd") beside it; None without either."""
+        """The layer names of a picture set with their places in its drawing order (a later one draws
+        over an earlier one): a layer folder whose every picture file exists, else a layered picture
+        (".psd") beside it; None without either."""
         if not os.path.isdir(self.path(relative)) and os.path.isfile(self.path(relative + ".psd")):
             try:
-                return set(psd_layer_names(self.path(relative + ".psd")))
+                return {name: i for i, name in enumerate(psd_layer_names(self.path(relative + ".psd")))}
             except ValueError as e:
                 self.problems.append(f"{relative}.psd: {e}")
                 return None
@@ -979,13 +997,14 @@ class Tree:
         except (OSError, ElementTree.ParseError) as e:
             self.problems.append(f"{relative}: no readable layers.xml: {e}")
             return None
-        names = set()
-        for layer in element.findall("Layer"):
+        names = {}
+        for i, layer in enumerate(element.findall("Layer")):
             name = layer.get("name", "")
             if not os.path.isfile(self.path(f"{relative}/{name}.png")):
                 self.problems.append(f"{relative}: layer {name} has no picture file")
                 continue
-            names.add(name)
+            index = layer.get("ind", "")
+            names[name] = int(index) if index.isdigit() else i
         return names
 
     def lang(self, relative):
@@ -1143,6 +1162,10 @@ def check_tags(tree, tags):
                 problems.append(f"data.dat/scenes/{name}.xml: unknown action {element.tag}")
             for part in missing_parts(element):
                 problems.append(f"data.dat/scenes/{name}.xml: {element.tag} without {part}")
+            # Only a hidden-object scene runs what a ToPool holds.
+            if element.tag == "ToPool" and len(element) and scene.get("is_frog") != "1":
+                problems.append(f"data.dat/scenes/{name}.xml: ToPool holds actions that never run outside "
+                                "a hidden-object scene")
     used = {e.tag for scene in tree.scenes.values() for e in action_elements(scene)}
     problems += [f"action {tag} occurs in no scene" for tag in tags if tag not in used]
     return problems
@@ -1164,6 +1187,13 @@ def check_layers(tree, tags):
         masks = [(e.get("mask"), f"{e.tag} {e.get('name')}") for e in scene.iter() if e.tag in ("Field", "VisibleGroup")]
         problems += [f"{where}: {what} has no picture layer under {mask}" for mask, what in masks
                      if not any(layer.startswith(mask) for layer in layers)]
+        # A field's back is drawn first: a picture of the field below it would never be seen.
+        for field in scene.iter("Field"):
+            back = (field.get("mask") or "") + "back"
+            if back in layers:
+                problems += [f"{where}: field {field.get('name')}'s {back} covers {layer}" for layer, i in
+                             sorted(layers.items(), key=lambda kv: kv[1])
+                             if layer.startswith(field.get("mask")) and i < layers[back]]
     return problems
 
 

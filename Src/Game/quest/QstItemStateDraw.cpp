@@ -58,9 +58,11 @@ void QstItemStateDraw::SetState(const std::wstring& stateName, bool keepCentre)
             continue;
         EnsureLoaded(layer->m_data);
         QstLayer* copy = layer->Duplicate();
-        const math::Point2<float> offset = fieldLayer->GetFieldOffset();
-        copy->m_x = offset.x + layer->m_x - corner.x;
-        copy->m_y = offset.y + layer->m_y - corner.y;
+        // A field's layers already stand at their scene places, its own offset included: adding the
+        // field's offset again would draw a close-up's item that far off (a key taken from a chest's
+        // close-up would fly and sit beside the panel).
+        copy->m_x = layer->m_x - corner.x;
+        copy->m_y = layer->m_y - corner.y;
         m_copies.push_back(copy);
     }
     // The loads may have given the layers their sizes.

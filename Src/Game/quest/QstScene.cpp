@@ -239,8 +239,9 @@ QstAction* QstScene::RunAction(QstItem* caller, const std::wstring& name, bool k
             m_unkeptDelayed.push_back(action);
         return action;
     }
-    action->DoStart();
+    // Traced before it starts, so that what its start logs follows the line.
     TraceAction(L"start", action);
+    action->DoStart();
     // A kept action is reported when the scene deletes it.
     if (!keep && action->IsDone())
         TraceAction(L"done", action);
@@ -258,8 +259,8 @@ void QstScene::UpdateActions(float dt)
             // One restored as finished is not started again.
             if (!action->IsDone())
             {
-                action->DoStart();
                 TraceAction(L"start", action);
+                action->DoStart();
             }
             auto unkept = std::find(m_unkeptDelayed.begin(), m_unkeptDelayed.end(), action);
             if (unkept == m_unkeptDelayed.end())

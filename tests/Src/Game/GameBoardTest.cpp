@@ -283,6 +283,20 @@ TEST_F(GameBoardTest, EveryButtonSitsTheInterfaceOffsetLeftOfItsPictures)
     }
 }
 
+TEST_F(GameBoardTest, AButtonsOwnLayersMoveWithIt)
+{
+    GameBoard& board = Make();
+    // Each hover frame of the map shares the map's pictures and shows over them, not at the
+    // pictures' unmoved place 164 px to the right.
+    const float map = board.GetMapButton()->GetPosition().x;
+    for (int i = 0; i < GameBoard::kMapFrames; ++i)
+    {
+        layer::Layer* frame = board.GetMapFrameLayer(i);
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(map + frame->GetPosition().x, float(420 + kOffset)) << "frame " << i;
+    }
+}
+
 TEST_F(GameBoardTest, TheChestFollowsTheOpenedTotem)
 {
     for (bool opened : {false, true})

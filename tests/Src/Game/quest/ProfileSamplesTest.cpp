@@ -71,6 +71,7 @@ TEST_F(ProfileSamples, TheStoryPlayersHoldWhatTheyShould)
         {"fresh", L"Anna", 0.0f, false, 0, 0},
         {"chapter3", L"Bruno", 0.6f, false, 1, 4},
         {"complete", L"Clara", 1.0f, true, 1, 5},
+        {"platform", L"Greta", 0.4f, false, 1, 3},
         {"six_players", L"Dora", 0.2f, false, 1, 2},
     };
     ScenesInfo map;

@@ -1,5 +1,6 @@
 #include "QuestTest.h"
 
+#include "Corvane/Core/Base/Log.h"
 #include "Corvane/Core/Base/StringConv.h"
 #include "Src/Game/quest/QstItem.h"
 #include "Src/Game/quest/QstScene.h"
@@ -788,6 +789,23 @@ TEST_F(QstActions, TheTraceNamesWhatTheSceneStartsAndFinishes)
         if (entry.find(L"action ") == 0)
             traced.push_back(entry.substr(0, entry.find_last_not_of(L"\r\n") + 1));
     EXPECT_EQ(traced, (std::vector<std::wstring>{L"action start hall OnEnter", L"action done hall OnEnter"}));
+
+    // What a group logs as it starts comes after its start line, also for a group done at once.
+    AddProbe(L"says", {.onStart = [] { CV_LOG(L"said at start"); }});
+    AddGroup("<G><UseAction name=\"says\"/></G>", L"OnSay");
+    for (const bool delay : {false, true})
+    {
+        m_log.entries.clear();
+        Run(L"OnSay", false, true, delay);
+        Update(1);
+        std::vector<std::wstring> order;
+        for (const std::wstring& entry : m_log.entries)
+            if (entry.find(L"action ") == 0 || entry.find(L"said") == 0)
+                order.push_back(entry.substr(0, entry.find_last_not_of(L"\r\n") + 1));
+        EXPECT_EQ(order, (std::vector<std::wstring>{L"action start hall OnSay", L"said at start",
+                                                    L"action done hall OnSay"}))
+            << "delayed " << delay;
+    }
 
     // Without the variable nothing is traced.
     NewScene();

@@ -93,18 +93,42 @@ TEST_F(QstItemStateDraws, CopiesTheCurrentStateAroundItsRectangle)
     EXPECT_EQ(DrawnBoxes(), (std::vector<std::vector<int>>{{100, 200, 120, 230}, {120, 210, 160, 230}}));
 }
 
-TEST_F(QstItemStateDraws, LayersIgnoringTheRectangleKeepTheirScenePlacesPlusTheFieldOffset)
+TEST_F(QstItemStateDraws, LayersIgnoringTheRectangleKeepTheirScenePlacesWhereverTheirFieldStands)
 {
     QstFieldItemLayer* lamp = Item(L"lamp")->GetState(L"normal")->m_layers.front();
     ASSERT_NE(lamp->GetField(), nullptr);
+    // The field's layers hold scene places with the field's offset in them already.
     lamp->GetField()->m_fieldX = 7;
     lamp->GetField()->m_fieldY = 3;
     QstItemStateDraw drawing(Item(L"lamp"), L"normal");
     EXPECT_EQ(drawing.m_width, 0.0f);
     EXPECT_EQ(drawing.m_height, 0.0f);
     ASSERT_EQ(drawing.GetCopies().size(), 1u);
-    EXPECT_EQ(drawing.GetCopies()[0]->m_x, 507.0f);
-    EXPECT_EQ(drawing.GetCopies()[0]->m_y, 103.0f);
+    EXPECT_EQ(drawing.GetCopies()[0]->m_x, 500.0f);
+    EXPECT_EQ(drawing.GetCopies()[0]->m_y, 100.0f);
+}
+
+TEST_F(QstItemStateDraws, AnItemOfACloseUpAwayFromTheCornerIsDrawnAtTheDrawingsPlace)
+{
+    // The close-up's back makes its rectangle (262, 134, 500, 500); its key lies inside.
+    WritePicture("shed", {{"main/bg", 0, 0, 1024, 768, 0},
+                          {"chest/back", 262, 134, 500, 500, 1},
+                          {"chest/key", 480, 360, 60, 30, 2}});
+    WriteScene("shed", "<Scene ambient_sounds=\"x\"><Field name=\"main\" mask=\"main/\"/>"
+                       "<Field name=\"chest\" mask=\"chest/\"><Item name=\"key\">"
+                       "<State name=\"normal\" image=\"chest/key\"/></Item></Field></Scene>");
+    QstScene shed(L"shed");
+    ASSERT_TRUE(shed.Init()) << shed.GetLoadError();
+    shed.LoadResources();
+    QstItem* key = shed.GetItem(L"key");
+    ASSERT_NE(key, nullptr);
+    QstField* chest = key->GetState(L"normal")->m_layers.front()->GetField();
+    ASSERT_NE(chest, nullptr);
+    ASSERT_EQ(chest->m_fieldX, 262);
+    QstItemStateDraw drawing(key, L"normal");
+    ASSERT_EQ(drawing.GetCopies().size(), 1u);
+    Draw(drawing, 100.0f, 200.0f);
+    EXPECT_EQ(DrawnBoxes(), (std::vector<std::vector<int>>{{100, 200, 160, 230}}));
 }
 
 TEST_F(QstItemStateDraws, KeepingTheCentreMovesTheCornerByHalfTheGrowth)
