@@ -1803,7 +1803,11 @@ def book_walk():
     # then the comic page opens (10.3 s); the take waits 1 s and shrinks for 1 s.
     totem = [
         ("Play resumes on the pier hotel", 1.0, click("play"), logged(r'^Play starts on "pir_hotel_final"$')),
-        ("the chest button has faded in", 2.5, "shot {shot}", shot_of_board(["chest"])),
+        # The chest's glow lies over its picture, as the board shows it.
+        ("the chest button has faded in", 2.5, "shot {shot}", shot_of(lambda layout: {
+            "size": layout["logical_size"], "rects": {"chest": {
+                "rect": [v + d for v, d in zip(layout["board"]["buttons"]["chest"]["rect"], (2, 2, -4, -4))],
+                "colour": layout["board"]["images"]["int/chest/glow"]["colour"]}}})),
         ("the chest button opens the totem", 2.7, click("board/chest"), None),
         ("the totem stands open, no tablet lit", 3.4, "shot {shot}", totem_shot(set())),
         ("the pointer on the inventory brings its panel up", 2.9, "move {x:pool/slot1} {y:pool/slot1}", None),
