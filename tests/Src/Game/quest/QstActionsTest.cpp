@@ -796,7 +796,9 @@ TEST_F(QstActions, TheTraceNamesWhatTheSceneStartsAndFinishes)
     for (const bool delay : {false, true})
     {
         m_log.entries.clear();
-        Run(L"OnSay", false, true, delay);
+        // Unkept, a group started at once is the caller's; a delayed one the scene's.
+        QstAction* started = Run(L"OnSay", false, true, delay);
+        const std::unique_ptr<QstAction> owned(delay ? nullptr : started);
         Update(1);
         std::vector<std::wstring> order;
         for (const std::wstring& entry : m_log.entries)
