@@ -3,8 +3,8 @@
 //     records, the emitters); its peer TotemSetOpen opens the same set bare. Target: Build at most
 //     1.5 times the bare open.
 //   - BookPreDraw: one recorded frame of QstBook::PreDraw on a spread of two pages with pictures;
-//     its peer BookDirectDraw makes the same DrawImage and DrawText calls directly. Target: at most
-//     1.3 times the direct calls.
+//     its peer BookDirectDraw makes the same DrawImage and DrawText calls directly, the back's
+//     included. Target: at most 1.3 times the direct calls.
 //   - DialogDraw: one QstDlg::Draw of a dialogue with 14 enabled themes and a three-line opening
 //     text, recorded into the command buffer (the replay is left out of the time); its peer
 //     DialogPlainText records the same fifteen texts with plain DrawText calls. Target: at most 1.3
@@ -17,10 +17,12 @@
 #include "Corvane/Core/Psd/ImageContainer.h"
 #include "Corvane/Core/Render/Font.h"
 #include "Corvane/Core/Render/Graphics.h"
+#include "Corvane/Core/Render/Image.h"
 #include "Src/Game/Game.h"
 #include "Src/Game/quest/GameControllerCommon.h"
 #include "Src/Game/quest/PlayerInfo.h"
 #include "Src/Game/quest/PsdItemImage.h"
+#include "Src/Game/quest/PsdItemSet.h"
 #include "Src/Game/quest/QstDlg.h"
 #include "Src/Game/quest/QstXmlElement.h"
 #include "Src/Game/quest/ui/QstBook.h"
@@ -124,10 +126,15 @@ void BookDirectDraw(benchmark::State& state)
     OpenBook open(demo);
     const auto& pages = open.book->GetPages();
     render::Font* font = demo.game->mFonts[11].Get();
+    PsdItemSet set(Sexy::QstBook::kPictureSet);
+    const std::unique_ptr<render::Image> back(set.TakeTexture(L"_back"));
+    const PsdRect backRect = set.GetLayerRect(L"_back");
     for (auto _ : state)
         Frame(demo.Render(),
               [&](render::Graphics& g)
               {
+                  if (back)
+                      g.DrawImage(back.get()).Translate2D(float(backRect.x), float(backRect.y));
                   g.font = font;
                   for (size_t i = 0; i < 2 && i < pages.size(); ++i)
                   {

@@ -748,6 +748,7 @@ def play_run(args, layout, work, name, size, picture, table, audio, extra_env=No
                       "command": command and script_command(command, layout, picture, shot)})
     for i, step in enumerate(steps):
         step["previous shot"] = steps[i - 1]["shot"] if i else None
+        step["shots"] = {s["name"]: s["shot"] for s in steps}
     script = "; ".join(f"{s['at']:g} {s['command']}" for s in steps if s["command"])
     run = play(args.game, args.xvfb, script, work, size, audio, extra_env, keep_data)
 
@@ -1400,7 +1401,8 @@ CALIBRATED_RUNS = {"beach without the lamp", "the beach's panel and map", "nine 
                    "the locked telescope", "the key into the first free cell",
                    "hog skip key", "hint bottle", "dragged amulet", "keeper's talk kept", "keeper's talk again",
                    "tutorial skip stored", "dragged key", "story", "cabin to the beach",
-                   "the beach's path", "story from the beach", "story from the pier", "story restart"}
+                   "the beach's path", "story from the beach", "story from the pier", "story restart",
+                   "the journal", "the totem ceremony"}
 
 STORY_SCENES = ["cabin_2048", "cabin_hog_03_final", "beach_right_side", "viewing_platform_final",
                 "pir_hotel_final", "jungle_03_fin"]
@@ -1855,6 +1857,154 @@ def panel_shot(lowered, scene_colour=(210, 190, 140)):
     return shot_of(pick)
 
 
+def journal_shot(left_key, right_key):
+    """The open journal's spread: the back at its corner, both page numbers written (text, so no single
+    colour fills the middle of a number area), the left page's record picture where the layout puts it
+    (left_key, or none), the right page's picture place showing that record's picture (right_key) or the
+    bare back, and each page's first line of text where its record's "t" layer puts it."""
+    def pick(layout):
+        journal = layout["screens"]["journal"]
+        back = journal["back"]
+        rects = {"back": {"rect": [back["rect"][0] + 8, back["rect"][1] + 8, 40, 40], "colour": back["colour"]}}
+        for side, (x, y, w, h) in journal["numbers"].items():
+            rects[side] = {"rect": [x + w // 2 - 8, y + h // 2 - 8, 16, 16], "colour": "not uniform"}
+        for side, key in (("left", left_key), ("right", right_key)):
+            picture = journal["pictures"][f"{key or 1:02d}"]
+            rects[f"{side} picture"] = {"rect": picture[side], "colour": picture["colour"] if key else back["colour"]}
+            rects[f"{side} text"] = {"rect": journal["text"][side], "colour": "not uniform"}
+        return {"size": journal["size"], "rects": rects}
+    return shot_of(pick)
+
+
+def shot_compared(earlier, pick, same):
+    """The step's picture against the picture of the earlier step of that name, rectangle by rectangle
+    (logical units, as pick chooses them from the layout): each the same within the tolerance, or each
+    different."""
+    def pixels(path, run, rect, size):
+        index = next((i for i, l in enumerate(run.lines) if l.startswith(f"appkit: shot {path} ")), None)
+        picture = run.layout_before(index) if index is not None else None
+        if picture is None:
+            return None
+        width, height, step, rows = read_png(path)
+        lw, lh = size
+        px, py, pw, ph = picture
+        x0, y0 = px + round(rect[0] * pw / lw), py + round(rect[1] * ph / lh)
+        x1, y1 = px + round((rect[0] + rect[2]) * pw / lw), py + round((rect[1] + rect[3]) * ph / lh)
+        return [rows[y][x * step + c] for y in range(max(0, y0), min(height, y1))
+                for x in range(max(0, x0), min(width, x1)) for c in range(3)]
+
+    def check(run, step):
+        chosen = pick(step["layout"])
+        problems = []
+        for name, rect in sorted(chosen["rects"].items()):
+            now = pixels(step["shot"], run, rect, chosen["size"])
+            then = pixels(step["shots"][earlier], run, rect, chosen["size"])
+            if now is None or then is None:
+                problems.append(f"{name}: no picture of this step or of \"{earlier}\"")
+                continue
+            alike = len(now) == len(then) and all(abs(a - b) <= TOLERANCE for a, b in zip(now, then))
+            if alike != same:
+                problems.append(f"{name}: {rect} is {'not ' if same else ''}as in the picture of \"{earlier}\"")
+        return problems
+    return check
+
+
+def journal_numbers(layout):
+    journal = layout["screens"]["journal"]
+    return {"size": journal["size"], "rects": dict(journal["numbers"])}
+
+
+def totem_shot(lit, back=True):
+    """The totem window: its back, and each tablet named lit (by its artefact: "sun", "wind" ...) in its
+    own colour, the others showing the back."""
+    def pick(layout):
+        totem = layout["screens"]["totem"]
+        colour = totem["back"]["colour"]
+        rects = {f"tablet {n}": {"rect": t["rect"], "colour": t["colour"] if n in lit else colour}
+                 for n, t in totem["tablets"].items() if n in ("sun", "wind", "man")}
+        if back:
+            rects["back"] = {"rect": [totem["back"]["rect"][0] + 100, totem["back"]["rect"][1] + 8, 40, 40],
+                             "colour": colour}
+        return {"size": totem["size"], "rects": rects}
+    return shot_of(pick)
+
+
+FIRST_SPREAD = "the journal shows pages 1 and 2 with the first record's picture on the left page"
+SECOND_SPREAD = "pages 3 and 4 with the second record's picture"
+
+
+def book_walk():
+    """The journal and the totem's ceremony in runs of their own. Emma stands on the beach after the
+    cabin with records 1 and 2 (four pages): the journal opens at the first spread, turns to the second,
+    closes and reopens there, and the store keeps that spread. Finn stands at the pier hotel with the
+    artefact in the pool and the totem opened: the chest button has faded in, the totem opens, takes
+    the artefact dropped on it and plays the ceremony, whose comic page a click closes; a click on the
+    bobbing artefact gives back the amulet. Rows of issue 43."""
+    def click(point):
+        return f"click {{x:{point}}} {{y:{point}}}"
+    sound = r"^sound play data\.dat/sound/"
+    journal = [
+        ("Play resumes on the beach", 1.0, click("play"), action_started("beach_right_side", "OnCompleteLoad")),
+        ("the journal button opens the journal", 2.5, click("board/journal"), None),
+        (FIRST_SPREAD, 3.4, "shot {shot}", journal_shot(2, None)),
+        ("the right arrow turns to the second record", 3.6, click("journal.arrow_right"), None),
+        (SECOND_SPREAD, 3.9, "shot {shot}",
+         all_of(journal_shot(3, None), shot_compared(FIRST_SPREAD, journal_numbers, same=False))),
+        ("the close button closes the journal", 4.2, click("journal.close"), None),
+        ("the journal is gone once it has faded out", 5.2, "shot {shot}", shot_of_scene("beach_right_side", ["crab"])),
+        ("the journal button opens it again", 5.4, click("board/journal"), None),
+        ("it reopens at the second spread", 6.2, "shot {shot}",
+         all_of(journal_shot(3, None), shot_compared(SECOND_SPREAD, journal_numbers, same=True))),
+        ("the store keeps the spread and nothing new", 6.5, "key ctrl+q",
+         all_of(exits_with(0), stored_matches("Notebook", "1", r"2,0,0,1,3,2,2"))),
+    ]
+    # The artefact is set in at 4.0 s: the opening takes 2.5 s and six frames of 0.3 s, the rise 2 s,
+    # then the comic page opens (10.3 s); the take waits 1 s and shrinks for 1 s.
+    totem = [
+        ("Play resumes on the pier hotel", 1.0, click("play"), logged(r'^Play starts on "pir_hotel_final"$')),
+        # The chest's glow lies over its picture, as the board shows it.
+        ("the chest button has faded in", 2.5, "shot {shot}", shot_of(lambda layout: {
+            "size": layout["logical_size"], "rects": {"chest": {
+                "rect": [v + d for v, d in zip(layout["board"]["buttons"]["chest"]["rect"], (2, 2, -4, -4))],
+                "colour": layout["board"]["images"]["int/chest/glow"]["colour"]}}})),
+        ("the chest button opens the totem", 2.7, click("board/chest"), None),
+        ("the totem stands open, no tablet lit", 3.4, "shot {shot}", totem_shot(set())),
+        ("the pointer on the inventory brings its panel up", 2.9, "move {x:pool/slot1} {y:pool/slot1}", None),
+        ("the artefact is taken out of the inventory", 3.6, click("pool/slot1"), None),
+        ("and dropped on the totem, which takes it", 4.0, click("totem.drop"),
+         in_order(f"{sound}insert_artefact\\.ogg$", f"{sound}magic_totem1\\.ogg$")),
+        ("the sun tablet lights", 5.0, "shot {shot}", totem_shot({"sun"}, back=False)),
+        ("the artefact rises once the totem has opened", 8.6, "report", logged(f"{sound}move_artefact\\.ogg$")),
+        # The stand-in darkens the whole screen to a fifth (the pier's totem left of the window shows it) and
+        # writes its page in the middle.
+        ("the comic stand-in shows page 0", 10.8, "shot {shot}", shot_of(lambda layout: {
+            "size": layout["logical_size"], "rects": {
+                "comic text": {"rect": [432, 376, 160, 16], "colour": "not uniform"},
+                "the pier's totem darkened": {
+                    "rect": layout["scenes"]["pir_hotel_final"]["rects"]["totem"]["rect"],
+                    "colour": [round(c * 0.2) for c in layout["scenes"]["pir_hotel_final"]["rects"]["totem"]["colour"]]}}})),
+        ("a click closes the comic page", 11.0, click("totem.drop"), None),
+        ("the totem shows again with its sun lit", 11.4, "shot {shot}", totem_shot({"sun"})),
+        ("a click on the bobbing artefact takes it", 11.6, click("totem.artefact"),
+         logged(f"{sound}take_item\\.ogg$")),
+        ("the pointer on the inventory's last cell brings the panel up", 12.8, "move {x:pool/slot6} {y:pool/slot6}",
+         None),
+        ("after 2 s the totem closes with the amulet in the inventory", 14.0, "shot {shot}",
+         all_of(logged(f"{sound}magic_totem2\\.ogg$"),
+                shot_of(lambda layout: {"size": layout["logical_size"], "rects": {"amulet in slot 1": {
+                    "rect": [layout["pool"]["points"]["slot1"][0] - 4, layout["pool"]["points"]["slot1"][1] - 4, 8, 8],
+                    "colour": layout["scenes"]["pir_hotel_final"]["rects"]["amulet"]["colour"]}}}))),
+        ("the store has the sun placed, record 8 and the amulet for the artefact", 14.5, "key ctrl+q", all_of(
+            exits_with(0),
+            stored_matches("Main", "Totem", "1,0,0,0,0,0,0,0,0,0"),
+            # Record 8 added with one page, the journal told something is new.
+            stored_matches("Notebook", "1", r"\d+,1,[01],1,3,2,2,3,2,8,1"),
+            stored_matches("Pools", "1", r'(?s)(?!.*beach_right_side:artefact).*"pir_hotel_final:amulet".*'))),
+    ]
+    return [(43, stage, "play", ("the journal", [(at(t), command, check)])) for stage, t, command, check in journal] + \
+           [(43, stage, "play", ("the totem ceremony", [(at(t), command, check)])) for stage, t, command, check in totem]
+
+
 def pool_shot(names):
     """The step's picture against named rectangles of the pool panel as the row lays out nine places
     (hovered 1.0, neighbours 0.92, the others 0.85 of a 60 px cell, 4 px apart; an entry fitted to
@@ -1927,6 +2077,8 @@ STORY_RUNS = {
     "the locked telescope": ({}, "platform"),
     "nine in the pool": ({}, "nine_in_pool"),
     "the key into the first free cell": ({}, "two_in_pool"),
+    "the journal": ({}, "journal"),
+    "the totem ceremony": ({"CORVANE_TRACE_SOUND": "1"}, "totem"),
 }
 
 STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for name in STORY_SCENES] + [
@@ -2261,7 +2413,7 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
         (at(1.0), "key ctrl+q", logged(r"^Language file res/de_lang\.xml$"))])),
     (35, "LANG=fr has no file and falls back to English", "play", ("LANG=fr", [
         (at(1.0), "key ctrl+q", logged(r"^Language file res/en_lang\.xml$"))])),
-] + question_dialog_walk(at(1.0)) + tutorial_walk() + extra_walk()
+] + question_dialog_walk(at(1.0)) + tutorial_walk() + extra_walk() + book_walk()
 
 
 def overlaps(a, b):

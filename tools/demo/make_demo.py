@@ -779,6 +779,123 @@ def write_interface_set(stage):
     write_layer_folder(os.path.join(stage, INTERFACE), others + own)
 
 
+# The journal drawn for real: a parchment spread, the two text and number areas, the buttons and a
+# picture per record key (records/NN for record NN - 1), each of its own colour. The pictures are laid
+# out for the left page; the right page shows them moved across by the areas' distance. Key 7 (a record
+# of one page) has no "t" layer, so its text starts 10 px below its picture. The text areas count from
+# the back's corner but are drawn from the screen's, so the back fills the screen from its corner.
+JOURNAL = "data.dat/gui/journal_final"
+JOURNAL_BACK = ((0, 0, 1024, 768), (230, 215, 180))
+JOURNAL_TEXT = {"text_left": (152, 124, 320, 400), "text_right": (552, 124, 320, 400)}
+JOURNAL_NUMBERS = {"number_left": (272, 570, 80, 30), "number_right": (672, 570, 80, 30)}
+JOURNAL_BUTTONS = {"close": ((862, 74, 36, 36), (170, 40, 40)), "arrow_left": ((132, 566, 60, 36), (60, 90, 140)),
+                   "arrow_right": ((832, 566, 60, 36), (60, 90, 140))}
+JOURNAL_PICTURE = (192, 134, 240, 120)
+JOURNAL_PICTURE_TEXT = (152, 270, 320, 250)
+JOURNAL_KEYS = range(1, 10)
+JOURNAL_NO_TEXT_LAYER = {7}
+
+
+def journal_picture_colour(key):
+    return ((40 * key) % 200 + 40, (70 * key + 90) % 200 + 30, (110 * key + 20) % 200 + 40)
+
+
+def journal_rows():
+    rows = [("_back", *JOURNAL_BACK)]
+    rows += [(n, r, lighter(JOURNAL_BACK[1])) for n, r in {**JOURNAL_TEXT, **JOURNAL_NUMBERS}.items()]
+    for name, (rect, colour) in JOURNAL_BUTTONS.items():
+        rows += [(f"buttons/{name}/in", rect, colour), (f"buttons/{name}/ac", rect, lighter(colour)),
+                 (f"buttons/{name}/pr", rect, lighter(lighter(colour)))]
+    rows += [(f"records/{k:02d}", JOURNAL_PICTURE, journal_picture_colour(k)) for k in JOURNAL_KEYS]
+    rows += [(f"records/{k:02d}t", JOURNAL_PICTURE_TEXT, lighter(JOURNAL_BACK[1])) for k in JOURNAL_KEYS
+             if k not in JOURNAL_NO_TEXT_LAYER]
+    return rows
+
+
+def journal_layout():
+    """Where the journal shows its pages, for the playthrough: its back, the number areas, the buttons'
+    middles, per record key the picture on a left and on a right page (2 px inside each), and the first
+    line of a page's text below a picture with its "t" layer (a strip across its middle)."""
+    inner = lambda r: [r[0] + 2, r[1] + 2, r[2] - 4, r[3] - 4]  # noqa: E731
+    dx = JOURNAL_TEXT["text_right"][0] - JOURNAL_TEXT["text_left"][0]
+    x, y, w, h = JOURNAL_PICTURE
+    tx, ty, tw, _ = JOURNAL_PICTURE_TEXT
+    return {"size": list(LOGICAL_SIZE), "back": {"rect": list(JOURNAL_BACK[0]), "colour": list(JOURNAL_BACK[1])},
+            "numbers": {n: list(r) for n, r in JOURNAL_NUMBERS.items()},
+            "pictures": {f"{k:02d}": {"left": inner((x, y, w, h)), "right": inner((x + dx, y, w, h)),
+                                      "colour": list(journal_picture_colour(k))} for k in JOURNAL_KEYS},
+            "points": {n: [r[0] + r[2] // 2, r[1] + r[3] // 2] for n, (r, _) in JOURNAL_BUTTONS.items()},
+            "text": {"left": [tx + tw // 2 - 40, ty + 2, 80, 12], "right": [tx + dx + tw // 2 - 40, ty + 2, 80, 12]},
+            "fade_updates": 34}
+
+
+# The progress totem drawn for real: its back, the totem, ten tablets in two columns (1 to 5 on the
+# left), the opening and closing frames in a strip above the artefact's place, and the artefacts.
+TOTEM = "data.dat/gui/progress_final"
+TOTEM_BACK = ((262, 40, 500, 640), (70, 50, 35))
+TOTEM_CLOSE = ((712, 50, 36, 36), (170, 40, 40))
+TOTEM_POLE = ((432, 120, 160, 440), (150, 130, 90))
+TOTEM_SMALL = (482, 300, 60, 60)
+TOTEM_BIG = (452, 250, 120, 120)
+TOTEM_FRAMES = (452, 140, 120, 40)
+
+
+def totem_tablet_rect(n):
+    return (292 if n <= 5 else 672, 120 + (n - 1) % 5 * 100, 60, 60)
+
+
+def totem_colour(i):
+    return ((60 * i + 200) % 160 + 90, (45 * i + 180) % 160 + 90, (35 * i) % 100 + 20)
+
+
+def totem_rows():
+    rows = [("back", *TOTEM_BACK)]
+    rect, colour = TOTEM_CLOSE
+    rows += [("close/in", rect, colour), ("close/ac", rect, lighter(colour)), ("close/pr", rect, lighter(lighter(colour)))]
+    rows.append(("artifact/artifact", *TOTEM_POLE))
+    rows += [(f"artifact/small/{a}", TOTEM_SMALL, totem_colour(i)) for i, a in enumerate(story.TOTEM_ARTEFACTS)]
+    rows.append(("artifact/zaplatka_items", (452, 570, 120, 20), (120, 100, 70)))
+    rows += [(f"artifact/tablet_{n}", totem_tablet_rect(n), totem_colour(n - 1)) for n in range(1, 11)]
+    rows += [(f"artifact/anim_open/frame_{n}", TOTEM_FRAMES, (100 + 15 * n, 80, 60)) for n in range(1, 8)]
+    rows.append(("artifact/zaplatka_glow", (452, 184, 120, 12), (250, 230, 150)))
+    rows += [(f"artifact/anim_close/frame_{n}", TOTEM_FRAMES, (100, 80 + 15 * n, 60)) for n in range(1, 7)]
+    rows += [(f"big/{a}_big", TOTEM_BIG, lighter(totem_colour(i))) for i, a in enumerate(story.TOTEM_ARTEFACTS)]
+    return rows
+
+
+def totem_layout():
+    """Where the totem window shows, for the playthrough: its back, each tablet lit (2 px inside), the
+    point to drop an artefact on (on the back, clear of every picture), the rising artefact's middle
+    and the close button's."""
+    inner = lambda r: [r[0] + 2, r[1] + 2, r[2] - 4, r[3] - 4]  # noqa: E731
+    x, y, w, h = TOTEM_SMALL
+    cx, cy, cw, ch = TOTEM_CLOSE[0]
+    return {"size": list(LOGICAL_SIZE), "back": {"rect": list(TOTEM_BACK[0]), "colour": list(TOTEM_BACK[1])},
+            "tablets": {a.split("_")[1]: {"rect": inner(totem_tablet_rect(n + 1)), "colour": list(totem_colour(n))}
+                        for n, a in enumerate(story.TOTEM_ARTEFACTS)},
+            "points": {"drop": [380, 640], "artefact": [x + w // 2, y + h // 2], "close": [cx + cw // 2, cy + ch // 2]}}
+
+
+def window_sets_docs_rows():
+    return [
+        "| journal pictures | gui/journal_final drawn for real instead of placeholders: the back filling the screen "
+        f"from its corner, the text and number areas, the three buttons, records/01 to /{JOURNAL_KEYS[-1]:02d} "
+        "each of its own colour with a \"t\" text layer below it (none for records/" +
+        ", ".join(f"{k:02d}" for k in sorted(JOURNAL_NO_TEXT_LAYER)) + "), in layout.json `screens/journal` | the generator |",
+        "| totem pictures | gui/progress_final drawn for real instead of placeholders: the back, the totem, ten tablets "
+        "in two columns, the opening and closing frames in a strip above the artefact's place, the artefacts small "
+        "and large, in layout.json `screens/totem` | the generator |",
+        "| journal and totem players | demo/profiles/journal.xml: Emma on the beach after the cabin, records 1 and 2 "
+        "(four journal pages), the artefact in the pool; demo/profiles/totem.xml: Finn at the pier hotel with the "
+        "artefact in the pool and the totem opened, nothing set into it (not installed) | the generator |",
+    ]
+
+
+def write_window_sets(stage):
+    write_layer_folder(os.path.join(stage, JOURNAL), journal_rows())
+    write_layer_folder(os.path.join(stage, TOTEM), totem_rows())
+
+
 def close_button_rect(field_rect):
     """Where a framed close-up's close button is drawn."""
     x, y, w, h = CLOSE_RECT
@@ -1366,6 +1483,7 @@ def build(stage, tools):
     write_text(os.path.join(stage, CABIN + ".xml"), cabin_scene_xml())
     write_dialog_effects(stage)
     write_interface_set(stage)
+    write_window_sets(stage)
     tutorial = tutorial_screens(stage)
 
     story.TEXTS["Interface"].update(QUESTION_TEXTS)
@@ -1397,6 +1515,9 @@ def build(stage, tools):
             **closeup_screens(),
             # The chapter map over the scene, opened by the board's map button.
             "map": story.map_layout(),
+            # The journal and the progress totem, opened by the board's journal and chest buttons.
+            "journal": journal_layout(),
+            "totem": totem_layout(),
         },
         "story": story_layout,
         "media": media_layout,
@@ -1545,6 +1666,8 @@ PIER_TALK_SCENE = ('<Scene is_blood="0" is_photo_mode="0" is_auto_photo="0" is_c
                    '    <Dialog id="keeper" start_text="keeper_start2" activ_theme="0">\n'
                    '        <Theme id="ask_way" enable="1" complete="1"/>\n'
                    '        <Theme id="weather" enable="1" complete="0"/>\n    </Dialog>\n</Scene>\n')
+# The beach's artefact taken into the pool.
+ARTEFACT_POOL = '<Pool>\n    <PoolPlace item="beach_right_side:artefact" item_state="pool"/>\n</Pool>\n'
 # The story's player on the beach, as the game saves her there: the cabin's tutorial done, the key used
 # on the door (one progress part), the hidden-object list complete with the lamp in the pool, journal
 # record 1, the cabin and the beach open on the map. The texts are the game's own (a list item of parts
@@ -1584,6 +1707,25 @@ SAMPLE_PLAYERS = {
         Pools={"1": CHAPTER3_POOL},
         Scenes={"cabin_2048": CHAPTER3_CABIN},
         Heart={"1": "1,3,1,4,1"})}),
+    # On the beach after the cabin with the artefact taken: records 1 and 2, whose journal texts make four
+    # pages, the journal at its first spread with something new in it.
+    "journal": ("Emma", {"Emma": progress(
+        opened=("cabin_2048", "beach_right_side"),
+        main={"Progress": "0.2", "Parts": "1", "SkipTutorialAsk": "1", "TotemOpen": "1", "Pools": "1",
+              "LastScene": "scene:beach_right_side", "LastSceneRomashka": ""},
+        Notebook={"1": "0,1,0,1,3,2,2"},
+        Pools={"1": ARTEFACT_POOL},
+        Scenes={"cabin_2048": CHAPTER3_CABIN},
+        Heart={"1": "0"})}),
+    # At the pier hotel with the artefact in the pool and the totem opened, nothing set into it yet.
+    "totem": ("Finn", {"Finn": progress(
+        opened=("cabin_2048", "beach_right_side", "viewing_platform_final", "pir_hotel_final"),
+        main={"Progress": "0.4", "Parts": "1", "SkipTutorialAsk": "1", "MapCurCluster": "2", "TotemOpen": "1", "Pools": "1",
+              "Totem": "0,0,0,0,0,0,0,0,0,0", "LastScene": "scene:pir_hotel_final", "LastSceneRomashka": ""},
+        Notebook={"1": "0,0,0,1,3,2,2,3,2"},
+        Pools={"1": ARTEFACT_POOL},
+        Scenes={"cabin_2048": CHAPTER3_CABIN},
+        Heart={"1": "0"})}),
     "beach": ("Erik", {"Erik": progress(
         opened=("cabin_2048", "beach_right_side"),
         main={"Progress": "0.2", "Parts": "1", "CurTutor": ",cabin_2048,3", "IsShowTutorial": "1",
@@ -1807,6 +1949,7 @@ def docs_text():
         question_dialog_docs(),
         *tutorial_docs(),
         journal_docs(),
+        *window_sets_docs_rows(),
         *story.docs_now_rows(),
         *media.docs_rows(),
         *game_shell_docs_rows(),

@@ -140,7 +140,7 @@ PICTURE_SETS = [
     ("progress totem", "gui/progress_final", totem_layers(), "43"),
     ("journal", "gui/journal_final", ["_back", "text_left", "text_right", "number_left", "number_right",
                                       *buttons("buttons/close/", "buttons/arrow_left/", "buttons/arrow_right/")] +
-     [f"records/{n:02d}" for n in range(1, 7)] + [f"records/{n:02d}t" for n in range(1, 7)], "43"),
+     [f"records/{n:02d}" for n in range(1, 10)] + [f"records/{n:02d}t" for n in range(1, 10) if n != 7], "43"),
     ("dialogue", "gui/qstdialog", ["frame/corne_01", "frame/corne_02", "frame/corne_03", "frame/corne_04",
                                    "frame/up", "frame/bottom", "frame/left", "frame/right", "line", "back",
                                    "text"], "42"),
