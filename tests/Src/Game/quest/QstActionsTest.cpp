@@ -796,7 +796,9 @@ TEST_F(QstActions, TheTraceNamesWhatTheSceneStartsAndFinishes)
     for (const bool delay : {false, true})
     {
         m_log.entries.clear();
-        Run(L"OnSay", false, true, delay);
+        // Unkept and started at once, the action is the caller's; a delayed one the scene frees.
+        QstAction* action = Run(L"OnSay", false, true, delay);
+        const std::unique_ptr<QstAction> owned(delay ? nullptr : action);
         Update(1);
         std::vector<std::wstring> order;
         for (const std::wstring& entry : m_log.entries)
