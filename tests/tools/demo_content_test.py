@@ -154,6 +154,20 @@ class Content(unittest.TestCase):
         self.assertEqual(story.check_layers(story.Tree(tree), []), [
             "data.dat/scenes/cabin_2048.xml: field chest_closeup's chest_closeup/back covers chest_closeup/key"])
 
+    def test_a_pool_action_holding_actions_outside_a_hidden_object_scene_is_named(self):
+        import types
+        held = '<ToPool new_state="pool"><Sound sound_name="take_item"/></ToPool>'
+        after = '<ToPool new_state="pool"/><Sound sound_name="take_item"/>'
+        named = ["data.dat/scenes/s.xml: ToPool holds actions that never run outside a hidden-object scene"]
+        for attrs, click, problems in (("", held, named), (' is_frog="1"', held, []), ("", after, []),
+                                       (' is_frog="0"', held, named)):
+            with self.subTest(attrs=attrs, click=click):
+                scene = story.ElementTree.fromstring(
+                    f'<Scene{attrs}><Item name="key"><State name="normal"><OnClick>{click}</OnClick></State>'
+                    '</Item></Scene>')
+                tree = types.SimpleNamespace(scenes={"s": scene})
+                self.assertEqual(story.check_tags(tree, ["ToPool", "Sound"]), problems)
+
     def test_an_action_without_what_it_needs_is_named(self):
         cases = [('<SetState item="door"/>', ["SetState without new_state"]),
                  ('<Wait time_max="2"/>', ["Wait without time or time_min"]),

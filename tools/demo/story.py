@@ -690,8 +690,8 @@ def scene_layout(scene):
     fields = sorted((f[0], f[1]) for f in scene["fields"])
     field_of = {n: next((f for f, m in fields if n.startswith(m)), None) for n, _, _ in scene["layers"]}
     used, items, actions = set(), {}, []
-    # A picture that several states show is one layer each, the later ones drawn one place higher.
-    shown = {}
+    # A picture claimed again by a later state layer is read one place higher each time.
+    claims = {}
     for item_name, _, start, _, states in scene["items"]:
         declared = {s[0] for s in states}
         start = start or ("normal" if "normal" in declared else "off")
@@ -703,8 +703,8 @@ def scene_layout(scene):
                 used.add(layer)
                 flags = name_flags(layer) + (["hidden"] if is_exit or state[0] != start else []) + \
                     (["exit"] if is_exit else [])
-                rows.append([layer, kind, index[layer] * 100 + shown.get(layer, 0), ",".join(flags) or "none"])
-                shown[layer] = shown.get(layer, 0) + 1
+                rows.append([layer, kind, index[layer] * 100 + claims.get(layer, 0), ",".join(flags) or "none"])
+                claims[layer] = claims.get(layer, 0) + 1
             click = f"{item_name}.{state[0]}_OnClick" if element.find("OnClick") is not None else ""
             uses = []
             for n, use in enumerate(element.findall("OnUse")):
@@ -1164,6 +1164,10 @@ def check_tags(tree, tags):
                 problems.append(f"data.dat/scenes/{name}.xml: unknown action {element.tag}")
             for part in missing_parts(element):
                 problems.append(f"data.dat/scenes/{name}.xml: {element.tag} without {part}")
+            # Only a hidden-object scene runs what a ToPool holds.
+            if element.tag == "ToPool" and len(element) and scene.get("is_frog") != "1":
+                problems.append(f"data.dat/scenes/{name}.xml: ToPool holds actions that never run outside "
+                                "a hidden-object scene")
     used = {e.tag for scene in tree.scenes.values() for e in action_elements(scene)}
     problems += [f"action {tag} occurs in no scene" for tag in tags if tag not in used]
     return problems
