@@ -2022,10 +2022,9 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
     (44, "the won minigame plays the signal video with music and ambient sound silent", "play",
      ("story from the beach", [
          (at(18.0), "click {x:board/skip} {y:board/skip}",
-          # A group's start is traced before what it does.
-          in_order(r"^action start viewing_platform_final telescope\.",
-                   r"^action start viewing_platform_final telescope_mg_OnWin$", r"^volume ambient 0$",
-                   r"^volume music 0$"))])),
+          all_of(action_started("viewing_platform_final", "telescope_mg_OnWin"),
+                 in_order(r"^action start viewing_platform_final telescope\.", r"^volume ambient 0$",
+                          r"^volume music 0$")))])),
     # The video runs 3 s: a second in, the skip ends it and the pier shows long before its own end.
     (44, "a press on the video's skip caption ends it; its done group starts once", "play", ("story from the beach", [
         (at(19.0), f"click {SKIP_POINT[0]} {SKIP_POINT[1]}",
