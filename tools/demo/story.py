@@ -280,9 +280,12 @@ TEXTS = {
         "cabin_hog_03_final:lamp_pool": "Lamp",
         "beach_right_side:artefact_pool": "Artefact",
         "pir_hotel_final:amulet_pool": "Amulet",
-        # The finds and the lamp as a sample player holds them, drawn as they lie in the scene.
+        # The finds and the lamp as a sample player holds them, drawn as they lie in the scene, and the
+        # finds as they fly to the pool.
         **{f"{HOG_SCENE}:{item}_normal": item.rstrip("12").capitalize()
            for item in ["shell", "coin", "feather", "bottle", "rope1", "rope2", "lens", "lamp"]},
+        **{f"{HOG_SCENE}:{item}_pool": item.rstrip("12").capitalize()
+           for _, items in HOG_FINDS for item in items},
     },
     "Hint": {
         "cabin_2048.main/sea": "The sea, far below the window.",
