@@ -1266,6 +1266,23 @@ def text_ids(tree):
         for tutorial in scene.findall("Tutorial"):
             out += [("Tutorial", step.get("lang_id"), where) for step in tutorial]
         out += [("Hint", key, where) for key in description_ids(name, scene)]
+        # An item's pool state names its entry in the pool, and what flies there from a hidden-object list.
+        out += [("PoolItems", f"{name}:{item.get('name')}_pool", where) for item in scene.iter("Item")
+                if any(state.get("name") == "pool" for state in item.findall("State"))]
+    # A sample player's pool entries are named by their item and state.
+    folder = tree.path("profiles")
+    for name in sorted(os.listdir(folder)) if os.path.isdir(folder) else []:
+        try:
+            root = ElementTree.parse(os.path.join(folder, name)).getroot()
+        except ElementTree.ParseError:
+            continue
+        for data in root.iterfind("Profile/Section[@name='Pools']/ProfileData"):
+            try:
+                places = ElementTree.fromstring(data.get("value") or "").findall("PoolPlace")
+            except ElementTree.ParseError:
+                continue
+            out += [("PoolItems", f"{p.get('item')}_{p.get('item_state')}", f"profiles/{name}") for p in places
+                    if p.get("item") and p.get("item_state")]
     # An id an element lacks is the action check's finding, not a missing text.
     return [(s, i, w) for s, i, w in out if i]
 
