@@ -1398,7 +1398,9 @@ BUILT = {18, 21, 23, 24, 25, 26, 31, 37}
 CALIBRATED_RUNS = {"beach without the lamp", "the beach's panel and map", "nine in the pool", "quit mid-wait",
                    "quit mid-wait restart", "tutorial skipped", "completed game", "LANG=de", "LANG=fr",
                    "the locked telescope", "the key into the first free cell", "story", "cabin to the beach",
-                   "the beach's path", "story from the beach", "story from the pier", "story restart"}
+                   "the beach's path", "story from the beach", "story from the pier", "story restart",
+                   "hog skip key", "hint bottle", "dragged amulet", "keeper's talk kept", "keeper's talk again",
+                   "tutorial skip stored", "dragged key"}
 
 STORY_SCENES = ["cabin_2048", "cabin_hog_03_final", "beach_right_side", "viewing_platform_final",
                 "pir_hotel_final", "jungle_03_fin"]
@@ -1602,6 +1604,152 @@ def tutorial_walk():
             for stage, t, command, check in skip]
 
 
+def new_player(tutorial="no"):
+    """Steps (stage, time, command, check) that make a new player on Play and answer the tutorial
+    question."""
+    return [("Play asks a new player's name", at(0.5), "click {x:play} {y:play}", None),
+            ("yes starts the start scene", at(1.1), "click {x:question_dialog.yes} {y:question_dialog.yes}",
+             action_started("cabin_2048", "OnEnter")),
+            (f"{tutorial} to the tutorial", at(1.8),
+             f"click {{x:tutorial_question.{tutorial}}} {{y:tutorial_question.{tutorial}}}",
+             logged(rf"^yes/no question: answered {tutorial}$"))]
+
+
+def bottle_shot(ratio, charged):
+    """The hint bottle filled to the ratio of its hint time: the empty glass above the level, the liquid
+    under its surface strip (3 px below the level, 4 px high), the rim in the glow's colour once the
+    bottle is charged, else the mask's (charged None: not looked at). The bottle's bubbles rise in its middle over the liquid (under
+    the glass), so the liquid is looked at in its top and bottom 6 rows only; 3 px are kept off the
+    level on each side."""
+    def pick(layout):
+        bottle = layout["board"]["bottle"]
+        x, y, w, h = bottle["liquid"]
+        level = bottle["fill_top"] + h * (1.0 - ratio)
+        rects = {} if charged is None else \
+            {"rim": {"rect": bottle["rim"]["rect"], "colour": bottle["rim"]["glow" if charged else "colour"]}}
+        if level - 3 > y + 2:
+            rects["empty glass"] = {"rect": [x + 1, y + 1, w - 2, int(level - 3) - y - 1], "colour": bottle["empty"]}
+        for name, top in (("liquid at the top", y + 1), ("liquid at the bottom", y + h - 7)):
+            if top > level + 10:
+                rects[name] = {"rect": [x + 1, top, w - 2, 6], "colour": bottle["full"]}
+        return {"size": layout["logical_size"], "rects": rects}
+    return shot_of(pick)
+
+
+def dragged_shot(scene, point, item_scene, item):
+    """The step's picture shows the item's colour around the scene's point (where the pointer is) +
+    (54, 59): a dragged pool entry is fitted into 50 x 50 and centred there; its middle half is looked
+    at."""
+    def pick(layout):
+        x, y = layout["scenes"][scene]["points"][point]
+        mark = layout["scenes"][item_scene]["rects"][item]
+        # The mark lies 4 px inside the item's picture.
+        w, h = mark["rect"][2] + 8, mark["rect"][3] + 8
+        scale = min(1.0, 50 / w, 50 / h)
+        sw, sh = w * scale / 2, h * scale / 2
+        cx, cy = x + 54, y + 59
+        return {"size": layout["logical_size"], "rects": {f"dragged {item}": {
+            "rect": [round(cx - sw / 2), round(cy - sh / 2), round(sw), round(sh)], "colour": mark["colour"]}}}
+    return shot_of(pick)
+
+
+def extra_walk():
+    """Small runs of single behaviours, each from a new player who declines the tutorial unless told:
+    the skip key of a hidden-object list, the dragged pool entry's place under the pointer, the hint
+    bottle filling after a hint, the tutorial's skip kept in the store, and the keeper's talk state
+    coming back after a restart."""
+    def point(name):
+        return f"{{x:{name}}} {{y:{name}}}"
+    hog = "cabin_hog_03_final"
+    hog_skip = new_player() + [
+        ("the sparkle leads into the list", at(3.0), f"click {point('cabin_2048/sparkle')}",
+         action_started(hog, "OnEnter")),
+        ("the skip key completes the list, its complete group runs", at(4.5), "key h", None),
+        ("the completed list's group ends and the lamp flies into the pool", at(8.0), "report",
+         all_of(in_order(r"^action start cabin_hog_03_final OnEnter$",
+                         r"^action done cabin_hog_03_final cabin_hog_03_final_list1_OnCompleteRomashka$"),
+                logged_times(r"^action start cabin_hog_03_final \S+\.normal_OnClick$", 0))),
+        ("the lamp is stored in the pool", at(9.0), "key ctrl+q",
+         stored_matches("Pools", "1", r'(?s).*<PoolPlace item="cabin_hog_03_final:lamp".*')),
+    ]
+    hint = new_player() + [
+        # A new player's charge of 60 s settles down to the hint time by a second a second before the
+        # bottle counts as charged, so it glows only after that.
+        ("a new player's bottle is full", at(2.9), "shot {shot}", bottle_shot(1.0, None)),
+        ("a click on the full bottle shows a hint and empties it", at(3.2), f"click {point('board/hint')}", None),
+        ("the pointer leaves the bottle", at(3.3), f"move {point('cabin_2048/floor')}", None),
+        ("3 s on the bottle is filled to 0.3, without its glow", at(6.2), "shot {shot}", bottle_shot(0.3, False)),
+        ("6 s on it is filled to 0.6", at(9.2), "shot {shot}", bottle_shot(0.6, False)),
+        ("after the hint time it is full and glows again", at(14.7), "shot {shot}", bottle_shot(1.0, True)),
+    ]
+    # A ticked skip box ends every tutorial when its step is the sequence's last; at an earlier step it
+    # would end only the cabin's.
+    skipped = new_player("yes") + [
+        ("the chest's step", at(2.5), f"click {point('cabin_2048/chest')}", action_done("cabin_2048", "chest.normal_OnClick")),
+        ("the key's step", at(3.5), f"click {point('cabin_2048/key')}", action_done("cabin_2048", "key.normal_OnClick")),
+        ("the door's skip box ticked", at(5.0), f"click {point('tutorial_box.door_tick')}", None),
+        # The panel slides up under the pointer before the key is taken from it.
+        ("the pointer over the panel", at(5.2), f"move {point('pool/slot1')}", None),
+    ] + [(f"the key from the pool on the door passes the last step ({command.split()[0]})", t, command, check)
+         for t, command, check in use_from_pool(at(6.0), "pool/slot1", "cabin_2048/door",
+                                                action_done("cabin_2048", "key.pool_OnUse01"))] + [
+        ("the tutorial is stored as done and no longer shown", at(7.0), "key ctrl+q",
+         progress_saved({("Main", "IsShowTutorial"): "0", ("Main", "CurTutor"): ",cabin_2048,3"})),
+    ]
+    dragged = new_player() + [
+        ("the chest's close-up", at(3.0), f"click {point('cabin_2048/chest')}", action_done("cabin_2048", "chest.normal_OnClick")),
+        ("the key flies into the pool", at(3.6), f"click {point('cabin_2048/key')}", action_done("cabin_2048", "key.normal_OnClick")),
+        ("the pointer over the key's cell", at(5.0), f"move {point('pool/slot1')}", None),
+        ("the key taken from the pool", at(6.0), f"click {point('pool/slot1')}", None),
+        ("the pointer at a known point", at(6.2), f"move {point('cabin_2048/sparkle')}", None),
+        ("the dragged key is drawn at the pointer + (54, 59)", at(7.0), "shot {shot}",
+         dragged_shot("cabin_2048", "sparkle", "cabin_2048", "key")),
+        ("let go on the floor", at(7.2), f"click {point('cabin_2048/floor')}", None),
+    ]
+    # Bruno of chapter 3 carries the amulet, read back from his store.
+    amulet = [
+        ("chapter 3 resumes on the pier", at(0.5), "click {x:play} {y:play}", logged(r'^Play starts on "pir_hotel_final"$')),
+        ("the pointer over the amulet's cell", at(2.0), f"move {point('pool/slot1')}", None),
+        ("the amulet taken from the pool", at(3.0), f"click {point('pool/slot1')}", None),
+        ("the pointer at a known point", at(3.2), f"move {point('pir_hotel_final/keeper')}", None),
+        ("the dragged amulet is drawn at the pointer + (54, 59)", at(4.0), "shot {shot}",
+         dragged_shot("pir_hotel_final", "keeper", "pir_hotel_final", "amulet")),
+        ("the run ends without the amulet used", at(4.5), "key ctrl+q", exits_with(0)),
+    ]
+    # Greta quit at the pier after the keeper's talk: the amulet opens it again with the stored state,
+    # whose way asked is done, so choosing it shows its text and runs nothing.
+    ask_way = r"^action start pir_hotel_final pir_hotel_final_ask_way_OnActionTheme$"
+    talk = [
+        ("Play resumes on the pier", at(0.5), "click {x:play} {y:play}", logged(r'^Play starts on "pir_hotel_final"$')),
+        ("the pointer over the panel", at(1.5), f"move {point('pool/slot1')}", None),
+    ] + [(f"the amulet from the pool on the keeper opens the talk ({command.split()[0]})", t, command, check)
+         for t, command, check in use_from_pool(at(3.0), "pool/slot1", "pir_hotel_final/keeper",
+                                                action_done("pir_hotel_final", "amulet.pool_OnUse00"))] + [
+        ("the keeper's window fades in with its frame", at(4.6), "shot {shot}", shot_of(view_of("dialogue", "keeper"))),
+        ("the weather line under the pointer is lit, under the enabled ask_way", at(4.7),
+         f"move {point('dialogue.keeper_weather')}", None),
+        ("the weather line is green", at(4.9), "shot {shot}",
+         shot_shows_hue("dialogue", lambda s: s["keeper"]["lines"]["weather"], "green")),
+        ("choosing the way again runs nothing: it is stored as done", at(5.0), f"click {point('dialogue.keeper_ask_way')}",
+         None),
+        ("no group of the way ran", at(6.0), "report", logged_times(ask_way, 0)),
+        ("the talk's state is stored as it came", at(6.5), "key ctrl+q", stored_matches(
+            "Scenes", "pir_hotel_final", r'(?s).*<Dialog id="keeper" start_text="keeper_start2" activ_theme="0">\s*'
+            r'<Theme id="ask_way" enable="1" complete="1" />\s*<Theme id="weather" enable="1" complete="0" />.*')),
+    ]
+    talk_kept = [
+        ("Play resumes on the pier", at(0.5), "click {x:play} {y:play}", logged(r'^Play starts on "pir_hotel_final"$')),
+        ("a quit stores the talk's state unchanged", at(2.0), "key ctrl+q",
+         all_of(stored_as_sample("pier_talk", "Scenes", "pir_hotel_final"), logged_times(ask_way, 0))),
+    ]
+    runs = {"hog skip key": hog_skip, "hint bottle": hint, "tutorial skip stored": skipped, "dragged key": dragged,
+            "dragged amulet": amulet, "keeper's talk again": talk, "keeper's talk kept": talk_kept}
+    issues = {"hog skip key": 39, "hint bottle": 36, "tutorial skip stored": 42, "dragged key": 39, "dragged amulet": 39,
+              "keeper's talk again": 42, "keeper's talk kept": 42}
+    return [(issues[name], stage, "play", (name, [(t, command, check)]))
+            for name, steps in runs.items() for stage, t, command, check in steps]
+
+
 def pool_flight_point(layout, scene, item, after_linger):
     """Where an item flying into the pool is drawn after_linger seconds into its flight: it starts at
     its rectangle's centre moved by half its size and aims at the panel's point (x + w / 2, y + 0.9 h),
@@ -1769,6 +1917,13 @@ STORY_RUNS = {
     "LANG=de": ({"LANG": "de_DE.UTF-8"}, None),
     "LANG=fr": ({"LANG": "fr_FR.UTF-8"}, None),
     "tutorial skipped": ({}, None),
+    "hog skip key": ({}, None),
+    "hint bottle": ({}, None),
+    "tutorial skip stored": ({}, None),
+    "dragged key": ({}, None),
+    "dragged amulet": ({}, "chapter3"),
+    "keeper's talk again": ({}, "pier_talk"),
+    "keeper's talk kept": ({}, "pier_talk"),
     "the locked telescope": ({}, "platform"),
     "nine in the pool": ({}, "nine_in_pool"),
     "the key into the first free cell": ({}, "two_in_pool"),
@@ -2106,7 +2261,7 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
         (at(1.0), "key ctrl+q", logged(r"^Language file res/de_lang\.xml$"))])),
     (35, "LANG=fr has no file and falls back to English", "play", ("LANG=fr", [
         (at(1.0), "key ctrl+q", logged(r"^Language file res/en_lang\.xml$"))])),
-] + question_dialog_walk(at(1.0)) + tutorial_walk()
+] + question_dialog_walk(at(1.0)) + tutorial_walk() + extra_walk()
 
 
 def overlaps(a, b):

@@ -658,6 +658,16 @@ BOARD_BUTTONS = [
     ("chest", "int/chest/", "in", (950, 700, 64, 64), (170, 120, 40)),
 ]
 BOARD_HINT = ((250, 700, 40, 64), (230, 220, 120))
+# The bottle's parts, so that its filling can be seen: the full liquid under the empty glass, which the
+# bottle draws down to the fill's level; the surface a strip the bottle moves to that level; the mask
+# and the glow of a charged bottle rims with the liquid's window cut out. (part, screen rectangle,
+# colour, the window in the picture or None).
+HINT_WINDOW = (4, 6, 32, 52)
+HINT_PARTS = [("hint_ac", (254, 706, 32, 52), (60, 140, 220), None),
+              ("hint_empty", (254, 706, 32, 52), (200, 200, 210), None),
+              ("surface", (254, 706, 32, 4), (250, 250, 250), None),
+              ("maska", BOARD_HINT[0], (255, 255, 170), HINT_WINDOW),
+              ("glow", BOARD_HINT[0], (250, 120, 40), HINT_WINDOW)]
 BOARD_IMAGES = [
     ("int/back", (0, 764, 1024, 4), (30, 24, 20)),
     ("int/skip/back", (714, 724, 102, 44), (20, 60, 60)),
@@ -715,8 +725,9 @@ def board_rows():
     map_rect = next(r for b, _, _, r, _ in BOARD_BUTTONS if b == "map")
     rows += [(name, moved(map_rect), colour) for name, colour in BOARD_MAP_FRAMES]
     rect, colour = BOARD_HINT
-    rows += [(f"int/hint/{n}", moved(rect), colour if n == "back" else lighter(colour))
-             for n in ("back", "hint_ac", "hint_empty", "maska", "surface", "glow")]
+    rows.append(("int/hint/back", moved(rect), colour))
+    rows += [(f"int/hint/{n}", moved(r), layer_picture_pixels(r[2], r[3], c, 255, window) if window else c)
+             for n, r, c, window in HINT_PARTS]
     rows += [(name, moved(rect), colour) for name, rect, colour in BOARD_IMAGES]
     return rows
 
@@ -740,7 +751,18 @@ def board_layout():
     buttons = {b: {"rect": list(r), "colour": list(c), "over": list(lighter(c)), "layer": prefix + normal}
                for b, prefix, normal, r, c in BOARD_BUTTONS}
     buttons["hint"] = {"rect": list(BOARD_HINT[0]), "colour": list(BOARD_HINT[1]), "layer": "int/hint/back"}
-    return {"offset": BOARD_OFFSET, "buttons": buttons, "banner": banner_layout(),
+    # The fill picture is drawn 2 px above its picture place; the rim is the mask's, or the glow's once
+    # the bottle is charged. The checks keep left of the inventory panel, which covers the bottle's
+    # right edge.
+    parts = {n: {"rect": list(r), "colour": list(c)} for n, r, c, _ in HINT_PARTS}
+    x, y, w, h = BOARD_HINT[0]
+    wx, wy, ww, wh = HINT_WINDOW
+    panel = PANEL_BACK[0][0]
+    bottle = {"liquid": [x + wx, y + wy, min(ww, panel - 4 - x - wx), wh], "fill_top": y + wy - 2, "full": parts["hint_ac"]["colour"],
+              "empty": parts["hint_empty"]["colour"], "surface": parts["surface"]["colour"],
+              "rim": {"rect": [x + 1, y + 1, min(w - 2, panel - 4 - x), wy - 2], "colour": parts["maska"]["colour"],
+                      "glow": parts["glow"]["colour"]}}
+    return {"offset": BOARD_OFFSET, "buttons": buttons, "bottle": bottle, "banner": banner_layout(),
             "map_frames": [{"layer": n, "colour": list(c)} for n, c in BOARD_MAP_FRAMES],
             "images": {n: {"rect": list(r), "colour": list(c)} for n, r, c in BOARD_IMAGES}}
 
@@ -1515,6 +1537,14 @@ CHAPTER3_POOL = ('<Pool drag_item="pir_hotel_final:ladder" drop_action="ladder.n
 # The start scene as its state save leaves it: the door open, the key used up.
 CHAPTER3_CABIN = ('<Scene is_blood="0" is_photo_mode="0" is_auto_photo="0" is_cinema_mode="0" cur_romashka="" '
                   'cur_dlg="">\n    <Item state="open" name="door"/>\n    <Item state="off" name="key"/>\n</Scene>\n')
+# The pier after the talk with the keeper: the amulet (in the pool, so in its pool state) opened it,
+# and the way asked there is done.
+PIER_TALK_POOL = '<Pool>\n    <PoolPlace item="pir_hotel_final:amulet" item_state="pool"/>\n</Pool>\n'
+PIER_TALK_SCENE = ('<Scene is_blood="0" is_photo_mode="0" is_auto_photo="0" is_cinema_mode="0" cur_romashka="" '
+                   'cur_dlg="">\n    <Item state="pool" name="amulet" />\n'
+                   '    <Dialog id="keeper" start_text="keeper_start2" activ_theme="0">\n'
+                   '        <Theme id="ask_way" enable="1" complete="1"/>\n'
+                   '        <Theme id="weather" enable="1" complete="0"/>\n    </Dialog>\n</Scene>\n')
 # The story's player on the beach, as the game saves her there: the cabin's tutorial done, the key used
 # on the door (one progress part), the hidden-object list complete with the lamp in the pool, journal
 # record 1, the cabin and the beach open on the map. The texts are the game's own (a list item of parts
@@ -1608,6 +1638,19 @@ SAMPLE_PLAYERS = {
         Pools={"1": '<Pool>\n    <PoolPlace item="pir_hotel_final:amulet" item_state="pool"/>\n'
                     '    <PoolPlace item="beach_right_side:artefact" item_state="pool"/>\n</Pool>\n'})}),
 }
+
+
+def pier_talk_player():
+    """Bruno's progress at the pier, with the keeper's talk stored as the amulet and the way asked left
+    it, and the ladder not held."""
+    bruno = SAMPLE_PLAYERS["chapter3"][1]["Bruno"]
+    player = {section: dict(values) for section, values in bruno.items()}
+    player["Pools"] = {"1": PIER_TALK_POOL}
+    player["Scenes"]["pir_hotel_final"] = PIER_TALK_SCENE
+    return player
+
+
+SAMPLE_PLAYERS["pier_talk"] = ("Greta", {"Greta": pier_talk_player()})
 
 
 def profiles_xml(current, players):

@@ -1,5 +1,6 @@
 #include "Src/Game/quest/Layer/QstField.h"
 
+#include "Corvane/Core/Base/Log.h"
 #include "Corvane/Core/Base/StringConv.h"
 #include "Corvane/Core/Render/DrawParam.h"
 #include "Corvane/Core/Render/Graphics.h"
@@ -514,6 +515,7 @@ bool QstField::MouseDown(int x, int y, int /*button*/, int clickCount)
         const std::wstring stateName = drag->GetStateName();
         if (!GetUseItem(x, y, drag->GetFullName(), stateName, targetItem, targetState))
         {
+            CV_LOG(L"Use of \"%s\": no item under the pointer at %d,%d", drag->GetFullName(), x, y);
             pool->EndDrag(false);
             m_scene->ShowWrongUseMessage();
         }
@@ -537,7 +539,11 @@ bool QstField::MouseDown(int x, int y, int /*button*/, int clickCount)
             if (!keeps)
                 pool->EndDrag(used);
             if (!used)
+            {
+                CV_LOG(L"Use of \"%s\" (%s) on \"%s\" (%s): no use", drag->GetFullName(), stateName, targetItem,
+                       targetState);
                 m_scene->ShowWrongUseMessage();
+            }
             else if (byLayer)
                 m_scene->OnFieldUse();
             else

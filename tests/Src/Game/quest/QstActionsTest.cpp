@@ -796,8 +796,8 @@ TEST_F(QstActions, TheTraceNamesWhatTheSceneStartsAndFinishes)
     for (const bool delay : {false, true})
     {
         m_log.entries.clear();
-        // Unkept and started at once, the action is the caller's; a delayed one the scene frees.
         QstAction* action = Run(L"OnSay", false, true, delay);
+        // Neither kept nor delayed, the started group is the caller's.
         const std::unique_ptr<QstAction> owned(delay ? nullptr : action);
         Update(1);
         std::vector<std::wstring> order;
