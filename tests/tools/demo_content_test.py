@@ -168,6 +168,22 @@ class Content(unittest.TestCase):
                 tree = types.SimpleNamespace(scenes={"s": scene})
                 self.assertEqual(story.check_tags(tree, ["ToPool", "Sound"]), problems)
 
+    def test_a_pool_entry_without_its_name_is_named(self):
+        import shutil
+        tree = os.path.join(WORK, "pool_names")
+        shutil.rmtree(tree, ignore_errors=True)
+        shutil.copytree(os.path.join(DEMO, "tree"), tree)
+        # The game would write "???" for them back into the language file.
+        for key, where in [("cabin_2048:key_pool", "data.dat/scenes/cabin_2048.xml"),
+                           ("cabin_hog_03_final:shell_pool", "data.dat/scenes/cabin_hog_03_final.xml"),
+                           ("cabin_hog_03_final:lens_normal", "profiles/nine_in_pool.xml")]:
+            with self.subTest(key):
+                path = os.path.join(tree, "res", "en_lang.xml")
+                shutil.copyfile(os.path.join(DEMO, "tree", "res", "en_lang.xml"), path)
+                story._drop_texts(path, [key])
+                self.assertEqual(story.check_texts(story.Tree(tree), []), [
+                    f"res/en_lang.xml: PoolItems/{key} (asked by {where}) is missing"])
+
     def test_an_action_without_what_it_needs_is_named(self):
         cases = [('<SetState item="door"/>', ["SetState without new_state"]),
                  ('<Wait time_max="2"/>', ["Wait without time or time_min"]),

@@ -280,12 +280,12 @@ TEXTS = {
         "cabin_hog_03_final:lamp_pool": "Lamp",
         "beach_right_side:artefact_pool": "Artefact",
         "pir_hotel_final:amulet_pool": "Amulet",
-        # The finds and the lamp as a sample player holds them, drawn as they lie in the scene.
+        # The finds and the lamp as a sample player holds them, drawn as they lie in the scene, and the
+        # finds as they fly to the pool.
         **{f"{HOG_SCENE}:{item}_normal": item.rstrip("12").capitalize()
            for item in ["shell", "coin", "feather", "bottle", "rope1", "rope2", "lens", "lamp"]},
-        # The finds as they fly into the pool in their pool state, in the story's hidden-object list.
         **{f"{HOG_SCENE}:{item}_pool": item.rstrip("12").capitalize()
-           for item in ["shell", "coin", "feather", "bottle", "rope1", "rope2", "lens"]},
+           for _, items in HOG_FINDS for item in items},
     },
     "Hint": {
         "cabin_2048.main/sea": "The sea, far below the window.",
@@ -1266,6 +1266,23 @@ def text_ids(tree):
         for tutorial in scene.findall("Tutorial"):
             out += [("Tutorial", step.get("lang_id"), where) for step in tutorial]
         out += [("Hint", key, where) for key in description_ids(name, scene)]
+        # An item's pool state names its entry in the pool, and what flies there from a hidden-object list.
+        out += [("PoolItems", f"{name}:{item.get('name')}_pool", where) for item in scene.iter("Item")
+                if any(state.get("name") == "pool" for state in item.findall("State"))]
+    # A sample player's pool entries are named by their item and state.
+    folder = tree.path("profiles")
+    for name in sorted(os.listdir(folder)) if os.path.isdir(folder) else []:
+        try:
+            root = ElementTree.parse(os.path.join(folder, name)).getroot()
+        except ElementTree.ParseError:
+            continue
+        for data in root.iterfind("Profile/Section[@name='Pools']/ProfileData"):
+            try:
+                places = ElementTree.fromstring(data.get("value") or "").findall("PoolPlace")
+            except ElementTree.ParseError:
+                continue
+            out += [("PoolItems", f"{p.get('item')}_{p.get('item_state')}", f"profiles/{name}") for p in places
+                    if p.get("item") and p.get("item_state")]
     # An id an element lacks is the action check's finding, not a missing text.
     return [(s, i, w) for s, i, w in out if i]
 
