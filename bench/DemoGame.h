@@ -86,6 +86,8 @@ private:
 inline void Frame(render::test::FakeRender& render, const std::function<void(render::Graphics&)>& draw,
                   benchmark::State* untimedReplay = nullptr)
 {
+    // The fake device logs every call: kept over thousands of frames, the log's growth would be timed.
+    render.log.calls.clear();
     if (!untimedReplay)
         render.draws.clear();
     render.BeginScene();

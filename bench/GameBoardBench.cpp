@@ -1,7 +1,10 @@
 // The in-game board on the demo's start scene, beside peers in the same run:
 //   - BoardFrame: one board frame (Update, PreDraw, PostDraw, recorded) with a 20-entry pool, the
 //     hint burst and the banner showing; its peer BoardPlainDraws makes as many plain DrawImage
-//     calls as the frame made draws. Target: at most 1.5 times the plain calls, and under 0.3 ms.
+//     calls as the frame made draws (one picture: they reach the device as one draw, "devdraws").
+//     Target: at most 1.5 times the plain calls, and under 0.3 ms. BoardFramePictureDraws draws the
+//     frame's own pictures instead, one plain call for each of the frame's device draws: the texture
+//     changes a frame of many pictures cannot batch away.
 //   - BoardEntry: a board made and initialised (Init) on the stored scene; its peer
 //     InterfaceSetOpen opens the interface set bare. Target: at most 2 times the bare open. The
 //     difference says whether sharing one opened set between boards is worth it.
@@ -11,6 +14,8 @@
 #include "Corvane/Core/File/IniXml.h"
 #include "Corvane/Core/Render/Image.h"
 #include "Corvane/Core/Render/Particles.h"
+#include "Corvane/Core/Resource/ResourceManager.h"
+#include "Corvane/Core/Resource/ResourceTexture.h"
 #include "Src/Game/GameBoard.h"
 #include "Src/Game/quest/GameControllerCommon.h"
 #include "Src/Game/quest/PlayerInfo.h"
@@ -22,6 +27,7 @@
 #include "Src/Game/quest/TutorialManager.h"
 
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -76,6 +82,16 @@ struct DemoBoard
         }
     }
 
+    // The measured frame's content: the full pool, the banner and the hint burst, a second in.
+    void ShowFrame()
+    {
+        FillPool();
+        board->OnSceneMessage(L"The tide is coming in, and the door is still locked.", L"", L"", 1e6f);
+        gGame->mHintBurstRequest = true;
+        for (int i = 0; i < 60; ++i)
+            board->Update(kFrame);
+    }
+
     DemoWindows demo;
     std::unique_ptr<Sexy::GameBoard> board;
     bool ok = false;
@@ -86,11 +102,7 @@ void BoardFrame(benchmark::State& state)
     DemoBoard demo(state);
     if (!demo.ok)
         return;
-    demo.FillPool();
-    demo.board->OnSceneMessage(L"The tide is coming in, and the door is still locked.", L"", L"", 1e6f);
-    gGame->mHintBurstRequest = true;
-    for (int i = 0; i < 60; ++i)
-        demo.board->Update(kFrame);
+    demo.ShowFrame();
     for (auto _ : state)
     {
         demo.board->Update(kFrame);
@@ -132,6 +144,60 @@ void BoardPlainDraws(benchmark::State& state)
                       g.DrawImage(image.get()).Translate2D(float(i % 50), 700.0f);
               });
     state.counters["draws"] = double(draws);
+    state.counters["devdraws"] = double(demo.demo.Render().draws.size());
+}
+
+// The pictures a recorded frame drew with, in draw order: an image over each device draw's texture
+// resource (draws without a texture, or with one the resource table does not hold, are left out).
+std::vector<std::unique_ptr<render::Image>> FramePictures(const std::vector<render::test::DrawRecord>& draws)
+{
+    resource::ResourceManager* resources = resource::ResourceManager::Instance();
+    std::vector<std::unique_ptr<render::Image>> pictures;
+    for (const render::test::DrawRecord& draw : draws)
+    {
+        if (!draw.texture)
+            continue;
+        for (const auto& [name, entry] : resources->GetResMap<resource::ResourceTexture>())
+            if (entry.first->GetTexture() == draw.texture)
+            {
+                auto image = std::make_unique<render::Image>();
+                image->SetTexture(resources->Find<resource::ResourceTexture>(name));
+                pictures.push_back(std::move(image));
+                break;
+            }
+    }
+    return pictures;
+}
+
+// The same frame's pictures drawn with plain DrawImage calls, one for each device draw of the frame:
+// what the frame's texture changes cost without the board and the scene around them.
+void BoardFramePictureDraws(benchmark::State& state)
+{
+    DemoBoard demo(state);
+    if (!demo.ok)
+        return;
+    demo.ShowFrame();
+    Frame(demo.demo.Render(),
+          [&](render::Graphics& g)
+          {
+              demo.board->PreDraw(&g, nullptr);
+              demo.board->PostDraw(&g, nullptr);
+          });
+    const std::vector<std::unique_ptr<render::Image>> pictures = FramePictures(demo.demo.Render().draws);
+    if (pictures.empty())
+    {
+        state.SkipWithError("the board's frame drew no picture");
+        return;
+    }
+    for (auto _ : state)
+        Frame(demo.demo.Render(),
+              [&](render::Graphics& g)
+              {
+                  for (size_t i = 0; i < pictures.size(); ++i)
+                      g.DrawImage(pictures[i].get()).Translate2D(float(i % 50), 700.0f);
+              });
+    state.counters["draws"] = double(pictures.size());
+    state.counters["devdraws"] = double(demo.demo.Render().draws.size());
 }
 
 void BoardEntry(benchmark::State& state)
@@ -164,5 +230,6 @@ void InterfaceSetOpen(benchmark::State& state)
 
 BENCHMARK(BoardFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BoardPlainDraws)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BoardFramePictureDraws)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BoardEntry)->Unit(benchmark::kMicrosecond);
 BENCHMARK(InterfaceSetOpen)->Unit(benchmark::kMicrosecond);

@@ -208,6 +208,10 @@ void Game::ReleaseRender()
     // The tutorial's boxes are frames its manager deletes: they go before the frames are swept.
     if (m_playHooks)
         m_playHooks->ReleasePictures();
+    // The shared picture sets keep their textures: they go with the renderer. Screens still showing
+    // a picture hold their own images until the frames go below.
+    if (Sexy::GameControllerCommon* state = Sexy::GameControllerCommon::InstancePtr())
+        state->DeletePictureSets();
     DeleteFrames();
     delete mVideoImage;
     mVideoImage = nullptr;

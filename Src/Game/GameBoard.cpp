@@ -144,7 +144,8 @@ GameBoard::~GameBoard()
     // A board switch gives the held item back; at exit the item stays held, as it was saved.
     if (m_scene && m_pool && !(gGame && gGame->IsExiting()))
         m_pool->EndDrag(false);
-    m_pictures.reset();
+    // The set is the game state's, which may have released it already.
+    m_pictures = nullptr;
     m_back = {};
     if (TopBoard* top = m_topBoard)
     {
@@ -291,9 +292,13 @@ CVResultEnum GameBoard::Fail(int step, const std::wstring& what, CVResultEnum co
 
 CVResultEnum GameBoard::Init()
 {
-    if (const CVResultEnum r = BuildInterface(); r != CV_OK)
-        return r;
-    return AttachScene();
+    CVResultEnum r = BuildInterface();
+    if (r == CV_OK)
+        r = AttachScene();
+    // The next board takes the same pictures without decoding them again.
+    if (m_pictures)
+        m_pictures->KeepLoadedTextures();
+    return r;
 }
 
 void GameBoard::PlaceButton(widget::Widget* button, layer::Layer* layer)
@@ -336,12 +341,12 @@ void GameBoard::TakeImage(InterfaceImage& out, const std::wstring& name)
 CVResultEnum GameBoard::BuildInterface()
 {
     // 1. The picture set. Without it the board has no interface but still plays its scene.
-    m_pictures = std::make_unique<PsdItemSet>(kInterfaceSet);
+    m_pictures = GameControllerCommon::Instance()->GetRamka();
     if (!m_pictures->m_container)
     {
         CV_LOG_ERROR(L"The interface set \"%s\" does not open; the board shows its scene without interface\n",
                      kInterfaceSet);
-        m_pictures.reset();
+        m_pictures = nullptr;
         return CV_OK;
     }
     // 2. The back.
@@ -438,7 +443,7 @@ CVResultEnum GameBoard::AttachScene()
     // 15. Its pool, with the board's handlers.
     m_pool = controller->GetPool(scene->GetPoolName());
     m_pool->SetCallbacks(
-        m_pictures.get(), 100, [this](QstItem* item, int unused, const std::wstring& action)
+        m_pictures, 100, [this](QstItem* item, int unused, const std::wstring& action)
         { OnPoolDrop(item, unused, action); },
         [this](const std::wstring& text, const std::wstring& section, const std::wstring& key, float seconds)
         { OnPoolTooltip(text, section, key, seconds); },

@@ -66,11 +66,12 @@ private:
 // a message banner). A new board is made for every scene entered, given its hidden-object list
 // and shown through Game::SetBoard, which runs Init.
 //
-// The scene and the pool are the scene controller's. The board owns its picture set, images,
-// buttons (as children), tooltip, banner, pool widget, start-tutorial question and hint burst; the
-// journal, map, totem and top-board frames belong to the frame manager once added, and the board
-// takes them off again. Until Init attaches a scene (it stops at a failing step) the board shows
-// what it built and passes nothing to a scene.
+// The scene and the pool are the scene controller's; the interface set is the game state's, shared by
+// every board and keeping its decoded pictures. The board owns its images, buttons (as children),
+// tooltip, banner, pool widget, start-tutorial question and hint burst; the journal, map, totem and
+// top-board frames belong to the frame manager once added, and the board takes them off again.
+// Until Init attaches a scene (it stops at a failing step) the board shows what it built and passes
+// nothing to a scene.
 class GameBoard : public GameBase,
                   public widget::ButtonListener,
                   public widget::BaseBoard,
@@ -156,7 +157,8 @@ public:
     TopBoard* GetTopBoard() const { return m_topBoard; }
     ToolTip* GetToolTip() const { return m_toolTip.get(); }
     MessageBubble* GetMessageBubble() const { return m_bubble.get(); }
-    PsdItemSet* GetPictureSet() const { return m_pictures.get(); }
+    // The game state's interface set the board was built from; null when it did not open.
+    PsdItemSet* GetPictureSet() const { return m_pictures; }
     // The Init step that failed (1 to 19), 0 when none did.
     int GetFailedStep() const { return m_failedStep; }
 
@@ -236,7 +238,7 @@ private:
     std::unique_ptr<QstPoolWidget> m_poolWidget;
     std::unique_ptr<ToolTip> m_toolTip;
     std::unique_ptr<MessageBubble> m_bubble;
-    std::unique_ptr<PsdItemSet> m_pictures;
+    PsdItemSet* m_pictures = nullptr;
     InterfaceImage m_back;
 
     gui::GButton* m_chest = nullptr;

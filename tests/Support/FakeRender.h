@@ -10,6 +10,7 @@
 #include "Corvane/Core/Render/Texture.h"
 #include "Corvane/Core/Render/VertexTypes.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -387,8 +388,8 @@ private:
         DrawRecord record{m_boundShader, m_boundBlend, m_boundTexture, {}};
         const auto* v = reinterpret_cast<const SVertex2D*>(buffer->memory.data());
         const size_t available = buffer->memory.size() / sizeof(SVertex2D);
-        for (size_t i = first; i < size_t(first) + count && i < available; ++i)
-            record.vertices.push_back(v[i]);
+        if (first < available)
+            record.vertices.assign(v + first, v + std::min(size_t(first) + count, available));
         draws.push_back(std::move(record));
     }
 

@@ -259,9 +259,8 @@ CVResultEnum Render::CreateRenderTarget(int32_t width, int32_t height, RenderTar
 CVResultEnum Render::CreateImage(const std::wstring& name, file::Container* container, Image** out,
                                  base::ImageInfo* info)
 {
-    const std::wstring key = container ? container->GetAbsolutPath() + name : name;
     resource::ResPtr<resource::ResourceTexture> texture =
-        resource::ResourceManager::Instance()->Get<resource::ResourceTexture>(key);
+        resource::ResourceManager::Instance()->Get<resource::ResourceTexture>(ImageKey(name, container));
     if (!texture)
         return CV_FAIL;
     texture->SetRender(this);
@@ -276,6 +275,11 @@ CVResultEnum Render::CreateImage(const std::wstring& name, file::Container* cont
     if (info)
         *info = *texture;
     return CV_OK;
+}
+
+std::wstring Render::ImageKey(const std::wstring& name, file::Container* container)
+{
+    return container ? container->GetAbsolutPath() + name : name;
 }
 
 CVResultEnum Render::CreateDynamicImage(int32_t width, int32_t height, DynamicImage** out)

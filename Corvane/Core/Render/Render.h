@@ -155,6 +155,8 @@ public:
     // The texture's image record goes to info when asked for.
     CVResultEnum CreateImage(const std::wstring& name, file::Container* container, Image** out,
                              base::ImageInfo* info = nullptr);
+    // The texture resource's name CreateImage uses for that name and container.
+    static std::wstring ImageKey(const std::wstring& name, file::Container* container);
     CVResultEnum CreateDynamicImage(int32_t width, int32_t height, DynamicImage** out);
 
     template <typename B>

@@ -68,6 +68,17 @@ public:
         return ResPtr<T>(object, count);
     }
 
+    // A handle of the named resource when the table has it, else an empty one; nothing is made.
+    template <class T> ResPtr<T> Find(const std::wstring& name)
+    {
+        ResMap<T>& map = GetResMap<T>();
+        auto it = map.find(name);
+        if (it == map.end())
+            return {};
+        ++*it->second.second;
+        return ResPtr<T>(it->second.first, it->second.second);
+    }
+
     // Unloads (when loaded), deletes and forgets the table entry holding exactly this object. An
     // unload error is returned and the entry stays; an object not in the table is left alone.
     template <class T> CVResultEnum Remove(const T* object)

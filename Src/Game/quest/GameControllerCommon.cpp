@@ -43,9 +43,13 @@ void GameControllerCommon::DeletePictureSets()
     {
         mDeletePictureSet(mRamka);
         mDeletePictureSet(mMap);
+        mDeletePictureSet(mProgress);
+        mDeletePictureSet(mQuestion);
     }
     mRamka = nullptr;
     mMap = nullptr;
+    mProgress = nullptr;
+    mQuestion = nullptr;
 }
 
 void GameControllerCommon::ReleaseLevel()

@@ -45,7 +45,7 @@ public:
 };
 
 // The one game state of a running game: the current player's progress record, the current level
-// and how to release it, the controllers told when all levels go, and two picture sets several
+// and how to release it, the controllers told when all levels go, and the picture sets several
 // in-game screens share.
 class GameControllerCommon : public GameControllerBase, public base::Singletone<GameControllerCommon>
 {
@@ -55,11 +55,16 @@ public:
 
     static PlayerInfo* GetPlayerInfo() { return Instance()->mPlayer; }
 
-    // The picture sets "data.dat/gui/interface_final" and "data.dat/gui/map_final", opened on the
-    // first call and kept. They belong to the quest engine, which defines these two.
+    // The picture sets "data.dat/gui/interface_final", "data.dat/gui/map_final",
+    // "data.dat/gui/progress_final" and "data.dat/gui/tutorial/question_dialog", opened on the first
+    // call and kept, with the textures their users keep in them. They belong to the quest engine,
+    // which defines these.
     PsdItemSet* GetRamka();
     PsdItemSet* GetMap();
-    // Deletes both sets when they exist (the game object, while it is destroyed).
+    PsdItemSet* GetProgress();
+    PsdItemSet* GetQuestion();
+    // Deletes the sets that exist, and the textures they keep (the game object, before its
+    // renderer goes). A screen that still shows a picture keeps its own image of it.
     void DeletePictureSets();
 
     // Calls the installed release callback once and uninstalls it; no level is current afterwards.
@@ -70,6 +75,8 @@ public:
     PlayerInfo* mPlayer;
     PsdItemSet* mRamka = nullptr;
     PsdItemSet* mMap = nullptr;
+    PsdItemSet* mProgress = nullptr;
+    PsdItemSet* mQuestion = nullptr;
     // How the picture sets go: set by the code that opened them.
     void (*mDeletePictureSet)(PsdItemSet*) = nullptr;
     // The current player's progress is in the game state.

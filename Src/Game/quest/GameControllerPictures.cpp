@@ -35,4 +35,14 @@ PsdItemSet* GameControllerCommon::GetMap()
     return Open(*this, mMap, L"data.dat/gui/map_final");
 }
 
+PsdItemSet* GameControllerCommon::GetProgress()
+{
+    return Open(*this, mProgress, L"data.dat/gui/progress_final");
+}
+
+PsdItemSet* GameControllerCommon::GetQuestion()
+{
+    return Open(*this, mQuestion, L"data.dat/gui/tutorial/question_dialog");
+}
+
 } // namespace Sexy

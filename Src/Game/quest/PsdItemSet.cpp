@@ -3,6 +3,9 @@
 #include "Corvane/Core/Base/ImageInfo.h"
 #include "Corvane/Core/File/FileManager.h"
 #include "Corvane/Core/Psd/ImageContainer.h"
+#include "Corvane/Core/Render/Image.h"
+#include "Corvane/Core/Render/Render.h"
+#include "Corvane/Core/Resource/ResourceManager.h"
 #include "Src/Game/Game.h"
 
 PsdRect PsdItem::GetRect() const
@@ -41,9 +44,33 @@ PsdItemSet::~PsdItemSet()
 
 render::Image* PsdItemSet::TakeTexture(const std::wstring& name)
 {
-    if (!GetItem(name) || !gGame)
+    PsdItem* item = GetItem(name);
+    if (!item || !gGame)
         return nullptr;
+    if (item->m_texture)
+    {
+        auto* image = new render::Image;
+        image->SetTexture(item->m_texture);
+        return image;
+    }
     return gGame->LoadImage(name, m_container);
+}
+
+void PsdItemSet::KeepLoadedTextures()
+{
+    if (!m_container)
+        return;
+    resource::ResourceManager* resources = resource::ResourceManager::Instance();
+    const std::wstring prefix = render::Render::ImageKey(L"", m_container);
+    for (auto& [name, item] : m_items)
+    {
+        if (item->m_texture)
+            continue;
+        resource::ResPtr<resource::ResourceTexture> texture =
+            resources->Find<resource::ResourceTexture>(prefix + name);
+        if (texture && texture->IsLoaded())
+            item->m_texture = std::move(texture);
+    }
 }
 
 PsdItem* PsdItemSet::GetItem(const std::wstring& name) const

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Corvane/Core/Resource/ResPtr.h"
+#include "Corvane/Core/Resource/ResourceTexture.h"
+
 #include <map>
 #include <string>
 #include <vector>
@@ -39,11 +42,14 @@ public:
     PsdRect GetRect() const;
 
     const base::ImageInfo* m_info;
+    // The layer's texture, held by a set that keeps what was loaded from it; empty otherwise.
+    resource::ResPtr<resource::ResourceTexture> m_texture;
 };
 
 // The game's handle on one layered picture (a layered image file or its exported layer folder):
 // its layers by name, with no pixels loaded until a caller takes a layer's image. The set owns its
-// container and its items; a taken image belongs to the taker.
+// container and its items; a taken image belongs to the taker. The set must go before the renderer
+// when it keeps textures.
 class PsdItemSet
 {
 public:
@@ -54,6 +60,10 @@ public:
 
     // A new image of the named layer over the layer's shared texture, or null.
     render::Image* TakeTexture(const std::wstring& name);
+    // Holds every layer texture that is loaded now (by TakeTexture or by anyone drawing straight
+    // from the container) until the set goes, so that a set shared by many screens decodes each
+    // picture once. Layers never loaded stay unloaded.
+    void KeepLoadedTextures();
     PsdItem* GetItem(const std::wstring& name) const;
     const base::ImageInfo* GetLayer(const std::wstring& name) const;
     // All zero when there is no such layer.

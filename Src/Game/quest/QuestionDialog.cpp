@@ -2,7 +2,6 @@
 
 #include "Corvane/Core/Base/ImageInfo.h"
 #include "Corvane/Core/Base/Log.h"
-#include "Corvane/Core/File/FileManager.h"
 #include "Corvane/Core/Layer/ImageLayer.h"
 #include "Corvane/Core/Layer/RectHitLayer.h"
 #include "Corvane/Core/Layer/TextLayer.h"
@@ -10,6 +9,8 @@
 #include "Corvane/Core/Widget/FrameManager.h"
 #include "Corvane/Framework/GameApplication.h"
 #include "Src/Game/gui/GButton.h"
+#include "Src/Game/quest/GameControllerCommon.h"
+#include "Src/Game/quest/PsdItemSet.h"
 
 namespace Sexy
 {
@@ -38,7 +39,9 @@ QuestionDialog::QuestionDialog(const std::wstring& question, Callback yes, Callb
 
 void QuestionDialog::Build()
 {
-    m_pictureSet = file::FileManager::Instance()->OpenImageContainer(kPictureSet);
+    // Every board makes its question: the game state's set keeps the pictures decoded between them.
+    PsdItemSet* set = GameControllerCommon::Instance()->GetQuestion();
+    m_pictureSet = set->m_container;
     if (m_pictureSet)
     {
         m_back = CreateImageLayer(m_pictureSet, L"back", GetLayer());
@@ -62,6 +65,7 @@ void QuestionDialog::Build()
                                 float(int(screen.y + screen.height / 2.0f) - back.y - back.height / 2));
         // Presses on the dialog stop there.
         SetHitRect(float(back.x), float(back.y), float(back.width), float(back.height));
+        set->KeepLoadedTextures();
     }
     else
         CV_LOG_ERROR(L"yes/no question: picture set '%s' does not open\n", std::wstring(kPictureSet));
@@ -100,7 +104,6 @@ QuestionDialog::~QuestionDialog()
     delete m_text.info;
     delete m_back.layer;
     delete m_back.info;
-    delete m_pictureSet;
 }
 
 CVResultEnum QuestionDialog::OnButtonClick(widget::Button* button)

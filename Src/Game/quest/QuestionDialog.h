@@ -66,6 +66,7 @@ private:
     void Build();
     gui::GButton* MakeButton(const std::wstring& prefix, const std::wstring& captionId);
 
+    // The game state's shared set's container (not owned).
     file::ImageContainer* m_pictureSet = nullptr;
     std::wstring m_question;
     CreatedLayer<layer::ImageLayer> m_back;

@@ -5,6 +5,7 @@
 #include "QuestTest.h"
 
 #include "Corvane/Core/File/IniXml.h"
+#include "Corvane/Core/Render/Render.h"
 #include "Corvane/Core/Widget/FrameManager.h"
 #include "Src/Game/Game.h"
 #include "Src/Game/GameBoard.h"
@@ -15,6 +16,7 @@
 #include "Src/Game/quest/GameControllerCommon.h"
 #include "Src/Game/quest/Layer/QstField.h"
 #include "Src/Game/quest/PlayerInfo.h"
+#include "Src/Game/quest/PsdItemSet.h"
 #include "Src/Game/quest/QstGameControllerScene.h"
 #include "Src/Game/quest/QstPoolData.h"
 #include "Src/Game/quest/QstRomashka.h"
@@ -344,6 +346,8 @@ TEST_F(GameBoardTest, AMissingPictureStopsInitAtItsStepAndTheBoardRunsWithoutSce
     {
         SCOPED_TRACE(c.missing);
         EXPECT_TRUE(test::WriteLayerFolder("data.dat/gui/interface_final", InterfaceRows(c.missing)));
+        // The set the game state keeps is read again, as a game started on this data would.
+        Sexy::GameControllerCommon::Instance()->DeletePictureSets();
         m_log.entries.clear();
         m_board = std::make_unique<GameBoard>(L"hall");
         EXPECT_NE(m_board->Init(), CV_OK);
@@ -398,6 +402,7 @@ TEST_F(GameBoardTest, AMissingInterfaceImageIsNotDrawnAndTheSetMissingLeavesOnly
 
     m_board.reset();
     std::filesystem::remove_all("data.dat/gui/interface_final");
+    Sexy::GameControllerCommon::Instance()->DeletePictureSets();
     m_log.entries.clear();
     GameBoard& bare = Make();
     EXPECT_NE(bare.GetScene(), nullptr);
@@ -405,6 +410,41 @@ TEST_F(GameBoardTest, AMissingInterfaceImageIsNotDrawnAndTheSetMissingLeavesOnly
     EXPECT_EQ(m_log.entries.size(), 1u);
     Run(2);
     DrawBoth();
+}
+
+TEST_F(GameBoardTest, BoardsShareTheInterfaceAndQuestionPicturesUntilTheGameReleasesThem)
+{
+    PsdItemSet* set = Make().GetPictureSet();
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set, Sexy::GameControllerCommon::Instance()->GetRamka());
+    PsdItemSet* question = Sexy::GameControllerCommon::Instance()->GetQuestion();
+    // An image the board takes, a button's picture, the start question's back.
+    const std::vector<std::wstring> keys = {render::Render::ImageKey(L"int/back", set->m_container),
+                                            render::Render::ImageKey(L"int/menu/in", set->m_container),
+                                            render::Render::ImageKey(L"back", question->m_container)};
+    const std::vector<const void*> first = quest_test::LoadedTextures(keys);
+    EXPECT_EQ(std::count(first.begin(), first.end(), nullptr), 0);
+    // The board goes, its pictures stay decoded, and the next board is built from the very same ones.
+    m_board.reset();
+    EXPECT_EQ(Make().GetPictureSet(), set);
+    EXPECT_EQ(quest_test::LoadedTextures(keys), first);
+
+    // The game releases its pictures before its frames: the board still shows its own until it goes.
+    Sexy::GameControllerCommon::Instance()->DeletePictureSets();
+    EXPECT_NE(quest_test::LoadedTexture(keys[0]), nullptr);
+    DrawBoth();
+    m_board.reset();
+    EXPECT_EQ(quest_test::LoadedTextures(keys), std::vector<const void*>(keys.size(), nullptr));
+
+    // A board after the release opens the set again.
+    GameBoard& again = Make();
+    ASSERT_NE(again.GetPictureSet(), nullptr);
+    EXPECT_NE(again.GetPictureSet()->m_container, nullptr);
+    EXPECT_EQ(again.GetFailedStep(), 0);
+    DrawBoth();
+    const auto boxes = quest_test::DrawnBoxes();
+    const std::vector<int> back = {kOffset, 640, 1024 + kOffset, 768};
+    EXPECT_NE(std::find(boxes.begin(), boxes.end(), back), boxes.end());
 }
 
 // ---- Frame by frame

@@ -146,7 +146,6 @@ QstTotem::~QstTotem()
     if (m_comic)
         m_comic->SetComixListener(nullptr);
     delete m_back;
-    delete m_set;
     for (render::ParticleEmitter*& emitter : m_emitters)
     {
         delete emitter;
@@ -157,7 +156,8 @@ QstTotem::~QstTotem()
 
 int QstTotem::Build()
 {
-    m_set = new PsdItemSet(kPictureSet);
+    // The game state's set: a totem opened again takes its pictures without decoding them.
+    m_set = GameControllerCommon::Instance()->GetProgress();
     m_back = m_set->TakeTexture(L"back");
     if (!m_back)
         CV_LOG_ERROR(L"totem: no layer \"back\" in %s\n", std::wstring(kPictureSet));
@@ -175,6 +175,7 @@ int QstTotem::Build()
         delete button;
         CV_LOG_ERROR(L"totem: the close button could not be made (code %d); the totem closes\n", int(r));
         m_opacityTarget = 0.0f;
+        m_set->KeepLoadedTextures();
         return int(r);
     }
     m_close = button;
@@ -230,6 +231,7 @@ int QstTotem::Build()
         m_emitters[RIGHT_EYE]->Update(0.0);
         m_emitters[RIGHT_EYE]->Update(5.0);
     }
+    m_set->KeepLoadedTextures();
     m_built = true;
     return 0;
 }

@@ -108,6 +108,7 @@ private:
     void StartEmitter(render::ParticleEmitter* emitter);
 
     QstTotemListener* m_listener;
+    // The game state's shared set (not owned).
     PsdItemSet* m_set = nullptr;
     render::Image* m_back = nullptr;
     int m_backRect[4] = {0, 0, 0, 0};

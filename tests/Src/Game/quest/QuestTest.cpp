@@ -4,7 +4,10 @@
 #include "Corvane/Core/Widget/FrameManager.h"
 
 #include "Corvane/Core/App/Application.h"
+#include "Corvane/Core/Resource/ResourceManager.h"
+#include "Corvane/Core/Resource/ResourceTexture.h"
 #include "Src/Game/Game.h"
+#include "Src/Game/quest/GameControllerCommon.h"
 #include "Src/Game/quest/QstXmlElement.h"
 #include "Src/Game/quest/actions/QstAction.h"
 #include "Src/Game/quest/actions/QstActionsGroupData.h"
@@ -77,10 +80,31 @@ std::vector<std::vector<int>> DrawnBoxes()
     return boxes;
 }
 
+const void* LoadedTexture(const std::wstring& key)
+{
+    const resource::ResPtr<resource::ResourceTexture> texture =
+        resource::ResourceManager::Instance()->Find<resource::ResourceTexture>(key);
+    return texture && texture->IsLoaded() ? texture.Get() : nullptr;
+}
+
+std::vector<const void*> LoadedTextures(const std::vector<std::wstring>& keys)
+{
+    std::vector<const void*> textures;
+    for (const std::wstring& key : keys)
+        textures.push_back(LoadedTexture(key));
+    return textures;
+}
+
 QuestTest::QuestTest()
 {
     TheGame();
     file::RegisterImageContainers();
+    Sexy::GameControllerCommon::Instance()->DeletePictureSets();
+}
+
+QuestTest::~QuestTest()
+{
+    Sexy::GameControllerCommon::Instance()->DeletePictureSets();
 }
 
 void QuestTest::WriteScene(const std::string& name, const std::string& xml)

@@ -50,6 +50,11 @@ inline const std::vector<LayerRow>& QuestionDialogRows()
     return rows;
 }
 
+// The renderer's texture resource under that key (render::Render::ImageKey) while it is loaded, else
+// null: whether a picture is still decoded, and whether a second user got the very same one.
+const void* LoadedTexture(const std::wstring& key);
+std::vector<const void*> LoadedTextures(const std::vector<std::wstring>& keys);
+
 // The game object (made once) with a fake renderer of its own, whose textures keep their hit masks.
 Game* TheGame();
 render::test::FakeRender& TheRender();
@@ -65,7 +70,10 @@ void DropBoards();
 class QuestTest : public ::testing::Test
 {
 protected:
+    // Each test's data folder is its own: the game state's shared picture sets are opened anew in it
+    // and go with it.
     QuestTest();
+    ~QuestTest() override;
 
     static void WriteScene(const std::string& name, const std::string& xml);
     // The scene's picture as an exported layer folder.

@@ -306,7 +306,10 @@ TEST_F(TutorialBoxes, AQuestionWithoutItsButtonsAnswersByTheHalfOfTheScreen)
     {
         SCOPED_TRACE(withSet);
         if (!withSet)
+        {
             std::filesystem::remove_all("data.dat/gui");
+            Sexy::GameControllerCommon::Instance()->DeletePictureSets();
+        }
         Answers answers;
         QuestionDialog dialog(L"?", answers.YesCallback(), answers.NoCallback());
         EXPECT_FALSE(dialog.IsSkinned());

@@ -3,11 +3,13 @@
 #include "Corvane/Core/Base/StringConv.h"
 #include "Corvane/Core/Lang/Lang.h"
 #include "Corvane/Core/Layer/Layer.h"
+#include "Corvane/Core/Render/Render.h"
 #include "Src/Game/Game.h"
 #include "Src/Game/gui/GButton.h"
 #include "Src/Game/quest/GameControllerCommon.h"
 #include "Src/Game/quest/PlayerInfo.h"
 #include "Src/Game/quest/PsdItemImage.h"
+#include "Src/Game/quest/PsdItemSet.h"
 #include "Src/Game/quest/QstGameControllerScene.h"
 #include "Src/Game/quest/QstItem.h"
 #include "Src/Game/quest/QstPoolData.h"
@@ -19,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -118,7 +121,10 @@ protected:
     void Open(bool withClose = true)
     {
         if (!withClose)
+        {
             EXPECT_TRUE(test::WriteLayerFolder("data.dat/gui/progress_final", TotemLayers(false)));
+            Sexy::GameControllerCommon::Instance()->DeletePictureSets();
+        }
         totem = std::make_unique<QstTotem>(&board);
         EXPECT_EQ(totem->Build() == 0, withClose);
         totem->Update(kFrame);
@@ -174,6 +180,33 @@ protected:
     RecordingBoard board;
     std::unique_ptr<QstTotem> totem;
 };
+
+TEST_F(QstTotemTest, TotemsShareTheirPicturesUntilTheGameReleasesThem)
+{
+    Open();
+    PsdItemSet* set = Sexy::GameControllerCommon::Instance()->GetProgress();
+    // A picture the totem takes, and its close button's.
+    const std::vector<std::wstring> keys = {
+        render::Render::ImageKey(L"artifact/small/1_sun", set->m_container),
+        render::Render::ImageKey(L"close/in", set->m_container)};
+    const std::vector<const void*> first = quest_test::LoadedTextures(keys);
+    EXPECT_EQ(std::count(first.begin(), first.end(), nullptr), 0);
+    totem.reset();
+    Open();
+    EXPECT_EQ(Sexy::GameControllerCommon::Instance()->GetProgress(), set);
+    EXPECT_EQ(quest_test::LoadedTextures(keys), first);
+
+    // Released while the window shows: it keeps its own pictures until it goes.
+    Sexy::GameControllerCommon::Instance()->DeletePictureSets();
+    EXPECT_NE(quest_test::LoadedTexture(keys[0]), nullptr);
+    totem->Update(kFrame);
+    totem.reset();
+    EXPECT_EQ(quest_test::LoadedTextures(keys), std::vector<const void*>(keys.size(), nullptr));
+
+    Open();
+    ASSERT_NE(totem->GetSmallPicture(0), nullptr);
+    EXPECT_NE(totem->GetSmallPicture(0)->m_texture, nullptr);
+}
 
 TEST_F(QstTotemTest, FirstUpdateIsStillThenTheWindowFadesInAtThreePerSecond)
 {
