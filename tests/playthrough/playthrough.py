@@ -49,7 +49,13 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 
 TOLERANCE = 6           # per channel
 SHARE = 0.95            # of the rectangle's pixels
-RUN_SECONDS = 60        # real time a run may take
+RUN_SECONDS = 60        # real time a run may take, beside twice its script's simulated length
+
+
+def run_seconds(script_end):
+    """The real time a run whose script ends script_end seconds into play may take: a guard against a
+    hang, generous enough for a long script on a loaded machine."""
+    return RUN_SECONDS + 2 * script_end
 # Seconds of play from the start to the main menu: every time of a run's script is counted from it.
 MENU_AT = 11.0
 
@@ -179,6 +185,12 @@ class Run:
         return None
 
 
+def script_end(script):
+    """The time of a script's last step ("T command; T command ...")."""
+    times = [step.split()[0] for step in script.split(";") if step.strip()]
+    return max((float(t) for t in times if re.fullmatch(r"\d+(\.\d*)?", t)), default=0.0)
+
+
 def play(game, xvfb, script, work, size, audio=False, extra_env=None, keep_data=False):
     """audio: SDL's disk driver records the output into the work folder and the sound system traces
     what it plays; otherwise the output goes nowhere. keep_data: the player store of the run before
@@ -213,7 +225,7 @@ def play(game, xvfb, script, work, size, audio=False, extra_env=None, keep_data=
                                start_new_session=True)
     timed_out = False
     try:
-        output, _ = process.communicate(timeout=RUN_SECONDS)
+        output, _ = process.communicate(timeout=run_seconds(script_end(script)))
     except subprocess.TimeoutExpired:
         timed_out = True
         os.killpg(process.pid, signal.SIGKILL)
@@ -741,7 +753,7 @@ def play_run(args, layout, work, name, size, picture, table, audio, extra_env=No
 
     failed = []
     if run.timed_out:
-        failed.append(("the run", [f"no end within {RUN_SECONDS} s"]))
+        failed.append(("the run", [f"no end within {run_seconds(script_end(script)):g} s"]))
     problems = errors_in(run)
     if problems:
         failed.append(("no error entry", problems))
@@ -1386,7 +1398,7 @@ BUILT = {18, 21, 23, 24, 25, 26, 31, 37}
 CALIBRATED_RUNS = {"beach without the lamp", "the beach's panel and map", "nine in the pool", "quit mid-wait",
                    "quit mid-wait restart", "tutorial skipped", "completed game", "LANG=de", "LANG=fr",
                    "the locked telescope", "the key into the first free cell", "story", "cabin to the beach",
-                   "the beach's path"}
+                   "the beach's path", "story from the beach", "story from the pier", "story restart"}
 
 STORY_SCENES = ["cabin_2048", "cabin_hog_03_final", "beach_right_side", "viewing_platform_final",
                 "pir_hotel_final", "jungle_03_fin"]
@@ -1427,18 +1439,12 @@ def stored_as_sample(sample, section, key):
     return check
 
 
-def use_from_pool(at, slot, target, check):
-    """Steps that take an item from the pool and use it: the pointer over the panel first (so that it
-    stands shown), a press on the item's cell picks it up, a press on the target uses it."""
+def carry(at, start, end, check, pace=0.2):
+    """Steps that pick up what lies at one layout point with a press and put it on another with a
+    second, pace seconds apart."""
     point = lambda name: f"{{x:{name}}} {{y:{name}}}"  # noqa: E731
-    return [(at - 0.5, f"move {point(slot)}", None)] + carry(at, slot, target, check)
-
-
-def carry(at, start, end, check):
-    """Steps that pick up what lies at one layout point with a press and put it on another with a second."""
-    point = lambda name: f"{{x:{name}}} {{y:{name}}}"  # noqa: E731
-    return [(at, f"click {point(start)}", None), (at + 0.2, f"move {point(end)}", None),
-            (at + 0.4, f"click {point(end)}", check)]
+    return [(at, f"click {point(start)}", None), (at + pace, f"move {point(end)}", None),
+            (at + 2 * pace, f"click {point(end)}", check)]
 
 
 def drag(at, start, end, check):
@@ -1452,9 +1458,7 @@ def use_from_pool(at, cell, target, check):
     """Steps that take an item out of the pool and use it: a press on its cell picks it up, it follows
     the pointer to the target, and a press there uses it (the panel should show under the pointer
     first)."""
-    point = lambda name: f"{{x:{name}}} {{y:{name}}}"  # noqa: E731
-    return [(at, f"click {point(cell)}", None), (at + 0.3, f"move {point(target)}", None),
-            (at + 0.6, f"click {point(target)}", check)]
+    return carry(at, cell, target, check, pace=0.3)
 
 
 # The board's buttons with a caption over the middle of their picture.
@@ -1471,6 +1475,12 @@ def shot_of_board(buttons, colour="colour"):
         return {"size": layout["logical_size"],
                 "rects": {b: {"rect": inner(board[b]["rect"], b), "colour": board[b][colour]} for b in buttons}}
     return shot_of(pick)
+
+
+def not_shown(check, what):
+    """The picture check fails: what it looks for is not there (pair it with a check of the same shot
+    that passes, so that a missing picture cannot pass for it)."""
+    return lambda run, step: [] if check(run, step) else [f"{what} shows"]
 
 
 def shot_of_map_frame(index):
@@ -1550,18 +1560,18 @@ def tutorial_walk():
         ("the finished tutorial is in the store", None, None,
          stored_matches("Main", "CurTutor", r".*cabin_2048,3(,.*)?")),
     ]
-    # At the pier, in the story's run from the pier: the amulet used on the keeper at 7.4 s opens the
+    # At the pier, in the story's run from the pier: the amulet used on the keeper at 7.6 s opens the
     # window, which fades in over half a second. The chosen theme's group closes the window; a second
     # choice while it fades out only shows the text again.
     keeper = [
-        ("the keeper's window fades in with its frame", 8.2, "shot {shot}", shot_of(view_of("dialogue", "keeper"))),
-        ("the line under the pointer is green, 25 px under the enabled ask_way", 8.3,
+        ("the keeper's window fades in with its frame", 8.4, "shot {shot}", shot_of(view_of("dialogue", "keeper"))),
+        ("the line under the pointer is green, 25 px under the enabled ask_way", 8.5,
          "move {x:dialogue.keeper_weather} {y:dialogue.keeper_weather}", None),
-        ("the weather line is lit", 8.6, "shot {shot}",
+        ("the weather line is lit", 8.8, "shot {shot}",
          shot_shows_hue("dialogue", lambda s: s["keeper"]["lines"]["weather"], "green")),
-        ("choosing ask_way runs its group", 8.8, click("dialogue.keeper_ask_way"),
+        ("choosing ask_way runs its group", 9.0, click("dialogue.keeper_ask_way"),
          action_started("pir_hotel_final", ask_way)),
-        ("choosing it again shows its text and runs nothing more", 8.95, click("dialogue.keeper_ask_way"),
+        ("choosing it again shows its text and runs nothing more", 9.15, click("dialogue.keeper_ask_way"),
          logged_times(rf"^action start pir_hotel_final {ask_way}$", 1)),
         ("the keeper's talk is in the store", None, None,
          stored_matches("Scenes", "pir_hotel_final",
@@ -1720,15 +1730,21 @@ def pool_shot(names):
     return shot_of(pick)
 
 
-def tooltip_shot(slot, shown):
-    """The step's picture where the tooltip writes the name of the entry under the pointer on a cell
-    of the unpanned row (its text starts 13 px right of the pointer, the line above it): text when
-    shown, else the bare cell."""
+def cell_shot(slot, key):
+    """The step's picture at a cell of the unpanned row with the pointer on it: with the key, its
+    picture fitted into the cell (60 x 30, drawn 40 x 20 about the cell's middle) and the tooltip's
+    text with its name above (starting 13 px right of the pointer, the line above it); else the bare
+    cell."""
     def pick(layout):
         x, y = layout["pool"]["points"][slot]
-        colour = "not uniform" if shown else layout["pool"]["cell"]["colour"]
+        cell = layout["pool"]["cell"]["colour"]
+        if not key:
+            return {"size": layout["logical_size"],
+                    "rects": {f"{slot} free": {"rect": [x - 18, y - 19, 46, 36], "colour": cell}}}
+        colour = layout["scenes"]["cabin_2048"]["rects"]["key"]["colour"]
         return {"size": layout["logical_size"],
-                "rects": {f"tooltip over {slot}": {"rect": [x + 14, y - 18, 14, 12], "colour": colour}}}
+                "rects": {f"the key in {slot}": {"rect": [x - 18, y - 8, 16, 16], "colour": colour},
+                          f"its name over {slot}": {"rect": [x + 14, y - 19, 14, 8], "colour": "not uniform"}}}
     return shot_of(pick)
 
 
@@ -1938,15 +1954,15 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
         (at(3.0), "move {x:pool/slot6} {y:pool/slot6}", None),
         (at(4.5), "shot {shot}", pool_shot(["amulet hovered at the right end"]))])),
     # Felix comes back to the cabin with two entries in the pool: the key he takes from the chest goes
-    # into the third place, the first free one; hovering it names the key, the fourth is still free.
+    # into the third place, the first free one, where hovering it names it; the fourth is still free.
     (41, "the key goes into the first free cell", "play", ("the key into the first free cell", [
         (at(1.0), "click {x:play} {y:play}", action_started("cabin_2048", "OnEnter")),
         (at(2.0), "click {x:cabin_2048/chest} {y:cabin_2048/chest}", action_done("cabin_2048", "chest.normal_OnClick")),
         (at(2.8), "click {x:cabin_2048/key} {y:cabin_2048/key}", action_done("cabin_2048", "key.normal_OnClick")),
         (at(4.6), "move {x:pool/slot3} {y:pool/slot3}", None),
-        (at(5.4), "shot {shot}", tooltip_shot("slot3", True)),
+        (at(5.4), "shot {shot}", cell_shot("slot3", True)),
         (at(5.6), "move {x:pool/slot4} {y:pool/slot4}", None),
-        (at(6.4), "shot {shot}", tooltip_shot("slot4", False)),
+        (at(6.4), "shot {shot}", cell_shot("slot4", False)),
         (at(7.0), "key ctrl+q", stored_matches(
             "Pools", "1", r'(?s)<Pool>\s*<PoolPlace item="pir_hotel_final:amulet" item_state="pool"\s*/>\s*'
                           r'<PoolPlace item="beach_right_side:artefact" item_state="pool"\s*/>\s*'
@@ -2000,13 +2016,15 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
         (at(6.5), "click {x:viewing_platform_final/telescope} {y:viewing_platform_final/telescope}",
          action_done("viewing_platform_final", "telescope.normal_OnClick"))])),
     (39, "in the minigame restart shows at once, skip only after 10 s", "play", ("story from the beach", [
-        (at(7.5), "shot {shot}", shot_of_board(["restart"])),
+        (at(7.5), "shot {shot}", all_of(shot_of_board(["restart"]),
+                                        not_shown(shot_of_board(["skip"]), "the skip button"))),
         (at(17.5), "shot {shot}", shot_of_board(["restart", "skip"]))])),
     (44, "the won minigame plays the signal video with music and ambient sound silent", "play",
      ("story from the beach", [
          (at(18.0), "click {x:board/skip} {y:board/skip}",
-          in_order(r"^action start viewing_platform_final telescope\.", r"^volume ambient 0$", r"^volume music 0$",
-                   r"^action start viewing_platform_final telescope_mg_OnWin$"))])),
+          all_of(action_started("viewing_platform_final", "telescope_mg_OnWin"),
+                 in_order(r"^action start viewing_platform_final telescope\.", r"^volume ambient 0$",
+                          r"^volume music 0$")))])),
     # The video runs 3 s: a second in, the skip ends it and the pier shows long before its own end.
     (44, "a press on the video's skip caption ends it; its done group starts once", "play", ("story from the beach", [
         (at(19.0), f"click {SKIP_POINT[0]} {SKIP_POINT[1]}",
@@ -2014,19 +2032,23 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
         (at(19.8), "shot {shot}", shot_of_scene("pir_hotel_final", ["keeper", "totem"]))])),
     # The switch after the video saves nothing of its own: the quit at the pier stores the cluster.
     (44, "the pier is entered on the map's second cluster and the volumes come back", "play", ("story from the beach", [
+        # The pier's music starts when the sound system gets to it, at no fixed frame.
         (at(20.5), "report", all_of(in_order(r"^action start viewing_platform_final \S*OnDone\S*$",
-                                             r"^ambient start pier$", r"^music play data\.dat/music/cluster3_1\.ogg$"),
+                                             r"^ambient start pier$"),
                                     in_order(r"^volume music 0$", r"^volume ambient 0\.\d+$", r"^volume music 0\.\d+$"))),
         (at(21.5), "key ctrl+q", progress_saved({("Main", "LastScene"): "scene:pir_hotel_final",
                                                   ("Main", "MapCurCluster"): "2", ("Main", "Progress"): "0.6"}))])),
     # Chapter 3, the pier hotel, resumed after the quit there.
     (43, "the artefact lights the totem's sun and the amulet takes its place", "play", ("story from the pier", [
-        (at(1.0), "click {x:play} {y:play}", logged(r'^Play starts on "pir_hotel_final"$'))] +
+        (at(1.0), "click {x:play} {y:play}", logged(r'^Play starts on "pir_hotel_final"$')),
+        # The pointer over the panel first, so that it stands shown.
+        (at(2.5), "move {x:pool/slot2} {y:pool/slot2}", None)] +
         use_from_pool(at(3.0), "pool/slot2", "pir_hotel_final/totem",
                       action_done("beach_right_side", "artefact.pool_OnUse00")) + [
         (at(4.5), "click {x:pir_hotel_final/totem.lit} {y:pir_hotel_final/totem.lit}",
          action_done("pir_hotel_final", "totem.lit_OnClick"))])),
-    (42, "the amulet opens the keeper's dialogue with the way", "play", ("story from the pier",
+    (42, "the amulet opens the keeper's dialogue with the way", "play", ("story from the pier", [
+        (at(6.5), "move {x:pool/slot2} {y:pool/slot2}", None)] +
         use_from_pool(at(7.0), "pool/slot2", "pir_hotel_final/keeper",
                       action_done("pir_hotel_final", "amulet.pool_OnUse00")))),
     # The amulet stays in hand after its use; a press where it fits nothing puts it back.

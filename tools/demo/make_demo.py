@@ -622,9 +622,7 @@ PUZZLE_SKIP_SECONDS = 5
 CLOSEUP_FIELDS = [("desk", "desk/", "closeup"), ("cupboard", "cupboard/", "closeup"),
                   ("puzzle", "puzzle/", "minigame")]
 # What a click on the desk's items says.
-CLOSEUP_HINTS = {"cabin_2048.desk/drawer": "The drawer is stuck.", "cabin_2048.desk/letter": "An old letter.",
-                 # The key's picture in its pool state, which takes no click.
-                 "cabin_2048.chest_closeup/key": "The key is in the bag."}
+CLOSEUP_HINTS = {"cabin_2048.desk/drawer": "The drawer is stuck.", "cabin_2048.desk/letter": "An old letter."}
 # A field's further attributes and children in the scene file.
 FIELD_EXTRAS = {"desk": ("", '<VisibleGroup name="ink" mask="desk/ink"/>'), "cupboard": (' border="0"', ""),
                 "puzzle": (f' border="0" skip_time="{PUZZLE_SKIP_SECONDS:g}"', "<OnWin/>")}

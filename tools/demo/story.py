@@ -290,6 +290,8 @@ TEXTS = {
         "cabin_2048.main/lamp_light_light_light": "The lamp burns.",
         "cabin_2048.box/lid": "The lid of the box is locked.",
         "cabin_2048.box/lid_open": "The box is empty.",
+        # Asked for the key's picture in the pool.
+        "cabin_2048.chest_closeup/key": "Grandfather's key.",
         "jungle_03_fin.main/idol": "The idol of Vellmoor.",
         "pir_hotel_final.main/totem": "A totem with an empty socket.",
         "pir_hotel_final.main/amulet": "The amulet from the totem.",

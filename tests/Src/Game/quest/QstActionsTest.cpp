@@ -796,11 +796,11 @@ TEST_F(QstActions, TheTraceNamesWhatTheSceneStartsAndFinishes)
     for (const bool delay : {false, true})
     {
         m_log.entries.clear();
-        // Not kept: started at once it is the caller's, delayed the scene frees it once done.
-        QstAction* action = Run(L"OnSay", false, true, delay);
+        // Not kept and started at once, the group is the caller's; a delayed one the scene starts and ends.
+        QstAction* group = Run(L"OnSay", false, true, delay);
         Update(1);
         if (!delay)
-            delete action;
+            delete group;
         std::vector<std::wstring> order;
         for (const std::wstring& entry : m_log.entries)
             if (entry.find(L"action ") == 0 || entry.find(L"said") == 0)
