@@ -283,6 +283,9 @@ TEXTS = {
         # The finds and the lamp as a sample player holds them, drawn as they lie in the scene.
         **{f"{HOG_SCENE}:{item}_normal": item.rstrip("12").capitalize()
            for item in ["shell", "coin", "feather", "bottle", "rope1", "rope2", "lens", "lamp"]},
+        # ... and as they fly from the list into the pool, in their pool state.
+        **{f"{HOG_SCENE}:{item}_pool": item.rstrip("12").capitalize()
+           for item in ["shell", "coin", "feather", "bottle", "rope1", "rope2", "lens"]},
     },
     "Hint": {
         "cabin_2048.main/sea": "The sea, far below the window.",
