@@ -1392,17 +1392,9 @@ def command_closeups(args):
 # list of steps (time, script command, check) as in RUNS, clicks at layout points ("{x:cabin_2048/chest}"
 # is the chest's point in the start scene), played in one run of the game with the other "play" rows
 # of the same run name (a run's rows in table order). Rows of issues not in BUILT are skipped and
-# counted; the issue that builds them adds its number. A "play" row also runs when its run is in
-# CALIBRATED_RUNS: played against the real game and passing, whatever issue the row came with.
+# counted; the issue that builds them adds its number.
 
-BUILT = {18, 21, 23, 24, 25, 26, 31, 37}
-CALIBRATED_RUNS = {"beach without the lamp", "the beach's panel and map", "nine in the pool", "quit mid-wait",
-                   "quit mid-wait restart", "tutorial skipped", "completed game", "LANG=de", "LANG=fr",
-                   "the locked telescope", "the key into the first free cell",
-                   "hog skip key", "hint bottle", "dragged amulet", "keeper's talk kept", "keeper's talk again",
-                   "tutorial skip stored", "dragged key", "story", "cabin to the beach",
-                   "the beach's path", "story from the beach", "story from the pier", "story restart",
-                   "the journal", "the totem ceremony"}
+BUILT = {18, 21, 23, 24, 25, 26, 28, 31, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44}
 
 STORY_SCENES = ["cabin_2048", "cabin_hog_03_final", "beach_right_side", "viewing_platform_final",
                 "pir_hotel_final", "jungle_03_fin"]
@@ -1449,13 +1441,6 @@ def carry(at, start, end, check, pace=0.2):
     point = lambda name: f"{{x:{name}}} {{y:{name}}}"  # noqa: E731
     return [(at, f"click {point(start)}", None), (at + pace, f"move {point(end)}", None),
             (at + 2 * pace, f"click {point(end)}", check)]
-
-
-def drag(at, start, end, check):
-    """Steps that press at one layout point, move to another and let go there."""
-    point = lambda name: f"{{x:{name}}} {{y:{name}}}"  # noqa: E731
-    return [(at, f"down {point(start)}", None), (at + 0.2, f"move {point(end)}", None),
-            (at + 0.4, f"up {point(end)}", check)]
 
 
 def use_from_pool(at, cell, target, check):
@@ -2667,8 +2652,7 @@ def command_story(args):
     for issue, stage, kind, what in STORY_WALK:
         if only is not None and (kind != "play" or what[0] not in only):
             continue
-        calibrated = kind == "play" and what[0] in CALIBRATED_RUNS
-        if issue not in BUILT and not calibrated and not args.every_issue:
+        if issue not in BUILT and not args.every_issue:
             skipped[issue] = skipped.get(issue, 0) + 1
             print(f"story: skip (issue {issue}) {stage}")
             continue
