@@ -1640,6 +1640,36 @@ def dragged_shot(scene, point, item_scene, item):
     return shot_of(pick)
 
 
+def pool_cells_shot(entries):
+    """The step's picture at cells of the unpanned row, entries {slot: (scene, item)}: each cell shows
+    the middle of its item's pool picture (the pointer's cell left of the pointer, clear of the
+    tooltip)."""
+    def pick(layout):
+        rects = {}
+        for slot, (scene, item) in entries.items():
+            x, y = layout["pool"]["points"][slot]
+            rects[f"{item} in {slot}"] = {"rect": [x - 12, y - 5, 10, 10],
+                                          "colour": layout["scenes"][scene]["state_marks"][f"{item}.pool"]["colour"]}
+        return {"size": layout["logical_size"], "rects": rects}
+    return shot_of(pick)
+
+
+def lit_totem_shot():
+    """The pier with its totem lit: the sun over the totem's body, which still shows below it, and the
+    carried amulet not drawn in the scene (the keeper shows where its pool picture lies)."""
+    def pick(layout):
+        pier = layout["scenes"]["pir_hotel_final"]
+        rects, marks = pier["rects"], pier["state_marks"]
+        body, sun = rects["totem"]["rect"], marks["totem.lit"]["rect"]
+        below = sun[1] + sun[3] + 8
+        return {"size": layout["logical_size"], "rects": {
+            "the sun": marks["totem.lit"],
+            "the totem's body below the sun": {"rect": [body[0], below, body[2], body[1] + body[3] - below],
+                                               "colour": rects["totem"]["colour"]},
+            "no amulet in the scene": {"rect": marks["amulet.pool"]["rect"], "colour": rects["keeper"]["colour"]}}}
+    return shot_of(pick)
+
+
 def extra_walk():
     """Small runs of single behaviours, each from a new player who declines the tutorial unless told:
     the skip key of a hidden-object list, the dragged pool entry's place under the pointer, the hint
@@ -1953,7 +1983,8 @@ def book_walk():
                 "rect": [v + d for v, d in zip(layout["board"]["buttons"]["chest"]["rect"], (2, 2, -4, -4))],
                 "colour": layout["board"]["images"]["int/chest/glow"]["colour"]}}})),
         ("the chest button opens the totem", 2.7, click("board/chest"), None),
-        ("the totem stands open, no tablet lit", 3.4, "shot {shot}", totem_shot(set())),
+        ("the totem stands open, no tablet lit, the artefact in its cell", 3.4, "shot {shot}",
+         all_of(totem_shot(set()), pool_cells_shot({"slot1": ("beach_right_side", "artefact")}))),
         ("the pointer on the inventory brings its panel up", 2.9, "move {x:pool/slot1} {y:pool/slot1}", None),
         ("the artefact is taken out of the inventory", 3.6, click("pool/slot1"), None),
         ("and dropped on the totem, which takes it", 4.0, click("totem.drop"),
@@ -2339,6 +2370,11 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
                       action_done("beach_right_side", "artefact.pool_OnUse00")) + [
         (at(4.5), "click {x:pir_hotel_final/totem.lit} {y:pir_hotel_final/totem.lit}",
          action_done("pir_hotel_final", "totem.lit_OnClick"))])),
+    # The panel still stands up after the use at the totem.
+    (43, "the lit totem keeps its body, the carried amulet is drawn in its cell, not at the pier", "play",
+     ("story from the pier", [(at(6.0), "shot {shot}", all_of(
+         lit_totem_shot(), pool_cells_shot({"slot1": ("cabin_hog_03_final", "lamp"),
+                                            "slot2": ("pir_hotel_final", "amulet")})))])),
     (42, "the amulet opens the keeper's dialogue with the way", "play", ("story from the pier", [
         (at(6.5), "move {x:pool/slot2} {y:pool/slot2}", None)] +
         use_from_pool(at(7.0), "pool/slot2", "pir_hotel_final/keeper",

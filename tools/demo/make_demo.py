@@ -910,10 +910,17 @@ def locked_telescope_screen():
     back, back_colour = layers["telescope_mg/back"]
     (lx, ly, lw, lh), lens_colour = layers["telescope_mg/lens"]
     bx, by, bw, bh = close_button_rect(back)
+    # The close-up frame's opening is the desk's size, smaller than this back: drawn, the frame's right
+    # and bottom bars would cross the back there.
+    fx, fy = back[0] - FRAME_OFFSET[0] + FRAME_HOLE[0] + FRAME_HOLE[2], back[1] - FRAME_OFFSET[1] + FRAME_HOLE[1] + FRAME_HOLE[3]
+    bar = FRAME_SIZE[0] - FRAME_HOLE[0] - FRAME_HOLE[2]
     return {"size": list(LOGICAL_SIZE), "scene": story.VIEWING_PLATFORM["name"], "field": "telescope_mg",
             "rects": {"lens": {"rect": [lx + 2, ly + 2, lw - 4, lh - 4], "colour": list(lens_colour)},
-                      "no_close_button": {"rect": [bx + 2, by + 2, bw - 4, bh - 4], "colour": list(back_colour)}},
-            "views": {"locked": ["lens", "no_close_button"]}, "points": {"close": [bx + bw // 2, by + bh // 2]}}
+                      "no_close_button": {"rect": [bx + 2, by + 2, bw - 4, bh - 4], "colour": list(back_colour)},
+                      "no_frame_right": {"rect": [fx + 2, ly, bar - 4, lh], "colour": list(back_colour)},
+                      "no_frame_below": {"rect": [lx, fy + 2, lw, 20], "colour": list(back_colour)}},
+            "views": {"locked": ["lens", "no_close_button", "no_frame_right", "no_frame_below"]},
+            "points": {"close": [bx + bw // 2, by + bh // 2]}}
 
 
 def closeup_screens():

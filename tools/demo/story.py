@@ -297,7 +297,8 @@ TEXTS = {
         "cabin_2048.chest_closeup/key": "Grandfather's key.",
         "jungle_03_fin.main/idol": "The idol of Vellmoor.",
         "pir_hotel_final.main/totem": "A totem with an empty socket.",
-        "pir_hotel_final.main/amulet": "The amulet from the totem.",
+        "pir_hotel_final.inventory/amulet": "The amulet from the totem.",
+        "beach_right_side.inventory/artefact": "The artefact from the sand.",
         # Asked when the board's story flow prepares every scene's hints.
         "cabin_2048.main/door": "The door to the beach.",
         "beach_right_side.main/path": "A path into the dark.",
@@ -428,6 +429,8 @@ BEACH = {
         ("main/shell", (560, 640, 40, 30), (240, 220, 230)),
         ("main/shell_turned", (560, 640, 40, 30), (180, 150, 160)),
         ("main/tutor_arrow_hide", (330, 480, 24, 24), (255, 0, 255)),
+        # The artefact's picture in the pool, in a close-up that never opens.
+        ("inventory/artefact", (482, 364, 60, 40), (200, 60, 200)),
     ],
     "items": [
         ("artefact", None, None, 'artefact="pir_hotel_final:amulet" artefact_num="0"', [
@@ -436,7 +439,7 @@ BEACH = {
             flat_state("normal", "main/artefact",
                        '<OnClick><ToPool new_state="pool"/><ShowVisibleGroup group_name="totem"/>'
                        '<MsgBook record="2"/><Sound sound_name="take_item"/></OnClick>'),
-            flat_state("pool", None,
+            flat_state("pool", "inventory/artefact",
                        '<OnUse target_item="pir_hotel_final:totem" target_item_state="normal">'
                        '<SetState item="pir_hotel_final:totem" new_state="lit"/>'
                        '<Sound sound_name="insert_artefact"/><RemoveFromPool/>'
@@ -458,7 +461,8 @@ BEACH = {
             flat_state("turned", "main/shell_turned", "", 'no_hint="1"'),
         ]),
     ],
-    "fields": [("main", "main/", 'type="scene"', '<VisibleGroup name="totem" mask="main/totem"/>')],
+    "fields": [("main", "main/", 'type="scene"', '<VisibleGroup name="totem" mask="main/totem"/>'),
+               ("inventory", "inventory/", 'type="closeup"', "")],
     "children": [
         '<OnCompleteLoad><CheckState item1="artefact" state1="normal"><HideVisibleGroup group_name="totem"/>'
         '</CheckState></OnCompleteLoad>',
@@ -486,9 +490,10 @@ VIEWING_PLATFORM = {
                        '<DisablePopupClose field_name="telescope_mg"/></OnClick>'),
         ]),
     ],
-    # A field of the type "minigame" until the minigames give the telescope a puzzle of its own.
+    # A field of the type "minigame" until the minigames give the telescope a puzzle of its own. Drawn
+    # without the close-up frame, whose opening is the desk's size, not the field's 500 x 500.
     "fields": [("main", "main/", 'type="scene"', ""),
-               ("telescope_mg", "telescope_mg/", 'type="minigame" message="telescope_mg"',
+               ("telescope_mg", "telescope_mg/", 'type="minigame" message="telescope_mg" border="0"',
                 '<OnWin><RemovePopupField field_name="telescope_mg"/><MovieMode set="on"/>'
                 f'<ToVideo video_name="{STORY_VIDEO}.ogv" next_scene="pir_hotel_final" sound_name="signal">'
                 '<OnDone><MovieMode set="off"/><MsgBook record="3"/><AddProgress/></OnDone></ToVideo></OnWin>')],
@@ -505,16 +510,20 @@ PIR_HOTEL = {
         ("main/ladder", (700, 500, 60, 200), (160, 110, 60)),
         ("main/hook", (820, 120, 40, 40), (170, 170, 180)),
         ("main/ladder_hung", (810, 150, 60, 360), (170, 120, 70)),
-        ("main/amulet", (0, 0, 40, 40), (60, 200, 120)),
+        # The pool draws the amulet from its picture in a close-up that never opens, so the scene
+        # does not show it while it is carried.
+        ("inventory/amulet", (492, 364, 40, 40), (60, 200, 120)),
     ],
     "items": [
         ("totem", None, None, "", [
             flat_state("normal", "main/totem"),
-            flat_state("lit", "main/totem_sun", "<OnClick><MsgBook record=\"4\"/></OnClick>"),
+            # Lit, the totem keeps its body and shows its sun above it.
+            flat_state("lit", "main/totem",
+                       '<Image image="main/totem_sun"/><OnClick><MsgBook record="4"/></OnClick>'),
         ]),
         # The amulet takes the artefact's place in the pool; it has no place in the scene.
-        ("amulet", None, "off", "", [
-            flat_state("pool", "main/amulet",
+        ("amulet", "inventory", "off", "", [
+            flat_state("pool", "inventory/amulet",
                        '<OnUse target_item="keeper" target_item_state="normal"><AddDialog dialog="keeper"/>'
                        '<EnableTheme dialog="keeper" theme="ask_way" enabled="1"/>'
                        '<SetStartDialogText dialog="keeper" text="keeper_start2"/></OnUse>'),
@@ -532,7 +541,7 @@ PIR_HOTEL = {
         ]),
         ("hook", None, None, "", [flat_state("normal", "main/hook", "", 'no_hint="1"')]),
     ],
-    "fields": [("main", "main/", 'type="scene"', "")],
+    "fields": [("main", "main/", 'type="scene"', ""), ("inventory", "inventory/", 'type="closeup"', "")],
     "children": [
         '<Dialog name="keeper" id="keeper" pos="262,200" start_text="keeper_start">'
         '<Theme id="ask_way" enabled="0" caption="keeper_ask_way" text="keeper_way">'
@@ -729,8 +738,18 @@ def scene_layout(scene):
     points, rects = item_marks({n: (r, c) for n, r, c in scene["layers"]}, {
         i: sorted([(s, [l[0] for l in items[i]["states"][s]["layers"] if "exit" not in l[3]])
                    for s in items[i]["states"]], key=lambda sl: sl[0] != items[i]["start"]) for i in items})
+    # Per state with pictures, its last (topmost) picture 4 px in: what a lit state adds, and what the
+    # pool draws of a pool state.
+    colours = {n: (r, c) for n, r, c in scene["layers"]}
+    state_marks = {}
+    for item_name, item in items.items():
+        for state, entry in item["states"].items():
+            shown = [l[0] for l in entry["layers"] if "exit" not in l[3]]
+            if shown:
+                (x, y, w, h), colour = colours[shown[-1]]
+                state_marks[f"{item_name}.{state}"] = {"rect": [x + 4, y + 4, w - 8, h - 8], "colour": list(colour)}
     return {
-        "points": points, "rects": rects,
+        "points": points, "rects": rects, "state_marks": state_marks,
         "picture_set": "data.dat/scenes/" + name,
         "layers": [{"name": n, "rect": list(r), "z": i * 100, "field": field_of[n],
                     "flags": ",".join(name_flags(n)) or "none", "used": n in used}
@@ -887,6 +906,12 @@ DIFFERENCES = [
     "The artefact is used on the totem (an OnUse of its pool state), since a Drag moves an item of the scene, "
     "not one of the pool; the Drag is the ladder's. The comic page is the totem window's.",
     "The key's uses belong to its pool state, as the key is used from the pool.",
+    "An item in the pool shows its pool state in its scene too, so the pool pictures of the artefact and the "
+    "amulet lie in a close-up \"inventory\" that never opens (as the key's lies in the chest's close-up); "
+    "the lamp's pool picture is its lit picture in the hidden-object scene. The lit totem shows its sun over "
+    "its body.",
+    "The telescope's minigame field is drawn without the close-up frame (border=\"0\"): the frame's opening "
+    "is the desk's size, not the field's 500 x 500.",
     "A Dialog element carries both \"name\" (read by today's scene loader) and \"id\".",
     "The hidden-object scene here is the story's stand-in; the scene's own issue replaces its pictures and "
     "list handling.",
