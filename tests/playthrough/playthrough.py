@@ -435,11 +435,6 @@ def traced(lines_of):
     return check
 
 
-def traced_in_order(patterns_of):
-    return lambda run, step: in_order(*(f"^{p}$" if not p.startswith("appkit") else f"^{p}"
-                                        for p in patterns_of(step["layout"]["sound"])))(run, step)
-
-
 def view_of(screen, view):
     """The named rectangles one moment of a screen shows."""
     def pick(layout):
