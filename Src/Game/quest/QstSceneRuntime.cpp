@@ -6,10 +6,10 @@
 #include "Corvane/Core/Lang/Lang.h"
 #include "Corvane/Core/Render/Graphics.h"
 #include "Corvane/Core/Render/Particles.h"
-#include "Src/Game/Game.h"
-#include "Src/Game/GamePlayHooks.h"
-#include "Src/Game/GameUtil.h"
-#include "Src/Game/quest/GameControllerCommon.h"
+#include "Src/Game/app/Game.h"
+#include "Src/Game/app/GamePlayHooks.h"
+#include "Src/Game/progress/GameControllerCommon.h"
+#include "Src/Game/progress/ScenarioBase.h"
 #include "Src/Game/quest/Layer/QstField.h"
 #include "Src/Game/quest/QstActor.h"
 #include "Src/Game/quest/QstDlg.h"
@@ -18,9 +18,9 @@
 #include "Src/Game/quest/QstPoolData.h"
 #include "Src/Game/quest/QstRomashka.h"
 #include "Src/Game/quest/QstScene.h"
-#include "Src/Game/quest/ScenarioBase.h"
 #include "Src/Game/quest/StoreAll.h"
 #include "Src/Game/quest/TutorialManager.h"
+#include "Src/Game/util/GameUtil.h"
 
 #include <algorithm>
 #include <cmath>

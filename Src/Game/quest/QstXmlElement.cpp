@@ -1,7 +1,7 @@
 #include "Src/Game/quest/QstXmlElement.h"
 
 #include "Corvane/Core/Base/StringConv.h"
-#include "Src/Game/GameUtil.h"
+#include "Src/Game/util/GameUtil.h"
 
 #include <tinyxml.h>
 

@@ -1,9 +1,9 @@
 #include "Src/Game/quest/Layer/QstLayer.h"
 
 #include "Corvane/Core/Render/Graphics.h"
-#include "Src/Game/GameUtil.h"
 #include "Src/Game/quest/Layer/QstLayerData.h"
 #include "Src/Game/quest/QstXmlElement.h"
+#include "Src/Game/util/GameUtil.h"
 
 #include <algorithm>
 #include <cmath>

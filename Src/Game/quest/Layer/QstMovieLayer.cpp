@@ -5,7 +5,7 @@
 #include "Corvane/Core/Base/StringConv.h"
 #include "Corvane/Core/Render/Graphics.h"
 #include "Corvane/Core/Resource/ResourceManager.h"
-#include "Src/Game/Game.h"
+#include "Src/Game/app/Game.h"
 #include "Src/Game/quest/Layer/QstAnimLayer.h"
 #include "Src/Game/quest/Layer/QstLayerAnchor.h"
 #include "Src/Game/quest/QstItemState.h"

@@ -1,7 +1,7 @@
 #include "Src/Game/quest/Layer/QstMultiAnimLayer.h"
 
 #include "Corvane/Core/Base/Log.h"
-#include "Src/Game/Game.h"
+#include "Src/Game/app/Game.h"
 #include "Src/Game/quest/QstXmlElement.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "Src/Game/quest/Layer/QstSoundLayer.h"
 
 #include "Corvane/Core/Base/StringConv.h"
-#include "Src/Game/Game.h"
+#include "Src/Game/app/Game.h"
 #include "Src/Game/quest/Layer/QstLayerAnchor.h"
 #include "Src/Game/quest/QstXmlElement.h"
 

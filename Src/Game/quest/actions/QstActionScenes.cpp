@@ -2,11 +2,11 @@
 
 #include "Corvane/Core/Base/StringConv.h"
 #include "Corvane/Core/Base/ValChain.h"
-#include "Src/Game/GameUtil.h"
 #include "Src/Game/quest/QstActor.h"
 #include "Src/Game/quest/QstItem.h"
 #include "Src/Game/quest/QstXmlElement.h"
 #include "Src/Game/quest/actions/QstActionsGroupData.h"
+#include "Src/Game/util/GameUtil.h"
 
 namespace Sexy
 {
