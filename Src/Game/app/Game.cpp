@@ -1,3 +1,17 @@
+// The game class: start-up, the intro, the frame, boards, players, music and video.
+//
+// Index of this file:
+// [SECTION] Construction and destruction
+// [SECTION] Start-up
+// [SECTION] The intro
+// [SECTION] Every frame
+// [SECTION] Cursor
+// [SECTION] Saving
+// [SECTION] Randomness
+// [SECTION] Boards
+// [SECTION] Players and play
+// [SECTION] Music and video
+
 #include "Src/Game/app/Game.h"
 
 #include "Corvane/Core/Base/Log.h"
@@ -76,7 +90,7 @@ bool ReadSetting(const char* key, std::string& value)
 
 } // namespace
 
-// ---- Construction and destruction ----
+// [SECTION] Construction and destruction
 
 Game::Game()
 {
@@ -229,7 +243,7 @@ void Game::SetFrameManager(std::unique_ptr<widget::FrameManager> frameManager)
     m_frameManager = std::move(frameManager);
 }
 
-// ---- Start-up ----
+// [SECTION] Start-up
 
 CVResultEnum Game::ApplySettings()
 {
@@ -440,7 +454,7 @@ CVResultEnum Game::LoadResources()
     return CV_OK;
 }
 
-// ---- The intro ----
+// [SECTION] The intro
 
 CVResultEnum Game::StartIntroVideo()
 {
@@ -537,7 +551,7 @@ CVResultEnum Game::LoadFont(const std::wstring& name, int slot)
     return font->IsLoaded() ? CV_OK : font->Load();
 }
 
-// ---- Every frame ----
+// [SECTION] Every frame
 
 CVResultEnum Game::UpdateGame(float dt)
 {
@@ -612,7 +626,7 @@ bool Game::IsWindowed() const
     return mWindow ? mWindow->IsWindowed() : mWindowedRequest;
 }
 
-// ---- Cursor ----
+// [SECTION] Cursor
 
 void Game::UseSystemCursor(bool useSystem)
 {
@@ -656,7 +670,7 @@ void Game::SetVideoOwnsCursor(bool owns)
     }
 }
 
-// ---- Saving ----
+// [SECTION] Saving
 
 void Game::SaveProgress()
 {
@@ -677,7 +691,7 @@ render::Image* Game::LoadImage(const std::wstring& name, file::Container* contai
     return m_render ? CreateImage(name, container) : nullptr;
 }
 
-// ---- Randomness ----
+// [SECTION] Randomness
 
 void Game::SeedRandom(uint32_t seed)
 {
@@ -712,7 +726,7 @@ float Game::RandomBetween(float min, float max)
     return math::Random<float>(min, max);
 }
 
-// ---- Boards
+// [SECTION] Boards
 
 void Game::SetBoard(widget::BaseBoard* board)
 {
@@ -761,7 +775,7 @@ void Game::ShowAboutScreen()
         CV_LOG_ERROR(L"The credits cannot be shown: the game has no menus\n");
 }
 
-// ---- Players and play
+// [SECTION] Players and play
 
 std::wstring Game::ProposedPlayerName() const
 {
@@ -909,7 +923,7 @@ void Game::ResetPlayerState()
         mScenesInfo->ResetOpenedFlags();
 }
 
-// ---- Music and video
+// [SECTION] Music and video
 
 void Game::PlaySceneMusic(const std::wstring& scene)
 {

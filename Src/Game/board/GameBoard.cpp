@@ -92,7 +92,7 @@ bool IsListed(const widget::FrameManager* frames, const widget::Frame* frame)
 
 } // namespace
 
-// ---- [SECTION] Top board
+// [SECTION] Top board
 
 TopBoard::TopBoard(QstPoolWidget* poolWidget, TopBoard** owner) : m_poolWidget(poolWidget), m_owner(owner)
 {
@@ -117,7 +117,7 @@ void TopBoard::DrawDrag(render::Graphics* graphics)
         m_poolWidget->DrawDrag(graphics);
 }
 
-// ---- [SECTION] Construction and teardown
+// [SECTION] Construction and teardown
 
 GameBoard::GameBoard(const std::wstring& scene)
     : GameBase(true, scene), m_toolTip(std::make_unique<ToolTip>())
@@ -280,7 +280,7 @@ layer::Layer* GameBoard::GetMapFrameLayer(int index) const
     return index >= 0 && index < kMapFrames ? m_mapFrames[index] : nullptr;
 }
 
-// ---- [SECTION] Init: the interface
+// [SECTION] Init: the interface
 
 CVResultEnum GameBoard::Fail(int step, const std::wstring& what, CVResultEnum code)
 {
@@ -427,7 +427,7 @@ CVResultEnum GameBoard::BuildInterface()
     return CV_OK;
 }
 
-// ---- [SECTION] Init: the scene and its pool
+// [SECTION] Init: the scene and its pool
 
 CVResultEnum GameBoard::AttachScene()
 {
@@ -494,7 +494,7 @@ void GameBoard::OnSceneMessage(const std::wstring& text, const std::wstring& /*s
     m_bubble->Show(text, 0, 0, seconds);
 }
 
-// ---- [SECTION] Update
+// [SECTION] Update
 
 void GameBoard::StartSceneTransition(QstScene* previous, bool zoomIn, int x, int y)
 {
@@ -678,7 +678,7 @@ void GameBoard::UpdateCursor()
             gGame->SetCursorType(kCursorArrow);
 }
 
-// ---- [SECTION] Drawing
+// [SECTION] Drawing
 
 void GameBoard::DrawImage(render::Graphics* graphics, const InterfaceImage& image) const
 {
@@ -746,7 +746,7 @@ CVResultEnum GameBoard::PostDraw(render::Graphics* graphics, layer::Layer* /*lay
     return CV_OK;
 }
 
-// ---- [SECTION] Input
+// [SECTION] Input
 
 CVResultEnum GameBoard::OnWidgetMouseDown(const math::Point3& point, input::MouseButton /*button*/)
 {
@@ -801,7 +801,7 @@ CVResultEnum GameBoard::OnKeyDown(input::KeyboardButton key)
     return CV_OK;
 }
 
-// ---- [SECTION] Buttons and windows
+// [SECTION] Buttons and windows
 
 CVResultEnum GameBoard::OnButtonClick(widget::Button* button)
 {

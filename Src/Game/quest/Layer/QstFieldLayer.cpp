@@ -157,7 +157,7 @@ void QstFieldLayer::SetUnderMouse(bool under)
         m_layer->SetUnderMouse(under);
 }
 
-// ---- the item layer
+// [SECTION] the item layer
 
 QstFieldItemLayer::QstFieldItemLayer(QstLayer* layer, QstItemState* state)
     : QstFieldLayer(layer), m_state(state)

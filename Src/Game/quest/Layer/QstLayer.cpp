@@ -21,7 +21,7 @@ bool EndsWith(const std::wstring& text, const std::wstring& end)
 
 } // namespace
 
-// ---- the description
+// [SECTION] the description
 
 void QstLayerData::ApplyNameFlags(const std::wstring& name)
 {
@@ -110,7 +110,7 @@ math::Color MultiplyLayerColor(render::Graphics* graphics, const math::Color& ow
     return saved;
 }
 
-// ---- the runtime layer
+// [SECTION] the runtime layer
 
 QstLayer::QstLayer(QstLayerListener* listener, QstLayerData* data)
     : m_data(data), m_listener(listener), m_instantSeen(data->m_isInstant),

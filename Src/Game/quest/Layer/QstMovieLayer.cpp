@@ -28,7 +28,7 @@ void SetMoviePlaying(bool playing)
 
 } // namespace
 
-// ---- the description
+// [SECTION] the description
 
 QstMovieLayerData::~QstMovieLayerData()
 {
@@ -115,7 +115,7 @@ void QstMovieLayerData::DoReleaseResources()
     m_isSceneMade = false;
 }
 
-// ---- the runtime layer
+// [SECTION] the runtime layer
 
 QstMovieLayer::QstMovieLayer(QstLayerListener* listener, QstMovieLayerData* data)
     : QstLayer(listener, data), m_movieData(data)
