@@ -2,7 +2,7 @@
 
 #include "Corvane/Core/Base/StringConv.h"
 #include "Corvane/Core/File/Path.h"
-#include "Src/Game/GameUtil.h"
+#include "Src/Game/util/GameUtil.h"
 
 #include <tinyxml.h>
 
@@ -101,7 +101,7 @@ void QstXmlElement::CreateElement()
     }
 }
 
-// ---- required reads
+// [SECTION] required reads
 
 bool QstXmlElement::ReadString(const char* name, std::string& out) const
 {
@@ -170,7 +170,7 @@ bool QstXmlElement::ReadHex(const char* name, int& out) const
     return true;
 }
 
-// ---- reads with a default
+// [SECTION] reads with a default
 
 std::string QstXmlElement::GetString(const char* name, const std::string& fallback) const
 {
@@ -231,7 +231,7 @@ int QstXmlElement::GetHex(const char* name, int fallback) const
     return int(value);
 }
 
-// ---- writes
+// [SECTION] writes
 
 void QstXmlElement::SetString(const char* name, const std::string& value)
 {
