@@ -33,7 +33,7 @@ std::wstring Lower(std::wstring text)
 }
 
 // A leading decimal integer ("%d"); the fallback when the value does not start with one.
-int IntAttribute(const tinyxml2::XMLElement& e, const char* name, int fallback, long limit = kCoordinateLimit)
+int IntAttribute(const tinyxml2::XMLElement& e, const char* name, int fallback)
 {
     const char* text = e.Attribute(name);
     if (!text)
@@ -42,13 +42,16 @@ int IntAttribute(const tinyxml2::XMLElement& e, const char* name, int fallback, 
     const long v = std::strtol(text, &end, 10);
     if (end == text)
         return fallback;
-    return int(std::clamp(v, -limit, limit));
+    return int(std::clamp(v, -kCoordinateLimit, kCoordinateLimit));
 }
 
 // Drawing indices are not scaled: they keep the whole range of an int.
 int IndexAttribute(const tinyxml2::XMLElement& e, const char* name)
 {
-    return int(std::clamp<long>(IntAttribute(e, name, 0, long(INT_MAX) + 1), INT_MIN, INT_MAX));
+    const char* text = e.Attribute(name);
+    char* end = nullptr;
+    const long v = text ? std::strtol(text, &end, 10) : 0;
+    return end == text ? 0 : int(std::clamp<long>(v, INT_MIN, INT_MAX));
 }
 
 // A leading real number ("%lf").

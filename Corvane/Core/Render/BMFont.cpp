@@ -248,7 +248,10 @@ CVResultEnum BMFont::ParseText(const char* text, size_t size, std::string& why)
         m_pages[id] = nullptr;
         const std::wstring path = file::JoinDataName(folder, base::StringToWString(file, base::STRING_MODE_UTF8), m_name + L".fnt");
         if (path.empty())
-            return Refuse(why, "the page image '" + std::string(file) + "' lies outside the game's data");
+        {
+            why = "the page image '" + std::string(file) + "' lies outside the game's data";
+            return CV_FAIL;
+        }
         if (const CVResultEnum r = m_pageRender->CreateImage(path, nullptr, &m_pages[id]); r != CV_OK)
         {
             why = "the page image '" + std::string(file) + "' cannot be loaded";

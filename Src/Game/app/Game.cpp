@@ -907,6 +907,7 @@ void Game::StartGame()
     {
         CV_LOG_ERROR(L"The last scene \"%s\" has no scene file; play starts at \"%s\"\n", scene, mStartScene);
         scene = mStartScene;
+        Sexy::GameControllerCommon::Instance()->mKeepLastSceneOn = scene;
     }
     widget::BaseBoard* board = MakeGameBoard(scene, L"");
     if (!board)

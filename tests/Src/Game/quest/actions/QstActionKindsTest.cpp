@@ -230,7 +230,7 @@ TEST_F(QstActionKinds, SceneChangesParse)
         {"<ToVideo video_name=\"/tmp/evil\"><OnDone/></ToVideo>", false,
          "Attribute \"video_name\" names \"/tmp/evil\", which leaves the game's data", ""},
         {"<ToMovie movie_name=\"a\\..\\..\\b\" next_scene=\"n\"><OnDone/></ToMovie>", false,
-         "which leaves the game's data", ""},
+         "Attribute \"movie_name\" names \"a\\..\\..\\b\", which leaves the game's data", ""},
         {"<ToVideo video_name=\"clip..v2\"><OnDone/></ToVideo>", true, "", "video=clip..v2 next= sound= hand=0 done=x_OnDone[0]"},
         {"<MovieMode set=\"on\"/>", true, "", "cinema=1"},
         {"<MovieMode set=\"1\"/>", true, "", "cinema=1"},
