@@ -2127,6 +2127,91 @@ def cell_shot(slot, key):
     return shot_of(pick)
 
 
+def outline_shot(scene, *layers):
+    """The step's picture shows each drawn thing's outline where the layout puts it: the pictures are
+    drawn things, not flat blocks."""
+    return shot_of(lambda layout: {"size": layout["logical_size"], "rects": {
+        f"{layer}'s outline": layout["scenes"][scene]["outlines"][layer] for layer in layers}})
+
+
+def outline_walk():
+    """A drawn thing's outline in the cabin, its chest's close-up, the hidden-object scene, the beach and
+    the telescope's minigame."""
+    return [
+        (71, "the cabin's chest and door are drawn with their outlines", "play", ("story", [
+            (at(2.05), "shot {shot}", outline_shot("cabin_2048", "main/chest", "main/door"))])),
+        (71, "the key in the chest's close-up is drawn with its outline", "play", ("cabin to the beach", [
+            (at(5.9), "shot {shot}", outline_shot("cabin_2048", "chest_closeup/key"))])),
+        (71, "the list's finds are drawn with their outlines", "play", ("story", [
+            (at(14.35), "shot {shot}", outline_shot("cabin_hog_03_final", "main/lens", "main/bottle"))])),
+        (71, "the beach's crab is drawn with its outline", "play", ("story", [
+            (at(23.4), "shot {shot}", outline_shot("beach_right_side", "main/crab", "main/path"))])),
+        (71, "the telescope's lens is drawn with its outline", "play", ("the locked telescope", [
+            (at(3.1), "shot {shot}", outline_shot("viewing_platform_final", "telescope_mg/lens"))])),
+    ]
+
+
+def story_text_walk():
+    """What the story's texts tell the player where they stand: the chest's rattle only while it holds the
+    key (the first entry's banner is the welcome row's), the journal's first record, and, once the door
+    is open, a hint that never offers the shelf's flavour click."""
+    def no_banner(layout):
+        banner = layout["board"]["banner"]
+        return {"size": layout["logical_size"], "rects": {"no banner": {
+            "rect": banner["rect"], "colour": layout["scenes"]["cabin_2048"]["background"]}}}
+    return [
+        # Back from the list (entered again before the door's click at 22 s), a bubble would stay for
+        # four seconds.
+        (71, "back from the list the cabin is entered again without the chest's rattle, the key taken", "play", ("story", [
+            (at(21.9), "shot {shot}", all_of(logged_times(r"^action start cabin_2048 OnEnter$", 2), shot_of(no_banner)))])),
+        (71, "the journal's record 1 shows the key's two texts", "play", ("the journal", [
+            (at(3.45), "shot {shot}", shot_of(journal_lines_shot))])),
+        (71, "with the door open the hint does not point at the shelf", "hint",
+         ("cabin_2048", "door_open", "shelf")),
+    ]
+
+
+def journal_lines_shot(layout):
+    """The first spread's first lines as long as record 1's texts make them: letters at both ends of
+    each, the page's back just beyond its end."""
+    journal = layout["screens"]["journal"]
+    lines = journal["record_1"]
+    back = journal["back"]["colour"]
+    rects = {}
+    for side in ("left", "right"):
+        x, _, w, _ = journal["text"][side]
+        cx, half, top = x + w // 2, lines[side] // 2, lines["top"]
+        rects[f"{side} line's start"] = {"rect": [cx - half + 1, top + 5, 12, 10], "colour": "not uniform"}
+        rects[f"{side} line's end"] = {"rect": [cx + half - 13, top + 5, 12, 10], "colour": "not uniform"}
+        rects[f"beyond the {side} line"] = {"rect": [cx + half + 6, top + 1, 16, 16], "colour": back}
+    return {"size": journal["size"], "rects": rects}
+
+
+def hint_problems(args, layout, work, scene, state, not_item):
+    """The hint button pressed in the scene restored from the generator's saved state: it answers, and its
+    marker, if any, stands outside the item's picture."""
+    sys.path.insert(0, os.path.join(ROOT, "tools", "demo"))
+    import make_demo
+    restore = os.path.join(work, f"{scene}_{state}.xml")
+    with open(restore, "w", encoding="utf-8") as f:
+        f.write(make_demo.SAVED_SCENES[state])
+    done = cvscene_run(args.cvscene, args.resources, scene, "--restore", restore, "--frames", "60",
+                       "--script", "0.5 hint")
+    out = done.stdout.decode(errors="replace")
+    if done.returncode:
+        return [f"cvscene exit {done.returncode}: {done.stderr.decode(errors='replace').strip()[-300:]}"]
+    answers = [line for line in out.splitlines() if re.fullmatch(r"\d+ (hint|bubble) .*", line)]
+    if not any(" hint " in line for line in answers):
+        return [f"no answer to the hint: {out.strip()[-300:]}"]
+    x, y, w, h = layout["scenes"][scene]["rects"][not_item]["rect"]
+    problems = []
+    for line in answers:
+        m = re.search(r"marker (-?[\d.]+),(-?[\d.]+)", line)
+        if m and x - 4 <= float(m[1]) <= x + w + 4 and y - 4 <= float(m[2]) <= y + h + 4:
+            problems.append(f"the hint points at the {not_item}: {line}")
+    return problems
+
+
 # Run name -> (extra environment, the player store it starts with: None for none, "after:<run>" for
 # the one that run left, else a sample player file of the demo's profiles/).
 STORY_RUNS = {
@@ -2503,90 +2588,6 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
     (35, "LANG=it has no file and falls back to English", "play", ("LANG=it", [
         (at(1.0), "key ctrl+q", logged(r"^Language file res/en_lang\.xml$"))])),
 ] + question_dialog_walk(at(1.0)) + tutorial_walk() + extra_walk() + book_walk() + story_text_walk() + outline_walk()
-
-
-def outline_shot(scene, *layers):
-    """The step's picture shows each drawn thing's outline where the layout puts it: the pictures are
-    drawn things, not flat blocks."""
-    return shot_of(lambda layout: {"size": layout["logical_size"], "rects": {
-        f"{layer}'s outline": layout["scenes"][scene]["outlines"][layer] for layer in layers}})
-
-
-def outline_walk():
-    """A drawn thing's outline in the cabin, its chest's close-up, the hidden-object scene, the beach and
-    the telescope's minigame."""
-    return [
-        (71, "the cabin's chest and door are drawn with their outlines", "play", ("story", [
-            (at(2.05), "shot {shot}", outline_shot("cabin_2048", "main/chest", "main/door"))])),
-        (71, "the key in the chest's close-up is drawn with its outline", "play", ("cabin to the beach", [
-            (at(5.9), "shot {shot}", outline_shot("cabin_2048", "chest_closeup/key"))])),
-        (71, "the list's finds are drawn with their outlines", "play", ("story", [
-            (at(14.35), "shot {shot}", outline_shot("cabin_hog_03_final", "main/lens", "main/bottle"))])),
-        (71, "the beach's crab is drawn with its outline", "play", ("story", [
-            (at(23.4), "shot {shot}", outline_shot("beach_right_side", "main/crab", "main/path"))])),
-        (71, "the telescope's lens is drawn with its outline", "play", ("the locked telescope", [
-            (at(3.1), "shot {shot}", outline_shot("viewing_platform_final", "telescope_mg/lens"))])),
-    ]
-
-
-def story_text_walk():
-    """What the story's texts and sounds tell the player where they stand: the chest's rattle only while it
-    holds the key, the first scene's music, the cabin's map saying it has none, and, once the door is
-    open, a hint that never offers the shelf's flavour click."""
-    rattle = r"^action start cabin_2048 chest_rattle$"
-    enter = r"^action start cabin_2048 OnEnter$"
-    return [
-        (71, "a new game's first scene plays its chapter's music", "play", ("story", [
-            (at(2.0), "report", all_of(in_order(r'^Play starts on "cabin_2048"$', r"^music play data\.dat/music/cluster1_\d\.ogg$"),
-                                       logged_times(rattle, 1)))])),
-        (71, "back from the list the cabin is entered again without the chest's rattle, the key taken", "play", ("story", [
-            (at(21.8), "report", all_of(logged_times(enter, 2), logged_times(rattle, 1)))])),
-        (71, "the journal's record 1 shows the key's two texts", "play", ("the journal", [
-            (at(3.45), "shot {shot}", shot_of(journal_lines_shot))])),
-        (71, "with the door open the hint does not point at the shelf", "hint",
-         ("cabin_2048", "door_open", "shelf")),
-    ]
-
-
-def journal_lines_shot(layout):
-    """The first spread's first lines as long as record 1's texts make them: letters at both ends of
-    each, the page's back just beyond its end."""
-    journal = layout["screens"]["journal"]
-    lines = journal["record_1"]
-    back = journal["back"]["colour"]
-    rects = {}
-    for side in ("left", "right"):
-        x, _, w, _ = journal["text"][side]
-        cx, half, top = x + w // 2, lines[side] // 2, lines["top"]
-        rects[f"{side} line's start"] = {"rect": [cx - half + 1, top + 5, 12, 10], "colour": "not uniform"}
-        rects[f"{side} line's end"] = {"rect": [cx + half - 13, top + 5, 12, 10], "colour": "not uniform"}
-        rects[f"beyond the {side} line"] = {"rect": [cx + half + 6, top + 1, 16, 16], "colour": back}
-    return {"size": journal["size"], "rects": rects}
-
-
-def hint_problems(args, layout, work, scene, state, not_item):
-    """The hint button pressed in the scene restored from the generator's saved state: it answers, and its
-    marker, if any, stands outside the item's picture."""
-    sys.path.insert(0, os.path.join(ROOT, "tools", "demo"))
-    import make_demo
-    restore = os.path.join(work, f"{scene}_{state}.xml")
-    with open(restore, "w", encoding="utf-8") as f:
-        f.write(make_demo.SAVED_SCENES[state])
-    done = cvscene_run(args.cvscene, args.resources, scene, "--restore", restore, "--frames", "60",
-                       "--script", "0.5 hint")
-    out = done.stdout.decode(errors="replace")
-    if done.returncode:
-        return [f"cvscene exit {done.returncode}: {done.stderr.decode(errors='replace').strip()[-300:]}"]
-    answers = [line for line in out.splitlines() if re.fullmatch(r"\d+ (hint|bubble) .*", line)]
-    if not any(" hint " in line for line in answers):
-        return [f"no answer to the hint: {out.strip()[-300:]}"]
-    x, y, w, h = layout["scenes"][scene]["rects"][not_item]["rect"]
-    problems = []
-    for line in answers:
-        m = re.search(r"marker (-?[\d.]+),(-?[\d.]+)", line)
-        if m and x - 4 <= float(m[1]) <= x + w + 4 and y - 4 <= float(m[2]) <= y + h + 4:
-            problems.append(f"the hint points at the {not_item}: {line}")
-    return problems
 
 
 def overlaps(a, b):

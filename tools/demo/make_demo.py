@@ -147,7 +147,7 @@ def main_menu_screen():
     """The main menu's checks: the back, the logo band's top and each button's top strip in the colour
     of its state."""
     c = MENU_BUTTON_COLOURS
-    rects = {"back": {"rect": [24, 240, 220, 200], "colour": list(MENU_BACK)},
+    rects = {"back": {"rect": [24, 240, 200, 200], "colour": list(MENU_BACK)},
              "logo_band": {"rect": [MENU_LOGO_BAND[0] + 4, MENU_LOGO_BAND[1] + 4, MENU_LOGO_BAND[2] - 8, 8],
                            "colour": [16, 34, 30]}}
     points = {"empty": [100, 700]}
@@ -1169,6 +1169,7 @@ def cabin_layout():
                      key=lambda sl: sl[0] != start) for name, (start, _, states) in CABIN_ITEMS.items()})
     return {
         "points": points, "rects": rects,
+        "background": list(next(c for n, _, c, _, _ in CABIN_LAYERS if n == "main/bg")),
         "picture_set": CABIN,
         "outlines": outlines([(n, r, c) for n, r, c, _, _ in CABIN_LAYERS]),
         "layers": [{"name": n, "rect": list(r), "z": i * 100, "field": f, "flags": flags, "used": n in used}
@@ -1305,17 +1306,43 @@ THINGS = {"door": "door", "door_open": "door", "chest": "chest", "totem_chest": 
           "letter": "box", "inkpot": "bottle", "jar": "bottle"}
 
 
-def thing_kind(name):
-    return THINGS.get(name.rsplit("/", 1)[-1]) if "/" in name else None
+# Pictures the pool shows fitted into its cells, where the playthrough looks at their middles: outlined
+# only, without details; the pool's own pictures of the carried artefact and amulet, which the pool
+# shows to their edges, stay flat.
+POOL_PICTURES = {"chest_closeup/key"}
 
 
-def layer_pixels(name, w, h, colour):
+def thing_kind(name, folder=""):
+    kind = THINGS.get(name.rsplit("/", 1)[-1]) if "/" in name and not name.startswith("inventory/") else None
+    if kind and (name in POOL_PICTURES or folder.replace(os.sep, "/").endswith(story.HOG_SCENE)):
+        return "plain"
+    return kind
+
+
+# Interface pieces drawn as a fill within a border of 2 px, so that a button reads as a button: the
+# buttons' pictures and the backs of the windows of these sets. (The main menu's pressed rim and the
+# hint bottle's parts are looked at to their edges, so they stay flat.)
+BORDERED_SETS = ("gui/interface_final", "gui/dialog_yes_no_final", "gui/tutorial", "gui/map_final",
+                 "gui/journal_final", "gui/progress_final", "gui/qstdialog")
+BORDER_WIDTH = 2
+
+
+def bordered(folder, name):
+    leaf = name.rsplit("/", 1)[-1]
+    if not folder.replace(os.sep, "/").endswith(BORDERED_SETS) or name.startswith("int/hint/"):
+        return False
+    return leaf in ("in", "ac", "pr", "button", "back", "_back") or leaf.startswith("changemode_")
+
+
+def layer_pixels(name, w, h, colour, folder=""):
     """A layer's picture from its colour: a tutorial arrow is drawn as an arrow of that colour, a thing
-    as a picture of itself with an outline, anything else is flat."""
+    as a picture of itself with an outline, an interface piece with a border, anything else is flat."""
+    if bordered(folder, name) and min(w, h) > 4 * BORDER_WIDTH:
+        return draw.panel(w, h, colour, draw.outline_colour(colour), width=BORDER_WIDTH)
     if name.rsplit("/", 1)[-1].startswith("tutor_arrow"):
         return draw.arrow_down(w, h, colour)
-    if thing_kind(name):
-        return draw.thing(thing_kind(name), w, h, colour)
+    if thing_kind(name, folder):
+        return draw.thing(thing_kind(name, folder), w, h, colour)
     return flat(w, h, colour)
 
 
@@ -1337,7 +1364,7 @@ def write_layer_folder(folder, layers):
         os.makedirs(os.path.dirname(target), exist_ok=True)
         with open(target, "wb") as f:
             # A colour, or the picture's own RGBA pixels.
-            f.write(png(w, h, content if isinstance(content, bytes) else layer_pixels(name, w, h, content)))
+            f.write(png(w, h, content if isinstance(content, bytes) else layer_pixels(name, w, h, content, folder)))
         lines.append(f"  <Layer name=\"{name}\" x=\"{x}\" y=\"{y}\" width=\"{w}\" height=\"{h}\" "
                      f"opacity=\"255\" ind=\"{index}\"/>")
     lines.append("</Layers>")
