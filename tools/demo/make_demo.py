@@ -59,8 +59,12 @@ NAMES = [
     ("interface set", "gui/interface_final: closeup_frame/frame, closeup_frame/close/{in,ac}, and the in-game board's "
      "int/back, int/{book,menu,map,restart,chest}/{in,ac,pr}, int/skip/{button,ac,pr,back,bar}, "
      "int/map/ac_anim/1-10, int/hint/{back,hint_ac,hint_empty,maska,surface,glow}, int/chest/glow, "
-     "int/svaya, int/minigame_back, int/items/{paper_back,frame}: flat colours 164 px right of where "
+     "int/svaya, int/minigame_back, int/items/{paper_back,frame}: pictures 164 px right of where "
      "the board shows them (layout \"board\")"),
+    ("journal texts", "book_new/headKK, recKK, recKK_1, recKK_2 ...: record r is shown from key KK = r + 1 (its "
+     "heading, its first page, then its further pages while they exist), and the journal counts record r's pages "
+     "from key r's own recKK_n texts; so a record's second text is the next key's _1, and key 1's rec01_1, "
+     "rec01_2 give record 1 its count"),
     ("other sets", "gui/map_final; gui/progress_final; gui/journal_final; gui/qstdialog; gui/skip_button; "
      "gui/tutorial, gui/tutorial/question_dialog"),
     ("cursors and images (single image files, not sets)", "images/cursor_arrow, cursor_ac1, cursor_ac2, "
@@ -1865,11 +1869,8 @@ def write_cursor_sample(demo):
 
 # ---- journal texts
 
-# The one rule for journal texts: record r is shown from key KK = r + 1, its heading "headKK", its
-# first page "recKK" and its further pages "recKK_1", "recKK_2" ... while they exist; the journal action
-# counts record r's pages from key r's own "rec%02d_%d" texts. So a record's second text lies in the
-# next key's "_1", and key 1's "rec01_1", "rec01_2" (never shown: there is no record 0) give record 1
-# its count. (record: heading, first page, further pages)
+# The journal's texts by the rule of the names table's journal row (NAMES). (record: heading, first
+# page, further pages)
 JOURNAL_RECORDS = {
     1: ("The cabin", "The key was in grandfather's chest.", ["It fits the cabin door."]),
     2: ("The beach", "Something old was buried in the sand.", ["An artefact lay in the sand of the beach."]),
@@ -1902,8 +1903,7 @@ def journal_texts():
 def journal_docs():
     """The journal texts' row of the demo page."""
     return ("| texts | book_new/" + ", ".join(sorted(journal_texts())) + ": the journal's texts of the records " +
-            ", ".join(str(r) for r in JOURNAL_RECORDS) + " by the one rule: record r is shown from key KK = r + 1 "
-            "(headKK, recKK, then recKK_1 ...), and its pages are counted from key r's rec texts | the generator |")
+            ", ".join(str(r) for r in JOURNAL_RECORDS) + " by the rule of the names table's journal row | the generator |")
 
 
 def add_journal_texts():

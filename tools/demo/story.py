@@ -912,21 +912,23 @@ def set_placeholders():
 
 # The story as the scenes play it: (scene, chapter, what the player does, leads to).
 STORY_TABLE = [
-    ("cabin_2048", "1", "OnEnter: bubble \"cabin_welcome\" and, after 1-3 s, a random creak (the named group "
+    ("cabin_2048", "1", "OnEnter: while the key is in the chest, the bubble \"cabin_welcome\" (the named group "
+     "\"chest_rattle\"); after 1-3 s, a random creak (the named group "
      "\"common_creak\", which the floor board's click runs again). Tutorial of 3 steps: click the chest: its "
      "close-up \"chest_closeup\" opens; click the key in it: the key goes to the pool with journal record 1 "
      "and the close-up closes; use "
      "the key on the door: the door opens, the key leaves the pool, a progress part. The sparkle leads into the "
-     "hidden-object scene at list \"list1\". The shelf holds the actions the story has no use for, each named",
+     "hidden-object scene at list \"list1\" and goes out once the list is done. The shelf holds the actions the "
+     "story has no use for, each named; it carries no_hint=\"1\", so the hint never offers it",
      "beach_right_side (the open door); cabin_hog_03_final"),
-    ("cabin_hog_03_final", "HOG", "List \"list1\": shell, coin, feather, bottle, rope (two parts), lens; "
-     "HogMode on entry; Complete sends the lamp to the pool", "back to cabin_2048 (exit_scene)"),
+    ("cabin_hog_03_final", "hidden-object scene", "List \"list1\": shell, coin, feather, bottle, rope (two parts), lens; "
+     "HogMode on entry; Complete sends the lamp to the pool and puts out the cabin's sparkle", "back to cabin_2048 (exit_scene)"),
     ("beach_right_side", "1", "Click the artefact in the sand: it goes to the pool, journal record 2, the totem "
      "chest (visible group \"totem\", hidden on load while the artefact lies there) appears. The path: CheckState "
      "lamp in the pool gives a progress part and the way on, Else the bubble \"too_dark\". The crab shakes and "
      "clicks", "viewing_platform_final"),
     ("viewing_platform_final", "2", "The telescope opens the field \"telescope_mg\" (type \"minigame\") in "
-     "minigame mode without its close button; its OnWin closes it, turns the movie mode on and plays the video "
+     "minigame mode without its close button; its OnWin (run by its skip: the plain minigame has no win of its own) closes it, turns the movie mode on and plays the video "
      "\"signal.ogv\" (its subtitles signal.txt) with its sound; OnDone: movie mode off, record 3, a progress part", "video, then pir_hotel_final"),
     ("pir_hotel_final", "3", "Use the artefact (artefact=\"pir_hotel_final:amulet\", artefact_num=\"0\") on the "
      "totem: its sun lights, the artefact leaves the pool and the amulet takes its place; the lit totem gives "
@@ -940,9 +942,8 @@ STORY_TABLE = [
 # Where the story differs from its first design, and why.
 DIFFERENCES = [
     "The short texts are message bubbles (MsgBubble, section \"MsgBubble\"), shown in the banner across the top.",
-    "Journal records are numbers (MsgBook takes the integer value of its record). Their texts follow one rule: "
-    "record r is shown from key KK = r + 1 (book_new/headKK, recKK, then recKK_1 ...), and the journal counts "
-    "record r's pages from key r's own rec texts.",
+    "Journal records are numbers (MsgBook takes the integer value of its record); their texts follow the names "
+    "table's journal row.",
     "The artefact is used on the totem (an OnUse of its pool state), since a Drag moves an item of the scene, "
     "not one of the pool; the Drag is the ladder's. The comic page is the totem window's.",
     "The key's uses belong to its pool state, as the key is used from the pool.",
