@@ -11,5 +11,5 @@ cmake --build "$build" -j "${JOBS:-$(nproc)}" --target Corvane
 # The system's Python, where Debian's python3-pil is installed.
 python=${PYTHON:-$( [ -x /usr/bin/python3 ] && echo /usr/bin/python3 || echo python3 )}
 "$python" "$root/tests/playthrough/playthrough.py" screenshot \
-  --game "$build/Corvane.app/Contents/MacOS/Corvane" --xvfb "$root/tests/Src/Game/with_xvfb.sh" \
+  --game "$build/Corvane.app/Contents/MacOS/Corvane" --xvfb "$root/tests/Src/Game/shell/with_xvfb.sh" \
   --layout "$build/demo/layout.json" --work "$build/screenshot" --out "$root/docs/screenshot.png"
