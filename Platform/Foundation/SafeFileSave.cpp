@@ -135,3 +135,54 @@ bool PathIsTaken(const std::string& path)
     struct stat st;
     return ::lstat(path.c_str(), &st) == 0 || errno != ENOENT;
 }
+
+FileStamp ReadFileStamp(const std::string& path)
+{
+    FileStamp stamp;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return stamp;
+    struct stat st = {};
+    if (::fstat(fd, &st) == 0)
+    {
+        stamp.exists = true;
+        stamp.size = static_cast<unsigned long long>(st.st_size);
+        stamp.modifiedNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+        unsigned long long hash = 14695981039346656037ULL;
+        char buffer[65536];
+        for (;;)
+        {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            for (ssize_t i = 0; i < n; ++i)
+                hash = (hash ^ static_cast<unsigned char>(buffer[i])) * 1099511628211ULL;
+        }
+        stamp.contentHash = hash;
+    }
+    ::close(fd);
+    return stamp;
+}
+
+int LockFileExclusive(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return -2;
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+    {
+        if (errno == EINTR)
+            continue;
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void UnlockFile(int handle)
+{
+    if (handle >= 0)
+        ::close(handle);
+}

@@ -33,3 +33,21 @@ bool RenameFileDurably(const std::string& from, const std::string& to);
 // False only when nothing is at the path: a link counts as itself, and any error other than
 // absence counts as taken.
 bool PathIsTaken(const std::string& path);
+
+// What tells one version of a file from another: a save compares it with what it last read or
+// wrote there, so it never writes over bytes another writer put in place since.
+struct FileStamp
+{
+    bool exists = false;
+    unsigned long long size = 0;
+    long long modifiedNs = 0;
+    unsigned long long contentHash = 0; // FNV-1a of the bytes
+
+    bool operator==(const FileStamp&) const = default;
+};
+FileStamp ReadFileStamp(const std::string& path);
+
+// An exclusive lock (flock) on the file, made when missing, held until UnlockFile or the process
+// ends; -1 when another open handle holds it, -2 when the file cannot be opened or made.
+int LockFileExclusive(const std::string& path);
+void UnlockFile(int handle);

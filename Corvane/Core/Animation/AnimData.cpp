@@ -131,8 +131,11 @@ CVResultEnum AnimData::BindMeshes()
         resource::ResPtr<lightwave::MeshLibrary>& library = m_libraries[object->libraryName];
         if (!library)
         {
-            library = resource::ResourceManager::Instance()->Get<lightwave::MeshLibrary>(
-                folder + base::StringToWString(object->libraryName, base::STRING_MODE_BYTES) + L".lib");
+            const std::wstring path = file::JoinDataName(
+                folder, base::StringToWString(object->libraryName, base::STRING_MODE_BYTES) + L".lib", m_name);
+            if (path.empty())
+                return CV_FAIL;
+            library = resource::ResourceManager::Instance()->Get<lightwave::MeshLibrary>(path);
             if (!library)
                 return CV_FAIL;
             if (!library->IsLoaded())

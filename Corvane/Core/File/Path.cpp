@@ -1,5 +1,7 @@
 #include "Corvane/Core/File/Path.h"
 
+#include "Corvane/Core/Base/Log.h"
+
 #include <algorithm>
 
 namespace file
@@ -131,6 +133,32 @@ std::wstring MakeFolderPath(const std::wstring& path)
     if (!out.empty())
         out += L'/';
     return out;
+}
+
+bool IsInsideData(const std::wstring& name)
+{
+    if (name.empty())
+        return true;
+    if (IsSeparator(name.front()) || (name.size() > 1 && name[1] == L':'))
+        return false;
+    for (size_t from = 0; from <= name.size();)
+    {
+        size_t end = from;
+        while (end < name.size() && !IsSeparator(name[end]))
+            ++end;
+        if (name.compare(from, end - from, L"..") == 0)
+            return false;
+        from = end + 1;
+    }
+    return true;
+}
+
+std::wstring JoinDataName(const std::wstring& folder, const std::wstring& name, const std::wstring& source)
+{
+    if (IsInsideData(name))
+        return folder + name;
+    CV_LOG_ERROR(L"'%s' named in '%s' leaves the game's data; it is not opened", name, source);
+    return std::wstring();
 }
 
 } // namespace file

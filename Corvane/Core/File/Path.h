@@ -21,4 +21,11 @@ std::wstring ToForwardSlashes(const std::wstring& path);
 // Forward slashes and exactly one trailing '/'; empty for a path of separators only.
 std::wstring MakeFolderPath(const std::wstring& path);
 
+// A name read from a data file stays inside the data: false when it is absolute (a leading
+// separator or a drive) or has a ".." component.
+bool IsInsideData(const std::wstring& name);
+// The one join of a name read from a data file to its folder: folder + name, or empty (which opens
+// nothing) with one log line naming the data file it came from when the name would leave the data.
+std::wstring JoinDataName(const std::wstring& folder, const std::wstring& name, const std::wstring& source);
+
 } // namespace file

@@ -37,6 +37,20 @@ Profiles::~Profiles()
 {
     if (m_document)
         Save();
+    UnlockFile(m_lock);
+}
+
+bool Profiles::LockStore()
+{
+    if (m_lock >= 0)
+        return true;
+    const std::string path = FilePath() + ".lock";
+    m_lock = LockFileExclusive(path);
+    // A folder the lock cannot be made in is no sign of a second copy; its saves report themselves.
+    if (m_lock == -2)
+        CV_LOG_ERROR("Profiles: cannot make the lock file '%s'; another copy of the game would not be noticed",
+                     path);
+    return m_lock != -1;
 }
 
 std::vector<base::SingletoneBase*> Profiles::GetDependedList()
@@ -52,7 +66,9 @@ void Profiles::Load()
     m_keepDamagedFile = false;
 
     RemoveStaleTempFiles(FilePath());
+    m_file = std::make_unique<StoreFile>(FilePath());
     const EXmlLoad loaded = LoadXmlDocument(*UserDataFileContainer::Instance(), kFileName, *m_document);
+    m_file->NoteRead(*m_document);
     if (loaded == EXmlLoad::Missing)
     {
         StartFresh();
@@ -91,6 +107,7 @@ void Profiles::Load()
     }
     m_document = std::make_unique<tinyxml2::XMLDocument>(true);
     m_root = nullptr;
+    m_file->NoteRead(*m_document);
     StartFresh();
 }
 
@@ -111,7 +128,11 @@ CVResultEnum Profiles::Save()
         CV_LOG_ERROR("Profiles: not saved, '%s' is a damaged file that could not be moved aside", path);
         return CV_FAIL;
     }
-    return SaveXmlDocument(*m_document, path);
+    // A user-data folder chosen after the read holds another store: nothing of it was read here.
+    if (!m_file || m_file->GetPath() != path)
+        m_file = std::make_unique<StoreFile>(path);
+    const StoreFile::ESave saved = m_file->Save(*m_document);
+    return saved == StoreFile::ESave::Written || saved == StoreFile::ESave::Unchanged ? CV_OK : CV_FAIL;
 }
 
 void Profiles::SelectProfile(const std::wstring& name)

@@ -2,6 +2,7 @@
 
 #include "Corvane/Core/Base/Result.h"
 #include "Corvane/Core/Base/Singletone.h"
+#include "Corvane/Core/File/StoreFile.h"
 
 #include <memory>
 #include <string>
@@ -37,9 +38,13 @@ public:
     // Reads the file afresh; every element taken from the previous document is gone. A file that
     // cannot be used is renamed to "profiles.xml.bad" and a fresh player list is started.
     void Load();
-    // Writes the document over "profiles.xml" so that the file on disk is always whole; a failure
-    // is logged and leaves the old file.
+    // Writes the document over "profiles.xml" so that the file on disk is always whole, when it
+    // changed since it was last read or written; a failure, or a file another writer changed on
+    // disk since, is logged and leaves the file as it is (CV_FAIL).
     CVResultEnum Save();
+    // Takes the user-data folder's lock ("profiles.xml.lock"), held to the end of the process:
+    // false when another copy of the game holds it. Called once at start, before the first Load.
+    bool LockStore();
 
     // Makes the player current, adding a Profile for a new name (loads first when nothing is).
     void SelectProfile(const std::wstring& name);
@@ -63,6 +68,8 @@ private:
     tinyxml2::XMLElement* m_current = nullptr;
     // Set when a damaged file could not be moved aside: it is then never written over.
     bool m_keepDamagedFile = false;
+    std::unique_ptr<StoreFile> m_file;
+    int m_lock = -1;
 };
 
 } // namespace file

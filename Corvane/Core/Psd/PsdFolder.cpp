@@ -1,5 +1,6 @@
 #include "Corvane/Core/Psd/PsdFolder.h"
 
+#include "Corvane/Core/Base/Log.h"
 #include "Corvane/Core/Base/StringConv.h"
 #include "Corvane/Core/File/FileManager.h"
 #include "Corvane/Core/File/Path.h"
@@ -7,6 +8,7 @@
 #include <tinyxml2.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cwctype>
 #include <memory>
@@ -41,6 +43,15 @@ int IntAttribute(const tinyxml2::XMLElement& e, const char* name, int fallback)
     if (end == text)
         return fallback;
     return int(std::clamp(v, -kCoordinateLimit, kCoordinateLimit));
+}
+
+// Drawing indices are not scaled: they keep the whole range of an int.
+int IndexAttribute(const tinyxml2::XMLElement& e, const char* name)
+{
+    const char* text = e.Attribute(name);
+    char* end = nullptr;
+    const long v = text ? std::strtol(text, &end, 10) : 0;
+    return end == text ? 0 : int(std::clamp<long>(v, INT_MIN, INT_MAX));
 }
 
 // A leading real number ("%lf").
@@ -89,20 +100,35 @@ void PsdFolder::Read()
     std::unique_ptr<FileInfo> info(m_owner->CreateFileInfo(Below(L"layers.xml")));
     if (!info)
         return;
+    // A set that cannot be read loads with no layers; its author learns which file it was.
+    const std::wstring listPath = info->GetPath();
     std::unique_ptr<base::Stream> stream(info->Open());
     if (!stream)
+    {
+        CV_LOG_ERROR(L"Layer list '%s' cannot be opened; the picture set has no layers", listPath);
         return;
+    }
     const uint32_t size = stream->GetSize();
     std::string text(size, '\0');
     if (stream->Read(text.data(), size) != size)
+    {
+        CV_LOG_ERROR(L"Layer list '%s' cannot be read whole; the picture set has no layers", listPath);
         return;
+    }
 
     tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
     if (document.Parse(text.c_str()) != tinyxml2::XML_SUCCESS)
+    {
+        CV_LOG_ERROR(L"Layer list '%s' does not parse (%s, line %d); the picture set has no layers", listPath,
+                     base::StringToWString(document.ErrorName(), base::STRING_MODE_UTF8), document.ErrorLineNum());
         return;
+    }
     const tinyxml2::XMLElement* layers = document.FirstChildElement("Layers");
     if (!layers)
+    {
+        CV_LOG_ERROR(L"Layer list '%s' has no Layers element; the picture set has no layers", listPath);
         return;
+    }
 
     const float fileScale = FileManager::Instance()->scale;
     const float imageScale = ApplicationImageScale();
@@ -113,12 +139,15 @@ void PsdFolder::Read()
         if (!utf8Name)
             break;
         const std::wstring name = base::StringToWString(utf8Name, base::STRING_MODE_UTF8);
+        // A layer is a file below the folder: one that would lie outside the data is left out.
+        if (JoinDataName(GetAbsolutPath(), name, listPath).empty())
+            continue;
         const int x = Scaled(IntAttribute(*e, "x", 0), fileScale);
         const int y = Scaled(IntAttribute(*e, "y", 0), fileScale);
         const int width = Scaled(IntAttribute(*e, "width", 0), fileScale);
         const int height = Scaled(IntAttribute(*e, "height", 0), fileScale);
         const int opacity = IntAttribute(*e, "opacity", 255);
-        const int index = IntAttribute(*e, "ind", 0);
+        const int index = IndexAttribute(*e, "ind");
         const auto [it, inserted] = m_images.try_emplace(
             name, base::ImageInfo(name, x, y, width, height, opacity, index, true, false, imageScale));
         m_index.push_back(&it->second);
@@ -126,7 +155,10 @@ void PsdFolder::Read()
             continue; // the first element of a name keeps its whole record
         m_lowerNames.insert(Lower(name));
 
-        if (const char* atlas = e->Attribute("atlas"))
+        const char* atlas = e->Attribute("atlas");
+        if (atlas && JoinDataName(GetAbsolutPath(), base::StringToWString(atlas, base::STRING_MODE_UTF8), listPath).empty())
+            atlas = nullptr;
+        if (atlas)
         {
             base::ImageInfo& image = it->second;
             const double tu1 = RealAttribute(*e, "tu1", 0.0), tv1 = RealAttribute(*e, "tv1", 0.0);

@@ -14,6 +14,7 @@
 #include "Corvane/Core/Base/StringConv.h"
 #include "Corvane/Core/Base/ValChain.h"
 #include "Corvane/Core/File/FileManager.h"
+#include "Corvane/Core/File/Path.h"
 #include "Corvane/Core/Render/Graphics.h"
 #include "Corvane/Core/Render/Image.h"
 #include "Corvane/Core/Render/Render.h"
@@ -257,7 +258,12 @@ CVResultEnum BMFont::ParseText(const char* text, size_t size, std::string& why)
             return Refuse(why, "no renderer for the page images");
         delete m_pages[id];
         m_pages[id] = nullptr;
-        const std::wstring path = folder + base::StringToWString(file, base::STRING_MODE_UTF8);
+        const std::wstring path = file::JoinDataName(folder, base::StringToWString(file, base::STRING_MODE_UTF8), m_name + L".fnt");
+        if (path.empty())
+        {
+            why = "the page image '" + std::string(file) + "' lies outside the game's data";
+            return CV_FAIL;
+        }
         if (const CVResultEnum r = m_pageRender->CreateImage(path, nullptr, &m_pages[id]); r != CV_OK)
         {
             why = "the page image '" + std::string(file) + "' cannot be loaded";

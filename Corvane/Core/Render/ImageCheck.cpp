@@ -1,5 +1,6 @@
 #include "Corvane/Core/Render/ImageCheck.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace render
@@ -257,11 +258,15 @@ const char* CheckTga(const Bytes& b)
     return dataStart < b.Size() ? nullptr : "the TGA pixels start past the end of the file";
 }
 
-// The frame size of the first start-of-frame marker.
+// The frame header (size, components and their sampling factors) and the first scan's components.
+// libjpeg's errors inside DevIL return instead of ending the decode, and a frame with impossible
+// sampling factors then never leaves the header reader.
 const char* CheckJpg(const Bytes& b)
 {
     if (!b.Has(0, 4) || b.U8(0) != 0xFF || b.U8(1) != 0xD8)
         return "no JPEG start marker";
+    uint8_t ids[4] = {};
+    uint32_t components = 0;
     size_t pos = 2;
     while (b.Has(pos, 4))
     {
@@ -274,20 +279,52 @@ const char* CheckJpg(const Bytes& b)
             continue;
         }
         const uint32_t length = b.U8(pos + 2) << 8 | b.U8(pos + 3);
+        if (length < 2)
+            return "a JPEG segment with an impossible length";
+        if (!b.Has(pos + 2, length))
+            return "a JPEG segment runs past the end of the file";
         const bool frame =
             marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (frame)
         {
-            if (!b.Has(pos + 4, 5))
+            if (components)
+                return "a JPEG with a second frame header";
+            if (length < 8)
                 return "the JPEG frame header runs past the end of the file";
-            return SizeFits(b.U8(pos + 7) << 8 | b.U8(pos + 8), b.U8(pos + 5) << 8 | b.U8(pos + 6)) ? nullptr
-                                                                                                    : kBadSize;
+            if (!SizeFits(b.U8(pos + 7) << 8 | b.U8(pos + 8), b.U8(pos + 5) << 8 | b.U8(pos + 6)))
+                return kBadSize;
+            components = b.U8(pos + 9);
+            if (components < 1 || components > 4)
+                return "a JPEG frame with other than 1 to 4 components";
+            if (length != 8 + 3 * components)
+                return "the JPEG frame header's length does not match its components";
+            for (uint32_t i = 0; i < components; ++i)
+            {
+                const uint32_t sampling = b.U8(pos + 11 + 3 * i);
+                const uint32_t h = sampling >> 4, v = sampling & 15;
+                if (h < 1 || h > 4 || v < 1 || v > 4)
+                    return "a JPEG component with a sampling factor outside 1 to 4";
+                ids[i] = uint8_t(b.U8(pos + 10 + 3 * i));
+            }
         }
-        if (length < 2)
-            return "a JPEG segment with an impossible length";
+        else if (marker == 0xDA)
+        {
+            if (!components)
+                return "a JPEG scan before its frame header";
+            const uint32_t inScan = length >= 3 ? b.U8(pos + 4) : 0;
+            if (inScan < 1 || inScan > components || length != 6 + 2 * inScan)
+                return "a JPEG scan header that does not match its frame";
+            for (uint32_t i = 0; i < inScan; ++i)
+            {
+                const uint8_t id = uint8_t(b.U8(pos + 5 + 2 * i));
+                if (std::find(ids, ids + components, id) == ids + components)
+                    return "a JPEG scan names a component its frame does not have";
+            }
+            return nullptr;
+        }
         pos += 2 + length;
     }
-    return "the JPEG ends before its frame header";
+    return components ? "the JPEG ends before its first scan" : "the JPEG ends before its frame header";
 }
 
 } // namespace

@@ -262,6 +262,12 @@ CVResultEnum Game::ApplySettings()
     CV_LOG(L"Language file %s", langFile);
     CV_LOG(L"Game title \"%s\"", m_windowTitle);
 
+    // Two copies on one player store would each write back what they read and undo the other's play.
+    if (!file::Profiles::Instance()->LockStore())
+    {
+        CV_LOG_ERROR(L"The game is already running on this player data; this copy ends without touching it");
+        return CV_FAIL;
+    }
     Prof* prof = Prof::Instance();
     prof->Load();
     mPlayerName = prof->GetPlayerName();
@@ -456,6 +462,19 @@ CVResultEnum Game::LoadResources()
 
 // [SECTION] The intro
 
+namespace
+{
+
+// Resources the game cannot go on without end the run as any other failed start does.
+CVResultEnum FailStart(CVResultEnum r)
+{
+    if (app::ApplicationOSX* application = app::ApplicationOSX::GetCurrent())
+        application->FailStartup(r);
+    return r;
+}
+
+} // namespace
+
 CVResultEnum Game::StartIntroVideo()
 {
     static constexpr const wchar_t* kIntro = L"data.dat/video/01_Intro.ogv";
@@ -470,7 +489,7 @@ CVResultEnum Game::StartIntroVideo()
         {
             const CVResultEnum loaded = LoadResources();
             if (loaded)
-                return loaded;
+                return FailStart(loaded);
         }
         mIntroStarted = true;
         mVideoDone = true;
@@ -496,7 +515,7 @@ CVResultEnum Game::StartIntroVideo()
         mVideoPlayer = nullptr;
         delete mVideoImage;
         mVideoImage = nullptr;
-        return r;
+        return FailStart(r);
     }
     // The screen needs the skinned widgets above the game class: it comes through the play hooks.
     widget::Frame* screen = m_playHooks ? m_playHooks->MakeIntroScreen(*this, *mVideoImage) : nullptr;
@@ -888,6 +907,7 @@ void Game::StartGame()
     {
         CV_LOG_ERROR(L"The last scene \"%s\" has no scene file; play starts at \"%s\"\n", scene, mStartScene);
         scene = mStartScene;
+        Sexy::GameControllerCommon::Instance()->mKeepLastSceneOn = scene;
     }
     widget::BaseBoard* board = MakeGameBoard(scene, L"");
     if (!board)

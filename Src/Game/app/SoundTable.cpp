@@ -2,6 +2,7 @@
 
 #include "Corvane/Core/Base/StringConv.h"
 #include "Corvane/Core/File/FileUtils.h"
+#include "Corvane/Core/File/Path.h"
 #include "Corvane/Core/Sound/SoundSystem.h"
 #include "Src/Game/util/GameUtil.h"
 
@@ -17,13 +18,16 @@ SoundTable* SoundTable::Instance()
 
 void SoundTable::Load(const std::wstring& path)
 {
-    Parse(file::ReadTextFile(path));
+    Parse(file::ReadTextFile(path), path);
 }
 
-void SoundTable::Parse(const std::string& text)
+void SoundTable::Parse(const std::string& text, const std::wstring& source)
 {
-    Sexy::ForEachTableEntry(text, [this](const std::string& name, const std::string& file) {
-        m_names[base::StringToWString(name, base::STRING_MODE_UTF8)] = base::StringToWString(file, base::STRING_MODE_UTF8);
+    Sexy::ForEachTableEntry(text, source, [this](const std::string& name, const std::string& file) {
+        const std::wstring key = base::StringToWString(name, base::STRING_MODE_UTF8);
+        const bool again = m_names.count(key) != 0;
+        m_names[key] = base::StringToWString(file, base::STRING_MODE_UTF8);
+        return again ? "'" + name + "' is listed again; this line replaces the earlier one" : std::string();
     });
 }
 
@@ -32,7 +36,9 @@ Sound* SoundTable::GetSound(const std::wstring& fileName)
     auto it = m_sounds.find(fileName);
     if (it != m_sounds.end())
         return it->second;
-    Sound* sound = SoundSystem::Instance()->CreateSound(base::WStringToString(kSoundFolder + fileName, base::STRING_MODE_UTF8));
+    const std::wstring path = file::JoinDataName(kSoundFolder, fileName, kFileName);
+    Sound* sound = path.empty() ? nullptr
+                                : SoundSystem::Instance()->CreateSound(base::WStringToString(path, base::STRING_MODE_UTF8));
     m_sounds[fileName] = sound;
     return sound;
 }

@@ -22,8 +22,9 @@ public:
     // Adds the entries of the file (a later line replaces an earlier one of the same name); a
     // missing or empty file adds nothing.
     void Load(const std::wstring& path = kFileName);
-    // Adds the entries of the file's text (byte-order mark already dropped).
-    void Parse(const std::string& text);
+    // Adds the entries of the file's text (byte-order mark already dropped); lines that give no
+    // sound are logged under the source's name.
+    void Parse(const std::string& text, const std::wstring& source = kFileName);
 
     // The file's sound, made by the sound system on first use and kept even when the file did
     // not load (such a sound plays nothing).

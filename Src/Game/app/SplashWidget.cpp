@@ -3,6 +3,7 @@
 #include "Corvane/Core/Base/Log.h"
 #include "Corvane/Core/Base/StringConv.h"
 #include "Corvane/Core/File/FileManager.h"
+#include "Corvane/Core/File/Path.h"
 #include "Corvane/Core/File/FileUtils.h"
 #include "Corvane/Core/Layer/Layer.h"
 #include "Corvane/Core/Render/DrawParam.h"
@@ -51,7 +52,10 @@ SplashWidget::SplashWidget(Game* game) : m_game(game)
     {
         if (names[slot].empty())
             continue;
-        mLogos[slot] = m_game ? m_game->LoadImage(L"logo/" + names[slot]) : nullptr;
+        const std::wstring path = file::JoinDataName(L"logo/", names[slot], kListPath);
+        if (path.empty())
+            continue;
+        mLogos[slot] = m_game ? m_game->LoadImage(path) : nullptr;
         if (!mLogos[slot])
             CV_LOG(L"Logo 'logo/%s' could not be loaded", names[slot]);
     }

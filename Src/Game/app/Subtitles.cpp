@@ -1,5 +1,6 @@
 #include "Src/Game/app/Subtitles.h"
 
+#include "Corvane/Core/Base/Log.h"
 #include "Corvane/Core/Base/StringConv.h"
 #include "Corvane/Core/File/FileManager.h"
 #include "Corvane/Core/File/FileUtils.h"
@@ -24,14 +25,16 @@ std::string Trimmed(const std::string& field)
     return field.substr(first, last - first);
 }
 
-int Int(const std::string& field)
+// A field that is not wholly a number still reads as its leading number (or 0), as before; the
+// author learns of it from the log.
+bool IsNumber(const std::string& field, bool integer)
 {
-    return int(std::strtol(field.c_str(), nullptr, 10));
-}
-
-double Number(const std::string& field)
-{
-    return std::strtod(field.c_str(), nullptr);
+    char* end = nullptr;
+    if (integer)
+        std::strtol(field.c_str(), &end, 10);
+    else
+        std::strtod(field.c_str(), &end);
+    return !field.empty() && end && *end == '\0' && end != field.c_str();
 }
 
 } // namespace
@@ -40,7 +43,8 @@ Subtitles::Subtitles(const std::wstring& path)
 {
     if (!file::FileManager::Instance()->IsFileExist(path))
         return;
-    SetText(file::ReadTextFile(path));
+    m_lines = Parse(file::ReadTextFile(path), path);
+    m_loaded = true;
 }
 
 void Subtitles::SetText(const std::string& text)
@@ -49,7 +53,7 @@ void Subtitles::SetText(const std::string& text)
     m_loaded = true;
 }
 
-std::vector<SubtitlesItem> Subtitles::Parse(const std::string& text)
+std::vector<SubtitlesItem> Subtitles::Parse(const std::string& text, const std::wstring& source)
 {
     std::vector<std::string> fields;
     size_t from = 0;
@@ -78,16 +82,29 @@ std::vector<SubtitlesItem> Subtitles::Parse(const std::string& text)
         for (size_t k = 0; k < kFields && i + k < fields.size(); ++k)
             f[k] = fields[i + k];
         i += kFields;
+        const int record = int(lines.size()) + 1;
+        auto Int = [&](int k) {
+            if (!IsNumber(f[k], true))
+                CV_LOG_ERROR(L"%s record %d: field %d \"%s\" is not a whole number; read as %d", source, record, k + 1,
+                             base::StringToWString(f[k], base::STRING_MODE_UTF8), int(std::strtol(f[k].c_str(), nullptr, 10)));
+            return int(std::strtol(f[k].c_str(), nullptr, 10));
+        };
+        auto Number = [&](int k) {
+            if (!IsNumber(f[k], false))
+                CV_LOG_ERROR(L"%s record %d: field %d \"%s\" is not a number; read as %g", source, record, k + 1,
+                             base::StringToWString(f[k], base::STRING_MODE_UTF8), std::strtod(f[k].c_str(), nullptr));
+            return std::strtod(f[k].c_str(), nullptr);
+        };
         SubtitlesItem line;
-        line.red = Int(f[0]);
-        line.green = Int(f[1]);
-        line.blue = Int(f[2]);
-        line.start = float(Number(f[3]) * 60.0 + Number(f[4]));
-        line.end = float(Number(f[5]) * 60.0 + Number(f[6]));
-        line.x = Int(f[7]);
-        line.y = Int(f[8]);
-        line.width = Int(f[9]);
-        line.unused = Int(f[10]);
+        line.red = Int(0);
+        line.green = Int(1);
+        line.blue = Int(2);
+        line.start = float(Number(3) * 60.0 + Number(4));
+        line.end = float(Number(5) * 60.0 + Number(6));
+        line.x = Int(7);
+        line.y = Int(8);
+        line.width = Int(9);
+        line.unused = Int(10);
         line.id = f[11];
         lines.push_back(std::move(line));
     }

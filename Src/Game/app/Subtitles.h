@@ -41,7 +41,7 @@ public:
     // One comma list of 12-field records: r, g, b, start min, start s, end min, end s, x, y,
     // width, unused, id. Line breaks are no separators; an empty field (or one of line breaks only)
     // where a record would begin is skipped; a record cut short takes 0 and an empty id for the rest.
-    static std::vector<SubtitlesItem> Parse(const std::string& text);
+    static std::vector<SubtitlesItem> Parse(const std::string& text, const std::wstring& source = L"subtitles");
 
     bool HasLines() const { return m_loaded && !m_lines.empty(); }
     bool IsLoaded() const { return m_loaded; }

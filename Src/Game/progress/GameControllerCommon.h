@@ -85,6 +85,9 @@ public:
     // is made; empty until then. The scene play resumes at (name, hidden-object list), and the save
     // of the inventory pools and every loaded scene.
     std::function<void(const std::wstring&, const std::wstring&)> mSetCurrentScene;
+    // Play went on at this scene because the stored last scene has no file: making it current
+    // leaves "Main/LastScene" as stored, and the first scene the player goes to replaces it.
+    std::wstring mKeepLastSceneOn;
     std::function<void()> mSaveScenes;
 };
 

@@ -2,6 +2,7 @@
 
 #include "Corvane/Core/Base/StringConv.h"
 #include "Corvane/Core/File/Prof.h"
+#include "Src/Game/progress/GameControllerCommon.h"
 
 namespace Sexy
 {
@@ -19,6 +20,10 @@ SResumeStep SplitResumeStep(std::wstring text)
 
 SResumeStep GetResumeStep(const std::wstring& fallbackScene)
 {
+    // The stored scene has no file this session: play goes on where it stands in.
+    const std::wstring& standIn = GameControllerCommon::Instance()->mKeepLastSceneOn;
+    if (!standIn.empty())
+        return SplitResumeStep(L"scene:" + standIn);
     Prof* prof = Prof::Instance();
     if (prof->HasValue("Main", "LastScene"))
         return SplitResumeStep(

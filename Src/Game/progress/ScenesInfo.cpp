@@ -57,6 +57,16 @@ std::pair<int, int> ClusterAndIndex(const std::string& key)
     return {std::atoi(cluster.c_str()), std::atoi(index.c_str())};
 }
 
+// "<digits>_<digits>", as the author means every key.
+bool IsClusterAndIndex(const std::string& key)
+{
+    const size_t cut = key.find('_');
+    auto digits = [](const std::string& t) {
+        return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    return cut != std::string::npos && digits(key.substr(0, cut)) && digits(key.substr(cut + 1));
+}
+
 } // namespace
 
 void ScenesInfo::Load(const std::wstring& path)
@@ -67,14 +77,23 @@ void ScenesInfo::Load(const std::wstring& path)
         CV_LOG(L"Scenes table '%s' is missing or empty: the map has no clusters", path);
         return;
     }
-    Parse(text);
+    Parse(text, path);
 }
 
-void ScenesInfo::Parse(const std::string& text)
+void ScenesInfo::Parse(const std::string& text, const std::wstring& source)
 {
-    Sexy::ForEachTableEntry(text, [this](const std::string& key, const std::string& name) {
+    Sexy::ForEachTableEntry(text, source, [this](const std::string& key, const std::string& name) {
         const auto [cluster, index] = ClusterAndIndex(key);
+        const auto c = mClusters.find(cluster);
+        const bool taken = c != mClusters.end() && c->second.mScenes.count(index);
         AddScene(cluster, index, name);
+        if (taken)
+            return "cluster " + std::to_string(cluster) + " index " + std::to_string(index) +
+                   " is listed already; this line is dropped";
+        if (!IsClusterAndIndex(key))
+            return "'" + key + "' is not <cluster>_<index> in digits; read as cluster " + std::to_string(cluster) +
+                   " index " + std::to_string(index);
+        return std::string();
     });
 }
 

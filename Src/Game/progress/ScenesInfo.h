@@ -22,8 +22,9 @@ public:
     ScenesInfo() = default;
     // Reads the table file; a missing or empty file leaves the table empty, with one log line.
     void Load(const std::wstring& path = kFileName);
-    // Reads the table from the file's text (byte-order mark and NUL already dealt with).
-    void Parse(const std::string& text);
+    // Reads the table from the file's text (byte-order mark and NUL already dealt with); lines
+    // whose key is not "<cluster>_<index>" or whose index is taken are logged under the source's name.
+    void Parse(const std::string& text, const std::wstring& source = kFileName);
 
     // The first line naming an index wins.
     void AddScene(int cluster, int index, const std::string& name);

@@ -3,6 +3,7 @@
 #include "Corvane/Core/Base/Log.h"
 #include "Corvane/Core/Base/StringConv.h"
 #include "Corvane/Core/File/IniXml.h"
+#include "Corvane/Core/File/Path.h"
 #include "Src/Game/quest/QstGameControllerScene.h"
 #include "Src/Game/quest/QstScene.h"
 #include "Src/Game/quest/StoreAll.h"
@@ -28,7 +29,10 @@ std::vector<QstScene*> GetAllScenes()
             emptyName = true;
             continue;
         }
-        scenes.push_back(store->GetLevel(base::StringToWString(name, base::STRING_MODE_UTF8)));
+        const std::wstring wide = base::StringToWString(name, base::STRING_MODE_UTF8);
+        if (file::JoinDataName(L"data.dat/scenes/", wide + L".xml", L"res/game.xml").empty())
+            continue;
+        scenes.push_back(store->GetLevel(wide));
     }
     if (emptyName)
         CV_LOG_ERROR(L"The scene list Clusters/Scenes holds empty names; they are left out");

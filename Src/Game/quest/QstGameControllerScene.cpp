@@ -1,6 +1,7 @@
 #include "Src/Game/quest/QstGameControllerScene.h"
 
 #include "Corvane/Core/App/Application.h"
+#include "Corvane/Core/Base/Log.h"
 #include "Corvane/Core/Base/StringConv.h"
 #include "Corvane/Core/Base/ValChain.h"
 #include "Corvane/Core/File/Prof.h"
@@ -74,8 +75,15 @@ void QstGameControllerScene::SetCurrentScene(const std::wstring& name, const std
 {
     SetCurrentLevel(name);
     Prof* prof = Prof::Instance();
-    prof->SetValue("Main", "LastScene", "scene:" + Utf8(name));
-    prof->SetValue("Main", "LastSceneRomashka", Utf8(romashka));
+    std::wstring& keepOn = GameControllerCommon::Instance()->mKeepLastSceneOn;
+    if (!keepOn.empty() && keepOn == name)
+        CV_LOG(L"\"%s\" stands in for the stored last scene, which stays as stored", name);
+    else
+    {
+        keepOn.clear();
+        prof->SetValue("Main", "LastScene", "scene:" + Utf8(name));
+        prof->SetValue("Main", "LastSceneRomashka", Utf8(romashka));
+    }
     if (!m_recentScenes.empty() && m_recentScenes.back() == name)
         return;
     m_recentScenes.remove(name);

@@ -1170,20 +1170,54 @@ void QstPoolData::DrawDrag(render::Graphics* graphics)
 
 // [SECTION] Saved form
 
+namespace
+{
+
+// The scene a saved item's full name ("scene:item") names when that scene did not load this
+// session (its file is missing or damaged); empty otherwise.
+std::wstring SceneThatDidNotLoad(const std::wstring& fullName)
+{
+    const size_t colon = fullName.find(L':');
+    if (colon == std::wstring::npos || colon == 0)
+        return std::wstring();
+    const std::wstring name = fullName.substr(0, colon);
+    const QstScene* scene = StoreAll::Instance()->GetLevel(name);
+    return scene && !scene->GetLoadError().empty() ? name : std::wstring();
+}
+
+} // namespace
+
 std::string QstPoolData::SaveToProfile() const
 {
     QstXmlElement pool("Pool", {});
+    size_t written = 0;
+    auto kept = m_keptPlaces.begin();
+    auto writeKept = [&](bool all) {
+        for (; kept != m_keptPlaces.end() && (all || kept->index <= written); ++kept, ++written)
+        {
+            pool.CreateElement();
+            pool.GetElement()->LinkEndChild(kept->element->Clone());
+        }
+    };
     for (const auto& place : m_places)
     {
         if (!place->entry)
             continue;
+        writeKept(false);
         QstXmlElement child(&pool, "PoolPlace");
         place->entry->SaveToElement(child);
+        ++written;
     }
+    writeKept(true);
     if (m_pendingDrag)
     {
         pool.SetWString("drag_item", m_pendingDrag->GetFullName());
         pool.SetWString("drop_action", m_dropAction);
+    }
+    else if (!m_keptDrag.empty())
+    {
+        pool.SetWString("drag_item", m_keptDrag);
+        pool.SetWString("drop_action", m_keptDropAction);
     }
     if (!pool.GetElement())
         return std::string();
@@ -1210,8 +1244,22 @@ void QstPoolData::LoadFromProfile(const std::string& text)
         return;
     }
     const QstXmlElement pool(root, {});
-    for (QstXmlElement child = pool.FirstChild("PoolPlace"); !child.IsNull(); child = child.NextSibling("PoolPlace"))
+    m_keptPlaces.clear();
+    m_keptDrag.clear();
+    m_keptDropAction.clear();
+    size_t index = 0;
+    for (QstXmlElement child = pool.FirstChild("PoolPlace"); !child.IsNull();
+         child = child.NextSibling("PoolPlace"), ++index)
     {
+        const std::wstring itemName = child.GetWString("item", L"");
+        if (const std::wstring scene = SceneThatDidNotLoad(itemName); !scene.empty())
+        {
+            CV_LOG_ERROR(L"Pool: saved place item \"%s\" belongs to scene \"%s\", which did not load; kept as saved",
+                         itemName, scene);
+            m_keptPlaces.push_back(
+                {index, std::shared_ptr<const TiXmlElement>(child.GetElement()->Clone()->ToElement())});
+            continue;
+        }
         auto entry = std::make_unique<QstPoolItem>(this, child);
         // An entry without a drawing could be neither shown nor saved: the item is gone from the game.
         if (!entry->HasDrawing())
@@ -1227,6 +1275,14 @@ void QstPoolData::LoadFromProfile(const std::string& text)
     const std::wstring drag = pool.GetWString("drag_item", L"");
     if (drag.empty())
         return;
+    if (const std::wstring scene = SceneThatDidNotLoad(drag); !scene.empty())
+    {
+        CV_LOG_ERROR(L"Pool: saved drag item \"%s\" belongs to scene \"%s\", which did not load; kept as saved", drag,
+                     scene);
+        m_keptDrag = drag;
+        m_keptDropAction = pool.GetWString("drop_action", L"");
+        return;
+    }
     if (QstItem* item = QstGameControllerScene::Instance()->FindItem(drag))
     {
         m_pendingDrag = item;

@@ -372,7 +372,8 @@ public:
     // neither an entry nor a pending drag.
     std::string SaveToProfile() const;
     // The places read fill the first free places; places whose item or state is gone are dropped
-    // with a warning. Empty text changes nothing.
+    // with a warning, while those (and a drag) of an item whose scene did not load this session are
+    // kept as saved and written back unchanged. Empty text changes nothing.
     void LoadFromProfile(const std::string& text);
 
     const std::list<std::unique_ptr<QstPoolPlace>>& GetPlaces() const { return m_places; }
@@ -385,6 +386,16 @@ public:
     QstPoolItemDrag* m_dragItem = nullptr;
     QstItem* m_pendingDrag = nullptr;
     std::wstring m_dropAction;
+    // What the store held for items of scenes that did not load this session: written back as it
+    // was, each place at its index among the saved places, so that a damaged or missing scene file
+    // costs the player nothing once it is whole again.
+    struct KeptPlace
+    {
+        size_t index;
+        std::shared_ptr<const TiXmlElement> element;
+    };
+    std::vector<KeptPlace> m_keptPlaces;
+    std::wstring m_keptDrag, m_keptDropAction;
     float m_margin = kMargin;
     render::Image* m_framePicture = nullptr;
     float m_frameOffset[2] = {0.0f, 0.0f};

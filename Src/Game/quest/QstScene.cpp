@@ -11,6 +11,7 @@
 #include "Corvane/Core/Base/Log.h"
 #include "Corvane/Core/Base/StringConv.h"
 #include "Corvane/Core/File/FileManager.h"
+#include "Corvane/Core/File/Path.h"
 #include "Corvane/Core/Lang/Lang.h"
 #include "Corvane/Core/Render/Particles.h"
 #include "Src/Game/app/Game.h"
@@ -103,7 +104,8 @@ bool ReadNamedChildren(const QstXmlElement& root, const char* tag, std::map<std:
 } // namespace
 
 QstScene::QstScene(const std::wstring& name)
-    : LevelBase(name), m_filePath(kScenesFolder + name + L".xml"), m_actor(new QstActor(this))
+    : LevelBase(name), m_filePath(file::JoinDataName(kScenesFolder, name + L".xml", L"a scene's name")),
+      m_actor(new QstActor(this))
 {
     m_autoHintTime = gGame ? gGame->RandomInRange({15.0f, 20.0f}) : 15.0f;
     BindActionCallbacks();

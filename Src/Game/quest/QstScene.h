@@ -423,6 +423,7 @@ private:
 
     std::string m_lastReport;
     std::string m_loadError;
+    bool m_keptStateLogged = false;
 };
 
 } // namespace Sexy

@@ -34,6 +34,15 @@ const QstXmlErrorCallback kSilent{};
 
 bool QstScene::SaveToProfile()
 {
+    // A scene that did not load knows nothing of the player's progress in it: what the store holds
+    // stays as it is until a session in which the scene loads.
+    if (!m_loadError.empty())
+    {
+        if (!m_keptStateLogged && Prof::Instance()->HasValue("Scenes", Utf8(m_name)))
+            CV_LOG_ERROR(L"Scene \"%s\" did not load; its saved state is kept as saved", m_name);
+        m_keptStateLogged = true;
+        return true;
+    }
     QstXmlElement root("Scene", kSilent);
     root.SetBool("is_blood", m_isBlood);
     root.SetBool("is_photo_mode", m_isPhotoMode);

@@ -1,6 +1,7 @@
 #include "Src/Game/quest/QstXmlElement.h"
 
 #include "Corvane/Core/Base/StringConv.h"
+#include "Corvane/Core/File/Path.h"
 #include "Src/Game/util/GameUtil.h"
 
 #include <tinyxml.h>
@@ -56,6 +57,14 @@ QstXmlElement QstXmlElement::NextSibling(const char* tag) const
 bool QstXmlElement::ReportError(const std::string& message) const
 {
     return m_onError(message, m_element);
+}
+
+bool QstXmlElement::CheckDataName(const char* attribute, const std::wstring& value) const
+{
+    if (file::IsInsideData(value))
+        return true;
+    return ReportError(std::string("Attribute \"") + attribute + "\" names \"" +
+                       base::WStringToString(value, base::STRING_MODE_UTF8) + "\", which leaves the game's data");
 }
 
 const char* QstXmlElement::GetAttributeText(const char* name, bool required) const

@@ -67,6 +67,9 @@ public:
     QstXmlElement NextSibling(const char* tag = nullptr) const;
 
     bool ReportError(const std::string& message) const;
+    // A file name read from the attribute stays inside the game's data: an absolute name or one
+    // with a ".." component is reported (false), so the element is refused.
+    bool CheckDataName(const char* attribute, const std::wstring& value) const;
     // The raw text, or null; a missing required attribute is reported.
     const char* GetAttributeText(const char* name, bool required) const;
     std::wstring GetAttributeWText(const char* name, bool required) const;

@@ -1,6 +1,8 @@
 #include "Src/Game/util/GameUtil.h"
 
 #include "Corvane/Core/Base/Format.h"
+#include "Corvane/Core/Base/Log.h"
+#include "Corvane/Core/Base/StringConv.h"
 #include "Corvane/Core/Base/ValChain.h"
 #include "Corvane/Core/Math/Scalar.h"
 
@@ -140,24 +142,36 @@ float GetTextShowTime(const std::wstring& text)
     return 0.1f * static_cast<float>(text.size()) + 0.1f;
 }
 
-void ForEachTableEntry(const std::string& text,
-                       const std::function<void(const std::string& name, const std::string& value)>& entry)
+void ForEachTableEntry(const std::string& text, const std::wstring& source,
+                       const std::function<std::string(const std::string& name, const std::string& value)>& entry)
 {
-    base::basic_val_chain<char> lines(text, '\n', true);
-    std::string line;
-    while (lines.get(&line))
+    int number = 0;
+    for (size_t from = 0; from < text.size();)
     {
+        size_t end = text.find('\n', from);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(from, end - from);
+        from = end + 1;
+        ++number;
         // Names and values hold no spaces: every one goes, and the CR of a CRLF line end.
         line.erase(std::remove(line.begin(), line.end(), ' '), line.end());
         line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
+        line.erase(0, line.find_first_not_of('\t'));
+        line.erase(line.find_last_not_of('\t') + 1);
         if (line.empty())
             continue;
         base::basic_val_chain<char> parts(line, '=');
         std::string name, value;
         parts.get(&name);
         parts.get(&value);
-        if (!name.starts_with('#'))
-            entry(name, value);
+        if (name.starts_with('#'))
+            continue;
+        std::string fault = entry(name, value);
+        if (fault.empty() && line.find('=') == std::string::npos)
+            fault = "no '=' after the name, so it has no value";
+        if (!fault.empty())
+            CV_LOG_ERROR(L"%s line %d: %s", source, number, base::StringToWString(fault, base::STRING_MODE_UTF8));
     }
 }
 

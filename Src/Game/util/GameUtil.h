@@ -38,8 +38,11 @@ std::string FormatColor(const std::string& format, int value);
 // The entries of a small "name = value" table file (sounds.ini, scenes.ini), in file order: lines
 // are cut at line feeds, every space and carriage return goes, empty lines and names that begin with
 // '#' are skipped; the value is the text up to a second '=' (empty without any '='), trimmed.
-void ForEachTableEntry(const std::string& text,
-                       const std::function<void(const std::string& name, const std::string& value)>& entry);
+// The entry returns what is wrong with its line, or an empty text; every such line, and every line
+// without '=', is logged with the source's name and its line number, so an author learns why an
+// entry does nothing.
+void ForEachTableEntry(const std::string& text, const std::wstring& source,
+                       const std::function<std::string(const std::string& name, const std::string& value)>& entry);
 
 // Seconds a text stays on screen: 0.1 per UTF-16 unit, plus 0.1.
 float GetTextShowTime(const std::wstring& text);

@@ -35,9 +35,7 @@ void AppDelegate::applicationDidFinishLaunching(const NSNotification& /*notifica
     // A half-built engine is not run: start-up failures end the program with their code.
     if (const CVResultEnum result = current->PostInitApplication())
     {
-        CV_LOG_ERROR(L"Start-up failed (code %d), quitting", static_cast<int>(result));
-        current->SetExitCode(result);
-        application.terminate(nullptr);
+        current->FailStartup(result);
         return;
     }
 

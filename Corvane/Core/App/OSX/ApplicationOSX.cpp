@@ -36,6 +36,13 @@ void ApplicationOSX::Start()
     m_delegate = nullptr;
 }
 
+void ApplicationOSX::FailStartup(CVResultEnum result)
+{
+    CV_LOG_ERROR(L"Start-up failed (code %d), quitting", static_cast<int>(result));
+    SetExitCode(result ? int(result) : int(CV_FAIL));
+    NSApplication::sharedApplication().terminate(nullptr);
+}
+
 std::wstring MakeDataPath(const std::wstring& resourcePath)
 {
     std::wstring path = resourcePath;

@@ -45,6 +45,9 @@ public:
     // Returned by main: 0 unless start-up failed.
     int GetExitCode() const { return m_exitCode; }
     void SetExitCode(int code) { m_exitCode = code; }
+    // The one way out of a start the game cannot go on from, whichever step found it: one log
+    // line, the step's code as the exit status, and the run loop ends.
+    void FailStartup(CVResultEnum result);
 
 private:
     static inline ApplicationOSX* sm_current = nullptr;

@@ -46,7 +46,7 @@ bool QstMovieLayerData::DoParce(const QstXmlElement& element, SLoadLayers& layer
 {
     if (!QstLayerData::DoParce(element, layers, owner, position, fieldLayer))
         return false;
-    if (!element.ReadWString("movie_name", m_movieName))
+    if (!element.ReadWString("movie_name", m_movieName) || !element.CheckDataName("movie_name", m_movieName))
         return false;
     if (m_movieName.empty())
         return element.ReportError("Attribute \"movie_name\" not found");

@@ -28,8 +28,8 @@ bool QstVideoLayerData::DoParce(const QstXmlElement& element, SLoadLayers& layer
 {
     if (!QstLayerData::DoParce(element, layers, owner, position, fieldLayer))
         return false;
-    if (!element.ReadWString("video_name", m_videoName) || !element.ReadFloat("x", m_posX) ||
-        !element.ReadFloat("y", m_posY))
+    if (!element.ReadWString("video_name", m_videoName) || !element.CheckDataName("video_name", m_videoName) ||
+        !element.ReadFloat("x", m_posX) || !element.ReadFloat("y", m_posY))
         return false;
     m_xScale = element.GetFloat("scale_x", m_xScale);
     m_yScale = element.GetFloat("scale_y", m_yScale);

@@ -89,8 +89,9 @@ void QstActionDataToHOG::Run(QstActor* actor, QstItem* caller)
 
 bool QstActionDataPlayback::DoParce(const QstXmlElement& element)
 {
-    if (!QstActionData::DoParce(element) ||
-        !element.ReadWString(m_isVideo ? "video_name" : "movie_name", m_pictureName))
+    const char* nameAttribute = m_isVideo ? "video_name" : "movie_name";
+    if (!QstActionData::DoParce(element) || !element.ReadWString(nameAttribute, m_pictureName) ||
+        !element.CheckDataName(nameAttribute, m_pictureName))
         return false;
     if (m_isVideo)
         m_nextScene = element.GetWString("next_scene", L"");
@@ -138,7 +139,8 @@ void QstActionDataPlayback::Run(QstActor* actor, QstItem* caller)
 
 bool QstActionDataMovie::DoParce(const QstXmlElement& element)
 {
-    if (!QstActionData::DoParce(element) || !element.ReadString("movie_name", m_movieName))
+    if (!QstActionData::DoParce(element) || !element.ReadString("movie_name", m_movieName) ||
+        !element.CheckDataName("movie_name", base::StringToWString(m_movieName, base::STRING_MODE_UTF8)))
         return false;
     m_doneGroupName = m_name + L"_OnDoneMovie";
     m_doneGroup = QstActionsGroupData::Create(element, m_doneGroupName, true);

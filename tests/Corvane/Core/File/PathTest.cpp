@@ -1,5 +1,7 @@
 #include "Corvane/Core/File/Path.h"
 
+#include "Corvane/Core/Base/StringConv.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -90,3 +92,26 @@ TEST(PathStrings, SplitPath)
 }
 
 } // namespace
+
+// Names read from data files: anything that could reach outside the game's data is refused.
+TEST(PathStrings, DataNamesStayInsideTheData)
+{
+    const struct
+    {
+        const wchar_t* name;
+        bool inside;
+    } cases[] = {
+        {L"clip.ogv", true},       {L"a/b/c.png", true},       {L"", true},
+        {L"clip..v2.ogv", true},   {L"..hidden", true},        {L"a/...", true},
+        {L"../evil.png", false},   {L"a/../../b", false},      {L"a\\..\\b", false},
+        {L"..", false},            {L"a/..", false},           {L"/etc/passwd", false},
+        {L"\\share\\x", false}, {L"C:evil", false},         {L"C:/evil", false},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(file::IsInsideData(c.name), c.inside) << base::WStringToString(c.name, 1);
+        EXPECT_EQ(file::JoinDataName(L"logo/", c.name, L"logo/logo.ini").empty(), !c.inside)
+            << base::WStringToString(c.name, 1);
+    }
+    EXPECT_EQ(file::JoinDataName(L"logo/", L"a.png", L"logo/logo.ini"), L"logo/a.png");
+}

@@ -264,8 +264,9 @@ TEST_F(PlayerStore, SaveAfterTheDocumentWasReadAgainGoesToTheStoresPlayer)
 }
 
 // Two processes (two instances of the game, or the game and a tool) load and save the store in a
-// loop on one folder: each save either succeeds with its own document renamed into place or fails
-// with a log line, and the file parses whenever it is read.
+// loop on one folder: each save either succeeds with its own document renamed into place or is
+// refused with a log line because the other wrote since this one loaded, and the file parses
+// whenever it is read.
 TEST_F(PlayerStore, TwoProcessesSavingAtOnceLoseNoSave)
 {
     enum Fault
@@ -295,8 +296,10 @@ TEST_F(PlayerStore, TwoProcessesSavingAtOnceLoseNoSave)
             foreignTemp = false;
             if (prof.Save() == CV_OK)
                 faults |= foreignTemp ? kLostSave : 0;
-            else
-                faults |= kFailed | (log.entries.size() == logged ? kSilentFailure : 0);
+            else if (log.entries.size() == logged)
+                faults |= kSilentFailure;
+            else if (log.entries.back().find(L"changed on disk") == std::wstring::npos)
+                faults |= kFailed;
             tinyxml2::XMLDocument doc;
             if (doc.Parse(TempTree::Read(path).c_str()) != tinyxml2::XML_SUCCESS)
                 faults |= kUnparsable;
@@ -319,7 +322,7 @@ TEST_F(PlayerStore, TwoProcessesSavingAtOnceLoseNoSave)
         EXPECT_FALSE(faults & kSilentFailure) << "a save failed without a log line";
         EXPECT_FALSE(faults & kUnparsable) << "the file did not parse";
         EXPECT_FALSE(faults & kLostSave) << "a save reported success with another save's content";
-        EXPECT_FALSE(faults & kFailed) << "a save failed";
+        EXPECT_FALSE(faults & kFailed) << "a save failed for another reason than the other's write";
     }
     prof.Load();
     EXPECT_TRUE(prof.GetString("Race", "saver0") == "149" || prof.GetString("Race", "saver1") == "149")

@@ -1,9 +1,11 @@
 // The image containers over generated layered image files (tools/psd_fixtures.py) and layer
 // folders written here, in a temp tree that is the current directory.
+#include "Corvane/Core/Base/StringConv.h"
 #include "Corvane/Core/File/FileTestSupport.h"
 #include "Corvane/Core/Psd/PsdFile.h"
 #include "Corvane/Core/Psd/PsdFolder.h"
 
+#include <climits>
 #include <filesystem>
 
 namespace
@@ -254,16 +256,51 @@ TEST(PsdFolder, BrokenListsGiveEmptyFolders)
     WriteFolder("noroot", "<Other><Layer name=\"a\"/></Other>");
     const char nulText[] = "<Layers><Layer name=\"a\"/>\0<Layer name=\"b\"/></Layers>";
     WriteFolder("nul", std::string(nulText, sizeof nulText - 1));
+    WriteFolder("cut", std::string(kLayers).substr(0, 120));
     TempTree::Folder("nolist");
-    for (const wchar_t* path : {L"malformed", L"noroot", L"nolist", L"absent"})
+    // A list that is there but cannot be used names itself once; no list at all is no fault.
+    struct Case
     {
-        file::PsdFolder folder(path, file::FileManager::Instance());
-        EXPECT_EQ(folder.GetImageCount(), 0u) << path;
+        const wchar_t* path;
+        const wchar_t* logged; // the start of the one line, or null for none
+    };
+    const Case cases[] = {
+        {L"malformed", L"Layer list 'malformed/layers.xml' does not parse"},
+        {L"cut", L"Layer list 'cut/layers.xml' does not parse"},
+        {L"noroot", L"Layer list 'noroot/layers.xml' has no Layers element"},
+        // The text ends at a zero byte, and a document cut there is malformed.
+        {L"nul", L"Layer list 'nul/layers.xml' does not parse"},
+        {L"nolist", nullptr},
+        {L"absent", nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        file::PsdFolder folder(c.path, file::FileManager::Instance());
+        EXPECT_EQ(folder.GetImageCount(), 0u) << c.path;
         EXPECT_EQ(folder.GetImageInfo(L"a"), nullptr);
+        if (!c.logged)
+            EXPECT_TRUE(log.entries.empty()) << c.path;
+        else
+        {
+            ASSERT_EQ(log.entries.size(), 1u) << c.path;
+            EXPECT_TRUE(log.entries[0].starts_with(c.logged)) << base::WStringToString(log.entries[0], 1);
+        }
     }
-    // The text ends at a zero byte, and a document cut there is malformed.
-    file::PsdFolder nul(L"nul", file::FileManager::Instance());
-    EXPECT_EQ(nul.GetImageCount(), 0u);
+}
+
+// A drawing index is not a coordinate: it keeps the whole range of an int.
+TEST(PsdFolder, IndicesKeepTheirWholeRange)
+{
+    TempTree tree;
+    WriteFolder("ind", R"(<Layers><Layer name="low" ind="-2147483648"/><Layer name="high" ind="2147483647"/>
+<Layer name="past" ind="99999999999"/><Layer name="far" x="99999999999" ind="1073741825"/></Layers>)");
+    file::PsdFolder folder(L"ind", file::FileManager::Instance());
+    EXPECT_EQ(folder.GetImageInfo(L"low")->index, INT_MIN);
+    EXPECT_EQ(folder.GetImageInfo(L"high")->index, INT_MAX);
+    EXPECT_EQ(folder.GetImageInfo(L"past")->index, INT_MAX);
+    EXPECT_EQ(folder.GetImageInfo(L"far")->index, 1073741825);
+    EXPECT_EQ(folder.GetImageInfo(L"far")->x, 1 << 30) << "coordinates stay clamped";
 }
 
 TEST(PsdFolder, ListingsAndLookupsIgnoreCase)

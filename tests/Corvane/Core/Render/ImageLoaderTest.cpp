@@ -352,6 +352,61 @@ TEST(ImageCheck, DeclaredSizesLieInsideTheFile)
     }
 }
 
+// libjpeg's errors return inside DevIL instead of ending the decode: a frame with impossible
+// sampling factors hung its header reader for ever. Frame and scan headers are checked first.
+TEST(ImageCheck, JpegFrameAndScanHeaders)
+{
+    const std::vector<uint8_t> red = ReadFixture("red.jpg");
+    size_t sof = 0, sos = 0;
+    for (size_t i = 2; i + 1 < red.size(); ++i)
+    {
+        if (red[i] == 0xFF && red[i + 1] == 0xC0 && !sof)
+            sof = i;
+        if (red[i] == 0xFF && red[i + 1] == 0xDA && !sos)
+            sos = i;
+    }
+    ASSERT_TRUE(sof && sos) << "the fixture is a baseline JPEG";
+    ASSERT_EQ(red[sof + 9], 3) << "the fixture has three components";
+    // The kept input that hung: SOF0, 8 x 8, three components sampled 0xEF, then garbage.
+    std::ifstream kept(std::string(CORVANE_SOURCE_DIR) + "/tests/data/fuzz/image/jpeg-sampling-factors-out-of-range",
+                       std::ios::binary);
+    const std::vector<uint8_t> hang{std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()};
+    ASSERT_EQ(hang.size(), 183u);
+    struct Case
+    {
+        const char* what;
+        const std::vector<uint8_t>* file;
+        std::vector<std::pair<size_t, uint8_t>> bytes; // offset, value
+        size_t cut;                                     // 0: the whole file
+        bool sound;
+    };
+    const Case cases[] = {
+        {"as written", &red, {}, 0, true},
+        {"the input that hung", &hang, {}, 0, false},
+        {"sampling 0xEF", &red, {{sof + 11, 0xEF}}, 0, false},
+        {"sampling 0x41", &red, {{sof + 11, 0x41}}, 0, true},
+        {"sampling 0x51", &red, {{sof + 11, 0x51}}, 0, false},
+        {"sampling 0x10", &red, {{sof + 11, 0x10}}, 0, false},
+        {"no components", &red, {{sof + 9, 0}}, 0, false},
+        {"five components", &red, {{sof + 9, 5}}, 0, false},
+        {"scan names a component the frame lacks", &red, {{sos + 5, 0x77}}, 0, false},
+        {"scan of more components than the frame", &red, {{sos + 4, 4}}, 0, false},
+        {"cut inside the frame header", &red, {}, sof + 12, false},
+        {"cut before the first scan", &red, {}, sos, false},
+        {"cut inside the scan data", &red, {}, sos + 2 + 12 + 2, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bytes = *c.file;
+        for (const auto& [offset, value] : c.bytes)
+            bytes[offset] = value;
+        if (c.cut)
+            bytes.resize(c.cut);
+        EXPECT_EQ(render::IsImageFileSound(render::EImageFileType::Jpg, bytes.data(), bytes.size()), c.sound);
+    }
+}
+
 TEST(ImageLoaderDevil, DecoderDroppedBeforeCopyFreesItsImage)
 {
     // Runs under LeakSanitizer: a decoder deleted without CopyPixels must not keep DevIL's image.

@@ -4,6 +4,7 @@
 #include "Src/Game/app/SoundTable.h"
 
 #include "Support/SoundTestSupport.h"
+#include "Corvane/Core/File/FileTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,29 @@ TEST_F(SoundTableTest, LinesOfTheFileGiveNameAndFile)
     // Reading adds to what is there.
     EXPECT_EQ(table->GetFileName(L"a1"), L"press.ogg");
     EXPECT_TRUE(table->GetSounds().empty());
+}
+
+// An entry that plays nothing is never silent to its author: file, line number and why.
+TEST_F(SoundTableTest, LinesThatGiveNoSoundAreLogged)
+{
+    struct Case
+    {
+        const char* text;
+        std::vector<std::wstring> logged;
+    };
+    const Case cases[] = {
+        {"l1=press.ogg\n#l2\n\nl3=enter.ogg\n", {}},
+        {"m1=press.ogg\nl4 press.ogg\n", {L"res/sounds.ini line 2: no '=' after the name, so it has no value"}},
+        {"\n\nl5\r\n", {L"res/sounds.ini line 3: no '=' after the name, so it has no value"}},
+        {"l6=a.ogg\nl6=b.ogg\n", {L"res/sounds.ini line 2: 'l6' is listed again; this line replaces the earlier one"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        LogCapture log;
+        table->Parse(c.text);
+        EXPECT_EQ(log.entries, c.logged);
+    }
 }
 
 TEST_F(SoundTableTest, TheFileIsReadWithoutItsByteOrderMarkAndAMissingOneAddsNothing)

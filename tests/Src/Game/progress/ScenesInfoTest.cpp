@@ -74,6 +74,32 @@ TEST(ScenesTable, LinesReadIntoClusters)
     }
 }
 
+// What the reader takes stays as it was; every line an author would not expect it to take that way
+// is logged with file and line number.
+TEST(ScenesTable, BadLinesAreLogged)
+{
+    struct Case
+    {
+        const char* text;
+        std::vector<std::wstring> logged;
+    };
+    const Case cases[] = {
+        {"1_1=cabin\n#2_1=x\n\n2_1=deck\n", {}},
+        {"1_1=cabin\n1_1=beach\n", {L"res/scenes.ini line 2: cluster 1 index 1 is listed already; this line is dropped"}},
+        {"4=lone\n", {L"res/scenes.ini line 1: '4' is not <cluster>_<index> in digits; read as cluster 4 index 0"}},
+        {"\na_b=zero\n", {L"res/scenes.ini line 2: 'a_b' is not <cluster>_<index> in digits; read as cluster 0 index 0"}},
+        {"5_5\n", {L"res/scenes.ini line 1: no '=' after the name, so it has no value"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        LogCapture log;
+        ScenesInfo info;
+        info.Parse(c.text);
+        EXPECT_EQ(log.entries, c.logged);
+    }
+}
+
 TEST(ScenesTable, TheFileThroughTheFileSystem)
 {
     TempTree tree;

@@ -1,15 +1,18 @@
 #include "QuestTest.h"
 
+#include "Corvane/Core/Base/StringConv.h"
 #include "Corvane/Core/File/IniXml.h"
 #include "Corvane/Core/File/Prof.h"
 #include "Src/Game/quest/AllScenes.h"
 #include "Src/Game/quest/QstGameControllerScene.h"
 #include "Src/Game/quest/QstItem.h"
 #include "Src/Game/quest/QstItemState.h"
+#include "Src/Game/quest/QstPoolData.h"
 #include "Src/Game/quest/QstScene.h"
 #include "Src/Game/quest/StoreAll.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -113,6 +116,86 @@ TEST_F(QstAllScenes, EveryListedSceneTakesItsSavedStateThenThePools)
     LoadAllScenesFromProfile();
     EXPECT_TRUE(StoreAll::Instance()->m_levels.empty());
     EXPECT_EQ(m_controller->GetPools().count(L"2"), 1u);
+}
+
+// What the player store holds for a scene that cannot load this session (its file damaged or
+// missing) is written back exactly as it was, and is there again once the file is whole.
+TEST_F(QstAllScenes, AnUnloadableScenesProgressIsKeptAsSaved)
+{
+    const std::string pool = "<Pool drag_item=\"cellar:box\" drop_action=\"Drop_1\">\n"
+                             "    <PoolPlace item=\"cellar:box\" item_state=\"closed\" />\n"
+                             "    <PoolPlace item=\"hall:key\" item_state=\"normal\" />\n"
+                             "</Pool>\n";
+    const std::string cellarState = "<Scene is_blood=\"0\" note=\"as the player left it\" />\n";
+    const struct
+    {
+        const char* what;
+        const char* cellar; // the scene file this session; null: none
+    } cases[] = {
+        {"damaged", "<Scene ambient_sounds=\"\"><Item name=\"box\" start_state=\"closed\"><State name="},
+        {"missing", nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Fresh();
+        g_gameIni.SetValue("Clusters", "Scenes", "hall,cellar");
+        std::filesystem::remove("data.dat/scenes/cellar.xml");
+        if (c.cellar)
+            WriteScene("cellar", c.cellar);
+        Prof* prof = Prof::Instance();
+        prof->SetValue("Main", "Pools", "1");
+        prof->SetValue("Pools", "1", pool);
+        prof->SetValue("Scenes", "cellar", cellarState);
+        m_log.entries.clear();
+
+        LoadAllScenesFromProfile();
+        QstPoolData* loaded = m_controller->GetPool(L"1");
+        EXPECT_EQ(loaded->GetPendingDragItem(), nullptr) << "the box is not in play this session";
+        // Play: the key is bent and the state saved as the game saves it.
+        StoreAll::Instance()->GetLevel(L"hall")->GetItem(L"key")->SetState(L"bent", true);
+        m_controller->SavePools();
+        m_controller->SaveToProfiles();
+        EXPECT_EQ(prof->GetString("Pools", "1"), pool);
+        EXPECT_EQ(prof->GetString("Scenes", "cellar"), cellarState);
+        for (const wchar_t* kept : {L"Pool: saved place item \"cellar:box\" belongs to scene \"cellar\"",
+                                    L"Pool: saved drag item \"cellar:box\" belongs to scene \"cellar\"",
+                                    L"Scene \"cellar\" did not load; its saved state is kept as saved"})
+            EXPECT_EQ(std::count_if(m_log.entries.begin(), m_log.entries.end(),
+                                    [kept](const std::wstring& e) { return e.find(kept) != std::wstring::npos; }),
+                      1)
+                << base::WStringToString(kept, 1);
+
+        // The file is whole again: the progress is back.
+        m_controller->ReleaseController();
+        WriteScene("cellar", kCellar);
+        LoadAllScenesFromProfile();
+        QstPoolData* restored = m_controller->GetPool(L"1");
+        ASSERT_NE(restored->GetPendingDragItem(), nullptr);
+        EXPECT_EQ(restored->GetPendingDragItem()->GetFullName(), L"cellar:box");
+        size_t entries = 0;
+        for (const auto& place : restored->GetPlaces())
+            entries += place->entry ? 1 : 0;
+        EXPECT_EQ(entries, 2u);
+    }
+}
+
+// Play that goes on at the start scene because the stored one has no file leaves the stored last
+// scene until the player goes elsewhere.
+TEST_F(QstAllScenes, AStandInSceneLeavesTheStoredLastScene)
+{
+    Prof* prof = Prof::Instance();
+    prof->SetValue("Main", "LastScene", "scene:attic,3");
+    prof->SetValue("Main", "LastSceneRomashka", "list2");
+    GameControllerCommon::Instance()->mKeepLastSceneOn = L"hall";
+    m_controller->SetCurrentScene(L"hall", L"");
+    EXPECT_EQ(prof->GetString("Main", "LastScene"), "scene:attic,3");
+    EXPECT_EQ(prof->GetString("Main", "LastSceneRomashka"), "list2");
+    m_controller->SetCurrentScene(L"cellar", L"");
+    EXPECT_EQ(prof->GetString("Main", "LastScene"), "scene:cellar");
+    m_controller->SetCurrentScene(L"hall", L"");
+    EXPECT_EQ(prof->GetString("Main", "LastScene"), "scene:hall") << "kept only until the first change";
+    EXPECT_TRUE(GameControllerCommon::Instance()->mKeepLastSceneOn.empty());
 }
 
 TEST_F(QstAllScenes, PreparingMarksUseTargetsAcrossScenesAndHintIdsOnlyForOne)

@@ -2,12 +2,17 @@
 // and real X input through xdotool.
 #include <gtest/gtest.h>
 
+#include <sys/file.h>
 #include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -210,3 +215,107 @@ TEST(GameEndToEnd, RealXInputReachesTheGame)
 }
 
 } // namespace
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+// A copy of the game's bundle whose data pack is made again from the demo's tree after the change,
+// for runs on damaged data. The executable is a hard link, so the copy finds its own Resources.
+std::string BundleWithDamagedData(const std::string& name, const std::function<void(const fs::path&)>& damage)
+{
+    const fs::path root = fs::path(testing::TempDir()) / ("corvane_bundle_" + name);
+    fs::remove_all(root);
+    const fs::path exe = root / "Contents" / "MacOS" / "Corvane";
+    fs::create_directories(exe.parent_path());
+    std::error_code linked;
+    fs::create_hard_link(CORVANE_GAME_EXE, exe, linked);
+    if (linked)
+        fs::copy_file(CORVANE_GAME_EXE, exe);
+    const fs::path resources = root / "Contents" / "Resources";
+    fs::copy(CORVANE_DEMO_RESOURCES, resources, fs::copy_options::recursive);
+    const fs::path tree = root / "pack";
+    fs::copy(fs::path(CORVANE_DEMO_DIR) / "tree" / "data.dat", tree, fs::copy_options::recursive);
+    for (const auto& entry : fs::recursive_directory_iterator(tree))
+        if (entry.path().extension() == ".psd")
+            fs::remove(entry.path());
+    damage(tree);
+    const std::string pack = std::string(CORVANE_CVPACK) + " " + tree.string() + " " +
+                             (resources / "data.dat.dat").string() + " > /dev/null";
+    EXPECT_EQ(std::system(pack.c_str()), 0);
+    return exe.string();
+}
+
+GameRun RunBundle(const std::string& exe, const std::string& script, const std::string& environment = "")
+{
+    return Execute(Environment() + environment + "CORVANE_APPKIT_SCRIPT='" + script + "' " + Xvfb() + " " + exe);
+}
+
+} // namespace
+
+// Every start-up step the game cannot go on from ends it the same way: one line, status 1.
+TEST(GameEndToEnd, ADamagedMenuFontEndsTheStartAsAMissingCursorDoes)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void(const fs::path&)> damage;
+    } cases[] = {
+        {"menu font cut short", [](const fs::path& tree) { fs::resize_file(tree / "fonts" / "Arial36.fnt", 2000); }},
+        {"cursor picture missing",
+         [](const fs::path& tree) {
+             for (const auto& entry : fs::directory_iterator(tree / "images"))
+                 if (entry.path().filename().string().starts_with("cursor_arrow"))
+                     fs::remove(entry.path());
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const GameRun run = RunBundle(BundleWithDamagedData("startup", c.damage), "20 report; 30 quit");
+        SCOPED_TRACE(run.text);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(Matching(run, "Start-up failed (code 1), quitting").size(), 1u);
+        EXPECT_TRUE(Matching(run, "appkit: t=20").empty()) << "the game did not run on";
+    }
+}
+
+// Two copies of the game on one player folder: the second ends at once and touches nothing; the
+// first plays on and saves.
+TEST(GameEndToEnd, ASecondCopyOnOnePlayerFolderEnds)
+{
+    const fs::path data = fs::path(testing::TempDir()) / "corvane_two_copies";
+    fs::remove_all(data);
+    fs::create_directories(data);
+    const std::string first = (data / "first.log").string();
+    // The first copy runs on the real clock for a few seconds, so that it is there when the second starts.
+    const std::string command = Environment() + "XDG_DATA_HOME=" + data.string() +
+                                " CORVANE_APPKIT_PACE=real CORVANE_APPKIT_SCRIPT='0.5 report; 8 quit' " + Xvfb() + " " +
+                                CORVANE_GAME_EXE + " > " + first + " 2>&1";
+    FILE* running = popen(command.c_str(), "r");
+    ASSERT_NE(running, nullptr);
+    // Waits for the first copy's own report line, never for a time.
+    bool up = false;
+    for (int i = 0; i < 600 && !up; ++i)
+    {
+        std::ifstream log(first);
+        std::stringstream text;
+        text << log.rdbuf();
+        up = text.str().find("appkit: t=0.5") != std::string::npos;
+        if (!up)
+            usleep(50000);
+    }
+    ASSERT_TRUE(up) << "the first copy did not start";
+    const fs::path store = data / "Hollin" / "VM" / "profiles.xml";
+    const bool storeBefore = fs::exists(store);
+    const GameRun second = Execute(Environment() + "XDG_DATA_HOME=" + data.string() +
+                                   " CORVANE_APPKIT_SCRIPT='2 quit' " + Xvfb() + " " + CORVANE_GAME_EXE);
+    SCOPED_TRACE(second.text);
+    EXPECT_EQ(second.exitCode, 1);
+    EXPECT_EQ(Matching(second, "The game is already running on this player data").size(), 1u);
+    EXPECT_EQ(fs::exists(store), storeBefore) << "the second copy wrote nothing";
+    const int status = pclose(running);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(fs::exists(store)) << "the first copy saved at its end";
+}
