@@ -9,7 +9,7 @@
 
 #include "tidelink/kd/FormatEngine.h"
 
-#include "tidelink/kd/KDFormatError.h"
+#include "tidelink/kd/kd.h"
 
 #include <algorithm>
 #include <cmath>

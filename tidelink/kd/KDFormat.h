@@ -8,30 +8,32 @@
 // argument of "%s". The input side's "%s" and "%[" without a width write without bound, so they
 // never scan untrusted text.
 
+#include "tidelink/kd/kd.h"
+
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 
-class KDFile;
+struct KDFile;
 
 // Bounded output: at most size - 1 characters stored, a zero byte after them when size is not 0.
 // The result is the length of the whole output, or negative for a bad format.
-int kdSnprintfKHR(char* buffer, size_t size, const char* format, ...)
+KDint kdSnprintfKHR(KDchar* buffer, KDsize size, const KDchar* format, ...)
     __attribute__((format(printf, 3, 4)));
-int kdVsnprintfKHR(char* buffer, size_t size, const char* format, va_list args);
+KDint kdVsnprintfKHR(KDchar* buffer, KDsize size, const KDchar* format, va_list args);
 // Kept for the interface's sake with a size of 2147483647; nothing in the layer calls them.
-int kdSprintfKHR(char* buffer, const char* format, ...);
-int kdVsprintfKHR(char* buffer, const char* format, va_list args);
+KDint kdSprintfKHR(KDchar* buffer, const KDchar* format, ...);
+KDint kdVsprintfKHR(KDchar* buffer, const KDchar* format, va_list args);
 // Every character through the stream's Putc; -1 when any Putc failed.
-int kdFprintfKHR(KDFile* file, const char* format, ...);
-int kdVfprintfKHR(KDFile* file, const char* format, va_list args);
+KDint kdFprintfKHR(KDFile* file, const KDchar* format, ...);
+KDint kdVfprintfKHR(KDFile* file, const KDchar* format, va_list args);
 
 // Input: the count of values assigned; -1 when the input ended before the first conversion.
-int kdSscanfKHR(const char* text, const char* format, ...);
-int kdVsscanfKHR(const char* text, const char* format, va_list args);
+KDint kdSscanfKHR(const KDchar* text, const KDchar* format, ...);
+KDint kdVsscanfKHR(const KDchar* text, const KDchar* format, va_list args);
 // Leaves the stream right after the last character the scan used.
-int kdFscanfKHR(KDFile* file, const char* format, ...);
-int kdVfscanfKHR(KDFile* file, const char* format, va_list args);
+KDint kdFscanfKHR(KDFile* file, const KDchar* format, ...);
+KDint kdVfscanfKHR(KDFile* file, const KDchar* format, va_list args);
 
 // User-defined conversions "%<name:data>" (or "%<data>" with the handle as an argument).
 struct KDFormatHandleKHR;

@@ -1,6 +1,6 @@
 #include "FormatTestSupport.h"
 
-#include "tidelink/kd/KDFormatError.h"
+#include "tidelink/kd/kd.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,6 @@
 using kdtest::Format;
 using kdtest::Output;
 
-void kdSetError(int code);
 
 namespace
 {
@@ -116,7 +115,8 @@ TEST(FormatOutput, BadFormatsWriteNothing)
 TEST(FormatOutput, BaseFromAnArgumentOutsideTheRangeIsAnError)
 {
     char buffer[8] = "keep";
-    EXPECT_LT(kdSnprintfKHR(buffer, sizeof buffer, "%..*d", 37, 5), 0);
+    const char* format = "%..*d";
+    EXPECT_LT(kdSnprintfKHR(buffer, sizeof buffer, format, 37, 5), 0);
     EXPECT_STREQ(buffer, "keep");
     EXPECT_EQ(Format(64, "%..*d", 2, 5), (Output{"101", 3}));
 }
