@@ -1,8 +1,5 @@
+#include "tidelink/kd/KDFormat.h"
 #include "tidelink/kd/kd.h"
-
-// The layer's own formatter.
-KDint kdSnprintfKHR(KDchar* buf, KDsize bufsize, const KDchar* format, ...);
-KDint kdVsnprintfKHR(KDchar* buf, KDsize bufsize, const KDchar* format, va_list ap);
 
 namespace
 {
