@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include <fstream>
 #include <sstream>
 
@@ -61,4 +63,11 @@ std::string NSProcessInfo::osRelease(const std::string& key) const
         return osReleaseValue(text.str(), key);
     }
     return {};
+}
+
+int NSProcessInfo::setEnvironmentValue(const std::string& name, const std::string& value)
+{
+    if (name.empty() || name.find('=') != std::string::npos)
+        return -1;
+    return setenv(name.c_str(), value.c_str(), 1) == 0 ? 0 : -1;
 }

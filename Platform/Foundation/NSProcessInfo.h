@@ -11,6 +11,9 @@ public:
     // Bytes of memory the machine has: physical pages times the page size; 0 when unknown.
     uint64_t physicalMemory() const;
 
+    // Sets a variable of the process's environment (the texts are copied); 0 or -1.
+    static int setEnvironmentValue(const std::string& name, const std::string& value);
+
     // The system's product name and version ("Debian GNU/Linux", "12") from the os-release file;
     // empty when it does not say.
     std::string operatingSystemName() const { return osRelease("NAME"); }

@@ -1,4 +1,5 @@
 #include "tidelink/kd/Internal.h"
+#include "tidelink/kd/KDFileSystem.h"
 #include "tidelink/kd/kd.h"
 
 #include "Platform/AppKit/NSScreen.h"
@@ -28,7 +29,6 @@ namespace
 {
 
 std::atomic<KDint> g_running{0};
-std::atomic<bool> g_everInitialized{false};
 KDint g_screenWidth = 0;
 KDint g_screenHeight = 0;
 KDint g_screenResolution = 0;
@@ -170,19 +170,18 @@ std::mutex& LogMutex()
 
 void kdInitialize(void)
 {
-    g_running = 1;
+    const bool wasRunning = g_running.exchange(1) != 0;
     MeasureScreen();
     kd::ReduceTimebase();
     DispatchOpenMainQueue();
-    // A second start keeps the mounts the first one made.
-    if (!g_everInitialized.exchange(true))
-    {
-        // The default file systems join here.
-    }
+    // A second start while running keeps the mounts the first one made.
+    if (!wasRunning)
+        kdMountDefaultFileSystems();
 }
 
 void kdShutdown(void)
 {
+    kdUnmountAll();
     // What is queued still runs; later calls are refused, so no thread stays blocked on them.
     DispatchCloseMainQueue();
     g_running = 0;
@@ -345,7 +344,7 @@ const KDchar* kdQueryAttribcv(KDint attribute)
     case KD_ATTRIB_VERSION:
         return "1.0.1 (May 30 2013 15:44:13)";
     case KD_ATTRIB_PLATFORM:
-        return kd::PlatformProperty();
+        return kdGetenv("KD_ATTRIB_PLATFORM");
     default:
         return nullptr;
     }
@@ -369,15 +368,3 @@ KDint kdSocketRecvFrom(KDSocket*, void*, KDint, KDSockaddr*) { return 0; }
 KDuint32 kdInetAton(const KDchar*, KDuint32*) { return 0; }
 const KDchar* kdInetNtop(KDuint, const void*, KDchar*, KDsize) { return nullptr; }
 
-const KDchar* kd::PlatformProperty()
-{
-    thread_local std::string text;
-    if (const char* value = std::getenv("KD_ATTRIB_PLATFORM"))
-        text = value;
-    else
-    {
-        const NSProcessInfo& info = NSProcessInfo::processInfo();
-        text = info.operatingSystemName() + " v" + info.operatingSystemVersion();
-    }
-    return text.c_str();
-}

@@ -24,8 +24,7 @@ KDuint32 BinaryGcd(KDuint32 a, KDuint32 b);
 namespace kd
 {
 
-// The platform's name and version, "<name> v<version>" (the environment's KD_ATTRIB_PLATFORM first);
-// the text stays valid until the calling thread asks again.
-const KDchar* PlatformProperty();
+// Empties the locale cache, so that the next kdGetLocale reads the environment again (tests).
+void ForgetLocale();
 
 } // namespace kd

@@ -329,6 +329,22 @@ KDint kdStringHasZero(const KDString* string, KDint* out);
 KDint kdStringCompare(const KDString* a, const KDString* b, KDint* out);
 KDint kdStringCopyOut(const KDString* string, KDchar* buf, KDsize* buflen);
 
+// ---- Environment, locale, random bytes, links -------------------------------------------------
+
+// The environment first, then the platform's own value (kdGetEnvironmentProperty).
+const KDchar* kdGetenv(const KDchar* name);
+// KD_APP_ID, KD_APP_NAME, KD_APP_PATH, KD_DATA_PATH, KD_CACHE_PATH, KD_ATTRIB_PLATFORM and the
+// bundle's information entries; null for anything the platform does not know.
+const KDchar* kdGetEnvironmentProperty(const KDchar* name);
+// "name=value"; the text is copied.
+KDint kdPutenv(const KDchar* string);
+// "en", "pt_BR", ...: at most five characters; never null.
+const KDchar* kdGetLocale(void);
+KDint kdCryptoRandom(KDuint8* buffer, KDsize count);
+// Opens a web or mail link on the main thread (other threads wait); -1 with KD_EINVAL for any
+// other scheme.
+KDint kdOpenURL(const KDchar* url);
+
 // ---- Stubs of the socket and name-lookup group: they do nothing and answer 0 or null ----------
 
 struct KDSocket;
