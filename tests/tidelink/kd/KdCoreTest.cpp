@@ -207,6 +207,26 @@ TEST(KdLogTest, OnlyTheLowerCaseLineIsFatal)
     }
 }
 
+TEST(KdLogTest, FormattedLinesAreCutAt4095Characters)
+{
+    struct Row
+    {
+        size_t length;
+        size_t logged;
+    };
+    for (const Row& row : {Row{10, 10}, {4095, 4095}, {4096, 4095}, {10000, 4095}})
+    {
+        SCOPED_TRACE(row.length);
+        const std::string text(row.length, 'q');
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(kdLogMessagefKHR("%s", text.c_str()), static_cast<KDint>(row.length));
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), text.substr(0, row.logged));
+    }
+    ::testing::internal::CaptureStderr();
+    kdLogMessagefKHR("mount: %s(%s)\n", "file", "/r");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "mount: file(/r)\n");
+}
+
 TEST(KdLogTest, LinesOfTwoThreadsNeverInterleave)
 {
     ::testing::internal::CaptureStderr();

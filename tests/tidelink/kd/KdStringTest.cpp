@@ -164,6 +164,21 @@ TEST(KdStringNumbers, IntegerTexts)
     }
 }
 
+TEST(KdStringNumbers, FloatTexts)
+{
+    char buf[32];
+    struct Row
+    {
+        float value;
+        const char* text;
+    };
+    for (const Row& row : {Row{0.5f, "0.5"}, {1.0f / 3.0f, "0.333333343"}, {-2.0f, "-2"}, {1e20f, "1.00000002e+20"}})
+    {
+        EXPECT_EQ(kdFtostr(buf, sizeof buf, row.value), static_cast<KDssize>(std::strlen(row.text))) << row.text;
+        EXPECT_STREQ(buf, row.text);
+    }
+}
+
 TEST(KdStringNumbers, RoundingAndFloats)
 {
     struct Row
