@@ -141,6 +141,9 @@ void NSApplication::run()
             sendEvent(event);
         if (m_terminating)
             break;
+        loop.runTurnHooks();
+        if (m_terminating)
+            break;
         const double next = loop.fireDueTimers();
         if (m_terminating)
             break;

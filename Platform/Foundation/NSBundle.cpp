@@ -1,6 +1,7 @@
 #include "Platform/Foundation/NSBundle.h"
 
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 NSBundle NSBundle::bundleForExecutable(const std::string& executablePath)
@@ -25,4 +26,41 @@ NSBundle& NSBundle::mainBundle()
         return bundleForExecutable(exe.string());
     }();
     return bundle;
+}
+
+namespace
+{
+
+struct InfoTable
+{
+    std::mutex mutex;
+    std::map<std::string, std::string> values;
+};
+
+InfoTable& Info()
+{
+    static InfoTable* table = new InfoTable;
+    return *table;
+}
+
+} // namespace
+
+void NSBundle::registerInfoDictionary(std::map<std::string, std::string> info)
+{
+    std::lock_guard<std::mutex> lock(Info().mutex);
+    Info().values = std::move(info);
+}
+
+std::string NSBundle::bundleIdentifier() const
+{
+    const std::string* identifier = objectForInfoDictionaryKey("CFBundleIdentifier");
+    return identifier ? *identifier : std::string();
+}
+
+const std::string* NSBundle::objectForInfoDictionaryKey(const std::string& key) const
+{
+    // Entries are replaced only by a new table, at start: a found value stays valid until then.
+    std::lock_guard<std::mutex> lock(Info().mutex);
+    const auto found = Info().values.find(key);
+    return found == Info().values.end() ? nullptr : &found->second;
 }

@@ -2,14 +2,17 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 
 namespace
 {
 
-const char* FirstSetVariable()
+const char* FirstSetVariable(bool languageFirst)
 {
     for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"})
     {
+        if (!languageFirst && std::strcmp(name, "LANGUAGE") == 0)
+            continue;
         const char* value = std::getenv(name);
         if (value && *value)
             return value;
@@ -22,7 +25,7 @@ const char* FirstSetVariable()
 std::vector<std::string> NSLocale::preferredLanguages()
 {
     std::string language;
-    if (const char* value = FirstSetVariable())
+    if (const char* value = FirstSetVariable(true))
     {
         // "de_DE.UTF-8@euro:fr" -> "de": up to the first separator of list, territory, codeset
         // or modifier.
@@ -32,4 +35,17 @@ std::vector<std::string> NSLocale::preferredLanguages()
     if (language.empty() || language == "c" || language == "posix")
         language = "en";
     return {language};
+}
+
+std::string NSLocale::currentLocaleIdentifier()
+{
+    std::string identifier;
+    if (const char* value = FirstSetVariable(false))
+    {
+        for (const char* p = value; *p && *p != '.' && *p != '@'; ++p)
+            identifier += *p;
+    }
+    if (identifier.empty() || identifier == "C" || identifier == "POSIX")
+        identifier = "en";
+    return identifier;
 }

@@ -119,6 +119,22 @@ double NSRunLoop::fireDueTimers()
     return next;
 }
 
+void NSRunLoop::addTurnHook(std::function<void()> hook)
+{
+    if (hook)
+        m_turnHooks.push_back(std::move(hook));
+}
+
+void NSRunLoop::runTurnHooks()
+{
+    // By index: a hook may add another.
+    for (size_t i = 0; i < m_turnHooks.size(); ++i)
+    {
+        const auto hook = m_turnHooks[i];
+        hook();
+    }
+}
+
 void NSRunLoop::setClock(RunLoopClock* clock)
 {
     m_clock = clock ? clock : m_steadyClock.get();

@@ -75,6 +75,11 @@ public:
     void setClock(RunLoopClock* clock);
     RunLoopClock& clock() { return *m_clock; }
 
+    // Work run once on every turn of the application's loop, before its timers (the main dispatch
+    // queue registers its drain here). Hooks stay for the life of the loop.
+    void addTurnHook(std::function<void()> hook);
+    void runTurnHooks();
+
     size_t timerCount() const { return m_timers.size(); }
     // Fires of repeating timers so far.
     uint64_t repeatingTimerFires() const { return m_repeatingFires; }
@@ -86,6 +91,7 @@ public:
 
 private:
     std::vector<std::shared_ptr<NSTimer>> m_timers;
+    std::vector<std::function<void()>> m_turnHooks;
     std::unique_ptr<RunLoopClock> m_steadyClock;
     RunLoopClock* m_clock;
     uint64_t m_repeatingFires = 0;

@@ -39,6 +39,7 @@
 #include "Src/Game/progress/ScenesInfo.h"
 #include "Src/Game/util/GameUtil.h"
 #include "tidelink/TideLink.h"
+#include "Platform/Foundation/NSBundle.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -447,6 +448,8 @@ CVResultEnum Game::LoadResources()
     particles->directory = "data.dat/fx/";
     particles->Load("fx.ptc", m_render.get());
 
+    // The publisher's layer names the game's folders and links after the bundle's information.
+    NSBundle::registerInfoDictionary({{"CFBundleIdentifier", kGameId}, {"CFBundleDisplayName", "Corvane"}});
     tidelink::Initialize(kGameId, nullptr);
     m_crossPromotionStarted = true;
 

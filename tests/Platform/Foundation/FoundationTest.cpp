@@ -2,6 +2,7 @@
 #include "Platform/Foundation/NSDate.h"
 #include "Platform/Foundation/NSLocale.h"
 #include "Platform/Foundation/NSPathUtilities.h"
+#include "Platform/Foundation/NSProcessInfo.h"
 #include "Platform/Foundation/NSThread.h"
 
 #include <gtest/gtest.h>
@@ -130,6 +131,44 @@ TEST(NSBundle, ResourcesSitBesideTheExecutableFolder)
     const std::string& main = NSBundle::mainBundle().resourcePath();
     EXPECT_TRUE(main.ends_with("/Resources")) << main;
     EXPECT_NE(main.find('/'), std::string::npos);
+}
+
+TEST(NSProcessInfo, OsReleaseValues)
+{
+    const std::string file = "PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n"
+                             "NAME=\"Debian GNU/Linux\"\n"
+                             "VERSION_ID=\"12\"\n"
+                             "ID=debian\n"
+                             "QUOTED='single'\n"
+                             "ESCAPED=\"a\\\"b\"\n"
+                             "UNENDED=\"open\n"
+                             "EMPTY=\n";
+    struct Row
+    {
+        const char* key;
+        const char* value;
+    };
+    const Row rows[] = {
+        {"NAME", "Debian GNU/Linux"}, {"VERSION_ID", "12"}, {"ID", "debian"}, {"QUOTED", "single"},
+        {"ESCAPED", "a\"b"},         {"UNENDED", "open"}, {"EMPTY", ""},     {"MISSING", ""},
+        {"NAM", ""}, // a prefix of a key is not the key
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(NSProcessInfo::osReleaseValue(file, row.key), row.value) << row.key;
+    EXPECT_EQ(NSProcessInfo::osReleaseValue("", "NAME"), "");
+    EXPECT_EQ(NSProcessInfo::osReleaseValue(std::string("NAME=\"x\0y\"", 11), "NAME"), std::string("x\0y", 3));
+}
+
+TEST(NSProcessInfo, PhysicalMemoryIsPagesTimesPageSize)
+{
+    NSProcessInfo& info = NSProcessInfo::processInfo();
+    const uint64_t real = info.physicalMemory();
+    EXPECT_GT(real, 0u);
+    info.setPhysicalPagesForTesting(3);
+    EXPECT_EQ(info.physicalMemory() % 3, 0u);
+    EXPECT_LT(info.physicalMemory(), 3u * 1024 * 1024);
+    info.setPhysicalPagesForTesting(0);
+    EXPECT_EQ(info.physicalMemory(), real);
 }
 
 TEST(NSDate, IntervalsAreSignedSeconds)

@@ -167,4 +167,22 @@ TEST_F(RunLoopTest, TimerAddedInTwoModesFiresOnceAndMayAddTimersWhileFiring)
     NSRunLoop::currentRunLoop().setClock(nullptr);
 }
 
+TEST(NSRunLoopHooks, EveryTurnRunsEveryHookOnceInOrder)
+{
+    NSRunLoop loop;
+    std::vector<int> calls;
+    loop.addTurnHook([&] { calls.push_back(1); });
+    loop.addTurnHook([&] {
+        calls.push_back(2);
+        // A hook added during a turn runs in the same turn, after those before it.
+        if (calls.size() == 2)
+            loop.addTurnHook([&] { calls.push_back(3); });
+    });
+    loop.addTurnHook(nullptr);
+    loop.runTurnHooks();
+    EXPECT_EQ(calls, (std::vector<int>{1, 2, 3}));
+    loop.runTurnHooks();
+    EXPECT_EQ(calls, (std::vector<int>{1, 2, 3, 1, 2, 3}));
+}
+
 } // namespace

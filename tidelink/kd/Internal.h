@@ -1,0 +1,30 @@
+#pragma once
+
+// Pieces the layer's own parts share; nothing outside the layer uses them.
+
+#include "tidelink/kd/kd.h"
+
+namespace kd
+{
+
+// Runs the call on the main thread and waits for it (at once when already there). False when the
+// main queue is shut and the call did not run; the caller is never left waiting.
+bool RunOnMainAndWait(void (*func)(void*), void* arg);
+
+// Frees a thread's event queue when its thread ends; set by the event queue once it exists.
+extern void (*g_freeEventQueue)(KDEventQueue* queue);
+
+// The monotonic clock's ratio, reduced by its greatest common divisor.
+void ReduceTimebase();
+// Stein's binary greatest common divisor; a | b when either is 0.
+KDuint32 BinaryGcd(KDuint32 a, KDuint32 b);
+
+} // namespace kd
+
+namespace kd
+{
+
+// Empties the locale cache, so that the next kdGetLocale reads the environment again (tests).
+void ForgetLocale();
+
+} // namespace kd
