@@ -1,5 +1,6 @@
 #include "tidelink/kd/JpegDecoder.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace kd
@@ -21,34 +22,41 @@ constexpr int W5 = 1609;
 constexpr int W6 = 1108;
 constexpr int W7 = 565;
 
-uint8_t Clip(int x) { return x < 0 ? 0 : x > 255 ? 255 : static_cast<uint8_t>(x); }
+uint8_t Clip(int64_t x) { return x < 0 ? 0 : x > 255 ? 255 : static_cast<uint8_t>(x); }
 
-void IdctRow(int* x)
+// Far beyond any coefficient of a valid file.
+constexpr int64_t kCoefficientLimit = int64_t(1) << 24;
+
+int64_t Bounded(int64_t v) { return std::clamp(v, -kCoefficientLimit, kCoefficientLimit); }
+
+// 64-bit arithmetic: a hostile file's coefficients must not overflow; valid ones give the same
+// results as 32 bits would.
+void IdctRow(int64_t* x)
 {
     if (!(x[1] | x[2] | x[3] | x[4] | x[5] | x[6] | x[7]))
     {
-        const int v = x[0] * 8;
+        const int64_t v = x[0] * 8;
         for (int i = 0; i < 8; ++i)
             x[i] = v;
         return;
     }
-    const int a = x[0] * 2048 + 128;
-    const int b = x[4] * 2048;
-    int t = W7 * (x[1] + x[7]);
-    const int p1 = t + (W1 - W7) * x[1];
-    const int p7 = t - (W1 + W7) * x[7];
+    const int64_t a = x[0] * 2048 + 128;
+    const int64_t b = x[4] * 2048;
+    int64_t t = W7 * (x[1] + x[7]);
+    const int64_t p1 = t + (W1 - W7) * x[1];
+    const int64_t p7 = t - (W1 + W7) * x[7];
     t = W3 * (x[5] + x[3]);
-    const int p5 = t - (W3 - W5) * x[5];
-    const int p3 = t - (W3 + W5) * x[3];
-    const int s0 = a + b;
-    const int d0 = a - b;
+    const int64_t p5 = t - (W3 - W5) * x[5];
+    const int64_t p3 = t - (W3 + W5) * x[3];
+    const int64_t s0 = a + b;
+    const int64_t d0 = a - b;
     t = W6 * (x[2] + x[6]);
-    const int q6 = t - (W2 + W6) * x[6];
-    const int q2 = t + (W2 - W6) * x[2];
-    const int e1 = p1 + p5, e4 = p1 - p5, e6 = p7 + p3, e5 = p7 - p3;
-    const int f7 = s0 + q2, f8 = s0 - q2, f3 = d0 + q6, f0 = d0 - q6;
-    const int g2 = (181 * (e4 + e5) + 128) >> 8;
-    const int g4 = (181 * (e4 - e5) + 128) >> 8;
+    const int64_t q6 = t - (W2 + W6) * x[6];
+    const int64_t q2 = t + (W2 - W6) * x[2];
+    const int64_t e1 = p1 + p5, e4 = p1 - p5, e6 = p7 + p3, e5 = p7 - p3;
+    const int64_t f7 = s0 + q2, f8 = s0 - q2, f3 = d0 + q6, f0 = d0 - q6;
+    const int64_t g2 = (181 * (e4 + e5) + 128) >> 8;
+    const int64_t g4 = (181 * (e4 - e5) + 128) >> 8;
     x[0] = (f7 + e1) >> 8;
     x[1] = (f3 + g2) >> 8;
     x[2] = (f0 + g4) >> 8;
@@ -59,9 +67,9 @@ void IdctRow(int* x)
     x[7] = (f7 - e1) >> 8;
 }
 
-void IdctColumn(const int* block, uint8_t* out, int stride)
+void IdctColumn(const int64_t* block, uint8_t* out, int stride)
 {
-    int x[8];
+    int64_t x[8];
     for (int i = 0; i < 8; ++i)
         x[i] = block[i * 8];
     if (!(x[1] | x[2] | x[3] | x[4] | x[5] | x[6] | x[7]))
@@ -71,24 +79,24 @@ void IdctColumn(const int* block, uint8_t* out, int stride)
             out[i * stride] = v;
         return;
     }
-    const int a = x[0] * 256 + 8192;
-    const int b = x[4] * 256;
-    int t = W7 * (x[1] + x[7]) + 4;
-    const int p1 = (t + (W1 - W7) * x[1]) >> 3;
-    const int p7 = (t - (W1 + W7) * x[7]) >> 3;
+    const int64_t a = x[0] * 256 + 8192;
+    const int64_t b = x[4] * 256;
+    int64_t t = W7 * (x[1] + x[7]) + 4;
+    const int64_t p1 = (t + (W1 - W7) * x[1]) >> 3;
+    const int64_t p7 = (t - (W1 + W7) * x[7]) >> 3;
     t = W3 * (x[5] + x[3]) + 4;
-    const int p5 = (t - (W3 - W5) * x[5]) >> 3;
-    const int p3 = (t - (W3 + W5) * x[3]) >> 3;
-    const int s0 = a + b;
-    const int d0 = a - b;
+    const int64_t p5 = (t - (W3 - W5) * x[5]) >> 3;
+    const int64_t p3 = (t - (W3 + W5) * x[3]) >> 3;
+    const int64_t s0 = a + b;
+    const int64_t d0 = a - b;
     t = W6 * (x[2] + x[6]) + 4;
-    const int q6 = (t - (W2 + W6) * x[6]) >> 3;
-    const int q2 = (t + (W2 - W6) * x[2]) >> 3;
-    const int e1 = p1 + p5, e4 = p1 - p5, e6 = p7 + p3, e5 = p7 - p3;
-    const int f7 = s0 + q2, f8 = s0 - q2, f3 = d0 + q6, f0 = d0 - q6;
-    const int g2 = (181 * (e4 + e5) + 128) >> 8;
-    const int g4 = (181 * (e4 - e5) + 128) >> 8;
-    const int results[8] = {f7 + e1, f3 + g2, f0 + g4, f8 + e6, f8 - e6, f0 - g4, f3 - g2, f7 - e1};
+    const int64_t q6 = (t - (W2 + W6) * x[6]) >> 3;
+    const int64_t q2 = (t + (W2 - W6) * x[2]) >> 3;
+    const int64_t e1 = p1 + p5, e4 = p1 - p5, e6 = p7 + p3, e5 = p7 - p3;
+    const int64_t f7 = s0 + q2, f8 = s0 - q2, f3 = d0 + q6, f0 = d0 - q6;
+    const int64_t g2 = (181 * (e4 + e5) + 128) >> 8;
+    const int64_t g4 = (181 * (e4 - e5) + 128) >> 8;
+    const int64_t results[8] = {f7 + e1, f3 + g2, f0 + g4, f8 + e6, f8 - e6, f0 - g4, f3 - g2, f7 - e1};
     for (int i = 0; i < 8; ++i)
         out[i * stride] = Clip((results[i] >> 14) + 128);
 }
@@ -343,8 +351,8 @@ bool JpegDecoder::DecodeBlock(Component& c, uint8_t* out)
 {
     const uint8_t* q = m_qtab[c.qtable];
     std::memset(m_block, 0, sizeof m_block);
-    c.dcpred += GetVlc(m_vlc.data() + c.dctable * kTableSize, nullptr);
-    m_block[0] = c.dcpred * q[0];
+    c.dcpred = static_cast<int>(Bounded(int64_t(c.dcpred) + GetVlc(m_vlc.data() + c.dctable * kTableSize, nullptr)));
+    m_block[0] = Bounded(int64_t(c.dcpred) * q[0]);
     int position = 0;
     do
     {
@@ -359,7 +367,7 @@ bool JpegDecoder::DecodeBlock(Component& c, uint8_t* out)
         position += (symbol >> 4) + 1;
         if (position > 63)
             return Fail(kSyntax);
-        m_block[kZigZag[position]] = value * q[position];
+        m_block[kZigZag[position]] = Bounded(int64_t(value) * q[position]);
     } while (position < 63);
     if (m_error)
         return false;

@@ -113,7 +113,7 @@ private:
     std::vector<Code> m_vlc; // four tables of 65536 entries
     uint32_t m_buf = 0;
     int m_bufBits = 0;
-    int m_block[64] = {};
+    int64_t m_block[64] = {};
     int m_restartInterval = 0;
     std::vector<uint8_t> m_image;
 };

@@ -274,3 +274,19 @@ TEST(JpegDecoder, ErrorsBelongToEachDecoder)
 }
 
 } // namespace
+
+namespace
+{
+
+// Coefficients far beyond a valid file's (found by fuzzing): decoded without overflow under UBSan.
+TEST(JpegDecoder, HostileCoefficientsDoNotOverflow)
+{
+    const Bytes input = ReadFile(CORVANE_SOURCE_DIR "/tests/data/fuzz/kd_decoders/jpeg-idct-overflow");
+    ASSERT_GT(input.size(), 1u);
+    kd::JpegDecoder decoder;
+    decoder.Decode(input.data() + 1, input.size() - 1);
+    ASSERT_TRUE(decoder.IsDecoded());
+    EXPECT_NE(decoder.GetImage(nullptr), nullptr);
+}
+
+} // namespace
