@@ -2,7 +2,7 @@
 // Vorbis alone.
 //
 //   cvtheoraenc <out.ogv> [--size WxH] [--frames N] [--fps NUM/DEN] [--format 420|422|444]
-//               [--pattern steps|grey|halves|motion|seconds] [--quality 0-63] [--audio] [--audio-only]
+//               [--pattern steps|grey|halves|motion|seconds|dusk] [--quality 0-63] [--audio] [--audio-only]
 //               [--audio-rate HZ] [--audio-channels N]
 //
 // The audio is a 440 Hz sine at amplitude 0.25 on the first channel; channel c carries it at
@@ -14,6 +14,7 @@
 //   halves  Y = Cb = 128; Cr = 200 in the top half of the picture, 60 in the bottom half
 //   motion  a scrolling gradient with moving boxes, for speed measurements
 //   seconds one flat colour per second of the video: red, green, blue, yellow, magenta, cyan, again
+//   dusk    the same six colours a second, dark (Y 30, chroma 16 off grey), so that light text reads on them
 #include "tools/VorbisWriter.h"
 
 #include <ogg/ogg.h>
@@ -53,7 +54,7 @@ struct Options
 {
     std::fprintf(stderr, "cvtheoraenc: %s\n", message);
     std::fprintf(stderr, "usage: cvtheoraenc <out.ogv> [--size WxH] [--frames N] [--fps NUM/DEN] "
-                         "[--format 420|422|444] [--pattern steps|grey|halves|motion|seconds] [--quality Q] "
+                         "[--format 420|422|444] [--pattern steps|grey|halves|motion|seconds|dusk] [--quality Q] "
                          "[--audio] [--audio-only] [--audio-rate HZ] [--audio-channels N]\n");
     std::exit(2);
 }
@@ -106,7 +107,7 @@ Options Parse(int argc, char** argv)
     if (o.format != 420 && o.format != 422 && o.format != 444)
         Usage("format must be 420, 422 or 444");
     if (o.pattern != "steps" && o.pattern != "grey" && o.pattern != "halves" && o.pattern != "motion" &&
-        o.pattern != "seconds")
+        o.pattern != "seconds" && o.pattern != "dusk")
         Usage("unknown pattern");
     if (o.audioRate < 8000 || o.audioRate > 192000 || o.audioChannels < 1 || o.audioChannels > 8)
         Usage("bad audio rate or channel count");
@@ -152,13 +153,16 @@ void Fill(Planes& planes, const Options& o, const th_info& info, int k)
         for (int r = 0; r < ch; ++r)
             std::memset(&planes.cr[size_t(r) * size_t(cw)], r < middle ? 200 : 60, size_t(cw));
     }
-    else if (o.pattern == "seconds")
+    else if (o.pattern == "seconds" || o.pattern == "dusk")
     {
-        // One flat colour a second, so that a picture tells which second of the video it shows.
-        static const unsigned char kColours[][3] = {
+        // One flat colour a second, so that a picture tells which second of the video it shows; dusk's
+        // are the same hues, dark.
+        static const unsigned char kBright[][3] = {
             {81, 90, 240}, {145, 54, 34}, {41, 240, 110}, {210, 16, 146}, {106, 202, 222}, {170, 166, 16}};
+        static const unsigned char kDark[][3] = {
+            {30, 124, 145}, {30, 112, 112}, {30, 145, 124}, {30, 112, 136}, {30, 136, 140}, {30, 136, 112}};
         const long second = long(k) * long(info.fps_denominator) / long(std::max(1u, info.fps_numerator));
-        const unsigned char* c = kColours[size_t(second) % 6];
+        const unsigned char* c = (o.pattern == "dusk" ? kDark : kBright)[size_t(second) % 6];
         std::fill(planes.y.begin(), planes.y.end(), c[0]);
         std::fill(planes.cb.begin(), planes.cb.end(), c[1]);
         std::fill(planes.cr.begin(), planes.cr.end(), c[2]);

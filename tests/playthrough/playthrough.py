@@ -29,6 +29,18 @@ A failed screenshot check keeps the picture in the work folder and prints the re
 colour found there. A crash or hang (a time-out per run) fails with the log and the last picture.
 """
 
+# Index of this file
+#   [SECTION] PNG reading
+#   [SECTION] The screenshot comparison
+#   [SECTION] One run of the game
+#   [SECTION] The recording
+#   [SECTION] The runs
+#   [SECTION] Start-up in three languages, the logos and the intro
+#   [SECTION] The proof on the test card
+#   [SECTION] The scenes as the game's loader reads them
+#   [SECTION] The start scene played by cvscene
+#   [SECTION] The story walk
+
 import argparse
 import array
 import json
@@ -75,7 +87,7 @@ REPORT = re.compile(r"^appkit: ")
 LAYOUT_LINE = re.compile(r"^Screen layout: content (\d+)x(\d+) picture (-?\d+),(-?\d+),(\d+),(\d+)$")
 
 
-# ---------------------------------------------------------------------------------------------
+# [SECTION] PNG reading
 # PNG reading (8-bit RGB or RGBA, any filter) with zlib alone.
 
 def read_png(path):
@@ -122,7 +134,7 @@ def read_png(path):
     return width, height, step, rows
 
 
-# ---------------------------------------------------------------------------------------------
+# [SECTION] The screenshot comparison
 # The screenshot comparison.
 
 def check_picture(path, screen, picture):
@@ -164,7 +176,7 @@ def check_picture(path, screen, picture):
     return failures
 
 
-# ---------------------------------------------------------------------------------------------
+# [SECTION] One run of the game
 # One run of the game.
 
 class Run:
@@ -233,7 +245,7 @@ def play(game, xvfb, script, work, size, audio=False, extra_env=None, keep_data=
     return Run(output.decode("utf-8", errors="replace"), process.returncode, timed_out, data_home, recording)
 
 
-# ---------------------------------------------------------------------------------------------
+# [SECTION] The recording
 # The recording: raw stereo 32-bit float at 44100 Hz, measured per tone over windows of 100 ms.
 
 AUDIO_RATE = 44100
@@ -365,6 +377,7 @@ def music_ends(key):
     return check
 
 
+# [SECTION] The runs
 # The runs of today's playthrough, each on a screen of its own size and with its sound recorded or
 # not (the last flag). A run's steps are (name, time of its script command or None, command, check). A command's "{shot}" becomes the path of the step's
 # picture, "{x:NAME}" and "{y:NAME}" the window pixel of the main menu's named point: the script is
@@ -733,6 +746,65 @@ def errors_in(run):
            [l for l in run.lines if re.match(r"^appkit: script step", l)]
 
 
+# Where passed runs leave small copies of their screenshots for the contact sheet (None: nowhere).
+SHEET_FOLDER = None
+SHEET_THUMB = (256, 192)
+
+
+def keep_for_sheet(run, name, steps):
+    """Small copies of the run's screenshots, each the logical picture scaled down, with the step's
+    name beside it, for the contact sheet."""
+    from PIL import Image
+    os.makedirs(SHEET_FOLDER, exist_ok=True)
+    for index, step in enumerate(steps):
+        if not os.path.exists(step["shot"]):
+            continue
+        at = next((i for i, l in enumerate(run.lines) if l.startswith(f"appkit: shot {step['shot']} ")), None)
+        picture = run.layout_before(at) if at is not None else None
+        with Image.open(step["shot"]) as image:
+            if picture:
+                x, y, w, h = picture
+                image = image.crop((x, y, x + w, y + h))
+            thumb = image.convert("RGB").resize(SHEET_THUMB)
+        base = os.path.join(SHEET_FOLDER, f"{re.sub(r'[^A-Za-z0-9]+', '_', name)}_{index:03d}")
+        thumb.save(base + ".png")
+        with open(base + ".txt", "w", encoding="utf-8") as f:
+            f.write(f"{name}: {step['name']}\n")
+
+
+def write_contact_sheet(folder, out, columns=6):
+    """One picture of every kept screenshot in the order of their runs and steps, each with its run's
+    and step's name under it."""
+    from PIL import Image, ImageDraw, ImageFont
+    names = sorted(n[:-4] for n in os.listdir(folder) if n.endswith(".png")) if os.path.isdir(folder) else []
+    if not names:
+        return None
+    tw, th = SHEET_THUMB
+    label = 34
+    rows = (len(names) + columns - 1) // columns
+    sheet = Image.new("RGB", (columns * (tw + 8) + 8, rows * (th + label + 8) + 8), (24, 24, 28))
+    draw = ImageDraw.Draw(sheet)
+    font = ImageFont.truetype("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 11)
+    for i, base in enumerate(names):
+        x, y = 8 + (i % columns) * (tw + 8), 8 + (i // columns) * (th + label + 8)
+        with Image.open(os.path.join(folder, base + ".png")) as thumb:
+            sheet.paste(thumb, (x, y))
+        with open(os.path.join(folder, base + ".txt"), encoding="utf-8") as f:
+            text = f.read().strip()
+        lines, line = [], ""
+        for word in text.split(" "):
+            if line and draw.textlength(f"{line} {word}", font=font) > tw:
+                lines.append(line)
+                line = word
+            else:
+                line = f"{line} {word}".strip()
+        lines.append(line)
+        for k, l in enumerate(lines[:2]):
+            draw.text((x, y + th + 3 + 14 * k), l, font=font, fill=(230, 230, 220))
+    sheet.save(out)
+    return out
+
+
 def play_run(args, layout, work, name, size, picture, table, audio, extra_env=None, keep_data=False):
     steps = []
     for index, (step_name, at, command, check) in enumerate(table):
@@ -762,6 +834,8 @@ def play_run(args, layout, work, name, size, picture, table, audio, extra_env=No
     if run.recording and os.path.exists(run.recording):
         kept.append(run.recording)
     if not failed:
+        if SHEET_FOLDER:
+            keep_for_sheet(run, name, steps)
         for path in kept:
             os.remove(path)
         return True
@@ -777,10 +851,10 @@ def play_run(args, layout, work, name, size, picture, table, audio, extra_env=No
     return False
 
 
-# ---------------------------------------------------------------------------------------------
+# [SECTION] Start-up in three languages, the logos and the intro
 # Start-up in three languages, with the player who uses the game's own cursor.
 
-START_LANGUAGES = [("LANG unset", None), ("LANG=de", "de"), ("LANG=fr", "fr")]
+START_LANGUAGES = [("LANG unset", None), ("LANG=de", "de"), ("LANG=fr", "fr"), ("LANG=it", "it")]
 CURSOR_POINTER = (400, 300)  # logical point the pointer rests on
 PLACEHOLDER_PLAYER = "Player01234567890123456789"
 
@@ -809,16 +883,15 @@ def expected_slots(profiles):
 
 
 def cursor_rects(layout):
-    """The arrow's four quadrants at half size with their top-left corner 50 logical pixels up-left of
-    the pointer, each shrunk by 2 pixels against filtering at its edges."""
+    """The arrow at half size with its picture's corner 50 logical pixels up-left of the pointer: its fill
+    just below and right of the tip, which lies on the pointer (shrunk by a pixel against filtering)."""
     cursor = layout["game_shell"]["cursor"]
     arrow = cursor["pictures"]["arrow"]
-    w, h = (round(v * cursor["scale"]) for v in arrow["size"])
+    scale = cursor["scale"]
     x0, y0 = CURSOR_POINTER[0] + cursor["offset"][0], CURSOR_POINTER[1] + cursor["offset"][1]
-    rects = {}
-    for q, colour in enumerate(arrow["quadrants"]):
-        qx, qy = x0 + (q % 2) * w // 2, y0 + (q // 2) * h // 2
-        rects[f"arrow_{q}"] = {"rect": [qx + 2, qy + 2, w // 2 - 4, h // 2 - 4], "colour": colour}
+    bx, by, bw, bh = arrow["body"]["rect"]
+    rects = {"arrow's fill": {"rect": [x0 + round(bx * scale) + 1, y0 + round(by * scale) + 1, round(bw * scale) - 2,
+                                       round(bh * scale) - 2], "colour": arrow["body"]["colour"]}}
     return {"size": layout["logical_size"], "rects": rects}
 
 
@@ -864,26 +937,31 @@ def start_up_run(args, layout, work, name, language):
 
 
 # The logos and the intro from a cold start, in a window of the wide logical screen.
-LOGO_RECT = [64, 64, 384, 128]          # inside both 512 x 256 logos, drawn at the screen's corner
 SKIP_POINT = (171 + 1020, 10)           # window pixel in the skip area at the right edge
 LOGO_LAG = 2 / 60                       # the logos' clock starts with the splash's first update
 
 
 def logo_at(colour, opacity):
-    return shot_of(window_rects((1024, 768), {"logo": {"rect": LOGO_RECT,
-                                                       "colour": [round(c * opacity) for c in colour]}}))
+    """The logo's band at that opacity in the middle of the screen, in a strip clear of its title, and the
+    black round it."""
+    sys.path.insert(0, os.path.join(ROOT, "tools", "demo"))
+    import story
+    bx, by, bw, bh = story.LOGO_BAND
+    return shot_of(window_rects((1024, 768), {
+        "logo": {"rect": list(story.LOGO_CLEAR), "colour": [round(c * opacity) for c in colour]},
+        "black beside it": {"rect": [bx - 60, by + 40, 40, bh - 80], "colour": [0, 0, 0]}}))
 
 
 MENU_MUSIC = r"^music play data\.dat/music/track_menu\.ogg$"
 
 
 def splash_runs(args, layout, work):
-    logos = [colour for _, _, colour in layout_logos()]
-    # The intro's first second is red (as the decoder turns the encoder's colour into RGB); its first
-    # subtitle line is at full opacity from 0.7 s to 1.2 s.
+    logos = [colour for _, _, colour, _ in layout_logos()]
+    # The intro's first second shows the videos' first colour (as the decoder turns the encoder's colour
+    # into RGB); its first subtitle line is at full opacity from 0.7 s to 1.2 s.
     subtitle = shot_of(window_rects((1024, 768), {
         "subtitle": {"rect": [462, 602, 100, 16], "colour": "not uniform"},
-        "frame": {"rect": [300, 300, 400, 100], "colour": [255, 16, 15]}}))
+        "frame": {"rect": [300, 300, 400, 100], "colour": layout["video_colours"][0]}}))
     skipped = [
         ("logo a half-way in", 0.5, "shot {shot}", logo_at(logos[0], 0.5 - LOGO_LAG)),
         ("a press on the logo", 1.0, f"click {171 + 300} 200", None),
@@ -928,7 +1006,7 @@ def command_run(args):
     return 1
 
 
-# ---------------------------------------------------------------------------------------------
+# [SECTION] The proof on the test card
 # The proof on the test card.
 
 def command_proof(args):
@@ -1043,7 +1121,7 @@ def prove_demo_layers(screen, shoot, make_demo, resources, work):
     return ["layers_background.png", "demo_layers.png"] if ok else None
 
 
-# ---------------------------------------------------------------------------------------------
+# [SECTION] The scenes as the game's loader reads them
 # The scenes as the game's loader reads them.
 
 SUMMARY_LINES = [
@@ -1224,7 +1302,7 @@ def command_scenes(args):
     return 1 if failed else 0
 
 
-# ---------------------------------------------------------------------------------------------
+# [SECTION] The start scene played by cvscene
 # The start scene played by cvscene: pointer moves, close-ups fading in with their frame, a press
 # outside closing one.
 
@@ -1382,6 +1460,7 @@ def command_closeups(args):
     return 1 if problems else 0
 
 
+# [SECTION] The story walk
 # The story walk: the demo adventure stage by stage. A row is (tracker issue that makes it playable,
 # stage, kind, what it does): kind "scene" loads a scene with the game's loader; kind "play" is a
 # list of steps (time, script command, check) as in RUNS, clicks at layout points ("{x:cabin_2048/chest}"
@@ -1389,7 +1468,7 @@ def command_closeups(args):
 # of the same run name (a run's rows in table order). Rows of issues not in BUILT are skipped and
 # counted; the issue that builds them adds its number.
 
-BUILT = {18, 21, 23, 24, 25, 26, 28, 31, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44}
+BUILT = {18, 21, 23, 24, 25, 26, 28, 31, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 71}
 
 STORY_SCENES = ["cabin_2048", "cabin_hog_03_final", "beach_right_side", "viewing_platform_final",
                 "pir_hotel_final", "jungle_03_fin"]
@@ -1811,14 +1890,19 @@ def map_shot(names, greys=()):
 
 def map_notice_shot(layout):
     """The map over the start scene: its back where the locations would be, no button on them, and the
-    notice's text below the back's middle."""
+    notice's text below the back's middle, as long as the layout's text: letters at both its ends, the
+    back just beyond them."""
     back = layout["screens"]["map"]["back"]
-    colour = [225, 205, 160]
+    colour = layout["screens"]["map"]["back_colour"]
     rects = {name: {"rect": location_strip(r["rect"]), "colour": colour}
              for name, r in layout["screens"]["map"]["rects"].items() if r.get("chapter") == 1}
     rects["back"] = {"rect": [back[0] + 8, back[1] + 60, 60, 40], "colour": colour}
     nx, ny = layout["screens"]["map"]["points"]["notice"]
+    half = layout["screens"]["map"]["notice_width"] // 2
     rects["notice"] = {"rect": [nx - 30, ny + 4, 60, 14], "colour": "not uniform"}
+    rects["the notice's start"] = {"rect": [nx - half + 2, ny + 4, 24, 14], "colour": "not uniform"}
+    rects["the notice's end"] = {"rect": [nx + half - 26, ny + 4, 24, 14], "colour": "not uniform"}
+    rects["beyond the notice"] = {"rect": [nx + half + 8, ny, 30, 20], "colour": colour}
     return {"size": layout["logical_size"], "rects": rects}
 
 
@@ -2057,6 +2141,91 @@ def cell_shot(slot, key):
     return shot_of(pick)
 
 
+def outline_shot(scene, *layers):
+    """The step's picture shows each drawn thing's outline where the layout puts it: the pictures are
+    drawn things, not flat blocks."""
+    return shot_of(lambda layout: {"size": layout["logical_size"], "rects": {
+        f"{layer}'s outline": layout["scenes"][scene]["outlines"][layer] for layer in layers}})
+
+
+def outline_walk():
+    """A drawn thing's outline in the cabin, its chest's close-up, the hidden-object scene, the beach and
+    the telescope's minigame."""
+    return [
+        (71, "the cabin's chest and door are drawn with their outlines", "play", ("story", [
+            (at(2.05), "shot {shot}", outline_shot("cabin_2048", "main/chest", "main/door"))])),
+        (71, "the key in the chest's close-up is drawn with its outline", "play", ("cabin to the beach", [
+            (at(5.9), "shot {shot}", outline_shot("cabin_2048", "chest_closeup/key"))])),
+        (71, "the list's finds are drawn with their outlines", "play", ("story", [
+            (at(14.35), "shot {shot}", outline_shot("cabin_hog_03_final", "main/lens", "main/bottle"))])),
+        (71, "the beach's crab is drawn with its outline", "play", ("story", [
+            (at(23.4), "shot {shot}", outline_shot("beach_right_side", "main/crab", "main/path"))])),
+        (71, "the telescope's lens is drawn with its outline", "play", ("the locked telescope", [
+            (at(3.1), "shot {shot}", outline_shot("viewing_platform_final", "telescope_mg/lens"))])),
+    ]
+
+
+def story_text_walk():
+    """What the story's texts tell the player where they stand: the chest's rattle only while it holds the
+    key (the first entry's banner is the welcome row's), the journal's first record, and, once the door
+    is open, a hint that never offers the shelf's flavour click."""
+    def no_banner(layout):
+        banner = layout["board"]["banner"]
+        return {"size": layout["logical_size"], "rects": {"no banner": {
+            "rect": banner["rect"], "colour": layout["scenes"]["cabin_2048"]["background"]}}}
+    return [
+        # Back from the list (entered again before the door's click at 22 s), a bubble would stay for
+        # four seconds.
+        (71, "back from the list the cabin is entered again without the chest's rattle, the key taken", "play", ("story", [
+            (at(21.9), "shot {shot}", all_of(logged_times(r"^action start cabin_2048 OnEnter$", 2), shot_of(no_banner)))])),
+        (71, "the journal's record 1 shows the key's two texts", "play", ("the journal", [
+            (at(3.45), "shot {shot}", shot_of(journal_lines_shot))])),
+        (71, "with the door open the hint does not point at the shelf", "hint",
+         ("cabin_2048", "door_open", "shelf")),
+    ]
+
+
+def journal_lines_shot(layout):
+    """The first spread's first lines as long as record 1's texts make them: letters at both ends of
+    each, the page's back just beyond its end."""
+    journal = layout["screens"]["journal"]
+    lines = journal["record_1"]
+    back = journal["back"]["colour"]
+    rects = {}
+    for side in ("left", "right"):
+        x, _, w, _ = journal["text"][side]
+        cx, half, top = x + w // 2, lines[side] // 2, lines["top"]
+        rects[f"{side} line's start"] = {"rect": [cx - half + 1, top + 5, 12, 10], "colour": "not uniform"}
+        rects[f"{side} line's end"] = {"rect": [cx + half - 13, top + 5, 12, 10], "colour": "not uniform"}
+        rects[f"beyond the {side} line"] = {"rect": [cx + half + 6, top + 1, 16, 16], "colour": back}
+    return {"size": journal["size"], "rects": rects}
+
+
+def hint_problems(args, layout, work, scene, state, not_item):
+    """The hint button pressed in the scene restored from the generator's saved state: it answers, and its
+    marker, if any, stands outside the item's picture."""
+    sys.path.insert(0, os.path.join(ROOT, "tools", "demo"))
+    import make_demo
+    restore = os.path.join(work, f"{scene}_{state}.xml")
+    with open(restore, "w", encoding="utf-8") as f:
+        f.write(make_demo.SAVED_SCENES[state])
+    done = cvscene_run(args.cvscene, args.resources, scene, "--restore", restore, "--frames", "60",
+                       "--script", "0.5 hint")
+    out = done.stdout.decode(errors="replace")
+    if done.returncode:
+        return [f"cvscene exit {done.returncode}: {done.stderr.decode(errors='replace').strip()[-300:]}"]
+    answers = [line for line in out.splitlines() if re.fullmatch(r"\d+ (hint|bubble) .*", line)]
+    if not any(" hint " in line for line in answers):
+        return [f"no answer to the hint: {out.strip()[-300:]}"]
+    x, y, w, h = layout["scenes"][scene]["rects"][not_item]["rect"]
+    problems = []
+    for line in answers:
+        m = re.search(r"marker (-?[\d.]+),(-?[\d.]+)", line)
+        if m and x - 4 <= float(m[1]) <= x + w + 4 and y - 4 <= float(m[2]) <= y + h + 4:
+            problems.append(f"the hint points at the {not_item}: {line}")
+    return problems
+
+
 # Run name -> (extra environment, the player store it starts with: None for none, "after:<run>" for
 # the one that run left, else a sample player file of the demo's profiles/).
 STORY_RUNS = {
@@ -2077,6 +2246,7 @@ STORY_RUNS = {
     "quit mid-wait restart": ({}, "after:quit mid-wait"),
     "LANG=de": ({"LANG": "de_DE.UTF-8"}, None),
     "LANG=fr": ({"LANG": "fr_FR.UTF-8"}, None),
+    "LANG=it": ({"LANG": "it_IT.UTF-8"}, None),
     "tutorial skipped": ({}, None),
     "hog skip key": ({}, None),
     "hint bottle": ({}, None),
@@ -2424,12 +2594,14 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
         (at(0.5), "click {x:play} {y:play}", None),
         (at(1.5), "key ctrl+q", all_of(logged(r"^main menu: Play$"), logged_times(r"^question ", 0),
                                        logged_times(r"^Play starts on ", 0)))])),
-    # Languages: German texts, and French falls back to English.
+    # Languages: German and French texts, and Italian, which the demo does not ship, falls back to English.
     (35, "LANG=de shows the German texts", "play", ("LANG=de", [
         (at(1.0), "key ctrl+q", logged(r"^Language file res/de_lang\.xml$"))])),
-    (35, "LANG=fr has no file and falls back to English", "play", ("LANG=fr", [
+    (35, "LANG=fr shows the French texts", "play", ("LANG=fr", [
+        (at(1.0), "key ctrl+q", logged(r"^Language file res/fr_lang\.xml$"))])),
+    (35, "LANG=it has no file and falls back to English", "play", ("LANG=it", [
         (at(1.0), "key ctrl+q", logged(r"^Language file res/en_lang\.xml$"))])),
-] + question_dialog_walk(at(1.0)) + tutorial_walk() + extra_walk() + book_walk()
+] + question_dialog_walk(at(1.0)) + tutorial_walk() + extra_walk() + book_walk() + story_text_walk() + outline_walk()
 
 
 def overlaps(a, b):
@@ -2694,6 +2866,12 @@ def command_story(args):
             for p in problems:
                 print(f"    {p}")
             results.append(not problems)
+        elif kind == "hint":
+            problems = hint_problems(args, layout, work, *what)
+            print(f"story: {'FAIL' if problems else 'ok  '} {stage}")
+            for p in problems:
+                print(f"    {p}")
+            results.append(not problems)
         elif kind in ("scene", "draw"):
             problems = scene_problems(args.cvscene, args.resources, what, layout["scenes"][what]) \
                 if kind == "scene" else draw_problems(args, layout, what, work)
@@ -2705,6 +2883,9 @@ def command_story(args):
             name, steps = what
             runs.setdefault(name, []).extend((stage, t, command, check) for t, command, check in steps)
     chains = story_chains(runs)
+    global SHEET_FOLDER
+    SHEET_FOLDER = os.path.join(work, "sheet")
+    shutil.rmtree(SHEET_FOLDER, ignore_errors=True)
     global _STORY_CHAINS
     _STORY_CHAINS = (args, layout, work, runs, chains)
     # Each chain of runs plays on its own displays and in its own folder, beside the others.
@@ -2712,12 +2893,42 @@ def command_story(args):
         for text, passed in pool.map(play_chain, range(len(chains))):
             print(text, end="")
             results.extend(passed)
+    sheet = write_contact_sheet(SHEET_FOLDER, os.path.join(work, "contact_sheet.png"))
+    if sheet:
+        print(f"story: the contact sheet of its screenshots is {sheet}")
     if only is not None:
         return 0 if all(results) else 1
     ran = len(STORY_WALK) - sum(skipped.values())
     print(f"story: {ran} of {len(STORY_WALK)} rows ran, {sum(skipped.values())} skipped: " +
           ", ".join(f"issue {i}: {n}" for i, n in sorted(skipped.items())))
     return 0 if all(results) else 1
+
+
+SCREENSHOT_SIZE = (512, 384)
+
+
+def command_screenshot(args):
+    """A new player in the cabin without the tutorial, a shot of the logical picture, scaled down into
+    the given file."""
+    from PIL import Image
+    with open(args.layout) as f:
+        layout = json.load(f)
+    work = os.path.abspath(args.work)
+    os.makedirs(work, exist_ok=True)
+    picture = [171, 0, 1024, 768]
+    shot = os.path.join(work, "screenshot_full.png")
+    table = [(t, command) for _, t, command, _ in new_player()] + [(at(3.5), "shot {shot}"), (at(4.0), "key ctrl+q")]
+    script = "; ".join(f"{t:g} {script_command(c, layout, picture, shot)}" for t, c in table)
+    run = play(args.game, args.xvfb, script, work, "1920x1080")
+    if not os.path.exists(shot):
+        print("screenshot: the game wrote no picture:\n" + run.output[-2000:])
+        return 1
+    index = next((i for i, l in enumerate(run.lines) if l.startswith(f"appkit: shot {shot} ")), None)
+    x, y, w, h = (run.layout_before(index) if index is not None else None) or picture
+    with Image.open(shot) as image:
+        image.crop((x, y, x + w, y + h)).convert("RGB").resize(SCREENSHOT_SIZE).save(args.out, optimize=True)
+    print(f"screenshot: {args.out}")
+    return 0
 
 
 def main():
@@ -2753,9 +2964,12 @@ def main():
     closeups.add_argument("--layout", required=True)
     closeups.add_argument("--resources", required=True)
     closeups.add_argument("--work", required=True)
+    screenshot = sub.add_parser("screenshot")
+    for option in ("--game", "--xvfb", "--layout", "--work", "--out"):
+        screenshot.add_argument(option, required=True)
     args = parser.parse_args()
-    return {"run": command_run, "proof": command_proof, "scenes": command_scenes,
-            "story": command_story, "closeups": command_closeups}[args.command](args)
+    return {"run": command_run, "proof": command_proof, "scenes": command_scenes, "story": command_story,
+            "closeups": command_closeups, "screenshot": command_screenshot}[args.command](args)
 
 
 if __name__ == "__main__":

@@ -17,6 +17,8 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(ROOT, "tools", "demo"))
+import look  # noqa: E402
+import make_demo  # noqa: E402
 import story  # noqa: E402
 
 TOOLS = RESOURCES = DEMO = WORK = None
@@ -217,6 +219,109 @@ class Content(unittest.TestCase):
     @staticmethod
     def last_page(data):
         return data.rindex(b"OggS")
+
+
+def copy_tree(name):
+    import shutil
+    tree = os.path.join(WORK, name)
+    shutil.rmtree(tree, ignore_errors=True)
+    shutil.copytree(os.path.join(DEMO, "tree"), tree)
+    return tree
+
+
+def set_layer_rect(tree, folder, layer, rect):
+    path = os.path.join(tree, *folder.split("/"), "layers.xml")
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    x, y, w, h = rect
+    changed = re.sub(rf'(<Layer name="{re.escape(layer)}") x="\d+" y="\d+" width="\d+" height="\d+"',
+                     rf'\1 x="{x}" y="{y}" width="{w}" height="{h}"', text)
+    assert changed != text, layer
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(changed)
+
+
+def repaint(tree, picture, rgb):
+    """The picture (path below the tree, no ".png") painted over in one colour, its size kept."""
+    from PIL import Image
+    path = os.path.join(tree, *picture.split("/")) + ".png"
+    with Image.open(path) as image:
+        size = image.size
+    Image.new("RGBA", size, (*rgb, 255)).save(path)
+
+
+class Look(unittest.TestCase):
+    """What a player sees: the generated tree passes every look check, and each planted fault is found
+    by its own check alone."""
+
+    def test_the_generated_tree_passes_every_look_check(self):
+        found = look.check_look(os.path.join(DEMO, "tree"), make_demo.look_table())
+        for check, problems in sorted(found.items()):
+            with self.subTest(check):
+                self.assertEqual(problems, [])
+
+    def test_each_planted_fault_is_found_by_its_check(self):
+        paper = make_demo.INTERFACE
+        cases = [
+            ("a text on a picture of too little contrast", "contrast", "data.dat/gui/tutorial/_back",
+             lambda t: repaint(t, make_demo.TUTORIAL_BOX + "/_back", (236, 224, 190))),
+            ("a label wider than its button", "widths", "board menu caption",
+             lambda t: set_layer_rect(t, paper, "int/menu/in", (76 - make_demo.BOARD_OFFSET, 728, 90, 36))),
+            ("a close-up's back outside its frame", "frames", "chest_closeup/back",
+             lambda t: set_layer_rect(t, make_demo.CABIN, "chest_closeup/back", (262, 134, 500, 500))),
+            ("a list place off the paper", "frames", "is not on the paper",
+             lambda t: set_layer_rect(t, paper, "int/items/paper_back", (320 - make_demo.BOARD_OFFSET, 610, 384, 96))),
+            ("a list place under a board button", "frames", "under the board's hint",
+             lambda t: set_layer_rect(t, paper, "int/hint/back", (250 - make_demo.BOARD_OFFSET, 700, 40, 64))),
+            ("a tutorial box over the close-up's close button", "frames", "tutorial step key",
+             lambda t: set_layer_rect(t, make_demo.CABIN, "main/tutor_box_key_hide", (512, 220, 16, 16))),
+            ("a magenta picture", "markers", "main/tutor_arrow_hide.png",
+             lambda t: repaint(t, make_demo.CABIN + "/main/tutor_arrow_hide", (255, 0, 255))),
+            ("a cursor without its tip at the centre", "cursors", "cursor_arrow",
+             lambda t: repaint(t, "data.dat/images/cursor_arrow", (200, 200, 200))),
+        ]
+        for name, check, named, damage in cases:
+            with self.subTest(name):
+                tree = copy_tree("look_fault")
+                damage(tree)
+                found = look.check_look(tree, make_demo.look_table())
+                self.assertTrue(found[check] and all(named in p for p in found[check]), found[check])
+                others = {c: p for c, p in found.items() if c != check and p}
+                self.assertEqual(others, {})
+
+    def test_a_cursor_is_checked_by_where_its_hot_spot_lies(self):
+        import draw
+        from PIL import Image
+        size = make_demo.CURSOR_SIZE
+        half = size // 2
+
+        def shifted(pixels, dx, dy):
+            image = Image.frombytes("RGBA", (size, size), pixels)
+            moved = Image.new("RGBA", (size, size), (0, 0, 0, 0))
+            moved.paste(image, (dx, dy))
+            return moved.tobytes()
+
+        arrow = draw.cursor_arrow(size, (250, 250, 250))
+        lens = draw.cursor_magnifier(size, **make_demo.CURSOR_MAGNIFIER)
+        cases = [("an arrow with its tip at the centre", arrow, "tip", True),
+                 ("an arrow 40 px down-right", shifted(arrow, 40, 40), "tip", False),
+                 ("a magnifier centred", lens, "centre", True),
+                 ("a magnifier 30 px right", shifted(lens, 30, 0), "centre", False)]
+        for name, pixels, kind, good in cases:
+            with self.subTest(name):
+                tree = os.path.join(WORK, "cursor_case")
+                os.makedirs(os.path.join(tree, "c"), exist_ok=True)
+                Image.frombytes("RGBA", (size, size), pixels).save(os.path.join(tree, "c", "x.png"))
+                table = {"cursors": [{"path": "c/x", "size": [size, size], "hot_spot": [half, half], "kind": kind}]}
+                problems = look.check_cursors({"root": tree, "sets": look.Sets(tree)}, table)
+                self.assertEqual(problems == [], good, problems)
+
+    def test_contrast_follows_relative_luminance(self):
+        cases = [((255, 255, 255), (0, 0, 0), 21.0), ((255, 255, 255), (255, 255, 255), 1.0),
+                 ((255, 255, 255), (118, 118, 118), 4.54), ((0, 0, 0), (255, 16, 15), 5.33)]
+        for ink, back, ratio in cases:
+            with self.subTest(ink=ink, back=back):
+                self.assertAlmostEqual(look.contrast(ink, back), ratio, places=2)
 
 
 if __name__ == "__main__":

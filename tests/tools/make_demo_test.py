@@ -156,8 +156,8 @@ class Generator(unittest.TestCase):
         with open(os.path.join(ROOT, "docs", "demo-game.md"), encoding="utf-8") as f:
             self.assertEqual(f.read(), make_demo.docs_text(),
                              "docs/demo-game.md is stale: python3 tools/demo/make_demo.py --docs docs/demo-game.md")
-        for asset, names, by in make_demo.NAMES:
-            self.assertIn(f"| {asset} | {names} | {by} |", make_demo.docs_text())
+        for asset, names in make_demo.NAMES:
+            self.assertIn(f"| {asset} | {names} |", make_demo.docs_text())
 
     def test_no_scene_point_lies_where_the_pool_panel_takes_the_pointer(self):
         # The panel's place takes presses and hovers even while the panel is slid away.

@@ -18,6 +18,19 @@ Art is flat colour and text, so what a screen must show follows from the layout.
 byte for byte on every run: fixed seeds, no time stamps, files in name order.
 """
 
+# Index of this file
+#   [SECTION] Names and fonts
+#   [SECTION] Interface pictures
+#   [SECTION] The start scene, the board and its windows
+#   [SECTION] The desk close-up
+#   [SECTION] Writers
+#   [SECTION] What the player sees
+#   [SECTION] Building the stage
+#   [SECTION] The game's own cursor
+#   [SECTION] Journal texts
+#   [SECTION] Story tables and sample players
+#   [SECTION] Installing, the manifest and the authors' page
+
 import argparse
 import json
 import os
@@ -35,49 +48,55 @@ sys.path.insert(0, os.path.join(ROOT, "tools"))
 import psd_fixtures  # noqa: E402
 
 sys.path.insert(0, HERE)
+import draw  # noqa: E402
+import look  # noqa: E402
 import lwscene  # noqa: E402
 import media  # noqa: E402
 import story  # noqa: E402
 
 LOGICAL_SIZE = (1024, 768)
 
-# The names the game's code looks for: (asset, names, tracker issue that fills the row). Paths are
-# under "data.dat/" unless they begin with res/, data/ or logo/.
+# [SECTION] Names and fonts
+# The names the game's code looks for: (asset, names). Paths are under "data.dat/" unless they begin
+# with res/, data/ or logo/.
 NAMES = [
     ("fonts", "fonts/Arial36, Arial24, Arial20, Arial16, MyriadPro31, Garamond26B, Franklin18, Cambria18BI, "
-     "Franklin21", "18"),
-    ("intro video", "video/01_Intro.ogv", "18 (subtitles \"video/sub.txt\": 44)"),
-    ("dialog effects", "data/game.xml `Game/DialogEffects`, its \".scn\" files", "21, 24"),
+     "Franklin21"),
+    ("intro video", "video/01_Intro.ogv"),
+    ("dialog effects", 'data/game.xml `Game/DialogEffects`, its ".scn" files'),
     ("main menu", "gui/main_menu_final: back, logo_back, logos/en, play_, bonus_, exit_ {in,ac,pr}; texts "
-     "Interface/MainMenuPlay, MainMenuBonus, MainMenuExit, ExitCaption, CreatePlayer; Credits/Text1", "37"),
-    ("ambient themes", "res/ambient.xml and its sounds", "23"),
+     "Interface/MainMenuPlay, MainMenuBonus, MainMenuExit, ExitCaption, CreatePlayer; Credits/Text1"),
+    ("ambient themes", "res/ambient.xml and its sounds"),
     ("question dialog", "gui/dialog_yes_no_final: back, text, profile, profile_text, yes/changemode_{in,ac,pr}, "
-     "no/changemode_{in,ac,pr}; texts Interface/yes, no, ok, GameComplete", "36"),
-    ("scenes", "scenes/<name>.xml and picture set scenes/<name>", "25-31, 32"),
-    ("interface set", "gui/interface_final: closeup_frame/frame, closeup_frame/close/{in,ac}, and the in-game "
-     "board's int/back, int/{book,menu,map,restart,chest}/{in,ac,pr}, int/skip/{button,ac,pr,back,bar}, "
-     "int/map/ac_anim/1-10, int/hint/{back,hint_ac,hint_empty,maska,surface,glow}, int/chest/glow, int/svaya, "
-     "int/minigame_back, int/items/{paper_back,frame}: flat colours 164 px right of where the board shows them "
-     "(layout \"board\")", "27, 29, 36, 39"),
+     "no/changemode_{in,ac,pr}; texts Interface/yes, no, ok, GameComplete"),
+    ("scenes", "scenes/<name>.xml and picture set scenes/<name>"),
+    ("interface set", "gui/interface_final: closeup_frame/frame, closeup_frame/close/{in,ac}, and the in-game board's "
+     "int/back, int/{book,menu,map,restart,chest}/{in,ac,pr}, int/skip/{button,ac,pr,back,bar}, "
+     "int/map/ac_anim/1-10, int/hint/{back,hint_ac,hint_empty,maska,surface,glow}, int/chest/glow, "
+     "int/svaya, int/minigame_back, int/items/{paper_back,frame}: pictures 164 px right of where "
+     "the board shows them (layout \"board\")"),
+    ("journal texts", "book_new/headKK, recKK, recKK_1, recKK_2 ...: record r is shown from key KK = r + 1 (its "
+     "heading, its first page, then its further pages while they exist), and the journal counts record r's pages "
+     "from key r's own recKK_n texts; so a record's second text is the next key's _1, and key 1's rec01_1, "
+     "rec01_2 give record 1 its count"),
     ("other sets", "gui/map_final; gui/progress_final; gui/journal_final; gui/qstdialog; gui/skip_button; "
-     "gui/tutorial, gui/tutorial/question_dialog", "41; 43; 43; 42; 44; 42"),
+     "gui/tutorial, gui/tutorial/question_dialog"),
     ("cursors and images (single image files, not sets)", "images/cursor_arrow, cursor_ac1, cursor_ac2, "
-     "cursor_door, cursor_item, cursor_magn, cursor_red; images/door; images/gear; loading; gui/black_hole; "
-     "the exit-arrow image", "35; 27; 41; 35; 28; 29"),
-    ("particle effects", "fx/fx.ptc (our format) with hint, hint_active, totem, flash_book, arrow_over, bottle, "
-     "h_pool, hog_map, startopen1, startopen2, eye", "28, 29, 30, 36, 39, 41"),
-    ("movies", "movie/<name>.scn with its \".lib\" and images/ (written by tools/demo/lwscene.py)", "31"),
-    ("mesh corner", "movie/demo_cards.scn, movie/cards.lib, movie/images/", "24"),
-    ("music", "music/track_menu.ogg, cluster1_1, cluster1_2, cluster2_1, cluster3_1, cluster4_1 (.ogg)", "37"),
+     "cursor_door, cursor_item, cursor_magn, cursor_red; "
+     "images/door; images/gear; loading; gui/black_hole; the exit-arrow image"),
+    ("particle effects", "fx/fx.ptc (our format) with hint, hint_active, totem, flash_book, arrow_over, bottle, h_pool, "
+     "hog_map, startopen1, startopen2, eye"),
+    ("movies", 'movie/<name>.scn with its ".lib" and images/ (written by tools/demo/lwscene.py)'),
+    ("mesh corner", "movie/demo_cards.scn, movie/cards.lib, movie/images/"),
+    ("music", "music/track_menu.ogg, cluster1_1, cluster1_2, cluster2_1, cluster3_1, cluster4_1 (.ogg)"),
     ("sounds", "sound/ + res/sounds.ini: buttonEnter, buttonPress, hog_click, 01_Intro, insert_artefact, "
-     "magic_totem1, magic_totem2, move_artefact, take_item", "35"),
-    ("tables", "res/scenes.ini, logo/logo.ini with its pictures", "34, 44"),
-    ("configuration and texts", "res/game.xml, res/en_lang.xml and res/de_lang.xml: the sections and keys each "
-     "reader names", "each reader's issue"),
-    ("scene names", "cabin_2048 (start), cabin_hog_03_final, viewing_platform_final, pir_hotel_final, "
-     "jungle_03_fin, beach_right_side with item \"artefact\"; the 15 HOG names of the fixed table (only "
-     "cabin_hog_03_final is a scene)", "32"),
-    ("player data", "profiles.xml samples, placeholder player \"Player01234567890123456789\"", "32"),
+     "magic_totem1, magic_totem2, move_artefact, take_item"),
+    ("tables", "res/scenes.ini, logo/logo.ini with its pictures"),
+    ("configuration and texts", "res/game.xml, res/en_lang.xml and res/de_lang.xml: the sections and keys each reader names"),
+    ("scene names", "cabin_2048 (start), cabin_hog_03_final, viewing_platform_final, pir_hotel_final, jungle_03_fin, "
+     "beach_right_side with item \"artefact\"; the 15 HOG names of the fixed table (only "
+     "cabin_hog_03_final is a scene)"),
+    ("player data", 'profiles.xml samples, placeholder player "Player01234567890123456789"'),
 ]
 
 # Font name -> (DejaVu file, pixel size). The number is the size; Sans stands in for Arial, MyriadPro
@@ -97,6 +116,7 @@ def font_source(name):
     return os.path.join(DEJAVU, ("DejaVuSerif" if serif else "DejaVuSans") + suffix + ".ttf"), size
 
 
+# [SECTION] Interface pictures: test card, menus, dialogs, tutorial
 # The test card, a layered picture: four colour quadrants and a grey centre block with a label.
 TEST_CARD = "data.dat/gui/test_card"
 TEST_CARD_COLOURS = {
@@ -120,7 +140,7 @@ BARS = [("bars/cyan", (0, 0, 64, 96), (0, 200, 200)), ("bars/magenta", (64, 0, 6
 # pressed). The captions lie in the buttons' middle, so the checks take each button's top strip.
 MAIN_MENU = "data.dat/gui/main_menu_final"
 MENU_BACK = (28, 60, 52)
-MENU_BUTTON_COLOURS = {"in": (60, 90, 160), "ac": (90, 130, 210), "pr": (200, 120, 40)}
+MENU_BUTTON_COLOURS = {"in": (60, 90, 160), "ac": (70, 100, 180), "pr": (150, 80, 20)}
 MENU_BUTTONS = [("play", (392, 530, 240, 60)), ("bonus", (392, 610, 240, 60)), ("exit", (392, 690, 240, 60))]
 MENU_LOGO_BAND = (312, 60, 400, 140)
 MENU_LOGO = "VELLMOOR"
@@ -146,7 +166,7 @@ def main_menu_screen():
     """The main menu's checks: the back, the logo band's top and each button's top strip in the colour
     of its state."""
     c = MENU_BUTTON_COLOURS
-    rects = {"back": {"rect": [24, 240, 220, 200], "colour": list(MENU_BACK)},
+    rects = {"back": {"rect": [24, 240, 200, 200], "colour": list(MENU_BACK)},
              "logo_band": {"rect": [MENU_LOGO_BAND[0] + 4, MENU_LOGO_BAND[1] + 4, MENU_LOGO_BAND[2] - 8, 8],
                            "colour": [16, 34, 30]}}
     points = {"empty": [100, 700]}
@@ -217,16 +237,16 @@ def demo_layers_checks(layers, background):
 # line), so they share the colour of what lies below them; the buttons' three pictures are one size.
 QUESTION_DIALOG = "data.dat/gui/dialog_yes_no_final"
 QUESTION_LAYERS = [
-    ("back", (0, 0, 480, 260), (46, 34, 70)),
-    ("text", (30, 24, 420, 80), (46, 34, 70)),
-    ("profile", (60, 116, 360, 44), (20, 16, 30)),
-    ("profile_text", (72, 120, 336, 36), (20, 16, 30)),
-    ("yes/changemode_in", (60, 180, 150, 56), (60, 90, 160)),
-    ("yes/changemode_ac", (60, 180, 150, 56), (90, 130, 210)),
-    ("yes/changemode_pr", (60, 180, 150, 56), (200, 120, 40)),
-    ("no/changemode_in", (270, 180, 150, 56), (60, 90, 160)),
-    ("no/changemode_ac", (270, 180, 150, 56), (90, 130, 210)),
-    ("no/changemode_pr", (270, 180, 150, 56), (200, 120, 40)),
+    ("back", (0, 0, 560, 260), (46, 34, 70)),
+    ("text", (30, 24, 500, 80), (46, 34, 70)),
+    ("profile", (40, 116, 480, 44), (20, 16, 30)),
+    ("profile_text", (52, 120, 456, 36), (20, 16, 30)),
+    ("yes/changemode_in", (90, 180, 150, 56), (60, 90, 160)),
+    ("yes/changemode_ac", (90, 180, 150, 56), (70, 100, 180)),
+    ("yes/changemode_pr", (90, 180, 150, 56), (150, 80, 20)),
+    ("no/changemode_in", (320, 180, 150, 56), (60, 90, 160)),
+    ("no/changemode_ac", (320, 180, 150, 56), (70, 100, 180)),
+    ("no/changemode_pr", (320, 180, 150, 56), (150, 80, 20)),
 ]
 # The captions of its buttons, joining the story's texts (which hold its GameComplete question).
 QUESTION_TEXTS = {"yes": "Yes", "no": "No", "ok": "OK"}
@@ -259,7 +279,7 @@ def question_dialog_screen(stage):
         return [x + ok_dx, y, w, h]
 
     rects = {
-        "back": {"rect": [dx + 4, dy + 108, 40, 60], "colour": list(c["back"])},
+        "back": {"rect": [dx + 4, dy + 108, 30, 60], "colour": list(c["back"])},
         "yes": {"rect": top_strip("yes/changemode_in"), "colour": list(c["yes/changemode_in"])},
         "yes_over": {"rect": top_strip("yes/changemode_ac"), "colour": list(c["yes/changemode_ac"])},
         "no": {"rect": top_strip("no/changemode_in"), "colour": list(c["no/changemode_in"])},
@@ -287,10 +307,10 @@ def question_dialog_docs():
 # (in, over ac) and the ticked one (pr) stand on the same backdrop (sh).
 TUTORIAL_BOX = "data.dat/gui/tutorial"
 TUTORIAL_BOX_LAYERS = [
-    ("_back", (0, 0, 320, 150), (236, 224, 190)),
-    ("text", (20, 14, 280, 84), (236, 224, 190)),
-    ("skip_rect", (48, 112, 240, 26), (236, 224, 190)),
-    ("skip_sh", (16, 112, 26, 26), (90, 70, 50)),
+    ("_back", (0, 0, 420, 150), (52, 40, 30)),
+    ("text", (20, 14, 380, 84), (52, 40, 30)),
+    ("skip_rect", (48, 112, 360, 26), (52, 40, 30)),
+    ("skip_sh", (16, 112, 26, 26), (150, 120, 80)),
     ("skip_in", (19, 115, 20, 20), (250, 246, 230)),
     ("skip_ac", (19, 115, 20, 20), (255, 250, 160)),
     ("skip_pr", (19, 115, 20, 20), (60, 150, 60)),
@@ -301,11 +321,11 @@ TUTORIAL_QUESTION_LAYERS = [
     ("back", (0, 0, 440, 220), (50, 70, 60)),
     ("text", (30, 24, 380, 90), (50, 70, 60)),
     ("yes/changemode_in", (50, 140, 140, 50), (60, 120, 80)),
-    ("yes/changemode_ac", (50, 140, 140, 50), (90, 170, 110)),
-    ("yes/changemode_pr", (50, 140, 140, 50), (200, 160, 40)),
+    ("yes/changemode_ac", (50, 140, 140, 50), (40, 100, 60)),
+    ("yes/changemode_pr", (50, 140, 140, 50), (140, 100, 20)),
     ("no/changemode_in", (250, 140, 140, 50), (120, 70, 60)),
-    ("no/changemode_ac", (250, 140, 140, 50), (170, 100, 90)),
-    ("no/changemode_pr", (250, 140, 140, 50), (200, 160, 40)),
+    ("no/changemode_ac", (250, 140, 140, 50), (150, 80, 70)),
+    ("no/changemode_pr", (250, 140, 140, 50), (140, 100, 20)),
 ]
 # The talk window's frame. The corners are tall: the theme lines start 25 px under the text's height
 # and the frame ends 200 px above where the corners and the lines would put it, so a text height of
@@ -445,10 +465,15 @@ def write_demo_layers(stage):
             "rects": demo_layers_checks(layers, background), "points": points}
 
 
+# [SECTION] The start scene, the board and its windows
 # The start scene: its picture set as a layer folder inside the pack (a ".psd" beside the pack is not
 # found while the pack stands for "data.dat/"), and the scene file. Rows in list order, which is the
 # picture's layer index: (name, (x, y, w, h), colour, field, name flags as the engine reads them).
 CABIN = "data.dat/scenes/cabin_2048"
+# The tutorial's arrows are drawn as arrows of this colour; the other hidden markers (places only) are
+# of a colour that cannot pass for a missing texture.
+ARROW_COLOUR = story.ARROW_COLOUR
+MARKER_COLOUR = story.MARKER_COLOUR
 CABIN_LAYERS = [
     ("main/bg", (0, 0, 1024, 768), (72, 52, 36), "main", "none"),
     ("main/window_fx", (60, 80, 200, 160), (150, 190, 220), "main", "fx"),
@@ -456,11 +481,11 @@ CABIN_LAYERS = [
     ("main/table", (380, 420, 260, 140), (120, 84, 50), "main", "none"),
     ("main/door", (700, 180, 160, 380), (96, 60, 30), "main", "none"),
     # The close-up's back lies under its key: a field draws its layers in the picture's order.
-    ("chest_closeup/back", (262, 134, 500, 500), (80, 50, 30), "chest_closeup", "brect"),
+    ("chest_closeup/back", (262, 134, 420, 360), (80, 50, 30), "chest_closeup", "brect"),
     ("main/box", (520, 430, 90, 70), (140, 100, 60), "main", "none"),
     ("main/door_over01", (690, 170, 180, 400), (250, 230, 160), "main", "ontop"),
-    ("main/marker_hide", (0, 0, 16, 16), (255, 0, 255), "main", "hide"),
-    ("box/back", (262, 134, 500, 500), (60, 44, 30), "box", "brect"),
+    ("main/marker_hide", (0, 0, 16, 16), MARKER_COLOUR, "main", "hide"),
+    ("box/back", (262, 134, 420, 360), (60, 44, 30), "box", "brect"),
     ("box/lid", (400, 300, 200, 120), (160, 120, 70), "box", "none"),
     ("main/sea", (70, 150, 180, 80), (30, 90, 150), "main", "none"),
     ("main/lamp", (900, 120, 60, 90), (200, 170, 90), "main", "none"),
@@ -476,7 +501,7 @@ CABIN_LAYERS = [
     # Far from the door: an open door's exit takes every press within half its diagonal of its middle.
     ("main/sparkle", (300, 300, 40, 40), (250, 250, 200), "main", "none"),
     ("main/floor", (200, 625, 300, 50), (90, 66, 44), "main", "none"),
-    ("main/tutor_arrow_hide", (180, 420, 24, 24), (255, 0, 255), "main", "hide"),
+    ("main/tutor_arrow_hide", (180, 420, 24, 24), ARROW_COLOUR, "main", "hide"),
 ]
 
 SHELF_ACTIONS = [
@@ -539,7 +564,8 @@ CABIN_ITEMS = {
     ]),
     # The shelf holds, each under its own name, the actions the story has no use for.
     "shelf": ("normal", "main", [
-        ("normal", 'image="main/shelf"', "<OnClick>" + "".join(SHELF_ACTIONS) + "</OnClick>",
+        # A flavour click that leads nowhere: the hint never offers it.
+        ("normal", 'image="main/shelf" no_hint="1"', "<OnClick>" + "".join(SHELF_ACTIONS) + "</OnClick>",
          [("main/shelf", "image", 1800, "none")], "shelf.normal_OnClick", []),
         ("off", None, None, [], "", []),
     ]),
@@ -573,7 +599,9 @@ CABIN_FIELDS = [("main", "main/", "scene"), ("box", "box/", "closeup"), ("chest_
 # when the board is clicked); the tutorial's three steps: the chest, the key, the key on the door (a use
 # names its target as the field reports it, with the scene's name).
 CABIN_CHILDREN = [
-    '<OnEnter><MsgBubble text="cabin_welcome"/><Action name="common_creak"><Wait time_min="1" time_max="3">'
+    # The rattle is told only while the key is still in the chest.
+    '<OnEnter><CheckState item1="key" state1="normal"><Action name="chest_rattle"><MsgBubble text="cabin_welcome"/>'
+    '</Action></CheckState><Action name="common_creak"><Wait time_min="1" time_max="3">'
     '<SoundRnd><Sound sound_name="creak_1"/><Sound sound_name="creak_2"/></SoundRnd></Wait></Action></OnEnter>',
     '<Tutorial>'
     '<Click item_name="chest" item_state="normal" lang_id="cabin_chest" arrow="main/tutor_arrow_hide" '
@@ -650,31 +678,35 @@ CLOSE_MARGINS = (-82, 0)
 BOARD_OFFSET = 2 * CLOSE_MARGINS[0]
 BOARD_BUTTONS = [
     # (button, picture prefix, normal suffix, screen rectangle, colour)
+    # Clear of the hidden-object list's places, which run from x 245 to 790 above y 745; the minigame's
+    # two buttons stand above the chest, wide enough for their captions in every language.
     ("journal", "int/book/", "in", (10, 728, 60, 36), (60, 120, 200)),
-    ("menu", "int/menu/", "in", (80, 728, 90, 36), (200, 60, 160)),
-    ("map", "int/map/", "in", (180, 728, 60, 36), (60, 180, 80)),
-    ("restart", "int/restart/", "in", (600, 728, 90, 36), (220, 120, 40)),
-    ("skip", "int/skip/", "button", (720, 728, 90, 36), (40, 170, 170)),
+    ("menu", "int/menu/", "in", (76, 728, 150, 36), (90, 30, 80)),
+    ("map", "int/map/", "in", (846, 728, 60, 36), (60, 180, 80)),
+    ("restart", "int/restart/", "in", (846, 644, 170, 36), (90, 45, 10)),
+    ("skip", "int/skip/", "button", (846, 596, 170, 36), (20, 60, 60)),
     ("chest", "int/chest/", "in", (950, 700, 64, 64), (170, 120, 40)),
 ]
-BOARD_HINT = ((250, 700, 40, 64), (230, 220, 120))
+BOARD_HINT = ((796, 700, 40, 64), (230, 220, 120))
 # The bottle's parts, so that its filling can be seen: the full liquid under the empty glass, which the
 # bottle draws down to the fill's level; the surface a strip the bottle moves to that level; the mask
 # and the glow of a charged bottle rims with the liquid's window cut out. (part, screen rectangle,
 # colour, the window in the picture or None).
 HINT_WINDOW = (4, 6, 32, 52)
-HINT_PARTS = [("hint_ac", (254, 706, 32, 52), (60, 140, 220), None),
-              ("hint_empty", (254, 706, 32, 52), (200, 200, 210), None),
-              ("surface", (254, 706, 32, 4), (250, 250, 250), None),
+_HX, _HY = BOARD_HINT[0][:2]
+HINT_PARTS = [("hint_ac", (_HX + 4, _HY + 6, 32, 52), (60, 140, 220), None),
+              ("hint_empty", (_HX + 4, _HY + 6, 32, 52), (200, 200, 210), None),
+              ("surface", (_HX + 4, _HY + 6, 32, 4), (250, 250, 250), None),
               ("maska", BOARD_HINT[0], (255, 255, 170), HINT_WINDOW),
               ("glow", BOARD_HINT[0], (250, 120, 40), HINT_WINDOW)]
 BOARD_IMAGES = [
     ("int/back", (0, 764, 1024, 4), (30, 24, 20)),
-    ("int/skip/back", (714, 724, 102, 44), (20, 60, 60)),
-    ("int/skip/bar", (720, 720, 90, 3), (250, 250, 120)),
-    ("int/minigame_back", (300, 600, 424, 116), (200, 190, 170)),
-    ("int/items/paper_back", (320, 610, 384, 96), (240, 230, 200)),
-    ("int/items/frame", (310, 604, 404, 4), (120, 90, 60)),
+    ("int/skip/back", (840, 592, 182, 44), (10, 40, 40)),
+    ("int/skip/bar", (846, 588, 170, 3), (250, 250, 120)),
+    # The instruction's panel and the list's paper under the list's eight places, below the fields.
+    ("int/minigame_back", (230, 664, 576, 104), (70, 56, 40)),
+    ("int/items/paper_back", (240, 676, 556, 76), (40, 30, 24)),
+    ("int/items/frame", (240, 670, 556, 4), (150, 110, 60)),
     ("int/chest/glow", (950, 700, 64, 64), (250, 210, 90)),
     ("int/svaya", (944, 694, 76, 4), (90, 70, 50)),
 ]
@@ -710,8 +742,17 @@ def pool_layout():
             "cell": {"rect": [cx, cy, cw, ch], "colour": list(cell)}, "points": points}
 
 
-def lighter(rgb):
-    return tuple(min(255, c + 50) for c in rgb)
+def lighter(rgb, by=50):
+    return tuple(min(255, c + by) for c in rgb)
+
+
+# A board button's over and pressed pictures: a step lighter each, kept dark enough for the white
+# caption over them.
+BOARD_STEP = 30
+
+
+def board_over(rgb):
+    return lighter(rgb, BOARD_STEP)
 
 
 def board_rows():
@@ -720,8 +761,8 @@ def board_rows():
     moved = lambda r: (r[0] - BOARD_OFFSET, r[1], r[2], r[3])  # noqa: E731
     rows = []
     for _, prefix, normal, rect, colour in BOARD_BUTTONS:
-        rows += [(prefix + normal, moved(rect), colour), (prefix + "ac", moved(rect), lighter(colour)),
-                 (prefix + "pr", moved(rect), lighter(lighter(colour)))]
+        rows += [(prefix + normal, moved(rect), colour), (prefix + "ac", moved(rect), board_over(colour)),
+                 (prefix + "pr", moved(rect), board_over(board_over(colour)))]
     map_rect = next(r for b, _, _, r, _ in BOARD_BUTTONS if b == "map")
     rows += [(name, moved(map_rect), colour) for name, colour in BOARD_MAP_FRAMES]
     rect, colour = BOARD_HINT
@@ -748,7 +789,7 @@ def banner_layout():
 
 def board_layout():
     """Where the board's buttons and pictures show on the screen, for the playthrough."""
-    buttons = {b: {"rect": list(r), "colour": list(c), "over": list(lighter(c)), "layer": prefix + normal}
+    buttons = {b: {"rect": list(r), "colour": list(c), "over": list(board_over(c)), "layer": prefix + normal}
                for b, prefix, normal, r, c in BOARD_BUTTONS}
     buttons["hint"] = {"rect": list(BOARD_HINT[0]), "colour": list(BOARD_HINT[1]), "layer": "int/hint/back"}
     # The fill picture is drawn 2 px above its picture place; the rim is the mask's, or the glow's once
@@ -757,7 +798,8 @@ def board_layout():
     parts = {n: {"rect": list(r), "colour": list(c)} for n, r, c, _ in HINT_PARTS}
     x, y, w, h = BOARD_HINT[0]
     wx, wy, ww, wh = HINT_WINDOW
-    panel = PANEL_BACK[0][0]
+    px, _, pw, _ = PANEL_BACK[0]
+    panel = px if x < px < x + w else LOGICAL_SIZE[0]
     bottle = {"liquid": [x + wx, y + wy, min(ww, panel - 4 - x - wx), wh], "fill_top": y + wy - 2, "full": parts["hint_ac"]["colour"],
               "empty": parts["hint_empty"]["colour"], "surface": parts["surface"]["colour"],
               "rim": {"rect": [x + 1, y + 1, min(w - 2, panel - 4 - x), wy - 2], "colour": parts["maska"]["colour"],
@@ -876,6 +918,16 @@ def totem_layout():
             "points": {"drop": [380, 640], "artefact": [x + w // 2, y + h // 2], "close": [cx + cw // 2, cy + ch // 2]}}
 
 
+def journal_first_lines(fonts, record):
+    """The widths of the first lines of a record's first two pages as the journal writes them (its
+    font, wrapped at the text layer's width): what the first spread shows of that record."""
+    font = look.Font(os.path.join(fonts, JOURNAL_FONT + ".fnt"))
+    _, first, further = JOURNAL_RECORDS[record]
+    width = JOURNAL_PICTURE_TEXT[2]
+    return {"left": font.width(font.lines(first, width)[0]), "right": font.width(font.lines(further[0], width)[0]),
+            "top": JOURNAL_PICTURE_TEXT[1]}
+
+
 def window_sets_docs_rows():
     return [
         "| journal pictures | gui/journal_final drawn for real instead of placeholders: the back filling the screen "
@@ -963,7 +1015,7 @@ def closeup_screens():
     }
 
 
-# ---- the desk close-up: a clock that stands still until the player winds it with a click, then
+# [SECTION] The desk close-up: a clock that stands still until the player winds it with a click, then
 # loops; the ticking wakes the cat, which then idles and now and then waves; a swinging pendulum
 # whose swing ends with a chime, dust over the desk's back and a note written on a card. Frames
 # are listed last first, as a layered picture holds them (the engine takes them in set order, which
@@ -1092,11 +1144,12 @@ CABIN_LAYERS += desk_layer_rows()
 # The tutorial's further arrows (over the key in its close-up and over the door) and the centres of its
 # three boxes, clear of what each step asks the player to click.
 TUTORIAL_LAYERS = [
-    ("main/tutor_arrow_key_hide", (498, 330, 24, 24), (255, 0, 255), "main", "hide"),
-    ("main/tutor_arrow_door_hide", (768, 150, 24, 24), (255, 0, 255), "main", "hide"),
-    ("main/tutor_box_chest_hide", (300, 330, 16, 16), (255, 0, 255), "main", "hide"),
-    ("main/tutor_box_key_hide", (512, 220, 16, 16), (255, 0, 255), "main", "hide"),
-    ("main/tutor_box_door_hide", (520, 300, 16, 16), (255, 0, 255), "main", "hide"),
+    ("main/tutor_arrow_key_hide", (498, 330, 24, 24), ARROW_COLOUR, "main", "hide"),
+    ("main/tutor_arrow_door_hide", (768, 150, 24, 24), ARROW_COLOUR, "main", "hide"),
+    # The key's box stands left of the close-up's close button, the door's left of the door.
+    ("main/tutor_box_chest_hide", (300, 330, 16, 16), MARKER_COLOUR, "main", "hide"),
+    ("main/tutor_box_key_hide", (430, 250, 16, 16), MARKER_COLOUR, "main", "hide"),
+    ("main/tutor_box_door_hide", (470, 300, 16, 16), MARKER_COLOUR, "main", "hide"),
 ]
 CABIN_LAYERS += TUTORIAL_LAYERS
 CABIN_ITEMS.update(desk_items())
@@ -1127,7 +1180,7 @@ def cabin_scene_xml():
 def cabin_layout():
     """What the scene loader must read from the start scene."""
     used = {l[0] for _, _, states in CABIN_ITEMS.values() for s in states for l in s[3]} | desk_claims()
-    actions = ["OnEnter", "common_creak", *desk_end_groups()] + [g for _, _, states in CABIN_ITEMS.values() for s in states
+    actions = ["OnEnter", "chest_rattle", "common_creak", *desk_end_groups()] + [g for _, _, states in CABIN_ITEMS.values() for s in states
                              for g in ([s[4]] if s[4] else []) + [u[2] for u in s[5]]]
     points, rects = story.item_marks({n: (r, c) for n, r, c, _, _ in CABIN_LAYERS}, {
         # Only pictures show their colour: a flip-book, an effect or a text draws something else.
@@ -1136,7 +1189,9 @@ def cabin_layout():
                      key=lambda sl: sl[0] != start) for name, (start, _, states) in CABIN_ITEMS.items()})
     return {
         "points": points, "rects": rects,
+        "background": list(next(c for n, _, c, _, _ in CABIN_LAYERS if n == "main/bg")),
         "picture_set": CABIN,
+        "outlines": outlines([(n, r, c) for n, r, c, _, _ in CABIN_LAYERS]),
         "layers": [{"name": n, "rect": list(r), "z": i * 100, "field": f, "flags": flags, "used": n in used}
                    for i, (n, r, _, f, flags) in enumerate(CABIN_LAYERS)],
         "items": {name: {"start": start, "field": field, "states": {
@@ -1169,6 +1224,7 @@ GLYPHS = {
 }
 
 
+# [SECTION] Writers: pictures, the mesh scene, dialog effects, particles, sounds
 # The mesh corner: a scene of two cards of one library, each with a flat picture; card
 # A travels in z from -0.5 to -1.5 over 4 s through card B at -1, so A lies over B until 2 s and
 # under it after. Rectangles are in the scene's own space; the board puts the scene at MESH_ORIGIN.
@@ -1259,6 +1315,68 @@ def write_test_card(path, colours=TEST_CARD_COLOURS):
     return rects, points
 
 
+# The things of the scenes drawn as pictures of what they are, by their layer's leaf name: the kind of
+# drawing (draw.thing) each gets. Every other layer (backs, the sea, markers) is flat.
+THINGS = {"door": "door", "door_open": "door", "chest": "chest", "totem_chest": "chest", "box": "box", "lid": "lid",
+          "lid_open": "lid", "shelf": "shelf", "table": "table", "floor": "floor", "rail": "rail", "key": "key",
+          "lamp": "lamp", "lamp_light_light_light": "lamp", "lamp_fly": "lamp", "ladder": "ladder",
+          "ladder_hung": "ladder", "coin": "coin", "lens": "lens", "totem_sun": "sun", "amulet": "amulet",
+          "artefact": "artefact", "idol": "idol", "crab": "crab", "keeper": "keeper", "shell": "shell",
+          "shell_turned": "shell", "feather": "feather", "rope1": "rope", "rope2": "rope", "path": "path",
+          "bottle": "bottle", "telescope": "telescope", "totem": "totem", "hook": "box", "drawer": "box",
+          "letter": "box", "inkpot": "bottle", "jar": "bottle"}
+
+
+# Pictures the pool shows fitted into its cells, where the playthrough looks at their middles: outlined
+# only, without details; the pool's own pictures of the carried artefact and amulet, which the pool
+# shows to their edges, stay flat.
+POOL_PICTURES = {"chest_closeup/key"}
+
+
+def thing_kind(name, folder=""):
+    kind = THINGS.get(name.rsplit("/", 1)[-1]) if "/" in name and not name.startswith("inventory/") else None
+    if kind and (name in POOL_PICTURES or folder.replace(os.sep, "/").endswith(story.HOG_SCENE)):
+        return "plain"
+    return kind
+
+
+# Interface pieces drawn as a fill within a border of 2 px, so that a button reads as a button: the
+# buttons' pictures and the backs of the windows of these sets. (The main menu's pressed rim and the
+# hint bottle's parts are looked at to their edges, so they stay flat.)
+BORDERED_SETS = ("gui/interface_final", "gui/dialog_yes_no_final", "gui/tutorial", "gui/map_final",
+                 "gui/journal_final", "gui/progress_final", "gui/qstdialog")
+BORDER_WIDTH = 2
+
+
+def bordered(folder, name):
+    leaf = name.rsplit("/", 1)[-1]
+    if not folder.replace(os.sep, "/").endswith(BORDERED_SETS) or name.startswith("int/hint/"):
+        return False
+    return leaf in ("in", "ac", "pr", "button", "back", "_back") or leaf.startswith("changemode_")
+
+
+def layer_pixels(name, w, h, colour, folder=""):
+    """A layer's picture from its colour: a tutorial arrow is drawn as an arrow of that colour, a thing
+    as a picture of itself with an outline, an interface piece with a border, anything else is flat."""
+    if bordered(folder, name) and min(w, h) > 4 * BORDER_WIDTH:
+        return draw.panel(w, h, colour, draw.outline_colour(colour), width=BORDER_WIDTH)
+    if name.rsplit("/", 1)[-1].startswith("tutor_arrow"):
+        return draw.arrow_down(w, h, colour)
+    if thing_kind(name, folder):
+        return draw.thing(thing_kind(name, folder), w, h, colour)
+    return flat(w, h, colour)
+
+
+def outlines(layers):
+    """Where each drawn thing shows its outline: a strip of its left edge (the outer 2 px, from a quarter
+    to three quarters down), in the outline's colour. layers: (name, rect, colour) rows."""
+    out = {}
+    for name, (x, y, w, h), colour in layers:
+        if thing_kind(name) and not isinstance(colour, bytes):
+            out[name] = {"rect": [x, y + h // 4, draw.OUTLINE_WIDTH, h // 2], "colour": list(draw.outline_colour(colour))}
+    return out
+
+
 def write_layer_folder(folder, layers):
     """A picture set as a folder: layers.xml and one PNG per layer, groups as subfolders."""
     lines = ["<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "<Layers>"]
@@ -1267,17 +1385,18 @@ def write_layer_folder(folder, layers):
         os.makedirs(os.path.dirname(target), exist_ok=True)
         with open(target, "wb") as f:
             # A colour, or the picture's own RGBA pixels.
-            f.write(png(w, h, content if isinstance(content, bytes) else flat(w, h, content)))
+            f.write(png(w, h, content if isinstance(content, bytes) else layer_pixels(name, w, h, content, folder)))
         lines.append(f"  <Layer name=\"{name}\" x=\"{x}\" y=\"{y}\" width=\"{w}\" height=\"{h}\" "
                      f"opacity=\"255\" ind=\"{index}\"/>")
     lines.append("</Layers>")
     write_text(os.path.join(folder, "layers.xml"), "\n".join(lines) + "\n")
 
 
-def write_png(path, w, h, rgb):
+def write_png(path, w, h, content):
+    """A picture file of a flat colour, or of its own RGBA pixels."""
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "wb") as f:
-        f.write(png(w, h, flat(w, h, rgb)))
+        f.write(png(w, h, content if isinstance(content, bytes) else flat(w, h, content)))
 
 
 def write_text(path, text):
@@ -1459,6 +1578,174 @@ def write_sound_demo(stage, cvsoundgen):
     }
 
 
+# [SECTION] What the player sees: the table the look checks (look.py) read with the tree
+
+WHITE = (255, 255, 255)
+# The list's colour for a find named in the scene ("in"), as the game draws it.
+LIST_IN_COLOUR = (57, 160, 255)
+# The list's eight places: the game writes place j centred at (300 + 145 (j % 4), 685 + 35 (j / 4)), and
+# "everything found" centred on (518, 719).
+LIST_PLACES = [(300 + 145 * (j % 4), 685 + 35 * (j // 4)) for j in range(8)]
+LIST_DONE = (518, 719)
+# A name of the 21 characters the name question takes.
+LONGEST_NAME = "Wilhelmina Rosenkranz"
+# The fonts of the game's font slots the texts below are drawn in.
+BUTTON_FONT = "Garamond26B"
+LIST_FONT = "Franklin18"
+MESSAGE_FONT = "Arial16"
+NOTICE_FONT = "Arial24"
+JOURNAL_FONT = "Cambria18BI"
+JOURNAL_INK = (83, 44, 51)
+
+
+def _set(path):
+    return path[len("data.dat/"):] if path.startswith("data.dat/") else path
+
+
+def _states(folder, *names):
+    return [("picture", "data.dat/" + _set(folder), n) for n in names]
+
+
+def look_texts():
+    """Every text the demo shows: its ids, font, colours, the pictures it is drawn over and what it must
+    fit (a layer's width, or a width; with "lines", the lines of its box)."""
+    interface = INTERFACE
+    texts = [
+        {"name": "tutorial text", "ids": [f"Tutorial/{k}" for k in ("cabin_chest", "cabin_key", "cabin_door",
+                                                                    "beach_artefact")],
+         "font": BUTTON_FONT, "colours": [WHITE], "over": _states(TUTORIAL_BOX, "_back"),
+         "fit": (TUTORIAL_BOX, "text"), "lines": 2},
+        {"name": "tutorial skip label", "ids": ["Tutorial/SkipTutorial"], "font": BUTTON_FONT, "colours": [WHITE],
+         "over": _states(TUTORIAL_BOX, "_back"), "fit": (TUTORIAL_BOX, "skip_rect")},
+        {"name": "tutorial question", "ids": ["Tutorial/start"], "colours": [WHITE],
+         "over": _states(TUTORIAL_QUESTION, "back")},
+        {"name": "tutorial question buttons", "ids": ["Interface/yes", "Interface/no"], "font": BUTTON_FONT,
+         "colours": [WHITE], "over": _states(TUTORIAL_QUESTION, *(f"{b}/changemode_{k}" for b in ("yes", "no")
+                                                                  for k in ("in", "ac", "pr"))),
+         "fit": (TUTORIAL_QUESTION, "yes/changemode_in")},
+        {"name": "question", "ids": ["Interface/GameComplete", "Interface/ExitCaption", "Interface/CreatePlayer"],
+         "colours": [WHITE], "over": _states(QUESTION_DIALOG, "back")},
+        {"name": "question buttons", "ids": ["Interface/yes", "Interface/no", "Interface/ok"], "font": BUTTON_FONT,
+         "colours": [WHITE], "over": _states(QUESTION_DIALOG, *(f"{b}/changemode_{k}" for b in ("yes", "no")
+                                                                for k in ("in", "ac", "pr"))),
+         "fit": (QUESTION_DIALOG, "yes/changemode_in")},
+        {"name": "typed name", "ids": [], "colours": [WHITE], "over": _states(QUESTION_DIALOG, "profile_text")},
+        {"name": "main menu buttons", "ids": ["Interface/MainMenuPlay", "Interface/MainMenuBonus",
+                                              "Interface/MainMenuExit"], "font": BUTTON_FONT, "colours": [WHITE],
+         "over": _states(MAIN_MENU, *(f"{b}_{k}" for b, _ in MENU_BUTTONS for k in ("in", "ac", "pr"))),
+         "fit": (MAIN_MENU, "play_ac")},
+        {"name": "list", "ids": [f"Hog/{k}" for k in story.hog_texts()], "colours": [WHITE, LIST_IN_COLOUR],
+         "over": _states(interface, "int/items/paper_back")},
+        {"name": "minigame instruction", "ids": [f"PermanentTutor/{k}" for k in story.TEXTS["PermanentTutor"]],
+         "font": MESSAGE_FONT, "colours": [WHITE], "over": _states(interface, "int/items/paper_back"),
+         "fit": (interface, "int/items/paper_back"), "margin": 40, "lines": 3},
+        {"name": "map legend", "ids": ["Interface/gear_legend", "Interface/hog_legend"], "font": LIST_FONT,
+         "colours": [WHITE], "over": _states("data.dat/gui/map_final", "back"), "fit": ("data.dat/gui/map_final", "text1")},
+        {"name": "map notice", "ids": ["Interface/unload_data"], "font": NOTICE_FONT, "colours": [WHITE],
+         "over": _states("data.dat/gui/map_final", "back"), "fit": ("data.dat/gui/map_final", "back")},
+        {"name": "journal", "ids": [f"book_new/{k}" for k in sorted(story.TEXTS["book_new"])], "colours": [JOURNAL_INK],
+         "over": _states(JOURNAL, "_back")},
+        {"name": "talk", "ids": [f"Dialog/{k}" for k in sorted(story.TEXTS["Dialog"])], "colours": [WHITE],
+         "over": _states(DIALOGUE, "back")},
+        {"name": "subtitles", "ids": [f"Subtitles/{k}" for k in story.TEXTS["Subtitles"]], "font": NOTICE_FONT,
+         "colours": [story.SUBTITLE_COLOUR], "fit": story.SUBTITLE_BOX[2], "lines": 2,
+         "over": [("colour", story.decoded(c)) for c in story.VIDEO_COLOURS]},
+        # Half-bright until the pointer is on it.
+        {"name": "video skip caption", "ids": ["Interface/FieldSkip"], "font": BUTTON_FONT, "colours": [WHITE],
+         "alpha": 0.5, "over": [("colour", story.decoded(c)) for c in story.VIDEO_COLOURS]},
+        {"name": "message bubbles", "ids": [f"MsgBubble/{k}" for k in sorted(story.TEXTS["MsgBubble"])],
+         "font": NOTICE_FONT, "colours": [WHITE], "fit": LOGICAL_SIZE[0] - 2 * BANNER_MARGIN,
+         "over": [("shaded", f"data.dat/scenes/{n}", "main/bg", BANNER_SHADE) for n in story.STORY_SCENES]},
+    ]
+    for button, prefix, normal, _, _ in BOARD_BUTTONS:
+        caption = {"menu": "IngameMenu", "restart": "RestartButton", "skip": "SkipButton"}.get(button)
+        if caption:
+            texts.append({"name": f"board {button} caption", "ids": [f"Interface/{caption}"], "font": BUTTON_FONT,
+                          "colours": [WHITE], "over": _states(interface, *(prefix + k for k in (normal, "ac", "pr"))),
+                          "fit": (interface, prefix + normal)})
+    return texts
+
+
+def list_boxes(tree):
+    """The boxes of the list's eight places and of its "everything found", each as wide as the widest
+    text the list can put there in any language."""
+    font = tree["font"](LIST_FONT)
+    if font is None:
+        return {}
+    widest, done = 0, 0
+    for texts in tree["languages"].values():
+        for tag, items in story.HOG_FINDS:
+            name = texts.get(("Hog", f"{story.HOG_SCENE}_{story.HOG_LIST}_{tag}"), "")
+            widest = max(widest, font.width(f"{len(items)} x {name}" if len(items) > 1 else name))
+        done = max(done, font.width(texts.get(("Hog", f"{story.HOG_SCENE}_{story.HOG_LIST}"), "")))
+    h = font.line_height
+    boxes = {f"place {j}": (x - widest // 2, y, widest, h) for j, (x, y) in enumerate(LIST_PLACES)}
+    boxes["everything found"] = (LIST_DONE[0] - done // 2, LIST_DONE[1] - h // 2, done, h)
+    return boxes
+
+
+def _board_rect(sets, layer):
+    rect = sets.rect(INTERFACE, layer)
+    return None if rect is None else (rect[0] + BOARD_OFFSET, rect[1], rect[2], rect[3])
+
+
+def look_board_buttons(sets):
+    out = {b: _board_rect(sets, prefix + normal) for b, prefix, normal, _, _ in BOARD_BUTTONS}
+    out["hint"] = _board_rect(sets, "int/hint/back")
+    return {b: r for b, r in out.items() if r is not None}
+
+
+def look_tutorial_steps(sets):
+    """Each cabin tutorial step's box (the back centred on its centre marker's corner) and, for a step
+    into a close-up, that close-up's close button."""
+    back = sets.rect(TUTORIAL_BOX, "_back")
+    out = []
+    for step, marker in TUTORIAL_CENTRES.items():
+        corner = sets.rect(CABIN, marker)
+        if back is None or corner is None:
+            continue
+        box = (corner[0] - back[2] // 2, corner[1] - back[3] // 2, back[2], back[3])
+        field = CABIN_ITEMS[step][1]
+        field_back = sets.rect(CABIN, f"{field}/back") if field != "main" else None
+        out.append({"name": step, "box": box, "close": tuple(close_button_rect(field_back)) if field_back else None})
+    return out
+
+
+def look_instruction_panels(sets):
+    panel = _board_rect(sets, "int/minigame_back")
+    out = [("the telescope", panel, sets.rect("data.dat/scenes/" + story.VIEWING_PLATFORM["name"], "telescope_mg/back")),
+           ("the cabin's puzzle", panel, sets.rect(CABIN, "puzzle/back"))]
+    return out
+
+
+def look_frame(sets):
+    def frame_of(back):
+        frame = sets.rect(INTERFACE, "closeup_frame/frame")
+        w, h = (frame[2], frame[3]) if frame else FRAME_SIZE
+        return (back[0] - FRAME_OFFSET[0], back[1] - FRAME_OFFSET[1], w, h)
+    return frame_of
+
+
+def look_table(sets=None):
+    """The look checks' table; functions take the tree's layer rectangles."""
+    return {
+        "texts": look_texts(),
+        "samples": [{"name": "the name question's field", "text": LONGEST_NAME, "font": BUTTON_FONT,
+                     "fit": (QUESTION_DIALOG, "profile_text")}],
+        "closeups": [{"set": CABIN, "back": f"{field}/back", "frame_of": None}
+                     for field, _, kind in CABIN_FIELDS if kind == "closeup" and FIELD_EXTRAS.get(field, ("",))[0] == ""],
+        "board": {"paper": lambda s: _board_rect(s, "int/items/paper_back"), "buttons": look_board_buttons},
+        "list_slots": list_boxes,
+        "tutorial_steps": look_tutorial_steps,
+        "instruction_panels": look_instruction_panels,
+        "frame": look_frame,
+        "cursors": [{"path": f"data.dat/images/cursor_{n}", "size": [CURSOR_SIZE, CURSOR_SIZE],
+                     "hot_spot": [CURSOR_SIZE // 2, CURSOR_SIZE // 2], "kind": "centre" if n == "magn" else "tip"}
+                    for n in CURSOR_PICTURES],
+    }
+
+
+# [SECTION] Building the stage
 def build(stage, tools):
     """Every asset below stage (a copy of Contents/Resources); returns the layout."""
     tool = lambda name: os.path.join(tools, name)  # noqa: E731
@@ -1470,7 +1757,7 @@ def build(stage, tools):
 
     video = os.path.join(stage, "data.dat", "video", "01_Intro.ogv")
     os.makedirs(os.path.dirname(video))
-    run(tool("cvtheoraenc"), [video, "--size", "682x384", "--frames", "50", "--fps", "25/1", "--pattern", "seconds",
+    run(tool("cvtheoraenc"), [video, "--size", "682x384", "--frames", "50", "--fps", "25/1", "--pattern", story.VIDEO_PATTERN,
                               "--quality", "32"], "data.dat/video/01_Intro.ogv")
 
     write_sound(stage, tool("cvsoundgen"), "data.dat/sound/buttonPress.ogg", ["--chord", "660,990", "--seconds", "0.15"])
@@ -1520,64 +1807,70 @@ def build(stage, tools):
             "question_dialog": question_dialog_screen(stage),
             **tutorial,
             **closeup_screens(),
-            # The chapter map over the scene, opened by the board's map button.
-            "map": story.map_layout(),
+            # The chapter map over the scene, opened by the board's map button; its notice's width in its
+            # font, so that a picture tells the text by its length.
+            "map": dict(story.map_layout(), notice_width=look.Font(os.path.join(fonts, NOTICE_FONT + ".fnt")).width(
+                story.TEXTS["Interface"]["unload_data"])),
             # The journal and the progress totem, opened by the board's journal and chest buttons.
-            "journal": journal_layout(),
+            "journal": dict(journal_layout(), record_1=journal_first_lines(fonts, 1)),
             "totem": totem_layout(),
         },
         "story": story_layout,
+        # The videos' colours a second, as the game shows them.
+        "video_colours": [list(story.decoded(c)) for c in story.VIDEO_COLOURS],
         "media": media_layout,
         "game_shell": write_game_shell(stage),
         "board": board_layout(),
         "pool": pool_layout(),
-        "scenes": {"cabin_2048": cabin_layout(), **story_scenes},
+        "scenes": {"cabin_2048": cabin_layout(),
+                   **{n: dict(l, outlines=outlines(next(s["layers"] for s in story.SCENES if s["name"] == n)))
+                      for n, l in story_scenes.items()}},
     }
 
 
-# ---- the game's own cursor and the player who uses it
+# [SECTION] The game's own cursor and the player who uses it
 
-# The seven cursor pictures (field order of the game's cursor), 64 x 64, each of four quadrants of
-# colours of its own, so that a screenshot tells the picture and its half-size scaling apart.
+# The seven cursor pictures (field order of the game's cursor). The game draws a cursor at half size
+# moved by (-50, -50), so a 200 x 200 picture has its hot spot at its centre: the arrows' tip, the
+# magnifier's lens. Each arrow has its own fill colour; "body" is a rectangle of the picture inside
+# the arrow's fill.
+CURSOR_SIZE = 200
+CURSOR_ARROWS = {"arrow": (245, 245, 240), "ac1": (250, 210, 90), "ac2": (250, 170, 60), "door": (120, 220, 120),
+                 "item": (120, 190, 250), "red": (230, 60, 50)}
 CURSOR_PICTURES = ["arrow", "ac1", "ac2", "door", "item", "magn", "red"]
-CURSOR_SIZE = 64
+CURSOR_BODY = (102, 122, 14, 24)
+CURSOR_MAGNIFIER = {"glass": (170, 210, 230), "rim": (60, 50, 40), "handle": (120, 80, 40)}
 
 
-def cursor_quadrants(i):
-    """Top-left, top-right, bottom-left, bottom-right colours of picture i."""
-    return [((60 * i + 40 + 90 * q) % 256, (110 + 70 * q + 30 * i) % 256, (200 - 50 * q + 20 * i) % 256)
-            for q in range(4)]
-
-
-def cursor_pixels(quadrants):
-    half = CURSOR_SIZE // 2
-    out = bytearray()
-    for y in range(CURSOR_SIZE):
-        for x in range(CURSOR_SIZE):
-            out += bytes([*quadrants[(y >= half) * 2 + (x >= half)], 255])
-    return bytes(out)
+def cursor_pixels(name):
+    if name == "magn":
+        return draw.cursor_magnifier(CURSOR_SIZE, **CURSOR_MAGNIFIER)
+    return draw.cursor_arrow(CURSOR_SIZE, CURSOR_ARROWS[name])
 
 
 def write_game_shell(stage):
-    """The cursor pictures (in place of any placeholder); returns their layout: each picture's
-    quadrant colours, and how the game draws them (half size, 50 logical pixels up-left of the
-    pointer)."""
+    """The cursor pictures (in place of any placeholder); returns their layout: each picture's size,
+    hot spot and the arrows' fill, and how the game draws them (half size, 50 logical pixels up-left
+    of the pointer)."""
     pictures = {}
-    for i, name in enumerate(CURSOR_PICTURES):
+    for name in CURSOR_PICTURES:
         path = os.path.join(stage, "data.dat", "images", f"cursor_{name}.png")
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "wb") as f:
-            f.write(png(CURSOR_SIZE, CURSOR_SIZE, cursor_pixels(cursor_quadrants(i))))
+            f.write(png(CURSOR_SIZE, CURSOR_SIZE, cursor_pixels(name)))
         pictures[name] = {"path": f"data.dat/images/cursor_{name}", "size": [CURSOR_SIZE, CURSOR_SIZE],
-                          "quadrants": [list(c) for c in cursor_quadrants(i)]}
+                          "hot_spot": [CURSOR_SIZE // 2, CURSOR_SIZE // 2], "kind": "centre" if name == "magn" else "tip"}
+        if name in CURSOR_ARROWS:
+            pictures[name]["body"] = {"rect": list(CURSOR_BODY), "colour": list(CURSOR_ARROWS[name])}
     return {"cursor": {"pictures": pictures, "scale": 0.5, "offset": [-50, -50]}}
 
 
 def game_shell_docs_rows():
     return [
         "| cursor pictures | " + ", ".join(f"images/cursor_{n}" for n in CURSOR_PICTURES) +
-        f" ({CURSOR_SIZE} x {CURSOR_SIZE}, four flat quadrants of colours of their own, in layout.json "
-        "`game_shell/cursor`) | the generator |",
+        f" ({CURSOR_SIZE} x {CURSOR_SIZE}, drawn arrows of their own colours with the tip at the centre and a "
+        "magnifier whose lens is centred, since the game draws a cursor at half size 50 px up-left of the "
+        "pointer; in layout.json `game_shell/cursor`) | the generator |",
         "| player with the game's cursor | demo/profiles/custom_cursor.xml: the six players, the current one "
         "with \"CustomCursor\" = \"1\" (not installed) | the generator |",
     ]
@@ -1592,46 +1885,50 @@ def write_cursor_sample(demo):
     write_text(os.path.join(demo, "profiles", "custom_cursor.xml"), profiles_xml(current, players))
 
 
-# ---- journal texts
+# [SECTION] Journal texts
 
-# The journal shows record r from the texts of key number r + 1 ("head%02d", "rec%02d", then
-# "rec%02d_1" ... while they exist); the journal action counts a record's pages from "rec%02d_%d" of
-# r itself. The story's records 1 to 6 and the totem's record 8 (artefact 0) get texts for both.
+# The journal's texts by the rule of the names table's journal row (NAMES). (record: heading, first
+# page, further pages)
 JOURNAL_RECORDS = {
-    1: ("The cabin", "Grandfather's chest held a key."),
-    2: ("The beach", "Something old was buried in the sand."),
-    3: ("The pier", "Lights over the water at night."),
-    4: ("The keeper", "He knew the path through the jungle."),
-    5: ("The ladder", "It was long enough at last."),
-    6: ("The idol", "The journey's end."),
-    8: ("The sun tablet", "The totem took the sun artefact and gave back an amulet."),
+    1: ("The cabin", "The key was in grandfather's chest.", ["It fits the cabin door."]),
+    2: ("The beach", "Something old was buried in the sand.", ["An artefact lay in the sand of the beach."]),
+    3: ("The pier", "Lights over the water at night.", ["A signal flashed from the hotel pier."]),
+    4: ("The keeper", "He knew the path through the jungle.", ["The keeper showed me the way."]),
+    5: ("The ladder", "It was long enough at last.", ["The ladder reached the hook."]),
+    6: ("The idol", "The journey's end.", ["The jungle idol. The journey ends here."]),
+    8: ("The sun tablet", "The totem took the sun artefact and gave back an amulet.", ["The sun tablet is lit."]),
 }
+# Counted only: the pages key r's texts give record r, shown as record r - 1's further pages when that
+# record exists.
+JOURNAL_COUNTED = {1: ["The key was in grandfather's chest.", "It fits the cabin door."],
+                   8: ["The sun tablet is lit."]}
 
 
 def journal_texts():
     texts = {}
-    for record, (heading, text) in JOURNAL_RECORDS.items():
-        texts[f"head{record + 1:02d}"] = heading
-        texts[f"rec{record + 1:02d}"] = text
-    # The totem's record has no journal action of the story; one page of its own for the count.
-    texts["rec08_1"] = "The sun tablet is lit."
+    for record, (heading, first, further) in JOURNAL_RECORDS.items():
+        key = record + 1
+        texts[f"head{key:02d}"] = heading
+        texts[f"rec{key:02d}"] = first
+        for n, page in enumerate(further, 1):
+            texts[f"rec{key:02d}_{n}"] = page
+    for key, pages in JOURNAL_COUNTED.items():
+        for n, page in enumerate(pages, 1):
+            texts.setdefault(f"rec{key:02d}_{n}", page)
     return texts
 
 
 def journal_docs():
     """The journal texts' row of the demo page."""
-    return ("| texts | book_new/" + ", ".join(sorted(journal_texts())) + ": the journal's headings and first pages "
-            "of the records " + ", ".join(str(r) for r in JOURNAL_RECORDS) + " (key number = record + 1), beside "
-            "the journal action's page texts | the generator |")
+    return ("| texts | book_new/" + ", ".join(sorted(journal_texts())) + ": the journal's texts of the records " +
+            ", ".join(str(r) for r in JOURNAL_RECORDS) + " by the rule of the names table's journal row | the generator |")
 
 
 def add_journal_texts():
-    book = story.TEXTS["book_new"]
-    for key, text in journal_texts().items():
-        book.setdefault(key, text)
+    story.TEXTS["book_new"].update(journal_texts())
 
 
-# ---- story tables and sample players
+# [SECTION] Story tables and sample players
 
 SCENES_MAP = story.SCENES_MAP
 PLACEHOLDER_PLAYER = "Player01234567890123456789"
@@ -1787,6 +2084,8 @@ SAMPLE_PLAYERS = {
         Pools={"1": '<Pool>\n    <PoolPlace item="pir_hotel_final:amulet" item_state="pool"/>\n'
                     '    <PoolPlace item="beach_right_side:artefact" item_state="pool"/>\n</Pool>\n'})}),
 }
+# Scene states the story walk restores by name.
+SAVED_SCENES = {"door_open": CHAPTER3_CABIN}
 
 
 def pier_talk_player():
@@ -1832,6 +2131,7 @@ def write_story_content(stage, demo):
         write_text(os.path.join(folder, name + ".xml"), profiles_xml(current, players))
 
 
+# [SECTION] Installing, the manifest and the authors' page
 def files_below(folder):
     out = []
     for base, dirs, names in os.walk(folder):
@@ -1898,16 +2198,30 @@ def docs_text():
         "\"not uniform\" for text) and named click points; tests take positions only from it.",
         "`demo/manifest.json` lists every file with where the engine finds it.",
         "",
+        "## Words used here",
+        "",
+        "- A *list* is a hidden-object list: the names of the things to find in a hidden-object scene, shown on",
+        "  the paper at the bottom of the screen (its scene file calls it `Romashka`).",
+        "- A *close-up* is a field that opens over its scene (the chest's inside, the box); a *minigame* is a",
+        "  close-up of the puzzle kind, with its own skip button.",
+        "- A *dialogue* is a talk with a character (the keeper at the pier): the character's text and the",
+        "  player's answers as lines to click.",
+        "- The *medallion scene* is the game's last scene (the jungle's idol), named by `MedalonScene` in",
+        "  res/game.xml.",
+        "- The *pool* is the inventory along the bottom edge, where taken items wait to be used.",
+        "",
+        "Scenes and close-ups marked *test-only* below are in the data for the tests and tools; no click of",
+        "the story leads to them.",
+        "",
         "## Names the game's code looks for",
         "",
-        "Paths are under \"data.dat/\" unless they begin with res/, data/ or logo/. \"By\" is the tracker",
-        "issue that fills the row.",
+        "Paths are under \"data.dat/\" unless they begin with res/, data/ or logo/.",
         "",
-        "| asset | names | by |",
-        "|---|---|---|",
+        "| asset | names |",
+        "|---|---|",
     ]
-    for asset, names, by in NAMES:
-        lines.append(f"| {asset} | {names} | {by} |")
+    for asset, names in NAMES:
+        lines.append(f"| {asset} | {names} |")
     lines += [
         "",
         "## In the demo now",
@@ -1917,7 +2231,7 @@ def docs_text():
         "| fonts | " + ", ".join(f"fonts/{n}" for n in FONT_NAMES) +
         " (BMFont XML with one page) | `cvfontgen ttf` from DejaVu: the number is the pixel size; Sans for "
         "Arial, MyriadPro and Franklin, Serif for Garamond and Cambria; B bold, I italic |",
-        "| intro video | video/01_Intro.ogv, 682 x 384, 2 s at 25 frames a second, one colour a second | `cvtheoraenc` |",
+        "| intro video | video/01_Intro.ogv, 682 x 384, 2 s at 25 frames a second, one dark colour a second | `cvtheoraenc` |",
         "| sound | sound/buttonPress.ogg | `cvsoundgen` |",
         "| music | " + ", ".join(f"{p[len('data.dat/'):]} ({hz} Hz)" for _, p, hz in MUSIC_TRACKS) +
         f", {MUSIC_SECONDS} s tones | `cvsoundgen` |",
@@ -1938,11 +2252,11 @@ def docs_text():
         "transparent 20 x 10 hole) | the generator |",
         f"| mesh scene | {MESH_SCENE[len('data.dat/'):]}.scn with {MESH_LIBRARY[len('data.dat/'):]}.lib and "
         "images/card_a.png, card_b.png: two flat cards, A moving in z through B over 4 s (A over B before "
-        "2 s, B over A after) (tracker 21) | `tools/demo/lwscene.py` |",
+        "2 s, B over A after) (test-only) | `tools/demo/lwscene.py` |",
         f"| scene | {CABIN[len('data.dat/'):]}.xml, the start scene, over the layer folder "
-        f"{CABIN[len('data.dat/'):]}: {', '.join(CABIN_ITEMS)} with their states, the close-up fields box, desk (framed, with the visible "
+        f"{CABIN[len('data.dat/'):]}: {', '.join(CABIN_ITEMS)} with their states, the close-up fields box, chest_closeup, and the test-only desk (framed, with the visible "
         "group ink; a still clock that a click winds into a loop of six frames and whose ticking wakes a cat that then "
-        "idles and waves, a ping-pong pendulum with an end group, dust after the desk's back, a note in the text font) and cupboard (frameless) | the generator |",
+        "idles and waves, a ping-pong pendulum with an end group, dust after the desk's back, a note in the text font), cupboard (frameless) and puzzle (a frameless minigame) | the generator |",
         f"| layer folder | {INTERFACE[len('data.dat/'):]}: closeup_frame/frame, {FRAME_SIZE[0]} x {FRAME_SIZE[1]} "
         f"open in the middle, drawn at a close-up's rectangle less ({FRAME_OFFSET[0]}, {FRAME_OFFSET[1]}); "
         "closeup_frame/close/in and ac, the close button inside the desk's top-right corner | the generator |",
@@ -1964,8 +2278,13 @@ def docs_text():
         *story.docs_sections(),
         "## Standing rules",
         "",
-        "- Whatever an issue builds that the game shows or plays joins the demo (generator and layout) and",
-        "  the playthrough (steps and checks) in the same change.",
+        "- Whatever the game learns to show or play joins the demo (generator and layout) and the",
+        "  playthrough (steps and checks) in the same change.",
+        "- Every text the demo shows is in `make_demo.look_texts()`, with the pictures it is drawn over and",
+        "  what it must fit; `tools/demo/look.py` checks them over the generated tree (contrast of 4.5 : 1 at",
+        "  least, widths measured with the game's font metrics in every language), the close-ups' backs",
+        "  inside their frames, the list's places on its paper and clear of the board's buttons, tutorial",
+        "  boxes clear of close buttons, no missing-texture magenta, and the cursors' hot spots.",
         "- Every new reader of outside data gets a target in the fuzz harness.",
         "- Every new module library joins the allowed order of the module-graph test.",
         "",

@@ -105,7 +105,8 @@ def docs_rows():
         "out around the screen's centre | `tools/demo/lwscene.py` |",
         f"| quest video | video/{VIDEO}, {VIDEO_SIZE[0]} x {VIDEO_SIZE[1]}, {VIDEO_FRAMES} frames at {VIDEO_FPS} a second "
         "| `cvtheoraenc` |",
-        f"| scene | scenes/{SCENE}.xml over its layer folder: the projector opens the close-up screen, whose item "
+        f"| scene | scenes/{SCENE}.xml (test-only) over its layer folder: the projector opens the close-up "
+        "screen, whose item "
         "film's state play holds the movie (end group film.play_OnMovieEnd), the video at "
         f"({VIDEO_AT[0]}, {VIDEO_AT[1]}) from screen/frame scaled {VIDEO_SCALE[0]:g} x {VIDEO_SCALE[1]:g} (end "
         "group film.play_OnVideoDone) and the random sounds " + ", ".join(RANDOM_SOUNDS) + " | the generator |",

@@ -7,6 +7,16 @@ in detail. check_tree(tree) is the content check over a generated (unpacked) tre
 write_bad_input(tree, out) makes the damaged variant of a tree that the loaders' tests read.
 """
 
+# Index of this file
+#   [SECTION] The story's names
+#   [SECTION] Texts
+#   [SECTION] Configuration
+#   [SECTION] Scenes
+#   [SECTION] Writing
+#   [SECTION] The authors' page
+#   [SECTION] The content check
+#   [SECTION] The bad-input variant
+
 import json
 import os
 import re
@@ -15,7 +25,7 @@ import xml.etree.ElementTree as ElementTree
 
 import media
 
-# ---- the story's names
+# [SECTION] The story's names
 
 START_SCENE = "cabin_2048"
 HOG_SCENE = "cabin_hog_03_final"
@@ -37,6 +47,12 @@ SCENES_MAP = [(1, 1, "cabin_2048"), (1, 2, "beach_right_side"), (2, 1, "viewing_
               (3, 1, "pir_hotel_final"), (4, 1, "jungle_03_fin")]
 STORY_SCENES = [START_SCENE, HOG_SCENE] + [n for _, _, n in SCENES_MAP[1:]]
 
+# The tutorial's arrows are drawn in this colour; hidden place markers take the other, neither of which
+# reads as a missing texture.
+ARROW_COLOUR = (250, 200, 60)
+MARKER_COLOUR = (120, 200, 90)
+
+
 def buttons(*prefixes):
     return [f"{p}{state}" for p in prefixes for state in ("in", "ac", "pr")]
 
@@ -50,11 +66,13 @@ MAP_LOCATIONS = {(1, 1): (200, 420), (1, 2): (460, 300), (1, 3): (700, 160),
                  (2, 1): (300, 250), (3, 1): (420, 330), (4, 1): (520, 260)}
 MAP_NO_GREY = {(1, 1)}
 MAP_COLOURS = {"in": (150, 120, 70), "ac": (200, 170, 110), "gr": (110, 110, 110)}
-MAP_FRAME = [("back", MAP_BACK, (225, 205, 160)), ("title", (362, 100, 300, 40), (160, 120, 80)),
+# A dark chart, so that the white notice and legend read on it.
+MAP_BACK_COLOUR = (50, 64, 58)
+MAP_FRAME = [("back", MAP_BACK, MAP_BACK_COLOUR), ("title", (362, 100, 300, 40), (160, 120, 80)),
              ("close/in", (862, 100, 30, 30), (170, 40, 40)), ("close/ac", (862, 100, 30, 30), (230, 90, 90)),
              ("close/pr", (862, 100, 30, 30), (120, 20, 20)), ("gear", (140, 600, 32, 32), (90, 90, 90)),
-             ("hog", (140, 640, 32, 32), (200, 60, 60)), ("text1", (182, 600, 220, 32), (225, 205, 160)),
-             ("text2", (182, 640, 220, 32), (225, 205, 160))]
+             ("hog", (140, 640, 32, 32), (200, 60, 60)), ("text1", (182, 600, 220, 32), MAP_BACK_COLOUR),
+             ("text2", (182, 640, 220, 32), MAP_BACK_COLOUR)]
 MAP_PATH_COLOUR = (120, 90, 50)
 
 
@@ -105,7 +123,8 @@ def map_layout():
     points["close"] = [cx + cw // 2, cy + chh // 2]
     bx, by, bw, bh = MAP_BACK
     points["notice"] = [bx + bw // 2, by + bh // 2]
-    return {"size": [1024, 768], "points": points, "rects": rects, "back": list(MAP_BACK), "fade_updates": 34}
+    return {"size": [1024, 768], "points": points, "rects": rects, "back": list(MAP_BACK),
+            "back_colour": list(MAP_BACK_COLOUR), "fade_updates": 34}
 
 
 def interface_layers():
@@ -183,10 +202,30 @@ SUBTITLES = {
     f"data.dat/video/{STORY_VIDEO}.txt": [("signal_1", 0.1, 0.9)],
 }
 SUBTITLE_COLOUR = (255, 240, 200)
+# The videos show one dark colour a second, as Y, Cb, Cr (cvtheoraenc's "dusk"), under light subtitles
+# and the white "Skip" caption.
+VIDEO_PATTERN = "dusk"
+VIDEO_COLOURS = [(30, 124, 145), (30, 112, 112), (30, 145, 124), (30, 112, 136), (30, 136, 140), (30, 136, 112)]
+
+
+def decoded(ycbcr):
+    """A video colour as the game's decoder turns it into RGB."""
+    y, cb, cr = ycbcr
+
+    def table(c, i):
+        return (c * i - (128 * c - 32768)) >> 16
+    clamp = lambda v: min(max(v, 0), 255)  # noqa: E731
+    return (clamp(y + table(113443, cr)), clamp(y - table(45744, cr) - table(22020, cb)), clamp(y + table(113508, cb)))
 SUBTITLE_BOX = (112, 600, 800)
 
-# The splash logos before the intro video: logo/logo.ini and its pictures (name, size, colour).
-LOGOS = [("logo_hollin.png", (512, 256), (200, 60, 40)), ("logo_vellmoor.png", (512, 256), (40, 80, 160))]
+# The splash logos before the intro video: logo/logo.ini and its pictures (name, size, colour, title).
+# The game draws a logo at its own position, the screen's corner, so each picture is the whole screen
+# with its band centred on black; LOGO_CLEAR is a strip of the band clear of its border and title.
+LOGO_SIZE = (1024, 768)
+LOGO_BAND = (256, 256, 512, 256)
+LOGO_CLEAR = (276, 276, 472, 24)
+LOGOS = [("logo_hollin.png", LOGO_SIZE, (200, 60, 40), "Hollin"),
+         ("logo_vellmoor.png", LOGO_SIZE, (40, 80, 160), "Vellmoor")]
 
 # Single pictures the game opens by path (no sets): (path under data.dat/, size, tracker issue).
 SINGLE_IMAGES = [("images/cursor_" + n, (32, 32), "35") for n in ("arrow", "ac1", "ac2", "door", "item", "magn",
@@ -194,7 +233,7 @@ SINGLE_IMAGES = [("images/cursor_" + n, (32, 32), "35") for n in ("arrow", "ac1"
     ("images/door", (64, 64), "27"), ("images/gear", (64, 64), "41"), ("loading", (1024, 768), "35"),
     ("gui/black_hole", (64, 64), "28")]
 
-# ---- texts: section -> id -> English. The German file holds the same ids with "DE " before the text.
+# [SECTION] Texts: section -> id -> English. The German file holds the same ids with "DE " before the text.
 
 def hog_texts():
     texts = {f"{HOG_SCENE}_{HOG_LIST}": "Everything found!"}
@@ -210,11 +249,13 @@ HOG_FINDS = [("shell", ["shell"]), ("coin", ["coin"]), ("feather", ["feather"]),
 TEXTS = {
     "Interface": {
         "game_title": GAME_TITLE,
-        "GameComplete": "You have finished the game. Play it again from the start?",
+        # Over the dialog's single OK: the story plays again for a new player.
+        "GameComplete": "The story is over. A new player plays it again.",
         "FieldSkip": "Skip",
         "NoMoreHints": "No more hints here",
         "Tarnwick": "Solve the puzzle first",
-        "unload_data": "Loading...",
+        # What the map shows where a scene has no locations.
+        "unload_data": "No map of this place",
         "gear_legend": "Locations",
         "hog_legend": "Hidden objects",
         "Player": "Player",
@@ -231,7 +272,7 @@ TEXTS = {
         "Text1": "Vellmoor. A demo adventure made by the project's own tools.",
     },
     "MsgBubble": {
-        "cabin_welcome": "Grandfather's cabin. Something rattles in the chest.",
+        "cabin_welcome": "Something rattles in grandfather's chest.",
         "door_locked": "The door is locked.",
         "too_dark": "Too dark to go on without a lamp.",
         "keeper_silent": "The keeper will not talk to a stranger.",
@@ -246,14 +287,8 @@ TEXTS = {
         "beach_artefact": "Something glints in the sand.",
     },
     "book_new": {
+        # The records' texts follow make_demo's one rule for them (JOURNAL_RECORDS).
         "head": "Journal",
-        "rec01_1": "The key was in grandfather's chest.",
-        "rec01_2": "It fits the cabin door.",
-        "rec02_1": "An artefact lay in the sand of the beach.",
-        "rec03_1": "A signal flashed from the hotel pier.",
-        "rec04_1": "The keeper showed me the way.",
-        "rec05_1": "The ladder reached the hook.",
-        "rec06_1": "The jungle idol. The journey ends here.",
     },
     "book_old": {
         "rec01_1": "An old page from the boat's log.",
@@ -308,7 +343,8 @@ TEXTS = {
         "WrongUse3": "Try something else.",
     },
     "PermanentTutor": {
-        "telescope_mg": "Turn the lens until the signal is sharp.",
+        # The field is the plain minigame: it has no win, so its skip is the way on.
+        "telescope_mg": "This puzzle cannot be solved yet. Skip it once the skip button is full.",
     },
     "Subtitles": {
         "intro_1": "Grandfather left me his cabin.",
@@ -329,9 +365,9 @@ def lang_xml(prefix=""):
     return "\n".join(lines) + "\n"
 
 
-LANGUAGES = [("en", ""), ("de", "DE ")]
+LANGUAGES = [("en", ""), ("de", "DE "), ("fr", "FR ")]
 
-# ---- configuration
+# [SECTION] Configuration
 
 # res/game.xml: (section, key, value) as the game looks them up, section first. The story's values,
 # the others at the game's defaults; the two scene names of the scenario name story scenes.
@@ -404,7 +440,7 @@ def sounds_ini():
     return "# sound name = file below data.dat/sound/\n" + "".join(f"{n}={f}\n" for n, f in rows)
 
 
-# ---- scenes (apart from the start scene)
+# [SECTION] Scenes (apart from the start scene)
 #
 # A scene: picture layers [(name, rect, colour)], in the set's order (its z is index x 100); items
 # [(name, field or None, start state or None, item attributes, states)], a state (name, attributes,
@@ -428,7 +464,7 @@ BEACH = {
         ("main/crab", (140, 600, 80, 50), (220, 80, 40)),
         ("main/shell", (560, 640, 40, 30), (240, 220, 230)),
         ("main/shell_turned", (560, 640, 40, 30), (180, 150, 160)),
-        ("main/tutor_arrow_hide", (330, 480, 24, 24), (255, 0, 255)),
+        ("main/tutor_arrow_hide", (330, 480, 24, 24), ARROW_COLOUR),
         # The artefact's picture in the pool, in a close-up that never opens.
         ("inventory/artefact", (482, 364, 60, 40), (200, 60, 200)),
     ],
@@ -592,7 +628,9 @@ HOG = {
             f'<RomashkaItem tag="{tag}" item="{items[0]}" in="1"/>' if len(items) == 1 else
             f'<RomashkaItem tag="{tag}">' + "".join(f'<RomashkaItemPart item="{i}"/>' for i in items) +
             "</RomashkaItem>" for tag, items in HOG_FINDS) +
-        '<Complete><ToPool item="lamp" new_state="pool" state_fly="fly"/></Complete></Romashka>',
+        # Done, the list's sparkle in the cabin goes out.
+        '<Complete><ToPool item="lamp" new_state="pool" state_fly="fly"/>'
+        f'<SetState item="{START_SCENE}:sparkle" new_state="off"/></Complete></Romashka>',
     ],
 }
 
@@ -764,7 +802,7 @@ def scene_layout(scene):
     }
 
 
-# ---- writing
+# [SECTION] Writing
 
 def write_story(stage, run_tool, tools, write_layer_folder, write_text, write_png):
     """The story's scenes, texts, configuration, sounds, video and tables below stage; returns the
@@ -786,13 +824,13 @@ def write_story(stage, run_tool, tools, write_layer_folder, write_text, write_pn
     video = os.path.join(stage, "data.dat", "video", STORY_VIDEO + ".ogv")
     os.makedirs(os.path.dirname(video), exist_ok=True)
     run_tool(os.path.join(tools, "cvtheoraenc"), [video, "--size", VIDEO_SIZE, "--frames", str(25 * STORY_VIDEO_SECONDS), "--fps", "25/1",
-                                                  "--pattern", "seconds", "--quality", "32"],
+                                                  "--pattern", VIDEO_PATTERN, "--quality", "32"],
              f"data.dat/video/{STORY_VIDEO}.ogv")
     for path, lines in SUBTITLES.items():
         write_text(os.path.join(stage, *path.split("/")), subtitles_text(lines))
-    write_text(os.path.join(stage, "logo", "logo.ini"), "LogoList;" + ",".join(n for n, _, _ in LOGOS) + "\n")
-    for name, (w, h), colour in LOGOS:
-        write_png(os.path.join(stage, "logo", name), w, h, colour)
+    write_text(os.path.join(stage, "logo", "logo.ini"), "LogoList;" + ",".join(n for n, *_ in LOGOS) + "\n")
+    for name, (w, h), colour, title in LOGOS:
+        write_png(os.path.join(stage, "logo", name), w, h, logo_pixels(w, h, colour, title))
     for path, (w, h), _ in SINGLE_IMAGES:
         target = os.path.join(stage, "data.dat", *path.split("/")) + ".png"
         if not os.path.exists(target):
@@ -807,6 +845,18 @@ def write_story(stage, run_tool, tools, write_layer_folder, write_text, write_pn
         "languages": {code: {"file": f"res/{code}_lang.xml", "prefix": prefix} for code, prefix in LANGUAGES},
         "title": GAME_TITLE,
     }, {scene["name"]: scene_layout(scene) for scene in SCENES}
+
+
+def logo_pixels(w, h, colour, title):
+    """A logo picture: black, with the band of its colour centred and its title drawn on it."""
+    import draw
+    bx, by, bw, bh = LOGO_BAND
+    band = draw.title_band(bw, bh, title, colour, (250, 240, 220), tuple(min(255, c + 60) for c in colour), 64)
+    pixels = bytearray(bytes([0, 0, 0, 255]) * (w * h))
+    for row in range(bh):
+        at = ((by + row) * w + bx) * 4
+        pixels[at:at + bw * 4] = band[row * bw * 4:(row + 1) * bw * 4]
+    return bytes(pixels)
 
 
 def placeholder_colour(i):
@@ -868,25 +918,27 @@ def set_placeholders():
     return out
 
 
-# ---- the authors' page
+# [SECTION] The authors' page
 
 # The story as the scenes play it: (scene, chapter, what the player does, leads to).
 STORY_TABLE = [
-    ("cabin_2048", "1", "OnEnter: bubble \"cabin_welcome\" and, after 1-3 s, a random creak (the named group "
+    ("cabin_2048", "1", "OnEnter: while the key is in the chest, the bubble \"cabin_welcome\" (the named group "
+     "\"chest_rattle\"); after 1-3 s, a random creak (the named group "
      "\"common_creak\", which the floor board's click runs again). Tutorial of 3 steps: click the chest: its "
      "close-up \"chest_closeup\" opens; click the key in it: the key goes to the pool with journal record 1 "
      "and the close-up closes; use "
      "the key on the door: the door opens, the key leaves the pool, a progress part. The sparkle leads into the "
-     "hidden-object scene at list \"list1\". The shelf holds the actions the story has no use for, each named",
+     "hidden-object scene at list \"list1\" and goes out once the list is done. The shelf holds the actions the "
+     "story has no use for, each named; it carries no_hint=\"1\", so the hint never offers it",
      "beach_right_side (the open door); cabin_hog_03_final"),
-    ("cabin_hog_03_final", "HOG", "List \"list1\": shell, coin, feather, bottle, rope (two parts), lens; "
-     "HogMode on entry; Complete sends the lamp to the pool", "back to cabin_2048 (exit_scene)"),
+    ("cabin_hog_03_final", "hidden-object scene", "List \"list1\": shell, coin, feather, bottle, rope (two parts), lens; "
+     "HogMode on entry; Complete sends the lamp to the pool and puts out the cabin's sparkle", "back to cabin_2048 (exit_scene)"),
     ("beach_right_side", "1", "Click the artefact in the sand: it goes to the pool, journal record 2, the totem "
      "chest (visible group \"totem\", hidden on load while the artefact lies there) appears. The path: CheckState "
      "lamp in the pool gives a progress part and the way on, Else the bubble \"too_dark\". The crab shakes and "
      "clicks", "viewing_platform_final"),
     ("viewing_platform_final", "2", "The telescope opens the field \"telescope_mg\" (type \"minigame\") in "
-     "minigame mode without its close button; its OnWin closes it, turns the movie mode on and plays the video "
+     "minigame mode without its close button; its OnWin (run by its skip: the plain minigame has no win of its own) closes it, turns the movie mode on and plays the video "
      "\"signal.ogv\" (its subtitles signal.txt) with its sound; OnDone: movie mode off, record 3, a progress part", "video, then pir_hotel_final"),
     ("pir_hotel_final", "3", "Use the artefact (artefact=\"pir_hotel_final:amulet\", artefact_num=\"0\") on the "
      "totem: its sun lights, the artefact leaves the pool and the amulet takes its place; the lit totem gives "
@@ -899,10 +951,9 @@ STORY_TABLE = [
 
 # Where the story differs from its first design, and why.
 DIFFERENCES = [
-    "The welcome and the other short texts are message bubbles (MsgBubble, section \"MsgBubble\"): no action "
-    "shows a banner.",
-    "Journal records are numbers (MsgBook takes the integer value of its record: record \"1\" has the texts "
-    "book_new/rec01_1, rec01_2).",
+    "The short texts are message bubbles (MsgBubble, section \"MsgBubble\"), shown in the banner across the top.",
+    "Journal records are numbers (MsgBook takes the integer value of its record); their texts follow the names "
+    "table's journal row.",
     "The artefact is used on the totem (an OnUse of its pool state), since a Drag moves an item of the scene, "
     "not one of the pool; the Drag is the ladder's. The comic page is the totem window's.",
     "The key's uses belong to its pool state, as the key is used from the pool.",
@@ -913,8 +964,12 @@ DIFFERENCES = [
     "The telescope's minigame field is drawn without the close-up frame (border=\"0\"): the frame's opening "
     "is the desk's size, not the field's 500 x 500.",
     "A Dialog element carries both \"name\" (read by today's scene loader) and \"id\".",
-    "The hidden-object scene here is the story's stand-in; the scene's own issue replaces its pictures and "
-    "list handling.",
+    "The hidden-object scene is a stand-in: its finds are flat pictures in a row.",
+    "The cabin's bubble about the rattling chest is told only while the key is in the chest, the sparkle goes "
+    "out once its list is done, and the shelf's flavour click carries no_hint=\"1\", so the hint never "
+    "offers it.",
+    "The telescope's field is the plain minigame, which has no win: its instruction tells the player to skip "
+    "it, and the skip is the way on.",
 ]
 
 
@@ -930,10 +985,11 @@ def docs_now_rows():
         "the generator |",
         "| story sounds | " + ", ".join(f"sound/{n}.ogg ({hz} Hz)" for n, hz in SOUNDS) +
         f", {SOUND_SECONDS} s tones | `cvsoundgen` |",
-        f"| story video | video/{STORY_VIDEO}.ogv, {VIDEO_SIZE.replace('x', ' x ')}, {STORY_VIDEO_SECONDS} s, one colour a second | `cvtheoraenc` |",
+        f"| story video | video/{STORY_VIDEO}.ogv, {VIDEO_SIZE.replace('x', ' x ')}, {STORY_VIDEO_SECONDS} s, one dark colour a second | `cvtheoraenc` |",
         "| subtitles | " + "; ".join(f"{p[len('data.dat/'):]}: " + ", ".join(k for k, _, _ in lines)
                                       for p, lines in SUBTITLES.items()) + " (section Subtitles) | the generator |",
-        "| logos | logo/logo.ini: " + ", ".join(n for n, _, _ in LOGOS) + " | the generator |",
+        "| logos | logo/logo.ini: " + ", ".join(n for n, *_ in LOGOS) + f" ({LOGO_SIZE[0]} x {LOGO_SIZE[1]}: a band with "
+        "its title drawn on it, centred on black, since the game draws a logo at the screen's corner) | the generator |",
         "| single pictures | " + ", ".join(p for p, _, _ in SINGLE_IMAGES) + " (.png placeholders) | the generator |",
         "| placeholder sets | " + "; ".join(f"{p[len('data.dat/'):]} ({len(l)} layers)" for p, l in set_placeholders())
         + ", a picture of its own colour per layer with the layer's name on it | the generator |",
@@ -957,14 +1013,14 @@ def docs_sections():
               "| fault | file | found by |", "|---|---|---|"]
     lines += [f"| {fault} | {path} | {check} |" for fault, path, _, check, _ in BAD_INPUT]
     lines += ["", "## Picture sets the screens open", "",
-              "Layers listed get a placeholder; the issue that draws the screen replaces the pictures, never the "
-              "names.", "", "| screen | set | layers | by |", "|---|---|---|---|"]
-    for screen, path, layers, by in PICTURE_SETS:
-        lines.append(f"| {screen} | {path} | {', '.join(layers) if layers else 'named by the drawing issue'} | {by} |")
+              "Layers listed get a placeholder until the generator draws the screen's pictures; the names stay.",
+              "", "| screen | set | layers |", "|---|---|---|"]
+    for screen, path, layers, _ in PICTURE_SETS:
+        lines.append(f"| {screen} | {path} | {', '.join(layers) if layers else 'named by the screen that draws it'} |")
     return lines + [""]
 
 
-# ---- the content check over a generated tree (unpacked: data.dat/, res/, data/ ...)
+# [SECTION] The content check over a generated tree (unpacked: data.dat/, res/, data/ ...)
 
 # Elements whose children are actions, and the elements inside actions that are no actions.
 GROUP_TAGS = {"OnEnter", "OnCompleteLoad", "OnLeave", "OnPhotoDone", "OnClick", "OnUse", "OnComplete", "Complete",
@@ -1555,7 +1611,7 @@ def check_tree(root, tags):
     return out
 
 
-# ---- the bad-input variant: each fault a loader must meet with a log line and a safe default.
+# [SECTION] The bad-input variant: each fault a loader must meet with a log line and a safe default.
 
 def _append_to_group(path, text):
     with open(path, encoding="utf-8") as f:

@@ -126,16 +126,16 @@ TEST_F(DemoData, PictureSetsHaveTheirLayersAndGroups)
           {L"wide", 400, 100, 100, 50}}},
         {L"data.dat/gui/dialog_yes_no_final",
          L"data.dat/gui/dialog_yes_no_final/",
-         {{L"back", 0, 0, 480, 260},
-          {L"text", 30, 24, 420, 80},
-          {L"profile", 60, 116, 360, 44},
-          {L"profile_text", 72, 120, 336, 36},
-          {L"yes/changemode_in", 60, 180, 150, 56},
-          {L"yes/changemode_ac", 60, 180, 150, 56},
-          {L"yes/changemode_pr", 60, 180, 150, 56},
-          {L"no/changemode_in", 270, 180, 150, 56},
-          {L"no/changemode_ac", 270, 180, 150, 56},
-          {L"no/changemode_pr", 270, 180, 150, 56}}},
+         {{L"back", 0, 0, 560, 260},
+          {L"text", 30, 24, 500, 80},
+          {L"profile", 40, 116, 480, 44},
+          {L"profile_text", 52, 120, 456, 36},
+          {L"yes/changemode_in", 90, 180, 150, 56},
+          {L"yes/changemode_ac", 90, 180, 150, 56},
+          {L"yes/changemode_pr", 90, 180, 150, 56},
+          {L"no/changemode_in", 320, 180, 150, 56},
+          {L"no/changemode_ac", 320, 180, 150, 56},
+          {L"no/changemode_pr", 320, 180, 150, 56}}},
     };
     for (const Case& c : cases)
     {
@@ -188,9 +188,11 @@ TEST_F(DemoData, EachLanguageFileHasTheTitleAndTheStorysTexts)
         const wchar_t* title;
         const wchar_t* bubble;
     };
-    // German is marked, so that a run under it shows which file it read; French has no file.
+    // German and French are marked, so that a run under them shows which file it read; Italian has no
+    // file.
     for (const Case& c : {Case{L"res/en_lang.xml", L"Vellmoor", L"Too dark to go on without a lamp."},
-                          Case{L"res/de_lang.xml", L"DE Vellmoor", L"DE Too dark to go on without a lamp."}})
+                          Case{L"res/de_lang.xml", L"DE Vellmoor", L"DE Too dark to go on without a lamp."},
+                          Case{L"res/fr_lang.xml", L"FR Vellmoor", L"FR Too dark to go on without a lamp."}})
     {
         SCOPED_TRACE(base::WStringToString(c.file, 1));
         ASSERT_TRUE(Files()->IsFileExist(c.file));
@@ -203,7 +205,7 @@ TEST_F(DemoData, EachLanguageFileHasTheTitleAndTheStorysTexts)
         for (const wchar_t* id : {L"yes", L"no", L"ok", L"GameComplete"})
             EXPECT_TRUE(lang::Lang::Exists(L"Interface", id)) << base::WStringToString(id, 1);
     }
-    EXPECT_FALSE(Files()->IsFileExist(L"res/fr_lang.xml"));
+    EXPECT_FALSE(Files()->IsFileExist(L"res/it_lang.xml"));
 }
 
 // The mesh corner's scene from the pack: card A lies over card B at 1 s and under it at 3 s (the
