@@ -39,6 +39,7 @@ ambient      |                           |                                      
 scenes_table |                           |                                                            | 16384
 player_game  |                           | tests/Corvane/Core/File/fixtures/profiles-*.xml            | 65536
 video_texts  |                           |                                                            | 16384
+kd_decoders  |                           |                                                            | 65536
 "
 
 # The block readers' fixtures: the first byte picks the reader, in the target's order of keys.
@@ -84,6 +85,28 @@ seeds_pack() {
 }
 
 # The image fixtures behind the byte that picks their extension (bmp dds gif jpg png tga).
+# The layer's readers: a leading byte picks PNG (0), JPEG (1) or the formatted input (2).
+seeds_kd_decoders() {
+  python3 - "$1" "$root/tests/Support" <<'PY'
+import os, sys
+sys.path.insert(0, sys.argv[2])
+import image_fixtures as f
+out = sys.argv[1]
+seeds = {
+    "png-rgba": b"\x00" + f.png(width=5, height=4, color_type=6, filter=4),
+    "png-grey1": b"\x00" + f.png(width=9, height=3, color_type=0, bit_depth=1, filter=1),
+    "png-rgb16": b"\x00" + f.png(width=3, height=2, color_type=2, bit_depth=16, filter=3, idat_splits=[5]),
+    "jpeg-colour": b"\x01" + f.jpeg(width=17, height=13),
+    "jpeg-grey": b"\x01" + f.jpeg(width=8, height=9, grayscale=True),
+    "text-date": b"\x02" + b"2013/5/30 15:44:13",
+    "text-all": b"\x02" + b"017 -1.5e3 word abc: xyzw (nil) 0x1f",
+}
+for name, data in seeds.items():
+    with open(os.path.join(out, name), "wb") as fh:
+        fh.write(data)
+PY
+}
+
 seeds_image() {
   local exts=(bmp dds gif jpg png tga) i f
   for i in "${!exts[@]}"; do

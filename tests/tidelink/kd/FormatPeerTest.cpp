@@ -172,3 +172,124 @@ TEST(FormatPeer, OutputDifferences)
 }
 
 } // namespace
+
+namespace
+{
+
+// One scan: the result, what was stored (as text) and the characters used.
+struct Scanned
+{
+    int result;
+    std::string value;
+    int consumed;
+    bool operator==(const Scanned&) const = default;
+};
+
+template <typename Scanner>
+Scanned ScanWith(Scanner scanner, const char* text, const std::string& conversion, char letter)
+{
+    const std::string format = conversion + "%n";
+    int consumed = -1;
+    char buffer[64] = {};
+    long long integer = 0;
+    double floating = 0;
+    int result;
+    std::string value;
+    switch (letter)
+    {
+    case 's':
+    case 'c':
+        result = scanner(text, format.c_str(), buffer, &consumed);
+        value = buffer;
+        break;
+    case 'f':
+    case 'e':
+    case 'g':
+        result = scanner(text, format.c_str(), &floating, &consumed);
+        value = std::to_string(floating);
+        break;
+    default:
+        result = scanner(text, format.c_str(), &integer, &consumed);
+        value = std::to_string(integer);
+        break;
+    }
+    return {result, result > 0 ? value : "", result > 0 ? consumed : -1};
+}
+
+// Widths keep clear of signs and prefixes: the engine counts digits only there.
+TEST(FormatPeer, InputMatchesThePeer)
+{
+    const char* const texts[] = {"0",    "7",     "123456", "  42 rest", "\t-17", "+5", "ff", "777",
+                                 "1.5",  "-2.25e2", "1e-3x", "0.000001", "word and more", "x", "12abc"};
+    const struct
+    {
+        std::string conversion;
+        char letter;
+    } conversions[] = {
+        {"%lld", 'd'},  {"%3lld", 'd'}, {"%1lld", 'd'}, {"%llu", 'u'}, {"%4llu", 'u'}, {"%llx", 'x'}, {"%2llx", 'x'},
+        {"%llo", 'o'},  {"%2llo", 'o'}, {"%lf", 'f'},  {"%3lf", 'f'}, {"%le", 'e'},  {"%5le", 'e'}, {"%lg", 'g'},
+        {"%s", 's'},    {"%3s", 's'},   {"%1s", 's'},  {"%c", 'c'},   {"%3c", 'c'},
+    };
+    auto ours = [](const char* text, const char* format, auto... args) { return kdSscanfKHR(text, format, args...); };
+    auto peer = [](const char* text, const char* format, auto... args) { return sscanf(text, format, args...); };
+    int compared = 0;
+    std::string differences;
+    for (const auto& conversion : conversions)
+        for (const char* text : texts)
+        {
+            // A width over a sign counts the sign in glibc (see the differences table).
+            const bool signed_ = text[std::strspn(text, " \t")] == '-' || text[std::strspn(text, " \t")] == '+';
+            if (signed_ && conversion.conversion.size() > 1 && std::isdigit(static_cast<unsigned char>(conversion.conversion[1])) &&
+                conversion.letter != 's' && conversion.letter != 'c')
+                continue;
+            const Scanned a = ScanWith(ours, text, conversion.conversion, conversion.letter);
+            const Scanned b = ScanWith(peer, text, conversion.conversion, conversion.letter);
+            ++compared;
+            if (!(a == b))
+                differences += "  " + conversion.conversion + " on \"" + text + "\": " + std::to_string(a.result) + " " +
+                               a.value + " " + std::to_string(a.consumed) + " vs " + std::to_string(b.result) + " " +
+                               b.value + " " + std::to_string(b.consumed) + "\n";
+        }
+    EXPECT_EQ(differences, "");
+    EXPECT_GT(compared, 250);
+}
+
+} // namespace
+
+namespace
+{
+
+// Where the engine's input means to differ from glibc's sscanf.
+TEST(FormatPeer, InputDifferences)
+{
+    auto ours = [](const char* text, const char* format, auto... args) { return kdSscanfKHR(text, format, args...); };
+    auto peer = [](const char* text, const char* format, auto... args) { return sscanf(text, format, args...); };
+    const struct
+    {
+        const char* what;
+        const char* text;
+        const char* conversion;
+        char letter;
+        Scanned expected;
+    } rows[] = {
+        {"%i reads decimal", "017", "%lli", 'd', {1, "17", 3}},
+        {"%i takes no prefix", "0x1f", "%lli", 'd', {1, "0", 1}},
+        {"%x takes no prefix", "0x1f", "%llx", 'x', {1, "0", 1}},
+        {"the width counts digits, not the sign", "-123", "%2lld", 'd', {1, "-12", 3}},
+        {"\"Infinite\" is a word of its own", "Infinite", "%lf", 'f', {1, std::to_string(INFINITY), 8}},
+        {"\"infinity\" is no word", "infinity", "%lf", 'f', {0, "", -1}},
+        {"space only: no value, but input was there", "   ", "%lld", 'd', {0, "", -1}},
+    };
+    for (const auto& row : rows)
+    {
+        const Scanned a = ScanWith(ours, row.text, row.conversion, row.letter);
+        EXPECT_EQ(a, row.expected) << row.what;
+        EXPECT_FALSE(a == ScanWith(peer, row.text, row.conversion, row.letter)) << row.what << " (glibc now agrees)";
+    }
+    char first[8];
+    char second[8] = "keep";
+    EXPECT_EQ(kdSscanfKHR("a ", "%s%s", first, second), 2) << "an empty text after the space counts";
+    EXPECT_EQ(sscanf("a ", "%s%s", first, second), 1);
+}
+
+} // namespace

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <ostream>
 #include <string>
 
 namespace kdtest
@@ -18,10 +19,16 @@ struct Output
     bool operator==(const Output&) const = default;
 };
 
+inline void PrintTo(const Output& output, std::ostream* os)
+{
+    *os << '"' << output.text << "\" (" << output.result << ')';
+}
+
 inline Output Format(size_t size, const char* format, ...)
 {
     char buffer[512];
-    std::memset(buffer, '#', sizeof buffer);
+    std::memset(buffer, '#', sizeof buffer - 1);
+    buffer[sizeof buffer - 1] = '\0';
     va_list args;
     va_start(args, format);
     const int result = kdVsnprintfKHR(size ? buffer : nullptr, size, format, args);
