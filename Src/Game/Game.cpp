@@ -405,6 +405,8 @@ CVResultEnum Game::LoadResources()
     if (!file::FileManager::Instance()->IsFileExist(config))
         CV_LOG_ERROR(L"Configuration '%s' is missing; every value takes its default", config);
     gGameConfig.Load(config);
+    // The progress record was made before the configuration was read.
+    Sexy::GameControllerCommon::GetPlayerInfo()->ReadHintSparkSwitches();
 
     delete mScenesInfo;
     mScenesInfo = new ScenesInfo;

@@ -12,6 +12,8 @@
 #include "Src/Game/GamePlayHooks.h"
 #include "Src/Game/SplashWidget.h"
 #include "Src/Game/quest/GameControllerCommon.h"
+#include "Src/Game/quest/PlayerInfo.h"
+#include "Src/Game/quest/QstGameControllerScene.h"
 #include "Src/Game/quest/ScenesInfo.h"
 
 #include "Corvane/Core/Base/ImageInfo.h"
@@ -487,14 +489,20 @@ TEST_F(GameShell, LoadingResourcesFillsTheFontSlotsTablesAndSettings)
     WriteCursorPictures();
     WriteFonts();
     TempTree::Write("res/game.xml", "<Ini><Section name=\"Main\"><IniData key=\"StartScene\" value=\"deck\"/>"
-                                    "</Section></Ini>");
+                                    "</Section><Section name=\"IsCasualHintSparks\"><IniData key=\"GameModes\" "
+                                    "value=\"0\"/></Section></Ini>");
     TempTree::Write("res/scenes.ini", "1_1=deck\n");
+    // The progress record exists before the configuration is read.
+    Sexy::PlayerInfo* player = Sexy::GameControllerCommon::GetPlayerInfo();
+    player->mIsCasualHintSparks = true;
     TempTree::Write("res/sounds.ini", "resources_press=press.ogg\n");
     WritePicture("data.dat/images/door", 8);
     game->mCustomCursor = true;
     game->mSoundVolume = 0.6f;
     ASSERT_EQ(game->LoadResources(), CV_OK);
     EXPECT_EQ(gGameConfig.GetString("Main", "StartScene", ""), "deck");
+    EXPECT_FALSE(player->mIsCasualHintSparks) << "the spark switch is read with the configuration";
+    EXPECT_FALSE(player->mIsExpertHintSparks);
     ASSERT_NE(game->mScenesInfo, nullptr);
     EXPECT_EQ(game->mScenesInfo->GetSceneName(1, 1), "deck");
     EXPECT_EQ(SoundTable::Instance()->GetFileName(L"resources_press"), L"press.ogg");
