@@ -39,8 +39,6 @@ QstGameControllerScene::QstGameControllerScene()
             if (*alive)
                 ReleaseController();
         });
-    state->mSetCurrentScene = [this](const std::wstring& name, const std::wstring& romashka)
-    { SetCurrentScene(name, romashka); };
     state->mSaveScenes = [this]
     {
         SavePools();
@@ -54,7 +52,6 @@ QstGameControllerScene::~QstGameControllerScene()
     *m_alive = false;
     if (GameControllerCommon* state = GameControllerCommon::InstancePtr())
     {
-        state->mSetCurrentScene = nullptr;
         state->mSaveScenes = nullptr;
         // The game state can outlive the controller at exit (the game object releases its level
         // from its own destructor): the release it was handed must not call into a deleted one.

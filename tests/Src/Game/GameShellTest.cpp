@@ -143,7 +143,6 @@ protected:
         delete lang::Lang::InstancePtr();
         Sexy::GameControllerCommon::Instance()->mScenesInfo = nullptr;
         Sexy::GameControllerCommon::Instance()->mIsLoaded = false;
-        Sexy::GameControllerCommon::Instance()->mSetCurrentScene = nullptr;
     }
 
     widget::FrameManager* Frames() const { return game->GetFrameManager(); }
@@ -399,13 +398,14 @@ TEST_F(GameShell, StartUpReadsTheLanguageTitlePlayersAndTheSceneWherePlayResumes
                         {"c", {}},
                         {"d", {{"LastScene", "scene:beach_right_side,junk"}, {"CustomCursor", "1"},
                                {"SoundVolume", "0.3"}}}});
-    std::vector<std::wstring> current;
-    Sexy::GameControllerCommon::Instance()->mSetCurrentScene = [&](const std::wstring& name, const std::wstring& list)
-    { current.push_back(name + L"|" + list); };
+    // The real play hooks: the scene controller, made on first use, learns the scene.
+    Sexy::QstGameControllerScene* controller = Sexy::QstGameControllerScene::Instance();
+    controller->SetLevelName(L"");
+    const auto current = [controller] { return controller->GetLevelName(); };
     ASSERT_EQ(game->ApplySettings(), CV_OK);
     EXPECT_EQ(game->mPlayerName, L"d");
     EXPECT_EQ(game->mPlayerSlot, 3);
-    EXPECT_EQ(current, (std::vector<std::wstring>{L"beach_right_side|"}));
+    EXPECT_EQ(current(), L"beach_right_side");
     EXPECT_TRUE(game->mCustomCursor);
     EXPECT_FLOAT_EQ(game->mSoundVolume, 0.3f);
     EXPECT_EQ(CountLog(L"Player slots: 0 a, 1 b, 2 c, 3 d; current slot 3"), 1);
@@ -414,16 +414,16 @@ TEST_F(GameShell, StartUpReadsTheLanguageTitlePlayersAndTheSceneWherePlayResumes
     delete Prof::InstancePtr();
     delete file::Profiles::InstancePtr();
     WriteProfiles("a", {{"a", {}}});
-    current.clear();
+    controller->SetLevelName(L"");
     game->mStartScene.clear();
     ASSERT_EQ(game->ApplySettings(), CV_OK);
-    EXPECT_EQ(current, (std::vector<std::wstring>{L"cabin_2048|"}));
+    EXPECT_EQ(current(), L"cabin_2048");
     delete Prof::InstancePtr();
     delete file::Profiles::InstancePtr();
     WriteProfiles(kPlaceholder, {{kPlaceholder, {{"CustomCursor", "1"}}}});
-    current.clear();
+    controller->SetLevelName(L"");
     ASSERT_EQ(game->ApplySettings(), CV_OK);
-    EXPECT_TRUE(current.empty());
+    EXPECT_TRUE(current().empty());
     EXPECT_EQ(game->mPlayerSlot, -1);
     EXPECT_FALSE(game->mCustomCursor);
 
