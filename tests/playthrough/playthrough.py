@@ -1667,9 +1667,9 @@ def lit_totem_shot():
 
 def extra_walk():
     """Small runs of single behaviours, each from a new player who declines the tutorial unless told:
-    the skip key of a hidden-object list, the dragged pool entry's place under the pointer, the hint
-    bottle filling after a hint, the tutorial's skip kept in the store, and the keeper's talk state
-    coming back after a restart."""
+    the skip key of a hidden-object list, the dragged pool entry's place under the pointer (also with
+    the button held), the hint bottle filling after a hint, the tutorial's skip kept in the store, and
+    the keeper's talk state coming back after a restart."""
     def point(name):
         return f"{{x:{name}}} {{y:{name}}}"
     hog = "cabin_hog_03_final"
@@ -1708,15 +1708,26 @@ def extra_walk():
         ("the tutorial is stored as done and no longer shown", at(7.0), "key ctrl+q",
          progress_saved({("Main", "IsShowTutorial"): "0", ("Main", "CurTutor"): ",cabin_2048,3"})),
     ]
-    dragged = new_player() + [
+    key_in_pool = [
         ("the chest's close-up", at(3.0), f"click {point('cabin_2048/chest')}", action_done("cabin_2048", "chest.normal_OnClick")),
         ("the key flies into the pool", at(3.6), f"click {point('cabin_2048/key')}", action_done("cabin_2048", "key.normal_OnClick")),
         ("the pointer over the key's cell", at(5.0), f"move {point('pool/slot1')}", None),
+    ]
+    dragged = new_player() + key_in_pool + [
         ("the key taken from the pool", at(6.0), f"click {point('pool/slot1')}", None),
         ("the pointer at a known point", at(6.2), f"move {point('cabin_2048/sparkle')}", None),
         ("the dragged key is drawn at the pointer + (54, 59)", at(7.0), "shot {shot}",
          dragged_shot("cabin_2048", "sparkle", "cabin_2048", "key")),
         ("let go on the floor", at(7.2), f"click {point('cabin_2048/floor')}", None),
+    ]
+    # Pressed on its cell and moved with the button held: the moves come as drags, which only the
+    # scene hears, and the picture still follows the pointer.
+    held = new_player() + key_in_pool + [
+        ("the key pressed in the pool", at(6.0), f"down {point('pool/slot1')}", None),
+        ("the pointer moved with the button held", at(6.2), f"move {point('cabin_2048/sparkle')}", None),
+        ("the key dragged with the button held is drawn at the pointer + (54, 59)", at(7.0), "shot {shot}",
+         dragged_shot("cabin_2048", "sparkle", "cabin_2048", "key")),
+        ("the button let go", at(7.2), f"up {point('cabin_2048/sparkle')}", None),
     ]
     # Bruno of chapter 3 carries the amulet, read back from his store.
     amulet = [
@@ -1755,8 +1766,9 @@ def extra_walk():
          all_of(stored_as_sample("pier_talk", "Scenes", "pir_hotel_final"), logged_times(ask_way, 0))),
     ]
     runs = {"hog skip key": hog_skip, "hint bottle": hint, "tutorial skip stored": skipped, "dragged key": dragged,
-            "dragged amulet": amulet, "keeper's talk again": talk, "keeper's talk kept": talk_kept}
-    issues = {"hog skip key": 39, "hint bottle": 36, "tutorial skip stored": 42, "dragged key": 39, "dragged amulet": 39,
+            "held key": held, "dragged amulet": amulet, "keeper's talk again": talk, "keeper's talk kept": talk_kept}
+    issues = {"hog skip key": 39, "hint bottle": 36, "tutorial skip stored": 42, "dragged key": 39, "held key": 39,
+              "dragged amulet": 39,
               "keeper's talk again": 42, "keeper's talk kept": 42}
     return [(issues[name], stage, "play", (name, [(t, command, check)]))
             for name, steps in runs.items() for stage, t, command, check in steps]

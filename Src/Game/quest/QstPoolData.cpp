@@ -9,6 +9,7 @@
 #include "Corvane/Core/Render/DrawParam.h"
 #include "Corvane/Core/Render/Graphics.h"
 #include "Corvane/Core/Render/Image.h"
+#include "Corvane/Core/Widget/FrameManager.h"
 #include "Src/Game/Game.h"
 #include "Src/Game/GameUtil.h"
 #include "Src/Game/quest/PsdItemSet.h"
@@ -82,8 +83,11 @@ void QstPoolItemDrag::Draw(render::Graphics* graphics)
     if (m_alpha == 0.0f || !graphics)
         return;
     graphics->SetColor(1.0f, 1.0f, 1.0f, std::clamp(m_alpha, 0.0f, 1.0f));
-    const int x = gGame ? gGame->mPointerPos[0] : 0;
-    const int y = gGame ? gGame->mPointerPos[1] : 0;
+    // The input's own last point, as the cursor's: the board hears neither held-button moves nor
+    // moves over its buttons.
+    const widget::FrameManager* frames = gGame ? gGame->GetFrameManager() : nullptr;
+    const int x = frames ? int(frames->GetLastPoint().x) : 0;
+    const int y = frames ? int(frames->GetLastPoint().y) : 0;
     // A missing drag picture is not drawn; the item still is.
     if (render::Image* cursor = gGame ? gGame->mItemCursorImage : nullptr)
     {
