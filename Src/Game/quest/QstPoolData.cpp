@@ -425,7 +425,8 @@ std::wstring QstPoolItem::GetStateName() const
 
 // ---- The pool
 
-// The level the controller names: asking it for the scene here would load one while the pool is made.
+// The level the controller names (each draw names it anew): asking it for the scene here would
+// load one while the pool is made.
 QstPoolData::QstPoolData() : m_sceneName(QstGameControllerScene::Instance()->GetLevelName()) {}
 
 QstScene* QstPoolData::GetScene() const
@@ -1112,6 +1113,8 @@ void QstPoolData::Update(float dt)
 
 void QstPoolData::Draw(render::Graphics* graphics)
 {
+    // The pool serves whichever scene is current: its finds are labelled and marked there.
+    m_sceneName = QstGameControllerScene::Instance()->GetLevelName();
     if (!graphics)
         return;
     graphics->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
