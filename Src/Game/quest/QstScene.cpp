@@ -620,6 +620,9 @@ void QstScene::DoReplaceFieldLayer(QstFieldLayer* oldLayer, QstFieldLayer* newLa
 
 QstItem* QstScene::GetItem(const std::wstring& name) const
 {
+    // A scene that failed to load keeps what it read only to free it: nothing may point into it.
+    if (!m_loadError.empty())
+        return nullptr;
     auto it = m_items.find(name);
     return it == m_items.end() ? nullptr : it->second;
 }
@@ -646,22 +649,26 @@ void QstScene::ShowMsgBubble(const std::wstring& text, const std::wstring& secti
         m_onMsgBubble.method(m_onMsgBubble.object, text, section, key, time);
 }
 
+// The whole-game passes leave a scene that failed to load out, as if it were empty.
 void QstScene::MarkUseTargets()
 {
-    for (auto& [name, item] : m_items)
-        item->MarkUseTargets();
+    if (m_loadError.empty())
+        for (auto& [name, item] : m_items)
+            item->MarkUseTargets();
 }
 
 void QstScene::RelocalizeHints()
 {
-    for (auto& [name, item] : m_items)
-        item->RelocalizeHints();
+    if (m_loadError.empty())
+        for (auto& [name, item] : m_items)
+            item->RelocalizeHints();
 }
 
 void QstScene::GenerateHintIds()
 {
-    for (auto& [name, item] : m_items)
-        item->GenerateHintIds();
+    if (m_loadError.empty())
+        for (auto& [name, item] : m_items)
+            item->GenerateHintIds();
 }
 
 QstField* QstScene::GetField(const std::wstring& name) const
