@@ -160,7 +160,7 @@ QstItem* QstGameControllerScene::FindItem(const std::wstring& qualified)
     const size_t colon = qualified.find(L':');
     if (colon == std::wstring::npos)
         return nullptr;
-    return StoreAll::Instance()->GetLevel(qualified.substr(0, colon))->GetItem(qualified.substr(colon + 1));
+    return StoreAll::Instance()->GetLevel(qualified.substr(0, colon))->GetLoadedItem(qualified.substr(colon + 1));
 }
 
 QstScene* QstGameControllerScene::FindScene(std::wstring& name)

@@ -620,11 +620,14 @@ void QstScene::DoReplaceFieldLayer(QstFieldLayer* oldLayer, QstFieldLayer* newLa
 
 QstItem* QstScene::GetItem(const std::wstring& name) const
 {
-    // A scene that failed to load keeps what it read only to free it: nothing may point into it.
-    if (!m_loadError.empty())
-        return nullptr;
     auto it = m_items.find(name);
     return it == m_items.end() ? nullptr : it->second;
+}
+
+QstItem* QstScene::GetLoadedItem(const std::wstring& name) const
+{
+    // A scene that failed to load keeps what it read, but no use, hint or pool may point into it.
+    return m_loadError.empty() ? GetItem(name) : nullptr;
 }
 
 QstItem* QstScene::FindItem(const std::wstring& name) const
@@ -633,13 +636,13 @@ QstItem* QstScene::FindItem(const std::wstring& name) const
         return nullptr;
     const size_t colon = name.find(L':');
     if (colon == std::wstring::npos)
-        return GetItem(name);
+        return GetLoadedItem(name);
     const std::wstring scene = name.substr(0, colon);
     const std::wstring item = name.substr(colon + 1);
     if (scene == m_name)
-        return GetItem(item);
+        return GetLoadedItem(item);
     QstScene* other = StoreAll::Instance()->GetLevel(scene);
-    return other ? other->GetItem(item) : nullptr;
+    return other ? other->GetLoadedItem(item) : nullptr;
 }
 
 void QstScene::ShowMsgBubble(const std::wstring& text, const std::wstring& section, const std::wstring& key,
