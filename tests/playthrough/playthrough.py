@@ -2094,6 +2094,7 @@ STORY_RUNS = {
     "hint bottle": ({}, None),
     "tutorial skip stored": ({}, None),
     "dragged key": ({}, None),
+    "held key": ({}, None),
     "dragged amulet": ({}, "chapter3"),
     "keeper's talk again": ({}, "pier_talk"),
     "keeper's talk kept": ({}, "pier_talk"),
