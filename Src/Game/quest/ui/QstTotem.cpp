@@ -7,12 +7,11 @@
 #include "Corvane/Core/Render/Image.h"
 #include "Corvane/Core/Render/Particles.h"
 #include "Corvane/Core/Widget/FrameManager.h"
-#include "Src/Game/Game.h"
-#include "Src/Game/GameUtil.h"
+#include "Src/Game/app/Game.h"
 #include "Src/Game/gui/GButton.h"
 #include "Src/Game/gui/SkinSupport.h"
-#include "Src/Game/quest/ui/WindowDrawScope.h"
-#include "Src/Game/quest/GameControllerCommon.h"
+#include "Src/Game/progress/GameControllerCommon.h"
+#include "Src/Game/progress/QstTotemData.h"
 #include "Src/Game/quest/PsdItemImage.h"
 #include "Src/Game/quest/PsdItemSet.h"
 #include "Src/Game/quest/QstActor.h"
@@ -20,7 +19,8 @@
 #include "Src/Game/quest/QstItem.h"
 #include "Src/Game/quest/QstPoolData.h"
 #include "Src/Game/quest/QstScene.h"
-#include "Src/Game/quest/QstTotemData.h"
+#include "Src/Game/quest/ui/WindowDrawScope.h"
+#include "Src/Game/util/GameUtil.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "QuestTest.h"
 
 #include "Corvane/Core/Widget/FrameManager.h"
-#include "Src/Game/Game.h"
-#include "Src/Game/quest/GameControllerCommon.h"
+#include "Src/Game/app/Game.h"
+#include "Src/Game/progress/GameControllerCommon.h"
 #include "Src/Game/quest/QstGameControllerScene.h"
 #include "Src/Game/quest/QstItem.h"
 #include "Src/Game/quest/QstItemStateDraw.h"
