@@ -1842,6 +1842,12 @@ def lingering_mark(layout, scene, item):
     return {"rect": [x + (w + 8) // 2, y + (h + 8) // 2, w, h], "colour": mark["colour"]}
 
 
+def upper_third(mark):
+    """The upper third of a mark's rectangle, in its colour."""
+    x, y, w, h = mark["rect"]
+    return {"rect": [x, y, w, max(1, h // 3)], "colour": mark["colour"]}
+
+
 def hog_spotlight_shot(dark):
     """The hidden-object scene's items far from the list panel's place: while the panel flies in the
     spotlight's shade (black at 0.75) lies over them, after its three seconds they show plain."""
@@ -2020,8 +2026,9 @@ def book_walk():
         ("the store has the sun placed, record 8 and the amulet for the artefact", 14.5, "key ctrl+q", all_of(
             exits_with(0),
             stored_matches("Main", "Totem", "1,0,0,0,0,0,0,0,0,0"),
-            # Record 8 added with one page, the journal told something is new.
-            stored_matches("Notebook", "1", r"\d+,1,[01],1,3,2,2,3,2,8,1"),
+            # Record 8 added as the journal action adds one: its pages counted (one text, so 2), the
+            # journal opened at the spread of its first page 8 and told something is new.
+            stored_matches("Notebook", "1", r"6,1,[01],1,3,2,2,3,2,8,2"),
             stored_matches("Pools", "1", r'(?s)(?!.*beach_right_side:artefact).*"pir_hotel_final:amulet".*'))),
     ]
     return [(43, stage, "play", ("the journal", [(at(t), command, check)])) for stage, t, command, check in journal] + \
@@ -2158,10 +2165,11 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
         (at(14.5 + 0.3 * i), f"click {{x:cabin_hog_03_final/{item}}} {{y:cabin_hog_03_final/{item}}}", None)
         for i, item in enumerate(["shell", "coin", "feather", "bottle", "rope1", "rope2", "lens"])] + [
         (at(19.2), "report", action_done("cabin_hog_03_final", "cabin_hog_03_final_list1_OnCompleteRomashka"))])),
-    # A flight starts from the item's place moved by half its size, and lingers there.
+    # A flight starts from the item's place moved by half its size, and lingers there; its list name
+    # is drawn from 8 px below the picture's centre, so the picture's upper third is looked at.
     (41, "a find lingers a second at its place with its list name", "play", ("story", [
         (at(15.0), "shot {shot}", shot_of(lambda layout: {"size": layout["logical_size"], "rects": {
-            "shell lingering": lingering_mark(layout, "cabin_hog_03_final", "shell")}}))])),
+            "shell lingering": upper_third(lingering_mark(layout, "cabin_hog_03_final", "shell"))}}))])),
     # A hidden-object scene sends the lamp in its "pool" state, which is the lit picture.
     (41, "the lamp flies into the pool lit, in its fly state", "play", ("story", [
         (at(19.1), "shot {shot}", shot_of(lambda layout: {"size": layout["logical_size"], "rects": {
