@@ -789,6 +789,15 @@ def layer_files():
     nosig = Layer(b"x", base, [(0, be16(0) + b"\0" * 64)])
     out["record_no_signature.psd"] = layered([nosig]).replace(b"8BIMnorm", b"8BIXnorm", 1)
     out["info_no_signature.psd"] = layered([pixel_layer(b"i", base, rgb, blocks=b"MIB8lyid" + be32(4) + be32(1))])
+    # A small layer under a large user mask of one value, zip-compressed to a few kilobytes; and
+    # the same file cut inside the mask's zip data.
+    side = 4096
+    big_mask = pixel_layer(b"small", (0, 0, 16, 16), rgba, 1, mask=mask_data(0, 0, side, side))
+    packed_mask = zlib.compress(bytes([255]) * (side * side))
+    big_mask.channels.append((-2, be16(2) + packed_mask))
+    out["big_zip_mask.psd"] = layered([big_mask], head=header(channels=4, height=16, width=16))
+    big_mask.channels[-1] = (-2, be16(2) + packed_mask[:len(packed_mask) * 3 // 4])
+    out["big_zip_mask_cut.psd"] = layered([big_mask], head=header(channels=4, height=16, width=16))
     out["huge_layer.psd"] = layered([Layer(b"huge", (0, 0, 30000, 30000), [(0, encode(b"", 1, 0, 0))] * 3)])
     out["too_wide_layer.psd"] = layered([Layer(b"wide", (0, 0, 1, 40000), empty_channels())])
     out["count_past_block.psd"] = layered([pixel_layer(b"c", base, rgb)], count=30000)

@@ -1746,9 +1746,9 @@ def lit_totem_shot():
 
 def extra_walk():
     """Small runs of single behaviours, each from a new player who declines the tutorial unless told:
-    the skip key of a hidden-object list, the dragged pool entry's place under the pointer, the hint
-    bottle filling after a hint, the tutorial's skip kept in the store, and the keeper's talk state
-    coming back after a restart."""
+    the skip key of a hidden-object list, the dragged pool entry's place under the pointer (also with
+    the button held), the hint bottle filling after a hint, the tutorial's skip kept in the store, and
+    the keeper's talk state coming back after a restart."""
     def point(name):
         return f"{{x:{name}}} {{y:{name}}}"
     hog = "cabin_hog_03_final"
@@ -1787,15 +1787,26 @@ def extra_walk():
         ("the tutorial is stored as done and no longer shown", at(7.0), "key ctrl+q",
          progress_saved({("Main", "IsShowTutorial"): "0", ("Main", "CurTutor"): ",cabin_2048,3"})),
     ]
-    dragged = new_player() + [
+    key_in_pool = [
         ("the chest's close-up", at(3.0), f"click {point('cabin_2048/chest')}", action_done("cabin_2048", "chest.normal_OnClick")),
         ("the key flies into the pool", at(3.6), f"click {point('cabin_2048/key')}", action_done("cabin_2048", "key.normal_OnClick")),
         ("the pointer over the key's cell", at(5.0), f"move {point('pool/slot1')}", None),
+    ]
+    dragged = new_player() + key_in_pool + [
         ("the key taken from the pool", at(6.0), f"click {point('pool/slot1')}", None),
         ("the pointer at a known point", at(6.2), f"move {point('cabin_2048/sparkle')}", None),
         ("the dragged key is drawn at the pointer + (54, 59)", at(7.0), "shot {shot}",
          dragged_shot("cabin_2048", "sparkle", "cabin_2048", "key")),
         ("let go on the floor", at(7.2), f"click {point('cabin_2048/floor')}", None),
+    ]
+    # Pressed on its cell and moved with the button held: the moves come as drags, which only the
+    # scene hears, and the picture still follows the pointer.
+    held = new_player() + key_in_pool + [
+        ("the key pressed in the pool", at(6.0), f"down {point('pool/slot1')}", None),
+        ("the pointer moved with the button held", at(6.2), f"move {point('cabin_2048/sparkle')}", None),
+        ("the key dragged with the button held is drawn at the pointer + (54, 59)", at(7.0), "shot {shot}",
+         dragged_shot("cabin_2048", "sparkle", "cabin_2048", "key")),
+        ("the button let go", at(7.2), f"up {point('cabin_2048/sparkle')}", None),
     ]
     # Bruno of chapter 3 carries the amulet, read back from his store.
     amulet = [
@@ -1834,8 +1845,9 @@ def extra_walk():
          all_of(stored_as_sample("pier_talk", "Scenes", "pir_hotel_final"), logged_times(ask_way, 0))),
     ]
     runs = {"hog skip key": hog_skip, "hint bottle": hint, "tutorial skip stored": skipped, "dragged key": dragged,
-            "dragged amulet": amulet, "keeper's talk again": talk, "keeper's talk kept": talk_kept}
-    issues = {"hog skip key": 39, "hint bottle": 36, "tutorial skip stored": 42, "dragged key": 39, "dragged amulet": 39,
+            "held key": held, "dragged amulet": amulet, "keeper's talk again": talk, "keeper's talk kept": talk_kept}
+    issues = {"hog skip key": 39, "hint bottle": 36, "tutorial skip stored": 42, "dragged key": 39, "held key": 39,
+              "dragged amulet": 39,
               "keeper's talk again": 42, "keeper's talk kept": 42}
     return [(issues[name], stage, "play", (name, [(t, command, check)]))
             for name, steps in runs.items() for stage, t, command, check in steps]
@@ -1912,6 +1924,12 @@ def lingering_mark(layout, scene, item):
     x, y, w, h = mark["rect"]
     # The mark lies 4 px inside the picture on every side.
     return {"rect": [x + (w + 8) // 2, y + (h + 8) // 2, w, h], "colour": mark["colour"]}
+
+
+def upper_third(mark):
+    """The upper third of a mark's rectangle, in its colour."""
+    x, y, w, h = mark["rect"]
+    return {"rect": [x, y, w, max(1, h // 3)], "colour": mark["colour"]}
 
 
 def hog_spotlight_shot(dark):
@@ -2092,8 +2110,9 @@ def book_walk():
         ("the store has the sun placed, record 8 and the amulet for the artefact", 14.5, "key ctrl+q", all_of(
             exits_with(0),
             stored_matches("Main", "Totem", "1,0,0,0,0,0,0,0,0,0"),
-            # Record 8 added with one page, the journal told something is new.
-            stored_matches("Notebook", "1", r"\d+,1,[01],1,3,2,2,3,2,8,1"),
+            # Record 8 added as the journal action adds one: its pages counted (one text, so 2), the
+            # journal opened at the spread of its first page 8 and told something is new.
+            stored_matches("Notebook", "1", r"6,1,[01],1,3,2,2,3,2,8,2"),
             stored_matches("Pools", "1", r'(?s)(?!.*beach_right_side:artefact).*"pir_hotel_final:amulet".*'))),
     ]
     return [(43, stage, "play", ("the journal", [(at(t), command, check)])) for stage, t, command, check in journal] + \
@@ -2252,6 +2271,7 @@ STORY_RUNS = {
     "hint bottle": ({}, None),
     "tutorial skip stored": ({}, None),
     "dragged key": ({}, None),
+    "held key": ({}, None),
     "dragged amulet": ({}, "chapter3"),
     "keeper's talk again": ({}, "pier_talk"),
     "keeper's talk kept": ({}, "pier_talk"),
@@ -2315,10 +2335,11 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
         (at(14.5 + 0.3 * i), f"click {{x:cabin_hog_03_final/{item}}} {{y:cabin_hog_03_final/{item}}}", None)
         for i, item in enumerate(["shell", "coin", "feather", "bottle", "rope1", "rope2", "lens"])] + [
         (at(19.2), "report", action_done("cabin_hog_03_final", "cabin_hog_03_final_list1_OnCompleteRomashka"))])),
-    # A flight starts from the item's place moved by half its size, and lingers there.
+    # A flight starts from the item's place moved by half its size, and lingers there; its list name
+    # is drawn from 8 px below the picture's centre, so the picture's upper third is looked at.
     (41, "a find lingers a second at its place with its list name", "play", ("story", [
         (at(15.0), "shot {shot}", shot_of(lambda layout: {"size": layout["logical_size"], "rects": {
-            "shell lingering": lingering_mark(layout, "cabin_hog_03_final", "shell")}}))])),
+            "shell lingering": upper_third(lingering_mark(layout, "cabin_hog_03_final", "shell"))}}))])),
     # A hidden-object scene sends the lamp in its "pool" state, which is the lit picture.
     (41, "the lamp flies into the pool lit, in its fly state", "play", ("story", [
         (at(19.1), "shot {shot}", shot_of(lambda layout: {"size": layout["logical_size"], "rects": {

@@ -87,8 +87,10 @@ void Transform2D::RotateDeg(float degrees)
 
 void Transform2D::Scale(float x, float y)
 {
-    // A plain mirror in x (an overall x scale of exactly -1) is still a component scale.
-    const bool componentScale = !m_matrixMode && !m_hasRotation && IsZero(m_translation) && !(y < 0.0f) &&
+    // A plain mirror in x (an overall x scale of exactly -1) is still a component scale. A move
+    // made after an earlier scale would have to be scaled too, which the components cannot hold.
+    const bool componentScale = !m_matrixMode && !m_hasRotation && IsZero(m_translation) &&
+                                IsZero(m_postTranslation) && !(y < 0.0f) &&
                                 (!(x < 0.0f) || m_scale.x * x == -1.0f);
     if (componentScale)
     {

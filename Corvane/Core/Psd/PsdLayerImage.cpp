@@ -82,15 +82,21 @@ int ReadLayerImage(Context& ctx, LayerRecord& layer)
     // Only channels that carry data (more than their compression field) get a plane of their own
     // and must be filled from the file; the empty ones, and the colour planes a layer lacks, read
     // one shared plane of zeros after them.
-    int64_t stored = 0, filled = 0;
+    // Each channel is charged what it decodes to, not the stride: a large user mask must not make
+    // the small colour planes beside it look like an impossible expansion.
+    int64_t stored = 0, filled = 0, decoded = 0;
     for (const LayerChannel& channel : layer.channels)
     {
         stored += channel.length;
-        filled += channel.length > 2;
+        if (channel.length > 2)
+        {
+            ++filled;
+            decoded += channel.id == ID_USER_MASK ? maskBytes : colourBytes;
+        }
     }
     const int64_t count = layer.channelCount;
     const int64_t needed = (filled + 1) * stride;
-    if (filled * stride > MAX_EXPANSION * stored + EXPANSION_SLACK || (filled == 0 && stride > MAX_EMPTY_PLANE) ||
+    if (decoded > MAX_EXPANSION * stored + EXPANSION_SLACK || (filled == 0 && stride > MAX_EMPTY_PLANE) ||
         stored > BytesLeftInFile(ctx))
         return STATUS_PREMATURE_END;
     ctx.planeSize = colourBytes;

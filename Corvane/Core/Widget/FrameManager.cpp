@@ -103,7 +103,11 @@ CVResultEnum FrameManager::RemoveFrame(Frame* frame, bool deleteFrame, bool defe
     if (at != m_frames.end())
         m_frames.erase(at);
     if (deleteFrame)
+    {
+        // A frame listed twice must not leave an entry pointing at freed memory.
+        std::erase_if(m_frames, [frame](const FrameEntry& e) { return e.first == frame; });
         DeleteFrame(frame);
+    }
     return CV_OK;
 }
 

@@ -290,11 +290,10 @@ CVResultEnum Game::ApplySettings()
                                                     base::STRING_MODE_UTF8);
             scene = mStartScene;
         }
-        // "scene:name,rest": the scenario reads the step the same way.
-        const std::wstring name = Sexy::SplitResumeStep(scene).name;
-        Sexy::GameControllerCommon* state = Sexy::GameControllerCommon::Instance();
-        if (state->mSetCurrentScene)
-            state->mSetCurrentScene(name, std::wstring());
+        // "scene:name,rest": the scenario reads the step the same way. The scene controller is
+        // told through the play hooks, which make it when it does not exist yet.
+        if (m_playHooks)
+            m_playHooks->SetCurrentScene(Sexy::SplitResumeStep(scene).name, std::wstring());
         LoadSettings();
     }
     else
@@ -426,6 +425,8 @@ CVResultEnum Game::LoadResources()
     if (!file::FileManager::Instance()->IsFileExist(config))
         CV_LOG_ERROR(L"Configuration '%s' is missing; every value takes its default", config);
     gGameConfig.Load(config);
+    // The progress record was made before the configuration was read.
+    Sexy::GameControllerCommon::GetPlayerInfo()->ReadHintSparkSwitches();
 
     delete mScenesInfo;
     mScenesInfo = new ScenesInfo;

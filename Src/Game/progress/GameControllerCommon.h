@@ -81,13 +81,11 @@ public:
     void (*mDeletePictureSet)(PsdItemSet*) = nullptr;
     // The current player's progress is in the game state.
     bool mIsLoaded = false;
-    // The scene controller's operations for the game object below it, installed when the controller
-    // is made; empty until then. The scene play resumes at (name, hidden-object list), and the save
-    // of the inventory pools and every loaded scene.
-    std::function<void(const std::wstring&, const std::wstring&)> mSetCurrentScene;
     // Play went on at this scene because the stored last scene has no file: making it current
     // leaves "Main/LastScene" as stored, and the first scene the player goes to replaces it.
     std::wstring mKeepLastSceneOn;
+    // The scene controller's save of the inventory pools and every loaded scene, for the game
+    // object below it, installed when the controller is made; empty until then.
     std::function<void()> mSaveScenes;
 };
 

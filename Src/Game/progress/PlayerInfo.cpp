@@ -212,6 +212,12 @@ void PlayerInfo::Load()
     }
 }
 
+void PlayerInfo::ReadHintSparkSwitches()
+{
+    mIsCasualHintSparks = g_gameIni.GetInt("IsCasualHintSparks", "GameModes", 1) != 0;
+    mIsExpertHintSparks = g_gameIni.GetInt("IsExpertHintSparks", "GameModes", 0) != 0;
+}
+
 void PlayerInfo::AddProgressPart()
 {
     if (m_progressParts == 0)

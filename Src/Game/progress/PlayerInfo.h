@@ -64,6 +64,9 @@ struct SInterfaceDataCluster
 class PlayerInfo : public PlayerInfoBase
 {
 public:
+    // The hint-spark switches start from the configuration as it stands.
+    PlayerInfo() { ReadHintSparkSwitches(); }
+
     // The part's data, made empty on first use.
     SInterfaceDataCluster& GetInterfaceDataCluster(const std::wstring& part) { return mParts[part]; }
 
@@ -92,7 +95,9 @@ public:
     bool mIsWasMedalonCompleteAction = false;
     bool mIsFirstVideoPlay = false;
     bool mIsExpertMode = false;
-    // Not stored.
+    // "IsCasualHintSparks" and "IsExpertHintSparks" of the configuration's "GameModes" (nonzero:
+    // on); a missing key gives the values below. Not stored.
+    void ReadHintSparkSwitches();
     bool mIsCasualHintSparks = true;
     bool mIsExpertHintSparks = false;
     bool mIsTutorialDialogComplete = false;

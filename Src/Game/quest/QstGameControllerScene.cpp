@@ -40,8 +40,6 @@ QstGameControllerScene::QstGameControllerScene()
             if (*alive)
                 ReleaseController();
         });
-    state->mSetCurrentScene = [this](const std::wstring& name, const std::wstring& romashka)
-    { SetCurrentScene(name, romashka); };
     state->mSaveScenes = [this]
     {
         SavePools();
@@ -55,7 +53,6 @@ QstGameControllerScene::~QstGameControllerScene()
     *m_alive = false;
     if (GameControllerCommon* state = GameControllerCommon::InstancePtr())
     {
-        state->mSetCurrentScene = nullptr;
         state->mSaveScenes = nullptr;
         // The game state can outlive the controller at exit (the game object releases its level
         // from its own destructor): the release it was handed must not call into a deleted one.
@@ -171,7 +168,7 @@ QstItem* QstGameControllerScene::FindItem(const std::wstring& qualified)
     const size_t colon = qualified.find(L':');
     if (colon == std::wstring::npos)
         return nullptr;
-    return StoreAll::Instance()->GetLevel(qualified.substr(0, colon))->GetItem(qualified.substr(colon + 1));
+    return StoreAll::Instance()->GetLevel(qualified.substr(0, colon))->GetLoadedItem(qualified.substr(colon + 1));
 }
 
 QstScene* QstGameControllerScene::FindScene(std::wstring& name)

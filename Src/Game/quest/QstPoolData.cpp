@@ -20,6 +20,7 @@
 #include "Corvane/Core/Render/Graphics.h"
 #include "Corvane/Core/Render/Image.h"
 #include "Corvane/Core/Render/Particles.h"
+#include "Corvane/Core/Widget/FrameManager.h"
 #include "Src/Game/app/Game.h"
 #include "Src/Game/app/Game.h"
 #include "Src/Game/quest/Layer/QstFieldLayer.h"
@@ -92,8 +93,11 @@ void QstPoolItemDrag::Draw(render::Graphics* graphics)
     if (m_alpha == 0.0f || !graphics)
         return;
     graphics->SetColor(1.0f, 1.0f, 1.0f, std::clamp(m_alpha, 0.0f, 1.0f));
-    const int x = gGame ? gGame->mPointerPos[0] : 0;
-    const int y = gGame ? gGame->mPointerPos[1] : 0;
+    // The input's own last point, as the cursor's: the board hears neither held-button moves nor
+    // moves over its buttons.
+    const widget::FrameManager* frames = gGame ? gGame->GetFrameManager() : nullptr;
+    const int x = frames ? int(frames->GetLastPoint().x) : 0;
+    const int y = frames ? int(frames->GetLastPoint().y) : 0;
     // A missing drag picture is not drawn; the item still is.
     if (render::Image* cursor = gGame ? gGame->mItemCursorImage : nullptr)
     {
@@ -431,7 +435,8 @@ std::wstring QstPoolItem::GetStateName() const
 
 // [SECTION] The pool
 
-// The level the controller names: asking it for the scene here would load one while the pool is made.
+// The level the controller names (each draw names it anew): asking it for the scene here would
+// load one while the pool is made.
 QstPoolData::QstPoolData() : m_sceneName(QstGameControllerScene::Instance()->GetLevelName()) {}
 
 QstScene* QstPoolData::GetScene() const
@@ -1118,6 +1123,8 @@ void QstPoolData::Update(float dt)
 
 void QstPoolData::Draw(render::Graphics* graphics)
 {
+    // The pool serves whichever scene is current: its finds are labelled and marked there.
+    m_sceneName = QstGameControllerScene::Instance()->GetLevelName();
     if (!graphics)
         return;
     graphics->SetColor(1.0f, 1.0f, 1.0f, 1.0f);

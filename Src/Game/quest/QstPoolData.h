@@ -429,7 +429,7 @@ public:
     bool m_pointerInside = false;
     // A minigame message is shown: the panel slides out and shows no tooltip.
     bool m_suppressed = false;
-    // The scene the pool was made for, if the store still holds it.
+    // The current level when the pool was made or last drawn, if the store still holds it.
     QstScene* GetScene() const;
     std::wstring m_sceneName;
 

@@ -633,19 +633,25 @@ QstItem* QstScene::GetItem(const std::wstring& name) const
     return it == m_items.end() ? nullptr : it->second;
 }
 
+QstItem* QstScene::GetLoadedItem(const std::wstring& name) const
+{
+    // A scene that failed to load keeps what it read, but no use, hint or pool may point into it.
+    return m_loadError.empty() ? GetItem(name) : nullptr;
+}
+
 QstItem* QstScene::FindItem(const std::wstring& name) const
 {
     if (name.empty())
         return nullptr;
     const size_t colon = name.find(L':');
     if (colon == std::wstring::npos)
-        return GetItem(name);
+        return GetLoadedItem(name);
     const std::wstring scene = name.substr(0, colon);
     const std::wstring item = name.substr(colon + 1);
     if (scene == m_name)
-        return GetItem(item);
+        return GetLoadedItem(item);
     QstScene* other = StoreAll::Instance()->GetLevel(scene);
-    return other ? other->GetItem(item) : nullptr;
+    return other ? other->GetLoadedItem(item) : nullptr;
 }
 
 void QstScene::ShowMsgBubble(const std::wstring& text, const std::wstring& section, const std::wstring& key,
@@ -655,22 +661,26 @@ void QstScene::ShowMsgBubble(const std::wstring& text, const std::wstring& secti
         m_onMsgBubble.method(m_onMsgBubble.object, text, section, key, time);
 }
 
+// The whole-game passes leave a scene that failed to load out, as if it were empty.
 void QstScene::MarkUseTargets()
 {
-    for (auto& [name, item] : m_items)
-        item->MarkUseTargets();
+    if (m_loadError.empty())
+        for (auto& [name, item] : m_items)
+            item->MarkUseTargets();
 }
 
 void QstScene::RelocalizeHints()
 {
-    for (auto& [name, item] : m_items)
-        item->RelocalizeHints();
+    if (m_loadError.empty())
+        for (auto& [name, item] : m_items)
+            item->RelocalizeHints();
 }
 
 void QstScene::GenerateHintIds()
 {
-    for (auto& [name, item] : m_items)
-        item->GenerateHintIds();
+    if (m_loadError.empty())
+        for (auto& [name, item] : m_items)
+            item->GenerateHintIds();
 }
 
 QstField* QstScene::GetField(const std::wstring& name) const

@@ -325,6 +325,8 @@ public:
     void OnBloodCleared() {}
     void AddCoin(const std::wstring& /*item*/, int /*number*/) {}
     QstItem* GetItem(const std::wstring& name) const;
+    // GetItem, but null in a scene whose load failed: what other scenes and the pool look up.
+    QstItem* GetLoadedItem(const std::wstring& name) const;
     // An item of this scene by its name, or by scene name, colon and name; an item of another
     // scene comes from the level store, which loads that scene first when needed.
     QstItem* FindItem(const std::wstring& name) const;

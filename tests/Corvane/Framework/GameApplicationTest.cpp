@@ -445,13 +445,19 @@ TEST(GameApplication, StartUpMakesTheWindowTaskAndFramesDispatchInputFirst)
     EXPECT_EQ(window->GetWidth(), 640);
     EXPECT_EQ(listener.modes, (std::vector<bool>{false, true}));
 
-    // The frame manager takes the input; the system cursor follows the requests.
+    // The frame manager takes the input; the system cursor follows the requests through the
+    // content view, hidden only while the pointer is over it.
     EXPECT_NE(game->GetFrameManager(), nullptr);
+    auto* view = dynamic_cast<NSOpenGLView*>(window->GetContentView());
+    ASSERT_NE(view, nullptr);
     game->ShowSystemCursor(false);
     game->ShowSystemCursor(false);
+    EXPECT_EQ(NSCursor::hideCount(), 0) << "the pointer is not over the view";
+    view->mouseEntered();
     EXPECT_EQ(NSCursor::hideCount(), 1);
     game->ShowSystemCursor(true);
     EXPECT_EQ(NSCursor::hideCount(), 0);
+    view->mouseExited();
 
     // Shutting the application down closes the window at the next update, and what draws goes
     // before it.

@@ -1,6 +1,7 @@
 #include "Corvane/Core/App/OSX/WindowOSX.h"
 
 #include "Corvane/Core/App/OSX/ApplicationOSX.h"
+#include "Corvane/Core/App/OSX/CursorView.h"
 #include "Corvane/Core/Base/StringConv.h"
 #include "Platform/AppKit/CGWindowLevel.h"
 #include "Platform/AppKit/NSApplication.h"
@@ -110,7 +111,9 @@ WindowOSX::WindowOSX(input::InputOSX* input, bool autoDelete, bool autoShutdown,
 
 WindowOSX::~WindowOSX()
 {
-    delete m_window;
+    delete m_window; // its content view gives back a cursor it hid
+    if (m_cursorHiddenHere)
+        NSCursor::unhide();
 }
 
 CVResultEnum WindowOSX::Create(int x, int y, int width, int height, bool fullscreen,
@@ -166,19 +169,36 @@ void WindowOSX::GetFrameSizeForContentSize(int width, int height, int& frameWidt
 
 void WindowOSX::ShowCursor(bool show)
 {
-    // The system counts hides: each hide here is matched by one unhide.
     if (show == m_cursorShown)
         return;
     m_cursorShown = show;
-    if (show)
-        NSCursor::unhide();
-    else
+    if (auto* view = dynamic_cast<app::CursorView*>(m_contentView))
+        view->showCursors(show);
+    else if (!m_released)
+        SetCursorHiddenHere(!show);
+}
+
+void WindowOSX::SetCursorHiddenHere(bool hidden)
+{
+    // The system counts hides: each hide here is matched by one unhide.
+    if (hidden == m_cursorHiddenHere)
+        return;
+    m_cursorHiddenHere = hidden;
+    if (hidden)
         NSCursor::hide();
+    else
+        NSCursor::unhide();
 }
 
 void WindowOSX::SetContentView(NSView* view)
 {
     m_contentView = view;
+    // A view that switches the cursor takes the switch over, so only one hide is ever counted.
+    if (auto* cursorView = dynamic_cast<app::CursorView*>(view))
+    {
+        SetCursorHiddenHere(false);
+        cursorView->showCursors(m_cursorShown);
+    }
     if (!m_window)
         return;
     m_window->setContentView(view);

@@ -61,7 +61,8 @@ public:
     void SetContentView(NSView* view);
     CVResultEnum SetSize(int width, int height);
     CVResultEnum SetFullscreen(int width, int height, bool windowed);
-    // The system cursor over the window; repeated calls with the same value change nothing.
+    // The system cursor over the window: handed to a content view that switches it itself, else
+    // (before such a view is set) hidden and shown here. Repeated calls change nothing.
     void ShowCursor(bool show);
     bool IsCursorShown() const { return m_cursorShown; }
     // The pointer from the top-left of the content area.
@@ -87,6 +88,7 @@ protected:
 
 private:
     void UpdateClientSize(int frameWidth, int frameHeight);
+    void SetCursorHiddenHere(bool hidden);
 
     std::wstring m_title;
     bool m_initialised = false;
@@ -94,6 +96,7 @@ private:
     bool m_released = false;
     bool m_windowed = false;
     bool m_cursorShown = true;
+    bool m_cursorHiddenHere = false; // one hide of the system cursor made without a view
     NSPoint m_savedOrigin;
     MacWindow* m_window = nullptr;
     NSView* m_contentView = nullptr;

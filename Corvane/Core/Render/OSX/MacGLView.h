@@ -1,9 +1,10 @@
 #pragma once
 
+#include "Corvane/Core/App/OSX/CursorView.h"
 #include "Platform/AppKit/NSOpenGLView.h"
 
 // The game's OpenGL view: content view of the game window, owner of the GL context.
-class MacGLView : public NSOpenGLView
+class MacGLView : public NSOpenGLView, public app::CursorView
 {
 public:
     ~MacGLView() override;
@@ -17,7 +18,7 @@ public:
 
     void hideViewCursor();
     void showViewCursor();
-    void showCursors(bool show);
+    void showCursors(bool show) override;
 
     bool IsMouseOver() const { return isMouseOver; }
     bool IsCursorHidden() const { return isCurHidden; }

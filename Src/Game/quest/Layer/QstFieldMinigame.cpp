@@ -177,8 +177,9 @@ void QstFieldMinigame::OnWinMinigame()
 
 bool QstFieldMinigame::SaveMinigameState(QstXmlElement& element)
 {
+    // Without its buttons (resources released) the field keeps the counted time itself.
     const FieldButton* skip = GetSkipButton();
-    element.SetFloat("skip_time", skip ? skip->m_elapsed : 0.0f);
+    element.SetFloat("skip_time", skip ? skip->m_elapsed : m_skipElapsed);
     element.SetBool("tutor", m_isTutor);
     element.SetBool("is_minigame_mode", m_isMinigameMode);
     element.SetBool("is_want_skip_button", m_isSkipWanted);
@@ -187,6 +188,11 @@ bool QstFieldMinigame::SaveMinigameState(QstXmlElement& element)
 
 bool QstFieldMinigame::LoadMinigameState(const QstXmlElement& element)
 {
+    // A state of its own was saved once the minigame had been shown: later saves keep it, also
+    // before the minigame is shown again.
+    for (const char* name : {"skip_time", "tutor", "is_minigame_mode", "is_want_skip_button"})
+        if (element.HasAttribute(name))
+            m_isStarted = true;
     // The saved seconds are the time already counted: the countdown goes on from there against
     // the configured length instead of starting a new one of that length.
     const float elapsed = element.GetFloat("skip_time", 0.0f);

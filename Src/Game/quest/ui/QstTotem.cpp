@@ -11,10 +11,10 @@
 #include "Src/Game/gui/GButton.h"
 #include "Src/Game/gui/SkinSupport.h"
 #include "Src/Game/progress/GameControllerCommon.h"
-#include "Src/Game/progress/PlayerInfo.h"
 #include "Src/Game/progress/QstTotemData.h"
 #include "Src/Game/quest/PsdItemImage.h"
 #include "Src/Game/quest/PsdItemSet.h"
+#include "Src/Game/quest/QstActor.h"
 #include "Src/Game/quest/QstGameControllerScene.h"
 #include "Src/Game/quest/QstItem.h"
 #include "Src/Game/quest/QstPoolData.h"
@@ -73,24 +73,6 @@ void TakeFromInventory(QstPoolData* pool, QstItem* item)
 void PutIntoInventory(QstPoolData* pool, QstItem* item)
 {
     pool->AddItem(item, L"pool", L"", L"", nullptr, true, nullptr, nullptr, true);
-}
-
-// A journal record of the scene's story part, once per id; the board's journal button then
-// shows that something is new.
-void AddJournalRecord(QstScene* scene, const char* id)
-{
-    PlayerInfo* player = GameControllerCommon::GetPlayerInfo();
-    if (!player || !scene)
-        return;
-    SInterfaceDataCluster& cluster = player->GetInterfaceDataCluster(scene->GetPoolName());
-    for (const SNotebookDataPart::SNoteRec& note : cluster.mNotes)
-        if (note.mId == id)
-            return;
-    if (!cluster.AddNote(id, 1))
-        return;
-    cluster.mNotebookNew = true;
-    if (gGame)
-        gGame->mNewBookRecord = true;
 }
 
 std::unique_ptr<PsdItemImage> TakeLayer(PsdItemSet& set, const std::wstring& name)
@@ -393,7 +375,9 @@ void QstTotem::Insert(QstItem* dragged)
     m_insertedArtefact = n;
     if (gGame && gGame->mTotemData)
         gGame->mTotemData->m_placed[n] = true;
-    AddJournalRecord(scene, kRecordIds[n]);
+    // The record as the journal action adds it: its pages counted, the journal opened at it.
+    if (scene && scene->m_actor)
+        scene->m_actor->MsgBook(kRecordIds[n]);
     PlaySound(L"insert_artefact");
     if (m_close && m_close->GetLayer())
         m_close->GetLayer()->SetVisible(false);

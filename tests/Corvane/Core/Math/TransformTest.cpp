@@ -85,6 +85,50 @@ TEST(Transform2D, WhenScalesStayInComponents)
     }
 }
 
+// Whatever mode a sequence ends in, a point lands where the plain matrix product puts it.
+TEST(Transform2D, ScaleMoveScaleLandsWhereTheMatrixPutsIt)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(Transform2D&)> steps;
+        std::function<void(Matrix3&)> matrix;
+        Point2<float> at, expected;
+        bool matrixMode;
+    } cases[] = {
+        {"scale, move, scale", [](Transform2D& t) { t.Scale(2, 2), t.Translate(5, 0), t.Scale(3, 3); },
+         [](Matrix3& m) { m.Scale(2, 2).Translate(5, 0).Scale(3, 3); }, {1, 0}, {21, 0}, true},
+        {"scale, move up, scale", [](Transform2D& t) { t.Scale(2, 1), t.Translate(0, 4), t.Scale(1, 2); },
+         [](Matrix3& m) { m.Scale(2, 1).Translate(0, 4).Scale(1, 2); }, {0, 0}, {0, 8}, true},
+        {"scale, scale", [](Transform2D& t) { t.Scale(2, 2), t.Scale(3, 3); },
+         [](Matrix3& m) { m.Scale(2, 2).Scale(3, 3); }, {1, 1}, {6, 6}, false},
+        {"mirror", [](Transform2D& t) { t.Scale(-1, 1); }, [](Matrix3& m) { m.Scale(-1, 1); }, {2, 3}, {-2, 3},
+         false},
+        {"scale, then move", [](Transform2D& t) { t.Scale(2, 2), t.Translate(5, 0); },
+         [](Matrix3& m) { m.Scale(2, 2).Translate(5, 0); }, {1, 0}, {7, 0}, false},
+        {"move, then scale", [](Transform2D& t) { t.Translate(1, 0), t.Scale(2, 2); },
+         [](Matrix3& m) { m.Translate(1, 0).Scale(2, 2); }, {0, 0}, {2, 0}, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Transform2D t;
+        c.steps(t);
+        EXPECT_EQ(t.IsMatrixMode(), c.matrixMode);
+        Matrix3 m(true);
+        c.matrix(m);
+        const Point2<float> viaTransform = t.TransformPoint(c.at);
+        const Point2<float> viaMatrix = Apply(m, c.at.x, c.at.y);
+        EXPECT_NEAR(viaMatrix.x, c.expected.x, 1e-5f);
+        EXPECT_NEAR(viaMatrix.y, c.expected.y, 1e-5f);
+        EXPECT_NEAR(viaTransform.x, c.expected.x, 1e-5f);
+        EXPECT_NEAR(viaTransform.y, c.expected.y, 1e-5f);
+        const Point2<float> viaItsMatrix = Apply(t.GetMatrix(), c.at.x, c.at.y);
+        EXPECT_NEAR(viaItsMatrix.x, c.expected.x, 1e-5f);
+        EXPECT_NEAR(viaItsMatrix.y, c.expected.y, 1e-5f);
+    }
+}
+
 TEST(Transform2D, MatrixModeChangesTheMatrixAtOnce)
 {
     Transform2D t;

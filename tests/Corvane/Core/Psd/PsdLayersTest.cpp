@@ -108,6 +108,7 @@ TEST(PsdLayers, StatusOfDamagedAndUnusualFiles)
         {"huge_layer.psd", psd::STATUS_PREMATURE_END},
         {"too_wide_layer.psd", psd::STATUS_LAYERS_FORMAT},
         {"count_past_block.psd", psd::STATUS_PREMATURE_END},
+        {"big_zip_mask_cut.psd", psd::STATUS_ZIP},
         // Loaded: a short raw channel is zero-padded, files of other writers store no ranges, a
         // 28-byte mask is read as far as it goes, a levels block its reader refuses is passed over.
         {"raw_short.psd", psd::STATUS_OK},
@@ -115,6 +116,7 @@ TEST(PsdLayers, StatusOfDamagedAndUnusualFiles)
         {"mask28.psd", psd::STATUS_OK},
         {"levels_632.psd", psd::STATUS_OK},
         {"reversed_rect.psd", psd::STATUS_OK},
+        {"big_zip_mask.psd", psd::STATUS_OK},
     };
     for (const Case& c : cases)
     {
@@ -309,6 +311,22 @@ TEST(PsdLayers, ColourModes)
     ASSERT_EQ(l.status, 0);
     ExpectPixels(
         Layer(l, 1), [](int x, int y) { return Rgb(x, y, 255) & 0xFFFF00FFu; }, "no_data_channel");
+}
+
+// The expansion guard weighs each channel by its own plane: a large mask over a small layer is
+// no sign of damage.
+TEST(PsdLayers, LargeZipMaskOverASmallLayer)
+{
+    Loaded l;
+    LoadInto(l, Generated("big_zip_mask.psd"));
+    ASSERT_EQ(l.status, 0);
+    const psd::LayerRecord& layer = Layer(l, 0);
+    ASSERT_EQ(layer.mask.width, 4096);
+    ASSERT_EQ(layer.mask.height, 4096);
+    ASSERT_EQ(layer.mask.pixels.Size(), size_t(4096 * 4096));
+    const uint8_t* const mask = layer.mask.pixels.Data();
+    EXPECT_TRUE(std::all_of(mask, mask + layer.mask.pixels.Size(), [](uint8_t v) { return v == 255; }));
+    ExpectPixels(layer, [](int x, int y) { return Rgb(x, y, Pattern(x, y, 0)); }, "small");
 }
 
 TEST(PsdLayers, LargeLayerOfEmptyChannelsLoadsAsZeros)

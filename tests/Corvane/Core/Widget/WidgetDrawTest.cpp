@@ -173,5 +173,62 @@ TEST_F(WidgetDraw, PressesPassThroughTransparentPixels)
     top.RemoveAllWidgets(false, false);
 }
 
+// A frame queued twice (the same dialog asked for twice in one frame) and then removed with
+// deletion: no entry may be left to draw or update freed memory.
+TEST_F(WidgetDraw, AFrameListedTwiceRemovedWithDeletion)
+{
+    struct Case
+    {
+        const char* what;
+        void (*add)(FrameManager&, widget::Frame*);
+        bool deferredRemoval;
+    };
+    const Case cases[] = {
+        {"two deferred modal adds",
+         [](FrameManager& m, widget::Frame* f)
+         {
+             m.AddModalFrame(f, true);
+             m.AddModalFrame(f, true);
+             m.Update(0);
+         },
+         false},
+        {"normal and topmost",
+         [](FrameManager& m, widget::Frame* f)
+         {
+             m.AddFrame(f, false, false, false);
+             m.AddFrame(f, true, false, false);
+         },
+         false},
+        {"normal twice, removal deferred",
+         [](FrameManager& m, widget::Frame* f)
+         {
+             m.AddFrame(f, false, true, false);
+             m.AddFrame(f, false, true, false);
+         },
+         true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Journal journal;
+        FrameManager manager;
+        TestFrame keeper(&journal, "K");
+        manager.AddFrame(&keeper, false, false, false);
+        int deleted = 0;
+        auto* twice = new TestFrame(&journal, "D");
+        twice->deleted = &deleted;
+        c.add(manager, twice);
+        ASSERT_EQ(manager.GetFrames().size(), 3u);
+        EXPECT_EQ(manager.RemoveFrame(twice, true, c.deferredRemoval), CV_OK);
+        EXPECT_EQ(manager.Update(1.0f / 60), CV_OK);
+        EXPECT_EQ(deleted, 1);
+        ASSERT_EQ(manager.GetFrames().size(), 1u);
+        EXPECT_EQ(manager.GetFrames()[0].first, &keeper);
+        Frame([&](render::Graphics& g) { EXPECT_EQ(manager.Draw(&g), CV_OK); });
+        EXPECT_EQ(manager.Update(1.0f / 60), CV_OK);
+        manager.RemoveAllFrames(false, false);
+    }
+}
+
 } // namespace
 } // namespace widget::test

@@ -11,7 +11,9 @@
 #include "Src/Game/gui/GButton.h"
 #include "Src/Game/menus/MainMenu.h"
 #include "Src/Game/progress/GameControllerCommon.h"
+#include "Src/Game/progress/PlayerInfo.h"
 #include "Src/Game/progress/ScenesInfo.h"
+#include "Src/Game/quest/QstGameControllerScene.h"
 #include "Src/Game/story/DialogYesNo.h"
 
 #include "Corvane/Core/Base/ImageInfo.h"
@@ -141,7 +143,6 @@ protected:
         delete lang::Lang::InstancePtr();
         Sexy::GameControllerCommon::Instance()->mScenesInfo = nullptr;
         Sexy::GameControllerCommon::Instance()->mIsLoaded = false;
-        Sexy::GameControllerCommon::Instance()->mSetCurrentScene = nullptr;
     }
 
     widget::FrameManager* Frames() const { return game->GetFrameManager(); }
@@ -397,13 +398,14 @@ TEST_F(GameShell, StartUpReadsTheLanguageTitlePlayersAndTheSceneWherePlayResumes
                         {"c", {}},
                         {"d", {{"LastScene", "scene:beach_right_side,junk"}, {"CustomCursor", "1"},
                                {"SoundVolume", "0.3"}}}});
-    std::vector<std::wstring> current;
-    Sexy::GameControllerCommon::Instance()->mSetCurrentScene = [&](const std::wstring& name, const std::wstring& list)
-    { current.push_back(name + L"|" + list); };
+    // The real play hooks: the scene controller, made on first use, learns the scene.
+    Sexy::QstGameControllerScene* controller = Sexy::QstGameControllerScene::Instance();
+    controller->SetLevelName(L"");
+    const auto current = [controller] { return controller->GetLevelName(); };
     ASSERT_EQ(game->ApplySettings(), CV_OK);
     EXPECT_EQ(game->mPlayerName, L"d");
     EXPECT_EQ(game->mPlayerSlot, 3);
-    EXPECT_EQ(current, (std::vector<std::wstring>{L"beach_right_side|"}));
+    EXPECT_EQ(current(), L"beach_right_side");
     EXPECT_TRUE(game->mCustomCursor);
     EXPECT_FLOAT_EQ(game->mSoundVolume, 0.3f);
     EXPECT_EQ(CountLog(L"Player slots: 0 a, 1 b, 2 c, 3 d; current slot 3"), 1);
@@ -412,16 +414,16 @@ TEST_F(GameShell, StartUpReadsTheLanguageTitlePlayersAndTheSceneWherePlayResumes
     delete Prof::InstancePtr();
     delete file::Profiles::InstancePtr();
     WriteProfiles("a", {{"a", {}}});
-    current.clear();
+    controller->SetLevelName(L"");
     game->mStartScene.clear();
     ASSERT_EQ(game->ApplySettings(), CV_OK);
-    EXPECT_EQ(current, (std::vector<std::wstring>{L"cabin_2048|"}));
+    EXPECT_EQ(current(), L"cabin_2048");
     delete Prof::InstancePtr();
     delete file::Profiles::InstancePtr();
     WriteProfiles(kPlaceholder, {{kPlaceholder, {{"CustomCursor", "1"}}}});
-    current.clear();
+    controller->SetLevelName(L"");
     ASSERT_EQ(game->ApplySettings(), CV_OK);
-    EXPECT_TRUE(current.empty());
+    EXPECT_TRUE(current().empty());
     EXPECT_EQ(game->mPlayerSlot, -1);
     EXPECT_FALSE(game->mCustomCursor);
 
@@ -487,14 +489,20 @@ TEST_F(GameShell, LoadingResourcesFillsTheFontSlotsTablesAndSettings)
     WriteCursorPictures();
     WriteFonts();
     TempTree::Write("res/game.xml", "<Ini><Section name=\"Main\"><IniData key=\"StartScene\" value=\"deck\"/>"
-                                    "</Section></Ini>");
+                                    "</Section><Section name=\"IsCasualHintSparks\"><IniData key=\"GameModes\" "
+                                    "value=\"0\"/></Section></Ini>");
     TempTree::Write("res/scenes.ini", "1_1=deck\n");
+    // The progress record exists before the configuration is read.
+    Sexy::PlayerInfo* player = Sexy::GameControllerCommon::GetPlayerInfo();
+    player->mIsCasualHintSparks = true;
     TempTree::Write("res/sounds.ini", "resources_press=press.ogg\n");
     WritePicture("data.dat/images/door", 8);
     game->mCustomCursor = true;
     game->mSoundVolume = 0.6f;
     ASSERT_EQ(game->LoadResources(), CV_OK);
     EXPECT_EQ(gGameConfig.GetString("Main", "StartScene", ""), "deck");
+    EXPECT_FALSE(player->mIsCasualHintSparks) << "the spark switch is read with the configuration";
+    EXPECT_FALSE(player->mIsExpertHintSparks);
     ASSERT_NE(game->mScenesInfo, nullptr);
     EXPECT_EQ(game->mScenesInfo->GetSceneName(1, 1), "deck");
     EXPECT_EQ(SoundTable::Instance()->GetFileName(L"resources_press"), L"press.ogg");

@@ -698,6 +698,59 @@ TEST_F(GameBoardTest, ThePointerReachesThePoolAndTheSceneInTheirOrder)
     }
 }
 
+// The held item's picture goes where the pointer is, whoever hears the pointer: the board, a held
+// button's drag, or a button of the interface over the board.
+TEST_F(GameBoardTest, TheDraggedItemFollowsThePointerOverTheBoardItsButtonsAndWithTheButtonHeld)
+{
+    WritePicture("hall", {{"main/bg", 0, 0, 1024, 768, 0}, {"main/key", 600, 500, 100, 40, 1}});
+    WriteScene("hall", "<Scene ambient_sounds=\"hall_theme\"><Item name=\"key\"><State name=\"normal\" "
+                       "image=\"main/key\"/></Item><Field name=\"main\" mask=\"main/\"/></Scene>");
+    GameBoard& board = Make();
+    widget::FrameManager* frames = game->GetFrameManager();
+    board.SetHitRect(0, 0, 1024, 768);
+    frames->AddFrame(&board, false, true, false);
+    struct Unlist
+    {
+        widget::FrameManager* frames;
+        GameBoard* board;
+        ~Unlist() { frames->RemoveFrame(board, false, false); }
+    } unlist{frames, &board};
+    frames->Update(0.0f);
+    std::wstring name = L"hall:key";
+    Sexy::QstItem* key = Sexy::QstGameControllerScene::Instance()->FindItem(name);
+    ASSERT_NE(key, nullptr);
+    board.GetPool()->StartDrag(key, L"");
+    ASSERT_NE(board.GetPool()->m_dragItem, nullptr);
+    board.GetPool()->m_dragItem->m_alpha = 1.0f;
+
+    gui::GButton* journal = board.GetJournalButton();
+    ASSERT_NE(journal, nullptr);
+    const math::Point3 overJournal = journal->GetPosition();
+    const struct
+    {
+        const char* what;
+        bool held;
+        input::Point to;
+    } moves[] = {
+        {"a move over the scene", false, {100, 100}},
+        {"a drag with the button held", true, {300, 200}},
+        {"a move over the journal button", false, {overJournal.x, overJournal.y}},
+    };
+    for (const auto& m : moves)
+    {
+        SCOPED_TRACE(m.what);
+        ASSERT_EQ(m.held ? frames->OnMouseDrag(m.to) : frames->OnMouseMove(m.to), CV_OK);
+        quest_test::TheRender().draws.clear();
+        quest_test::Frame([&](render::Graphics& g) { ASSERT_EQ(frames->Draw(&g), CV_OK); });
+        // The key, 100 x 40, at half size centred at the pointer + (54, 59).
+        const int cx = int(m.to.x) + 54, cy = int(m.to.y) + 59;
+        const std::vector<int> expected{cx - 25, cy - 10, cx + 25, cy + 10};
+        const auto boxes = quest_test::DrawnBoxes();
+        EXPECT_NE(std::find(boxes.begin(), boxes.end(), expected), boxes.end()) << ::testing::PrintToString(boxes);
+    }
+    board.GetPool()->EndDrag(false);
+}
+
 TEST_F(GameBoardTest, TheKeyHCompletesTheCurrentList)
 {
     WriteScene("hall", HogScene({"list1"}));

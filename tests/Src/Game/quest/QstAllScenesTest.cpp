@@ -228,4 +228,38 @@ TEST_F(QstAllScenes, PreparingMarksUseTargetsAcrossScenesAndHintIdsOnlyForOne)
     EXPECT_EQ(State(L"cellar", L"box", L"closed")->m_hintId, L"cellar.main/bg");
 }
 
+// A scene that fails to load after some items were read hands none of them out and takes part
+// in the whole-game passes as an empty scene.
+TEST_F(QstAllScenes, AFailedSceneHandsOutNoItemsAndTakesPartEmpty)
+{
+    // cellar: its box (whose use would mark hall's key) read, then a field without a mask.
+    WriteScene("cellar", "<Scene ambient_sounds=\"\"><Item name=\"box\" start_state=\"closed\">"
+                         "<State name=\"closed\" image=\"main/bg\"><OnUse target_item=\"hall:key\" "
+                         "target_item_state=\"normal\"><Fake hit=\"3\"/></OnUse></State></Item>"
+                         "<Field name=\"main\"/></Scene>");
+    Fresh();
+    g_gameIni.SetValue("Clusters", "Scenes", "hall,cellar");
+    g_gameIni.SetValue("GenerateHintIds", "Game", "1");
+    PrepareAllScenes();
+    QstScene* cellar = StoreAll::Instance()->GetLevel(L"cellar");
+    ASSERT_FALSE(cellar->GetLoadError().empty());
+    ASSERT_EQ(cellar->m_items.count(L"box"), 1u) << "read before the failure";
+    QstScene* hall = StoreAll::Instance()->GetLevel(L"hall");
+    const struct
+    {
+        const char* how;
+        QstItem* found;
+    } lookups[] = {
+        {"the controller", m_controller->FindItem(L"cellar:box")},
+        {"another scene", hall->FindItem(L"cellar:box")},
+        {"the scene itself", cellar->FindItem(L"box")},
+        {"its own name", cellar->FindItem(L"cellar:box")},
+    };
+    for (const auto& l : lookups)
+        EXPECT_EQ(l.found, nullptr) << l.how;
+    EXPECT_FALSE(State(L"hall", L"key", L"normal")->m_isUseTarget) << "the failed scene's use marks nothing";
+    EXPECT_FALSE(cellar->m_items[L"box"]->GetState(L"closed")->m_hintGenerated);
+    EXPECT_TRUE(State(L"hall", L"key", L"normal")->m_hintGenerated) << "the good scene is prepared";
+}
+
 } // namespace

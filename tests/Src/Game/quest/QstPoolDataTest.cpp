@@ -1,5 +1,6 @@
 #include "QuestTest.h"
 
+#include "Corvane/Core/Base/StringConv.h"
 #include "Corvane/Core/File/Prof.h"
 #include "Corvane/Core/Lang/Lang.h"
 #include "Src/Game/progress/GameControllerCommon.h"
@@ -48,7 +49,7 @@ protected:
             items += PoolItem(name);
         items += PoolItem("amulet", " artefact=\"amulet\" artefact_num=\"3\"");
         items += PoolItem("shell", " artefact=\"shell\" artefact_num=\"4\"");
-        for (const char* scene : {"hall", "cellar"})
+        for (const char* scene : {"hall", "cellar", "attic"})
             WritePicture(scene, kPicture);
         WriteScene("hall", "<Scene ambient_sounds=\"hall\">" + items + "<Field name=\"main\" mask=\"main/\"/></Scene>");
         WriteScene("cellar", "<Scene ambient_sounds=\"cellar\" is_frog=\"1\" exit_scene=\"hall\">" + PoolItem("coin") + PoolItem("bead") +
@@ -56,6 +57,10 @@ protected:
                                  "</Romashka><Romashka name=\"other\" pos=\"0,0\">"
                                  "<RomashkaItem tag=\"b\" item=\"bead\"/></Romashka>"
                                  "<Field name=\"main\" mask=\"main/\"/></Scene>");
+        // A second hidden-object scene, with a coin of its own.
+        WriteScene("attic", "<Scene ambient_sounds=\"attic\" is_frog=\"1\" exit_scene=\"hall\">" + PoolItem("coin") +
+                                "<Romashka name=\"high\" pos=\"0,0\"><RomashkaItem tag=\"a\" item=\"coin\"/>"
+                                "</Romashka><Field name=\"main\" mask=\"main/\"/></Scene>");
         TempTree::Write("res/en_lang.xml",
                         "<Lang><PoolItems><T id=\"hall:key_pool\">Small key</T></PoolItems></Lang>");
         lang::Lang::Instance()->Load(L"res/en_lang.xml");
@@ -169,6 +174,53 @@ TEST_F(QstPoolTest, AHiddenObjectFoundFliesButStaysOutOfThePool)
     EXPECT_EQ(Places(pool), (Row{L"key", L"bead"}));
     EXPECT_TRUE(pool.GetEntry(bead)->IsVisible());
     EXPECT_FALSE(cellar->m_romashkas[L"other"]->m_items[0]->m_isFound);
+}
+
+// The pool outlives the scene it was made in: each draw makes the current level its scene, whose
+// list labels a find's flight and takes the find on arrival.
+TEST_F(QstPoolTest, AFindIsLabelledAndMarkedInTheSceneCurrentAtTheDraw)
+{
+    const struct
+    {
+        const wchar_t* madeIn;
+        const wchar_t* list;
+        const wchar_t* label;
+    } cases[] = {
+        {L"hall", L"list", L"cellar_list_c"}, {L"hall", L"", L""},
+        {L"", L"list", L"cellar_list_c"},     {L"", L"", L""},
+        {L"attic", L"list", L"cellar_list_c"}, {L"attic", L"", L""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "made in '" << base::WStringToString(c.madeIn, 1) << "' list '"
+                                        << base::WStringToString(c.list, 1) << "'");
+        Enter(c.madeIn);
+        if (*c.madeIn)
+            QstGameControllerScene::Instance()->GetLevel()->m_curRomashka = L"high";
+        QstPoolData pool;
+        Sexy::QstPoolWidget widget(&pool);
+        Enter(L"cellar");
+        QstScene* cellar = QstGameControllerScene::Instance()->GetLevel();
+        ASSERT_TRUE(cellar && cellar->m_isHog);
+        cellar->m_curRomashka = c.list;
+        quest_test::Frame([&pool](render::Graphics& g) { pool.Draw(&g); });
+        QstItem* coin = Item(L"cellar:coin");
+        pool.AddItem(coin, L"pool", L"", L"", nullptr, false, nullptr, nullptr, false);
+        ASSERT_EQ(widget.GetExtBoard()->GetItems().size(), 1u);
+        const auto* fly = dynamic_cast<const QstPoolItemFly*>(widget.GetExtBoard()->GetItems().front().get());
+        ASSERT_NE(fly, nullptr);
+        EXPECT_EQ(fly->m_label, c.label);
+        RunWidget(widget, 4.0f);
+        if (*c.list)
+        {
+            EXPECT_TRUE(cellar->GetCurrentRomashka()->m_items[0]->m_isFound);
+            EXPECT_FALSE(pool.HasItem(coin));
+        }
+        if (std::wstring(c.madeIn) == L"attic")
+            EXPECT_FALSE(StoreAll::Instance()->GetLevel(L"attic")->m_romashkas[L"high"]->m_items[0]->m_isFound);
+        GameControllerCommon::Instance()->ReleaseLevel();
+        StoreAll::Instance()->ReleaseAll();
+    }
 }
 
 TEST_F(QstPoolTest, RemovedPlacesCloseOnlyOnceThePanelIsHidden)

@@ -144,8 +144,9 @@ protected:
         Sexy::GameControllerCommon::Instance()->ReleaseLevel();
         StoreAll::Instance()->ReleaseAll();
         Prof::Instance()->Clear();
-        *Sexy::GameControllerCommon::GetPlayerInfo() = Sexy::PlayerInfo();
+        // The progress record reads its spark switches from the configuration.
         g_gameIni.Load(L"res/none.xml");
+        *Sexy::GameControllerCommon::GetPlayerInfo() = Sexy::PlayerInfo();
         Game* game = quest_test::TheGame();
         DropBoard();
         game->mMusicCluster = -1;
@@ -623,6 +624,41 @@ TEST_F(QstSceneRuntime, HintSparksCountDownOnlyInNormalScenes)
     hall->m_autoHintTime = 0.01f;
     hall->Update(kFrame);
     EXPECT_EQ(hall->m_autoHintTime, 0.01f);
+}
+
+// The switches come from the configuration when the progress record is made; without the keys
+// casual players get sparks and experts do not.
+TEST_F(QstSceneRuntime, HintSparksFollowTheConfiguredSwitchOfThePlayersMode)
+{
+    const struct
+    {
+        bool expert;
+        const char* casualKey;  // null: the key is missing
+        const char* expertKey;
+        int sparks;
+    } cases[] = {
+        {false, nullptr, nullptr, 1}, {true, nullptr, nullptr, 0}, {false, "0", "1", 0}, {false, "1", "0", 1},
+        {true, "1", "0", 0},          {true, "0", "1", 1},         {false, "2", nullptr, 1},
+    };
+    QstScene* hall = Stored("hall", SceneXml("", ""));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "expert " << c.expert << " casual " << (c.casualKey ? c.casualKey : "-")
+                                        << " expert " << (c.expertKey ? c.expertKey : "-"));
+        g_gameIni.Load(L"res/none.xml");
+        if (c.casualKey)
+            g_gameIni.SetValue("IsCasualHintSparks", "GameModes", c.casualKey);
+        if (c.expertKey)
+            g_gameIni.SetValue("IsExpertHintSparks", "GameModes", c.expertKey);
+        Sexy::PlayerInfo* player = Sexy::GameControllerCommon::GetPlayerInfo();
+        *player = Sexy::PlayerInfo();
+        player->mIsExpertMode = c.expert;
+        hall->m_hintSparks = 0;
+        hall->m_autoHintTime = 0.01f;
+        hall->Update(kFrame);
+        EXPECT_EQ(hall->m_hintSparks, c.sparks);
+    }
+    g_gameIni.Load(L"res/none.xml");
 }
 
 TEST_F(QstSceneRuntime, TheJournalFlashesAtMostEveryFiveFlaggedSeconds)

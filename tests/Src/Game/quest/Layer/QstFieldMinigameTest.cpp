@@ -268,6 +268,67 @@ TEST_F(CloseUps, AHalfRunCountdownGoesOnAfterASavedState)
     EXPECT_FALSE(mg->m_isMinigameMode);
 }
 
+// The minigame's own state survives restarts whether or not it is shown again before the next
+// save, and whether or not its buttons are there when the save comes.
+TEST_F(CloseUps, TheMinigameStateSurvivesTwoRoundTrips)
+{
+    const std::string xml = "<Field name=\"mg\" mask=\"mg/\" type=\"minigame\" skip_time=\"10\"><OnWin/></Field>";
+    const struct
+    {
+        const char* what;
+        bool shownAgain;
+        bool released;  // the resources go before each save
+        bool modeOff;   // SetMinigameMode(false, false) before the first save
+    } cases[] = {
+        {"shown again, loaded", true, false, false},
+        {"shown again, released", true, true, false},
+        {"not shown again, loaded", false, false, false},
+        {"not shown again, released", false, true, false},
+        {"mode off, not shown again", false, true, true},
+        {"mode off, shown again", true, false, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string mode = std::string("is_minigame_mode=\"") + (c.modeOff ? "0" : "1") + "\"";
+        Load(xml);
+        QstFieldMinigame* mg = Minigame(L"mg");
+        mg->LoadResources();
+        mg->Show();
+        for (int i = 0; i < 240; ++i)
+            mg->Update(1.0f / 60);
+        if (c.modeOff)
+            mg->SetMinigameMode(false, false);
+        if (c.released)
+            mg->ReleaseResources();
+        std::string saved = Save(*mg);
+        if (!c.released)
+            mg->ReleaseResources();
+        for (int trip = 1; trip <= 2; ++trip)
+        {
+            SCOPED_TRACE(trip);
+            EXPECT_NE(saved.find("skip_time=\"4"), std::string::npos) << saved;
+            EXPECT_NE(saved.find(mode), std::string::npos) << saved;
+            Load(xml);
+            mg = Minigame(L"mg");
+            ASSERT_TRUE(Restore(*mg, saved));
+            EXPECT_EQ(mg->IsMinigameMode(), !c.modeOff);
+            const bool loaded = c.shownAgain || !c.released;
+            if (loaded)
+                mg->LoadResources();
+            if (c.shownAgain)
+                mg->Show();
+            if (loaded && c.released)
+                mg->ReleaseResources();
+            saved = Save(*mg);
+            if (loaded && !c.released)
+                mg->ReleaseResources();
+        }
+        EXPECT_NE(saved.find("skip_time=\"4"), std::string::npos) << saved;
+        EXPECT_NE(saved.find(mode), std::string::npos) << saved;
+    }
+}
+
 TEST_F(CloseUps, AZeroLengthCountdownIsReadyAtOnce)
 {
     Load("<Field name=\"mg\" mask=\"mg/\" type=\"minigame\" skip_time=\"0\"><OnWin/></Field>");

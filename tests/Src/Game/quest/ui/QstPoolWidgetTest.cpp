@@ -1,5 +1,6 @@
 #include "QuestTest.h"
 
+#include "Corvane/Core/Widget/FrameManager.h"
 #include "Src/Game/app/Game.h"
 #include "Src/Game/progress/GameControllerCommon.h"
 #include "Src/Game/quest/QstGameControllerScene.h"
@@ -170,12 +171,13 @@ TEST_F(QstPoolWidgetTest, TheDraggedItemIsDrawnAtThePointerAndFadesInAndOut)
     }
     EXPECT_EQ(frames, 20);
 
-    // The key, 100 x 40, is drawn at half size centred at the pointer + (54, 59).
+    // The key, 100 x 40, is drawn at half size centred at the input's pointer + (54, 59).
     Game* game = quest_test::TheGame();
-    game->mPointerPos[0] = 300;
-    game->mPointerPos[1] = 200;
+    game->SetFrameManager(std::make_unique<widget::FrameManager>());
+    game->GetFrameManager()->OnMouseMove({300, 200});
     quest_test::TheRender().draws.clear();
     quest_test::Frame([&widget](render::Graphics& g) { widget.Draw(&g); });
+    game->SetFrameManager(nullptr);
     const auto boxes = quest_test::DrawnBoxes();
     EXPECT_NE(std::find(boxes.begin(), boxes.end(), std::vector<int>{329, 249, 379, 269}), boxes.end())
         << ::testing::PrintToString(boxes);

@@ -1,6 +1,7 @@
 #include "QuestTest.h"
 
 #include "Corvane/Core/Base/StringConv.h"
+#include "Corvane/Core/File/Prof.h"
 #include "Corvane/Core/Lang/Lang.h"
 #include "Corvane/Core/Layer/Layer.h"
 #include "Corvane/Core/Render/Render.h"
@@ -11,6 +12,8 @@
 #include "Src/Game/progress/QstTotemData.h"
 #include "Src/Game/quest/PsdItemImage.h"
 #include "Src/Game/quest/PsdItemSet.h"
+#include "Src/Game/quest/QstActor.h"
+#include "Src/Game/quest/QstScene.h"
 #include "Src/Game/quest/QstGameControllerScene.h"
 #include "Src/Game/quest/QstItem.h"
 #include "Src/Game/quest/QstPoolData.h"
@@ -332,6 +335,49 @@ TEST_F(QstTotemTest, PressesOnTheTotem)
     Press(500, 400);
     EXPECT_TRUE(totem->IsOpening());
     EXPECT_EQ(Journal().mNotes.size(), 1u);
+}
+
+// The artefact's record goes in as the journal action adds one: its pages counted from the
+// language file, the journal opened at the spread it starts on.
+TEST_F(QstTotemTest, TheArtefactsRecordCountsItsPagesAndOpensTheJournalAtIt)
+{
+    const struct
+    {
+        int pages;
+        bool earlier;  // a record of three pages before it
+        uint32_t spread;
+        const char* saved;
+    } cases[] = {
+        {1, false, 0, "0,1,0,31,1"},
+        {3, false, 0, "0,1,0,31,3"},
+        {1, true, 2, "2,1,0,5,3,31,1"},
+        {3, true, 2, "2,1,0,5,3,31,3"},
+    };
+    const std::string part = base::WStringToString(scene->GetPoolName(), 1);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.pages << " pages, earlier " << c.earlier);
+        // A record counts one page more than its texts: the first key without a text.
+        std::string texts;
+        for (int page = 1; page < c.pages; ++page)
+            texts += "<T id=\"rec31_" + std::to_string(page) + "\">artefact</T>";
+        for (int page = 1; page < 3; ++page)
+            texts += "<T id=\"rec05_" + std::to_string(page) + "\">earlier</T>";
+        TempTree::Write("res/en_lang.xml", "<Lang><book_new>" + texts + "</book_new></Lang>");
+        lang::Lang::Instance()->Load(L"res/en_lang.xml");
+        *Sexy::GameControllerCommon::GetPlayerInfo() = Sexy::PlayerInfo();
+        *game->mTotemData = QstTotemData();
+        if (c.earlier)
+            scene->m_actor->MsgBook("5");
+        Open();
+        Drag("sea");
+        Press(500, 400);
+        EXPECT_EQ(Journal().mNotebookPage, c.spread);
+        EXPECT_TRUE(Journal().mNotebookNew);
+        Sexy::GameControllerCommon::GetPlayerInfo()->Save();
+        EXPECT_EQ(Prof::Instance()->GetString("Notebook", part), c.saved);
+    }
+    lang::Lang::Instance()->Close();
 }
 
 TEST_F(QstTotemTest, ArtefactNumbersOutsideTheTenAreRefused)
