@@ -8,10 +8,11 @@ function(corvane_module name)
   endif()
 endfunction()
 
-# corvane_test(<name> SOURCES ... [DEPS ...]): a GoogleTest executable registered with CTest.
+# corvane_test(<name> SOURCES ... [DEPS ...]): a GoogleTest executable registered with CTest. Each
+# of its processes keeps its temporary files in a folder of its own (tests/Support/PrivateTempDir.cpp).
 function(corvane_test name)
   cmake_parse_arguments(T "" "" "SOURCES;DEPS" ${ARGN})
-  add_executable(test_${name} ${T_SOURCES})
+  add_executable(test_${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/tests/Support/PrivateTempDir.cpp)
   target_include_directories(test_${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(test_${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(test_${name} PRIVATE

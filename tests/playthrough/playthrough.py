@@ -18,6 +18,8 @@ pass; with one quadrant recoloured they fail. It also draws the demo's mesh corn
 the layout's times: each shot meets its own screen, and the 1 s shot fails the 3 s screen on the
 cards' overlap alone, and draws the demo's layer pictures from the pack over a coloured background:
 blocks, the half block's blend and what the holes let through.
+--load N (before the command) plays beside N busy processes, stopped at the end: the verdict is the same
+as on an idle machine, since a scripted run lives on simulated time.
 "story" walks the demo adventure's table (STORY_WALK): the rows of the issues built so far run, the
 others are skipped and counted. Today's rows load each scene with the game's loader and draw its main
 field's pictures from the pack with cvshot.
@@ -2720,8 +2722,30 @@ def command_story(args):
     return 0 if all(results) else 1
 
 
+# The longest a busy process of --load lives, should the runner itself be killed before it stops them.
+LOAD_SECONDS = 3 * 3600
+
+
+def start_load(count):
+    """count busy processes, one plain busy loop each, so that a walk can show its verdict does not
+    depend on how busy the machine is; stop_load ends them."""
+    return [subprocess.Popen(["timeout", str(LOAD_SECONDS), "sh", "-c", "while :; do :; done"],
+                             stdin=subprocess.DEVNULL, start_new_session=True) for _ in range(count)]
+
+
+def stop_load(processes):
+    for process in processes:
+        try:
+            os.killpg(process.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        process.wait()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--load", type=int, default=0, metavar="N",
+                        help="N busy processes beside the runs while they play, stopped at the end")
     sub = parser.add_subparsers(dest="command", required=True)
     run = sub.add_parser("run")
     run.add_argument("--game", required=True)
@@ -2754,8 +2778,16 @@ def main():
     closeups.add_argument("--resources", required=True)
     closeups.add_argument("--work", required=True)
     args = parser.parse_args()
-    return {"run": command_run, "proof": command_proof, "scenes": command_scenes,
-            "story": command_story, "closeups": command_closeups}[args.command](args)
+    if args.load < 0:
+        parser.error("--load takes a count of processes, 0 or more")
+    load = start_load(args.load)
+    try:
+        return {"run": command_run, "proof": command_proof, "scenes": command_scenes,
+                "story": command_story, "closeups": command_closeups}[args.command](args)
+    finally:
+        stop_load(load)
+        if load:
+            print(f"playthrough: {len(load)} busy processes stopped; load average {os.getloadavg()[0]:.1f}")
 
 
 if __name__ == "__main__":

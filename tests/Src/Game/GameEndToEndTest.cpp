@@ -2,7 +2,10 @@
 // and real X input through xdotool.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <stdlib.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -10,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -209,4 +213,164 @@ TEST(GameEndToEnd, RealXInputReachesTheGame)
     EXPECT_GE(Index(game, "log terminated"), 0);
 }
 
+// Each line with the frame it came in ("N|line", from the marks of CORVANE_APPKIT_FRAMES=1), blank
+// lines left out; every occurrence of `folder` reads "DIR", so runs with folders of their own compare.
+std::vector<std::string> Framed(const GameRun& run, const std::string& folder = "")
+{
+    std::vector<std::string> out;
+    std::string frame = "0";
+    for (std::string line : run.lines)
+    {
+        if (line.starts_with("appkit: frame "))
+        {
+            frame = line.substr(14);
+            continue;
+        }
+        if (line.empty())
+            continue;
+        for (size_t at; !folder.empty() && (at = line.find(folder)) != std::string::npos;)
+            line.replace(at, folder.size(), "DIR");
+        out.push_back(frame + "|" + line);
+    }
+    return out;
+}
+
+std::string FileBytes(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+// One plain busy loop per core, for as long as the object lives (two minutes at most, should the
+// test die first).
+class BusyMachine
+{
+public:
+    BusyMachine()
+    {
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        for (unsigned i = 0; i < cores; ++i)
+        {
+            const pid_t pid = fork();
+            if (pid == 0)
+            {
+                alarm(120);
+                for (volatile unsigned long n = 0;; n = n + 1)
+                {
+                }
+            }
+            if (pid > 0)
+                m_children.push_back(pid);
+        }
+    }
+    ~BusyMachine()
+    {
+        for (pid_t pid : m_children)
+            kill(pid, SIGKILL);
+        for (pid_t pid : m_children)
+            waitpid(pid, nullptr, 0);
+    }
+    size_t count() const { return m_children.size(); }
+
+private:
+    std::vector<pid_t> m_children;
+};
+
+// A scripted run is a function of its script and its files: the cold start (the logos, the intro
+// video with its sound, the menu's fade and music) logs the same lines in the same frames and draws
+// the same pictures whether the machine is idle or every core is busy with something else.
+TEST(GameEndToEnd, AColdStartIsTheSameOnABusyMachine)
+{
+    const std::vector<double> shots = {0.5, 2.5, 5.0, 9.0, 11.2, 12.0};
+    auto play = [&](const std::string& folder)
+    {
+        std::string script;
+        for (size_t i = 0; i < shots.size(); ++i)
+            script += std::to_string(shots[i]) + " shot " + folder + "shot" + std::to_string(i) + ".png; ";
+        script += "6 report; 12.5 report; 12.6 key ctrl+q";
+        return RunScripted(script, "CORVANE_APPKIT_FRAMES=1 CORVANE_TRACE_SOUND=1 CORVANE_TRACE_ACTIONS=1 ");
+    };
+    const std::string idleDir = std::string(testing::TempDir()) + "corvane_idle_";
+    const std::string busyDir = std::string(testing::TempDir()) + "corvane_busy_";
+    const GameRun idle = play(idleDir);
+    GameRun busy;
+    double load = 0;
+    {
+        BusyMachine machine;
+        ASSERT_GT(machine.count(), 0u);
+        busy = play(busyDir);
+        getloadavg(&load, 1);
+    }
+    std::printf("load average after the busy run: %.1f\n", load);
+    SCOPED_TRACE(idle.text);
+    SCOPED_TRACE(busy.text);
+    EXPECT_EQ(idle.exitCode, 0);
+    EXPECT_EQ(busy.exitCode, 0);
+    const auto idleLines = Framed(idle, idleDir);
+    const auto busyLines = Framed(busy, busyDir);
+    // The run went through the whole start: the intro's end brought the menu with its music.
+    EXPECT_GE(std::count_if(idleLines.begin(), idleLines.end(),
+                            [](const std::string& l) { return l.find("|music play") != std::string::npos; }),
+              1);
+    EXPECT_EQ(idleLines, busyLines);
+    for (size_t i = 0; i < shots.size(); ++i)
+    {
+        SCOPED_TRACE("shot at " + std::to_string(shots[i]) + " s");
+        const std::string a = FileBytes(idleDir + "shot" + std::to_string(i) + ".png");
+        EXPECT_FALSE(a.empty());
+        EXPECT_TRUE(a == FileBytes(busyDir + "shot" + std::to_string(i) + ".png"));
+    }
+}
+
+// A session played through the real X server is written down as a script as it happens
+// (CORVANE_APPKIT_RECORD); replayed, the script gives the same input, and what the game logs of it,
+// in the same frames.
+TEST(GameEndToEnd, ARecordedSessionReplaysInTheSameFrames)
+{
+    const std::string out = std::string(testing::TempDir()) + "corvane_recorded.txt";
+    const std::string script = std::string(testing::TempDir()) + "corvane_recorded.script";
+    std::remove(script.c_str());
+    const GameRun session =
+        Execute(Environment() + "CORVANE_TRACE_INPUT=1 CORVANE_APPKIT_FRAMES=1 CORVANE_APPKIT_RECORD=" + script +
+                " " + Xvfb() + " sh " + CORVANE_E2E_DIR + "/xdotool_session.sh " + CORVANE_GAME_EXE + " " + out);
+    SCOPED_TRACE(session.text);
+    ASSERT_GE(Index(session, "exit=0"), 0);
+    GameRun recorded;
+    recorded.text = FileBytes(out);
+    std::istringstream lines(recorded.text);
+    for (std::string line; std::getline(lines, line);)
+        recorded.lines.push_back(line);
+    SCOPED_TRACE(recorded.text);
+    const std::string steps = FileBytes(script);
+    SCOPED_TRACE(steps);
+    EXPECT_NE(steps.find(" press ctrl+#20;"), std::string::npos);
+
+    const GameRun replay = Execute(Environment() + "CORVANE_TRACE_INPUT=1 CORVANE_APPKIT_FRAMES=1 CORVANE_APPKIT_SCRIPT=@" +
+                                   script + " " + Xvfb() + " " + CORVANE_GAME_EXE);
+    SCOPED_TRACE(replay.text);
+    EXPECT_EQ(replay.exitCode, 0);
+    // The input the game took, each in its frame.
+    auto input = [](const GameRun& run)
+    {
+        std::vector<std::string> taken;
+        for (const std::string& line : Framed(run))
+        {
+            const std::string text = line.substr(line.find('|') + 1);
+            if (text.starts_with("Mouse") || text.starts_with("Key"))
+                taken.push_back(line);
+        }
+        return taken;
+    };
+    const auto want = input(recorded);
+    EXPECT_TRUE(std::any_of(want.begin(), want.end(),
+                            [](const std::string& l) { return l.ends_with("|MouseDown(29 : 30, left)"); }));
+    EXPECT_TRUE(std::any_of(want.begin(), want.end(),
+                            [](const std::string& l) { return l.ends_with("|KeyChar('i')"); }));
+    EXPECT_EQ(input(replay), want);
+    EXPECT_GE(Index(replay, "log terminated"), 0);
+}
+
 } // namespace
+
