@@ -213,8 +213,8 @@ TEST(GameEndToEnd, RealXInputReachesTheGame)
     EXPECT_GE(Index(game, "log terminated"), 0);
 }
 
-// Each line with the frame it came in ("N|line", from the marks of CORVANE_APPKIT_FRAMES=1), blank
-// lines left out; every occurrence of `folder` reads "DIR", so runs with folders of their own compare.
+// Each line with the count of frames before it ("N|line", from the marks of CORVANE_APPKIT_FRAMES=1),
+// blank lines left out; every occurrence of `folder` reads "DIR", so runs with folders of their own compare.
 std::vector<std::string> Framed(const GameRun& run, const std::string& folder = "")
 {
     std::vector<std::string> out;
