@@ -295,6 +295,7 @@ def music_starts(run, step):
     hz = step["layout"]["sound"]["music"]["menu"]["hz"]
     levels = rec.levels(hz)
     first = next((i for i, v in enumerate(levels) if v > 0.1), None)
+    # Real time: within 3 s of the menu's expected arrival, however long the device took to start.
     if first is None or first * WINDOW > at(3) * AUDIO_RATE:
         return [f"{hz} Hz not heard in the first 3 s of the menu (levels up to {max(levels):.3f})"]
     held = levels[first:first + 20]
@@ -336,6 +337,7 @@ def music_cuts(first_key, second_key, hold=2.0):
         last = next((i for i in range(start - 1, -1, -1) if first[i] > 0.1), None)
         if last is None:
             problems.append(f"{first_key} ({music[first_key]['hz']} Hz) not heard before {seconds(start)}")
+        # Real time: the device may lag a frame or two behind the switch, so 0.4 s of silence passes.
         elif start - last > 4:
             problems.append(f"{seconds(start - last)} of silence between {first_key} and {second_key}")
         windows = int(hold * 10)
@@ -657,6 +659,10 @@ RUNS = [
     ], False, None),
     # The sound demo, recorded: the menu track, the buttons' sounds, then a new player's start scene,
     # which keeps the music that plays (none after the menu's) and plays its ambient theme.
+    # The runs "with sound" still need real time: the recording goes at the device's pace
+    # (CORVANE_APPKIT_PACE=real), so their recording checks allow for it with the tolerances written in
+    # each (heard within 3 s, held 2 s, at most 0.4 s of silence at a cut, in windows of 100 ms); their
+    # log and picture checks are exact as in every other run.
     ("1920x1080 with sound", "1920x1080", [171, 0, 1024, 768], [
         ("the menu track starts", None, None, traced(lambda s: [f"music play {s['music']['menu']['path']}"])),
         ("the menu track sounds", None, None, music_starts),
