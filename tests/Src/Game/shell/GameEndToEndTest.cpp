@@ -1,98 +1,20 @@
 // The real program under a virtual X display: scripted input through the stand-in's test hook,
 // and real X input through xdotool.
+#include "GameRun.h"
+
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace
 {
 
-struct GameRun
-{
-    std::vector<std::string> lines;
-    int exitCode = -1;
-    std::string text;
-};
-
-// A private 1920 x 1080 virtual display for the command.
-std::string Xvfb()
-{
-    return std::string("sh ") + CORVANE_E2E_DIR + "/with_xvfb.sh";
-}
-
-// The caller's XDG folders are dropped so that with_xvfb.sh gives the game private ones: a test run
-// never touches a developer's real player data. The sanitizer's own tracking of thread-local blocks
-// of libraries loaded at run time (the GL driver's) can hand the leak checker a bogus range, which
-// crashes it at exit: the game's runs go without that tracking.
-std::string Environment()
-{
-    return std::string("env -u XDG_DATA_HOME -u XDG_CACHE_HOME ASAN_OPTIONS=intercept_tls_get_addr=0 "
-                       "LSAN_OPTIONS=suppressions=") +
-           CORVANE_E2E_DIR + "/lsan.supp SDL_AUDIODRIVER=dummy ";
-}
-
-GameRun Execute(const std::string& command)
-{
-    GameRun run;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return run;
-    char buffer[4096];
-    while (fgets(buffer, sizeof(buffer), pipe))
-        run.text += buffer;
-    const int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::istringstream lines(run.text);
-    for (std::string line; std::getline(lines, line);)
-        run.lines.push_back(line);
-    return run;
-}
-
-GameRun RunScripted(const std::string& script, const std::string& environment = "")
-{
-    return Execute(Environment() + environment + "CORVANE_TRACE_INPUT=1 CORVANE_APPKIT_SCRIPT='" + script +
-                   "' " + Xvfb() + " " + CORVANE_GAME_EXE);
-}
-
-// Lines that start with the prefix (and end with the suffix).
-std::vector<std::string> Matching(const GameRun& run, const std::string& prefix,
-                                  const std::string& suffix = "")
-{
-    std::vector<std::string> found;
-    for (const auto& line : run.lines)
-    {
-        if (line.starts_with(prefix) && line.ends_with(suffix))
-            found.push_back(line);
-    }
-    return found;
-}
-
-long Index(const GameRun& run, const std::string& line)
-{
-    auto it = std::find(run.lines.begin(), run.lines.end(), line);
-    return it == run.lines.end() ? -1 : static_cast<long>(it - run.lines.begin());
-}
-
-std::string Field(const std::string& report, const std::string& name)
-{
-    const size_t start = report.find(" " + name + "=");
-    if (start == std::string::npos)
-        return {};
-    const size_t value = start + name.size() + 2;
-    return report.substr(value, report.find(' ', value) - value);
-}
+using namespace e2e;
 
 TEST(GameEndToEnd, ScriptedSessionRunsUpdatesTakesInputSwitchesScreenModeAndQuits)
 {
@@ -213,117 +135,6 @@ TEST(GameEndToEnd, RealXInputReachesTheGame)
     EXPECT_GE(Index(game, "log terminated"), 0);
 }
 
-// Each line with the count of frames before it ("N|line", from the marks of CORVANE_APPKIT_FRAMES=1),
-// blank lines left out; every occurrence of `folder` reads "DIR", so runs with folders of their own compare.
-std::vector<std::string> Framed(const GameRun& run, const std::string& folder = "")
-{
-    std::vector<std::string> out;
-    std::string frame = "0";
-    for (std::string line : run.lines)
-    {
-        if (line.starts_with("appkit: frame "))
-        {
-            frame = line.substr(14);
-            continue;
-        }
-        if (line.empty())
-            continue;
-        for (size_t at; !folder.empty() && (at = line.find(folder)) != std::string::npos;)
-            line.replace(at, folder.size(), "DIR");
-        out.push_back(frame + "|" + line);
-    }
-    return out;
-}
-
-std::string FileBytes(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
-}
-
-// One plain busy loop per core, for as long as the object lives (two minutes at most, should the
-// test die first).
-class BusyMachine
-{
-public:
-    BusyMachine()
-    {
-        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-        for (unsigned i = 0; i < cores; ++i)
-        {
-            const pid_t pid = fork();
-            if (pid == 0)
-            {
-                alarm(120);
-                for (volatile unsigned long n = 0;; n = n + 1)
-                {
-                }
-            }
-            if (pid > 0)
-                m_children.push_back(pid);
-        }
-    }
-    ~BusyMachine()
-    {
-        for (pid_t pid : m_children)
-            kill(pid, SIGKILL);
-        for (pid_t pid : m_children)
-            waitpid(pid, nullptr, 0);
-    }
-    size_t count() const { return m_children.size(); }
-
-private:
-    std::vector<pid_t> m_children;
-};
-
-// A scripted run is a function of its script and its files: the cold start (the logos, the intro
-// video with its sound, the menu's fade and music) logs the same lines in the same frames and draws
-// the same pictures whether the machine is idle or every core is busy with something else.
-TEST(GameEndToEnd, AColdStartIsTheSameOnABusyMachine)
-{
-    const std::vector<double> shots = {0.5, 2.5, 5.0, 9.0, 11.2, 12.0};
-    auto play = [&](const std::string& folder)
-    {
-        std::string script;
-        for (size_t i = 0; i < shots.size(); ++i)
-            script += std::to_string(shots[i]) + " shot " + folder + "shot" + std::to_string(i) + ".png; ";
-        script += "6 report; 12.5 report; 12.6 key ctrl+q";
-        return RunScripted(script, "CORVANE_APPKIT_FRAMES=1 CORVANE_TRACE_SOUND=1 CORVANE_TRACE_ACTIONS=1 ");
-    };
-    const std::string idleDir = std::string(testing::TempDir()) + "corvane_idle_";
-    const std::string busyDir = std::string(testing::TempDir()) + "corvane_busy_";
-    const GameRun idle = play(idleDir);
-    GameRun busy;
-    double load = 0;
-    {
-        BusyMachine machine;
-        ASSERT_GT(machine.count(), 0u);
-        busy = play(busyDir);
-        getloadavg(&load, 1);
-    }
-    std::printf("load average after the busy run: %.1f\n", load);
-    SCOPED_TRACE(idle.text);
-    SCOPED_TRACE(busy.text);
-    EXPECT_EQ(idle.exitCode, 0);
-    EXPECT_EQ(busy.exitCode, 0);
-    const auto idleLines = Framed(idle, idleDir);
-    const auto busyLines = Framed(busy, busyDir);
-    // The run went through the whole start: the intro's end brought the menu with its music.
-    EXPECT_GE(std::count_if(idleLines.begin(), idleLines.end(),
-                            [](const std::string& l) { return l.find("|music play") != std::string::npos; }),
-              1);
-    EXPECT_EQ(idleLines, busyLines);
-    for (size_t i = 0; i < shots.size(); ++i)
-    {
-        SCOPED_TRACE("shot at " + std::to_string(shots[i]) + " s");
-        const std::string a = FileBytes(idleDir + "shot" + std::to_string(i) + ".png");
-        EXPECT_FALSE(a.empty());
-        EXPECT_TRUE(a == FileBytes(busyDir + "shot" + std::to_string(i) + ".png"));
-    }
-}
-
 // A session played through the real X server is written down as a script as it happens
 // (CORVANE_APPKIT_RECORD); replayed, the script gives the same input, and what the game logs of it,
 // in the same frames.
@@ -373,4 +184,3 @@ TEST(GameEndToEnd, ARecordedSessionReplaysInTheSameFrames)
 }
 
 } // namespace
-
