@@ -30,7 +30,6 @@ namespace bass
 namespace
 {
 
-// ---------------------------------------------------------------------------------------------------
 // [SECTION] Handles
 
 // kind (4 bits) | generation (10 bits) | slot (18 bits); a kind is never 0, so no handle is 0.
@@ -131,7 +130,6 @@ private:
     std::deque<DWORD> m_free;
 };
 
-// ---------------------------------------------------------------------------------------------------
 // [SECTION] State
 
 enum class Play
@@ -303,7 +301,6 @@ bool OnDispatchThread(const State& s)
     return s.runningThread == std::this_thread::get_id();
 }
 
-// ---------------------------------------------------------------------------------------------------
 // [SECTION] Syncs and their dispatch
 
 void Happened(const Channel& c, DWORD type, DWORD data, uint32_t offset, std::vector<Event>& events)
@@ -369,7 +366,6 @@ void DropSyncs(State& s, Channel& c)
     c.syncs.clear();
 }
 
-// ---------------------------------------------------------------------------------------------------
 // [SECTION] Mixing
 
 float LeftGain(float pan)
@@ -512,7 +508,6 @@ void MixLocked(State& s, float* out, uint32_t frames, std::vector<Event>& events
         out[i] = std::clamp(s.accumulator[i], -1.0f, 1.0f);
 }
 
-// ---------------------------------------------------------------------------------------------------
 // [SECTION] Stream feeding
 
 void Restart(State& s, Channel& c)
@@ -597,7 +592,6 @@ void FeederLoop()
     }
 }
 
-// ---------------------------------------------------------------------------------------------------
 // [SECTION] Device and lifetime
 
 void SDLCALL DeviceCallback(void*, Uint8* bytes, int length)
@@ -678,7 +672,6 @@ void FollowSimulatedTime(double now)
 
 } // namespace
 
-// ---------------------------------------------------------------------------------------------------
 // [SECTION] Entry points
 
 bool InitPull()
