@@ -8,16 +8,22 @@ function(corvane_module name)
   endif()
 endfunction()
 
-# corvane_test(<name> SOURCES ... [DEPS ...]): a GoogleTest executable registered with CTest.
+# corvane_test(<name> [SERIAL] SOURCES ... [DEPS ...]): a GoogleTest executable registered with CTest;
+# SERIAL tests run with no other test beside them. Each of its processes keeps its temporary files in a
+# folder of its own (tests/Support/PrivateTempDir.cpp).
 function(corvane_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;DEPS" ${ARGN})
-  add_executable(test_${name} ${T_SOURCES})
+  cmake_parse_arguments(T "SERIAL" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(test_${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/tests/Support/PrivateTempDir.cpp)
   target_include_directories(test_${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(test_${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(test_${name} PRIVATE
     CORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     CORVANE_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/../shared/fixtures")
-  gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  if(T_SERIAL)
+    gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
+  else()
+    gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  endif()
 endfunction()
 
 # corvane_convert_fixtures(<target> DIR <dir> RULES <rule>... [DEPENDS <file>...]): pictures made by

@@ -4,11 +4,18 @@
 # Each target's corpus is merged (-merge=1) after its run, so it keeps only inputs that add
 # coverage instead of growing without bound. See docs/fuzzing.md.
 # Usage: fuzz.sh [seconds per target, default 30] [target ...]   (default: every target)
+# FUZZ_JOBS (default 6) sets the parallelism of the build and how many targets run side by side,
+# each still for its seconds.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-30}
 shift || true
 if ! command -v clang++ >/dev/null 2>&1; then
+  # CI installs clang (packages.txt): there a missing compiler is a failure, not a skip.
+  if [ -n "${CI:-}" ]; then
+    echo "fuzz: clang++ is missing" >&2
+    exit 1
+  fi
   echo "fuzz: clang++ is missing, fuzzing skipped" >&2
   exit 0
 fi
@@ -139,13 +146,15 @@ cmake --build "$build" --target "${build_targets[@]}" -j "${FUZZ_JOBS:-6}"
 export ASAN_OPTIONS=${FUZZ_ASAN_OPTIONS:-detect_leaks=1:halt_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 work="$build/fuzz"
-failed=()
-summary=()
-for name in "${selected[@]}"; do
+jobs=${FUZZ_JOBS:-6}
+# One target: its summary line goes to $work/<name>.summary, what a failure shows to
+# $work/<name>.report, and the file $work/<name>.failed marks a failure that fails the run.
+fuzz_one() {
+  local name=$1 line seeds corpus found log pattern f status runs cov
   line=$(echo "$table" | grep -E "^$name +\|")
   seeds="$work/seeds/$name" corpus="$work/corpus/$name" found="$work/new/$name"
   log="$work/$name.log"
-  rm -rf "$seeds" "$found" "$corpus.merged"
+  rm -rf "$seeds" "$found" "$corpus.merged" "$work/$name.summary" "$work/$name.report" "$work/$name.failed"
   mkdir -p "$seeds" "$corpus" "$found" "$work/artifacts"
   for pattern in $(field "$line" 3); do
     case "$pattern" in
@@ -158,11 +167,10 @@ for name in "${selected[@]}"; do
     done
   done
   ! declare -F "seeds_$name" >/dev/null || "seeds_$name" "$seeds"
-  regressions=()
+  local regressions=() dict=()
   [ -d "$data/$name" ] && regressions=("$data/$name")
-  dict=()
   [ -f "$data/$name.dict" ] && dict=("-dict=$data/$name.dict")
-  exe="$work/${name}_fuzz"
+  local exe="$work/${name}_fuzz"
   # -rss_limit_mb/-malloc_limit_mb: no input may make a reader ask for more than 2 GiB; -timeout:
   # none may take 10 s. New inputs go to the first folder.
   status=ok
@@ -189,16 +197,43 @@ for name in "${selected[@]}"; do
       status="FAILED (merge)"
     fi
   fi
-  summary+=("fuzz $name: ${seconds} s, ${runs:-?} runs, ${cov:-no coverage}, corpus $(ls "$corpus" | wc -l) inputs: $status")
+  echo "fuzz $name: ${seconds} s, ${runs:-?} runs, ${cov:-no coverage}, corpus $(ls "$corpus" | wc -l) inputs: $status" \
+    >"$work/$name.summary"
   if [ "$status" != ok ]; then
     # What the mutations find is new each run: it is reported with its input kept, and fails the
     # run only with FUZZ_STRICT=1, so that the test command's verdict stays the same from run to run.
     if [ "$status" != "NEW FINDING" ] || [ "${FUZZ_STRICT:-0}" = 1 ]; then
-      failed+=("$name")
+      touch "$work/$name.failed"
     fi
-    grep -E -A40 'ERROR: |==[0-9]+==|SUMMARY|Test unit written' "$log" | head -80 >&2 || tail -40 "$log" >&2
-    echo "fuzz $name: see $log and $work/artifacts/" >&2
+    {
+      grep -E -A40 'ERROR: |==[0-9]+==|SUMMARY|Test unit written' "$log" | head -80 || tail -40 "$log"
+      echo "fuzz $name: see $log and $work/artifacts/"
+    } >"$work/$name.report"
   fi
+}
+
+mkdir -p "$work"
+running=0
+for name in "${selected[@]}"; do
+  if [ "$running" -ge "$jobs" ]; then
+    wait -n || true
+    running=$((running - 1))
+  fi
+  fuzz_one "$name" &
+  running=$((running + 1))
+done
+wait
+failed=()
+summary=()
+for name in "${selected[@]}"; do
+  if [ -f "$work/$name.summary" ]; then
+    summary+=("$(cat "$work/$name.summary")")
+  else
+    summary+=("fuzz $name: FAILED (no result)")
+    failed+=("$name")
+  fi
+  [ ! -f "$work/$name.report" ] || cat "$work/$name.report" >&2
+  [ ! -f "$work/$name.failed" ] || failed+=("$name")
 done
 printf '%s\n' "${summary[@]}"
 if [ ${#failed[@]} -gt 0 ]; then

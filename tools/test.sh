@@ -11,9 +11,9 @@ cmake --build "$build" -j "$jobs"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:detect_leaks=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
-# A bounded fuzz run of every reader (clang's libFuzzer), FUZZ_SECONDS per target, before the
-# tests so that CTest's summary is the last thing printed.
-"$root/tools/fuzz.sh" "${FUZZ_SECONDS:-30}" > "$build/fuzz.log" 2>&1 ||
+# A bounded fuzz run of every reader (clang's libFuzzer), FUZZ_SECONDS per target and JOBS targets
+# side by side, before the tests so that CTest's summary is the last thing printed.
+FUZZ_JOBS="$jobs" "$root/tools/fuzz.sh" "${FUZZ_SECONDS:-30}" > "$build/fuzz.log" 2>&1 ||
   { tail -80 "$build/fuzz.log"; echo "fuzz run failed"; exit 1; }
 grep '^fuzz ' "$build/fuzz.log" || true
 cd "$build"

@@ -92,6 +92,42 @@ NSEvent MouseEvent(NSEventType type, int x, int y, NSWindow* window)
 
 } // namespace
 
+// The script acts on the application through this, so the script never reaches up for it.
+class NSApplication::ScriptTarget final : public appkit::ScriptTarget
+{
+public:
+    explicit ScriptTarget(NSApplication& app) : m_app(app) {}
+
+    appkit::ScriptWindow scriptWindow() const override
+    {
+        NSWindow* window = m_app.keyWindow();
+        if (!window && !m_app.windows().empty())
+            window = m_app.windows().front();
+        appkit::ScriptWindow w;
+        w.windows = m_app.windows().size();
+        if (!window)
+            return w;
+        w.id = window->windowNumber();
+        w.fullScreen = window->isFullScreen();
+        const NSRect frame = window->frame();
+        w.x = frame.origin.x;
+        w.y = frame.origin.y;
+        w.width = frame.size.width;
+        w.height = frame.size.height;
+        if (window->sdlWindow())
+            SDL_GetWindowSize(window->sdlWindow(), &w.contentWidth, &w.contentHeight);
+        return w;
+    }
+
+    void postScriptEvent(const SDL_Event& event) override
+    {
+        m_app.m_scriptEvents.push_back(std::make_unique<SDL_Event>(event));
+    }
+
+private:
+    NSApplication& m_app;
+};
+
 NSApplication::NSApplication()
 {
     appkit::WindowServer::shared().setCloseObserver(
@@ -123,7 +159,8 @@ void NSApplication::run()
         std::exit(EXIT_FAILURE);
     }
     NSRunLoop& loop = NSRunLoop::currentRunLoop();
-    if (!appkit::InstallTestScriptFromEnvironment(loop))
+    m_scriptTarget = std::make_unique<ScriptTarget>(*this);
+    if (!appkit::InstallTestScriptFromEnvironment(loop, *m_scriptTarget))
     {
         m_clock = std::make_unique<SDLEventClock>();
         loop.setClock(m_clock.get());
@@ -133,21 +170,38 @@ void NSApplication::run()
     m_running = true;
     if (m_delegate)
         m_delegate->applicationDidFinishLaunching({"NSApplicationDidFinishLaunchingNotification"});
+    // The window system's focus changes arrive whenever the server gets to them: a script's run
+    // starts active instead and changes only by its own steps.
+    if (appkit::IsScriptedRun() && !m_terminating)
+        setActive(true);
 
     while (!m_terminating)
     {
         SDL_Event event;
         while (!m_terminating && SDL_PollEvent(&event))
+        {
+            if (!appkit::TakesSystemEvent(event))
+                continue;
+            appkit::RecordEvent(event);
             sendEvent(event);
+        }
+        while (!m_terminating && !m_scriptEvents.empty())
+        {
+            const std::unique_ptr<SDL_Event> posted = std::move(m_scriptEvents.front());
+            m_scriptEvents.pop_front();
+            sendEvent(*posted);
+        }
         if (m_terminating)
             break;
         loop.runTurnHooks();
         if (m_terminating)
             break;
         const double next = loop.fireDueTimers();
+        appkit::AfterTimers(loop);
         if (m_terminating)
             break;
-        loop.clock().waitUntil(next);
+        if (m_scriptEvents.empty())
+            loop.clock().waitUntil(next);
     }
 
     appkit::EndTestScript();

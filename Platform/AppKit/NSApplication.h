@@ -4,6 +4,7 @@
 #include "Platform/AppKit/NSMenu.h"
 
 #include <bitset>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,8 @@ public:
 // the windows, and the run loop's timers fire from their deadlines in between.
 class NSApplication
 {
+    class ScriptTarget;
+
 public:
     static NSApplication& sharedApplication();
 
@@ -74,6 +77,9 @@ private:
     NSApplicationDelegate* m_delegate = nullptr;
     std::unique_ptr<NSMenu> m_mainMenu;
     std::unique_ptr<RunLoopClock> m_clock;
+    std::unique_ptr<ScriptTarget> m_scriptTarget;
+    // Events a script posted, delivered at the loop's next turn.
+    std::deque<std::unique_ptr<SDL_Event>> m_scriptEvents;
     bool m_running = false;
     bool m_terminating = false;
     bool m_active = false;

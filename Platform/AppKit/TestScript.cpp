@@ -1,8 +1,7 @@
 #include "Platform/AppKit/TestScript.h"
 
-#include "Platform/AppKit/NSApplication.h"
-#include "Platform/AppKit/NSWindow.h"
 #include "Platform/Foundation/NSRunLoop.h"
+#include "Platform/Foundation/SimulatedTime.h"
 #include "Platform/OpenGL/CGL.h"
 
 #include <SDL2/SDL.h>
@@ -13,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -21,6 +21,9 @@ namespace appkit
 {
 namespace
 {
+
+// The target the installed script acts on.
+ScriptTarget* gTarget = nullptr;
 
 class SimulatedClock final : public RunLoopClock
 {
@@ -45,6 +48,8 @@ public:
             if (m_realPace)
                 std::this_thread::sleep_until(m_start + std::chrono::duration<double>(deadline));
             m_now = deadline;
+            if (!m_realPace)
+                foundation::AdvanceSimulatedTime(m_now);
         }
     }
 
@@ -56,23 +61,26 @@ private:
 
 Uint32 TargetWindowId()
 {
-    NSApplication& app = NSApplication::sharedApplication();
-    NSWindow* window = app.keyWindow();
-    if (!window && !app.windows().empty())
-        window = app.windows().front();
-    return window ? window->windowNumber() : 0;
+    return gTarget ? gTarget->scriptWindow().id : 0;
 }
 
-void PushKey(Uint32 type, SDL_Scancode code, Uint16 mods)
+void Post(const SDL_Event& e)
+{
+    if (gTarget)
+        gTarget->postScriptEvent(e);
+}
+
+void PushKey(Uint32 type, SDL_Scancode code, Uint16 mods, bool repeat = false)
 {
     SDL_Event e{};
     e.type = type;
     e.key.windowID = TargetWindowId();
     e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.repeat = repeat ? 1 : 0;
     e.key.keysym.scancode = code;
     e.key.keysym.sym = SDL_GetKeyFromScancode(code);
     e.key.keysym.mod = mods;
-    SDL_PushEvent(&e);
+    Post(e);
 }
 
 void PushText(const std::string& utf8Char)
@@ -81,7 +89,7 @@ void PushText(const std::string& utf8Char)
     e.type = SDL_TEXTINPUT;
     e.text.windowID = TargetWindowId();
     SDL_strlcpy(e.text.text, utf8Char.c_str(), sizeof(e.text.text));
-    SDL_PushEvent(&e);
+    Post(e);
 }
 
 Uint32 gButtons = 0;
@@ -94,7 +102,7 @@ void PushMotion(int x, int y)
     e.motion.state = gButtons;
     e.motion.x = x;
     e.motion.y = y;
-    SDL_PushEvent(&e);
+    Post(e);
 }
 
 void PushButton(bool down, int x, int y)
@@ -108,12 +116,13 @@ void PushButton(bool down, int x, int y)
     e.button.clicks = 1;
     e.button.x = x;
     e.button.y = y;
-    SDL_PushEvent(&e);
+    Post(e);
 }
 
-bool PushKeySpec(const std::string& spec)
+// "ctrl+alt+shift+NAME": NAME as SDL names keys, or "#N" for scan code N.
+bool ParseKeySpec(const std::string& spec, SDL_Scancode& code, Uint16& mods)
 {
-    Uint16 mods = 0;
+    mods = 0;
     std::string rest = spec;
     for (;;)
     {
@@ -131,12 +140,57 @@ bool PushKeySpec(const std::string& spec)
             return false;
         rest = rest.substr(plus + 1);
     }
-    const SDL_Scancode code = SDL_GetScancodeFromName(rest.c_str());
-    if (code == SDL_SCANCODE_UNKNOWN)
+    if (rest.size() > 1 && rest[0] == '#')
+    {
+        char* end = nullptr;
+        const long n = std::strtol(rest.c_str() + 1, &end, 10);
+        if (*end != '\0' || n <= SDL_SCANCODE_UNKNOWN || n >= SDL_NUM_SCANCODES)
+            return false;
+        code = static_cast<SDL_Scancode>(n);
+        return true;
+    }
+    code = SDL_GetScancodeFromName(rest.c_str());
+    return code != SDL_SCANCODE_UNKNOWN;
+}
+
+bool PushKeySpec(const std::string& spec)
+{
+    SDL_Scancode code = SDL_SCANCODE_UNKNOWN;
+    Uint16 mods = 0;
+    if (!ParseKeySpec(spec, code, mods))
         return false;
     PushKey(SDL_KEYDOWN, code, mods);
     PushKey(SDL_KEYUP, code, mods);
     return true;
+}
+
+// "U+68 U+69": the characters of one text event.
+bool PushCodePoints(const std::vector<std::string>& words)
+{
+    std::string text;
+    for (const std::string& word : words)
+    {
+        char* end = nullptr;
+        const unsigned long cp = word.size() > 2 && word.compare(0, 2, "U+") == 0
+                                     ? std::strtoul(word.c_str() + 2, &end, 16)
+                                     : 0;
+        if (!end || *end != '\0' || cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        utf8::append(static_cast<char32_t>(cp), std::back_inserter(text));
+    }
+    if (text.empty() || text.size() >= sizeof(SDL_TextInputEvent::text))
+        return false;
+    PushText(text);
+    return true;
+}
+
+void PushWindowEvent(Uint8 which)
+{
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = TargetWindowId();
+    e.window.event = which;
+    Post(e);
 }
 
 void PushTyping(const std::string& text)
@@ -160,20 +214,11 @@ void PushTyping(const std::string& text)
 
 void Report(double time)
 {
-    NSApplication& app = NSApplication::sharedApplication();
-    NSWindow* window = app.keyWindow();
-    if (!window && !app.windows().empty())
-        window = app.windows().front();
-    const NSRect frame = window ? window->frame() : NSRect{};
-    int w = 0;
-    int h = 0;
-    if (window && window->sdlWindow())
-        SDL_GetWindowSize(window->sdlWindow(), &w, &h);
+    const ScriptWindow w = gTarget ? gTarget->scriptWindow() : ScriptWindow{};
     std::printf(
         "appkit: t=%.3f updates=%llu windows=%zu fullscreen=%d frame=%.0f,%.0f,%.0f,%.0f content=%dx%d\n",
-        time, static_cast<unsigned long long>(NSRunLoop::currentRunLoop().repeatingTimerFires()),
-        app.windows().size(), window && window->isFullScreen() ? 1 : 0, frame.origin.x, frame.origin.y,
-        frame.size.width, frame.size.height, w, h);
+        time, static_cast<unsigned long long>(NSRunLoop::currentRunLoop().repeatingTimerFires()), w.windows,
+        w.fullScreen ? 1 : 0, w.x, w.y, w.width, w.height, w.contentWidth, w.contentHeight);
     std::fflush(stdout);
 }
 
@@ -209,11 +254,28 @@ bool Run(const ScriptStep& step)
         e.wheel.windowID = TargetWindowId();
         e.wheel.preciseY = static_cast<float>(number(0));
         e.wheel.y = static_cast<Sint32>(number(0));
-        SDL_PushEvent(&e);
+        Post(e);
         return true;
     }
     if (step.command == "key" && a.size() == 1)
         return PushKeySpec(a[0]);
+    if ((step.command == "press" && (a.size() == 1 || (a.size() == 2 && a[1] == "repeat"))) ||
+        (step.command == "release" && a.size() == 1))
+    {
+        SDL_Scancode code = SDL_SCANCODE_UNKNOWN;
+        Uint16 mods = 0;
+        if (!ParseKeySpec(a[0], code, mods))
+            return false;
+        PushKey(step.command == "press" ? SDL_KEYDOWN : SDL_KEYUP, code, mods, a.size() == 2);
+        return true;
+    }
+    if (step.command == "text" && !a.empty())
+        return PushCodePoints(a);
+    if ((step.command == "focus" || step.command == "unfocus") && a.empty())
+    {
+        PushWindowEvent(step.command == "focus" ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST);
+        return true;
+    }
     if (step.command == "type" && !a.empty())
     {
         std::string text = a[0];
@@ -245,25 +307,21 @@ bool Run(const ScriptStep& step)
     }
     if (step.command == "close" && a.empty())
     {
-        SDL_Event e{};
-        e.type = SDL_WINDOWEVENT;
-        e.window.windowID = TargetWindowId();
-        e.window.event = SDL_WINDOWEVENT_CLOSE;
-        SDL_PushEvent(&e);
+        PushWindowEvent(SDL_WINDOWEVENT_CLOSE);
         return true;
     }
     if (step.command == "quit" && a.empty())
     {
         SDL_Event e{};
         e.type = SDL_QUIT;
-        SDL_PushEvent(&e);
+        Post(e);
         return true;
     }
     return false;
 }
 
-const char* const kCommands[] = {"move", "down",   "up",   "click", "wheel", "key",
-                                 "type", "report", "shot", "close", "quit"};
+const char* const kCommands[] = {"move", "down", "up",     "click", "wheel", "key",   "press", "release",
+                                 "type", "text", "report", "shot",  "close", "focus", "unfocus", "quit"};
 
 bool gScripted = false;
 
@@ -299,15 +357,119 @@ std::vector<ScriptStep> ParseTestScript(const std::string& script)
     return steps;
 }
 
-bool InstallTestScriptFromEnvironment(NSRunLoop& loop)
+namespace
 {
+
+// The script's text: the variable itself, or the file it names after '@'.
+std::string ScriptText(const char* value)
+{
+    if (value[0] != '@')
+        return value;
+    std::ifstream file(value + 1, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    if (!file)
+        std::fprintf(stderr, "appkit: script file '%s' cannot be read\n", value + 1);
+    return text.str();
+}
+
+bool gFrameMarks = false;
+uint64_t gFrames = 0;
+FILE* gRecording = nullptr;
+
+// Recorded steps come half a frame after the frame their event came in, in frames of the program's
+// update step (1/60 s): in the replay they fall between that frame and the next, as they did.
+constexpr double kFrameStep = 1.0 / 60.0;
+
+std::string KeySpec(const SDL_KeyboardEvent& key)
+{
+    std::string spec;
+    if (key.keysym.mod & KMOD_CTRL)
+        spec += "ctrl+";
+    if (key.keysym.mod & KMOD_ALT)
+        spec += "alt+";
+    if (key.keysym.mod & KMOD_SHIFT)
+        spec += "shift+";
+    return spec + "#" + std::to_string(static_cast<int>(key.keysym.scancode));
+}
+
+} // namespace
+
+std::string ScriptCommandFor(const SDL_Event& event)
+{
+    char text[96];
+    switch (event.type)
+    {
+    case SDL_QUIT:
+        return "quit";
+    case SDL_KEYDOWN:
+        return "press " + KeySpec(event.key) + (event.key.repeat ? " repeat" : "");
+    case SDL_KEYUP:
+        return "release " + KeySpec(event.key);
+    case SDL_TEXTINPUT:
+    {
+        const char* begin = event.text.text;
+        const char* end = begin + SDL_strlen(begin);
+        if (begin == end || !utf8::is_valid(begin, end))
+            return {};
+        std::string command = "text";
+        for (auto it = begin; it != end;)
+        {
+            std::snprintf(text, sizeof text, " U+%04X", static_cast<unsigned>(utf8::next(it, end)));
+            command += text;
+        }
+        return command;
+    }
+    case SDL_MOUSEMOTION:
+        std::snprintf(text, sizeof text, "move %d %d", event.motion.x, event.motion.y);
+        return text;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        if (event.button.button != SDL_BUTTON_LEFT)
+            return {};
+        std::snprintf(text, sizeof text, "%s %d %d", event.type == SDL_MOUSEBUTTONDOWN ? "down" : "up",
+                      event.button.x, event.button.y);
+        return text;
+    case SDL_MOUSEWHEEL:
+    {
+        const double flip = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0 : 1.0;
+        std::snprintf(text, sizeof text, "wheel %g", flip * event.wheel.preciseY);
+        return text;
+    }
+    case SDL_WINDOWEVENT:
+        switch (event.window.event)
+        {
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            return "focus";
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            return "unfocus";
+        case SDL_WINDOWEVENT_CLOSE:
+            return "close";
+        default:
+            return {};
+        }
+    default:
+        return {};
+    }
+}
+
+bool InstallTestScriptFromEnvironment(NSRunLoop& loop, ScriptTarget& target)
+{
+    const char* frames = std::getenv("CORVANE_APPKIT_FRAMES");
+    gFrameMarks = frames && std::string(frames) == "1";
     const char* script = std::getenv("CORVANE_APPKIT_SCRIPT");
     if (!script)
+    {
+        const char* record = std::getenv("CORVANE_APPKIT_RECORD");
+        if (record && *record && !gRecording && !(gRecording = std::fopen(record, "w")))
+            std::fprintf(stderr, "appkit: the recording '%s' cannot be written\n", record);
         return false;
+    }
+    gTarget = &target;
     static SimulatedClock clock;
     loop.setClock(&clock);
     gScripted = true;
-    for (const ScriptStep& step : ParseTestScript(script))
+    for (const ScriptStep& step : ParseTestScript(ScriptText(script)))
     {
         // A shot at time 0 waits from the start for the next frame, which may come while launching
         // finishes, before any timer runs: the very first frame.
@@ -335,10 +497,62 @@ bool IsScriptedRun()
     return gScripted;
 }
 
+bool TakesSystemEvent(const SDL_Event& event)
+{
+    if (!gScripted)
+        return true;
+    switch (event.type)
+    {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+    case SDL_TEXTINPUT:
+    case SDL_TEXTEDITING:
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEWHEEL:
+        return false;
+    case SDL_WINDOWEVENT:
+        return event.window.event != SDL_WINDOWEVENT_FOCUS_GAINED &&
+               event.window.event != SDL_WINDOWEVENT_FOCUS_LOST && event.window.event != SDL_WINDOWEVENT_CLOSE;
+    default:
+        return true;
+    }
+}
+
+void AfterTimers(const NSRunLoop& loop)
+{
+    const uint64_t fires = loop.repeatingTimerFires();
+    if (fires == gFrames)
+        return;
+    gFrames = fires;
+    if (gFrameMarks)
+    {
+        std::printf("appkit: frame %llu\n", static_cast<unsigned long long>(fires));
+        std::fflush(stdout);
+    }
+}
+
+void RecordEvent(const SDL_Event& event)
+{
+    if (!gRecording)
+        return;
+    const std::string command = ScriptCommandFor(event);
+    if (command.empty())
+        return;
+    std::fprintf(gRecording, "%.6f %s;\n", (static_cast<double>(gFrames) + 0.5) * kFrameStep, command.c_str());
+    std::fflush(gRecording);
+}
+
 void EndTestScript()
 {
     if (gScripted)
         CGLCancelFrameCapture();
+    if (gRecording)
+    {
+        std::fclose(gRecording);
+        gRecording = nullptr;
+    }
 }
 
 } // namespace appkit

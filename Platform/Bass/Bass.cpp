@@ -12,6 +12,7 @@
 #include "Platform/Bass/bass.h"
 #include "Platform/Bass/BassTest.h"
 #include "Platform/Bass/Decode.h"
+#include "Platform/Foundation/SimulatedTime.h"
 
 #include <SDL.h>
 
@@ -258,6 +259,8 @@ struct State
     std::thread::id runningThread;
 
     uint64_t idleClock = 0;
+    // Scripted runs on simulated time: the frames the script's clock has asked for so far.
+    uint64_t clockFrames = 0;
 
     std::vector<float> accumulator;
     std::vector<Event> deviceEvents;
@@ -638,6 +641,35 @@ void StartExitCloser()
     static ExitCloser closer;
 }
 
+uint64_t FramesAt(double seconds)
+{
+    return uint64_t(std::llround(seconds * kRate));
+}
+
+// On simulated time the output goes nowhere: the mixer renders, on the main thread, exactly the frames
+// the script's clock has passed, so what plays, fades and ends follows the script and not the device.
+void FollowSimulatedTime(double now)
+{
+    State& s = St();
+    uint64_t frames;
+    {
+        Lock lock(s.mutex);
+        if (!s.initialised || !s.pull || s.device)
+            return;
+        const uint64_t until = FramesAt(now);
+        frames = until > s.clockFrames ? until - s.clockFrames : 0;
+        s.clockFrames = until;
+    }
+    thread_local std::vector<float> scratch;
+    while (frames > 0)
+    {
+        const int n = int(std::min<uint64_t>(frames, 4096));
+        scratch.resize(size_t(n) * 2);
+        Mix(scratch.data(), n);
+        frames -= uint64_t(n);
+    }
+}
+
 } // namespace
 
 // [SECTION] Entry points
@@ -740,6 +772,20 @@ extern "C"
             Lock lock(s.mutex);
             if (s.initialised)
                 return 0;
+            if (foundation::IsSimulatedTime())
+            {
+                static const bool following = []
+                {
+                    foundation::OnSimulatedTime(FollowSimulatedTime);
+                    return true;
+                }();
+                (void)following;
+                s.initialised = s.pull = true;
+                s.paused = false;
+                s.clockFrames = FramesAt(foundation::SimulatedNow());
+                StartExitCloser();
+                return 1;
+            }
         }
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         {

@@ -18,6 +18,8 @@ pass; with one quadrant recoloured they fail. It also draws the demo's mesh corn
 the layout's times: each shot meets its own screen, and the 1 s shot fails the 3 s screen on the
 cards' overlap alone, and draws the demo's layer pictures from the pack over a coloured background:
 blocks, the half block's blend and what the holes let through.
+--load N (before the command) plays beside N busy processes, stopped at the end: the verdict is the same
+as on an idle machine, since a scripted run lives on simulated time.
 "story" walks the demo adventure's table (STORY_WALK): the rows of the issues built so far run, the
 others are skipped and counted. Today's rows load each scene with the game's loader and draw its main
 field's pictures from the pack with cvshot.
@@ -305,6 +307,7 @@ def music_starts(run, step):
     hz = step["layout"]["sound"]["music"]["menu"]["hz"]
     levels = rec.levels(hz)
     first = next((i for i, v in enumerate(levels) if v > 0.1), None)
+    # Real time: within 3 s of the menu's expected arrival, however long the device took to start.
     if first is None or first * WINDOW > at(3) * AUDIO_RATE:
         return [f"{hz} Hz not heard in the first 3 s of the menu (levels up to {max(levels):.3f})"]
     held = levels[first:first + 20]
@@ -346,6 +349,7 @@ def music_cuts(first_key, second_key, hold=2.0):
         last = next((i for i in range(start - 1, -1, -1) if first[i] > 0.1), None)
         if last is None:
             problems.append(f"{first_key} ({music[first_key]['hz']} Hz) not heard before {seconds(start)}")
+        # Real time: the device may lag a frame or two behind the switch, so 0.4 s of silence passes.
         elif start - last > 4:
             problems.append(f"{seconds(start - last)} of silence between {first_key} and {second_key}")
         windows = int(hold * 10)
@@ -668,6 +672,10 @@ RUNS = [
     ], False, None),
     # The sound demo, recorded: the menu track, the buttons' sounds, then a new player's start scene,
     # which keeps the music that plays (none after the menu's) and plays its ambient theme.
+    # The runs "with sound" still need real time: the recording goes at the device's pace
+    # (CORVANE_APPKIT_PACE=real), so their recording checks allow for it with the tolerances written in
+    # each (heard within 3 s, held 2 s, at most 0.4 s of silence at a cut, in windows of 100 ms); their
+    # log and picture checks are exact as in every other run.
     ("1920x1080 with sound", "1920x1080", [171, 0, 1024, 768], [
         ("the menu track starts", None, None, traced(lambda s: [f"music play {s['music']['menu']['path']}"])),
         ("the menu track sounds", None, None, music_starts),
@@ -2952,8 +2960,30 @@ def command_screenshot(args):
     return 0
 
 
+# The longest a busy process of --load lives, should the runner itself be killed before it stops them.
+LOAD_SECONDS = 3 * 3600
+
+
+def start_load(count):
+    """count busy processes, one plain busy loop each, so that a walk can show its verdict does not
+    depend on how busy the machine is; stop_load ends them."""
+    return [subprocess.Popen(["timeout", str(LOAD_SECONDS), "sh", "-c", "while :; do :; done"],
+                             stdin=subprocess.DEVNULL, start_new_session=True) for _ in range(count)]
+
+
+def stop_load(processes):
+    for process in processes:
+        try:
+            os.killpg(process.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        process.wait()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--load", type=int, default=0, metavar="N",
+                        help="N busy processes beside the runs while they play, stopped at the end")
     sub = parser.add_subparsers(dest="command", required=True)
     run = sub.add_parser("run")
     run.add_argument("--game", required=True)
@@ -2989,8 +3019,16 @@ def main():
     for option in ("--game", "--xvfb", "--layout", "--work", "--out"):
         screenshot.add_argument(option, required=True)
     args = parser.parse_args()
-    return {"run": command_run, "proof": command_proof, "scenes": command_scenes, "story": command_story,
-            "closeups": command_closeups, "screenshot": command_screenshot}[args.command](args)
+    if args.load < 0:
+        parser.error("--load takes a count of processes, 0 or more")
+    load = start_load(args.load)
+    try:
+        return {"run": command_run, "proof": command_proof, "scenes": command_scenes, "story": command_story,
+                "closeups": command_closeups, "screenshot": command_screenshot}[args.command](args)
+    finally:
+        stop_load(load)
+        if load:
+            print(f"playthrough: {len(load)} busy processes stopped; load average {os.getloadavg()[0]:.1f}")
 
 
 if __name__ == "__main__":

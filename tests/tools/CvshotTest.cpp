@@ -127,8 +127,7 @@ TEST_F(Cvshot, LayeredFileComesOutAsItsComposite)
     const bool hasLayers = psd::Load(&context, file.c_str()) == 0 && context && context->layers.Size() == 2;
     if (context)
         psd::Free(context);
-    if (!hasLayers)
-        GTEST_SKIP() << "the layer decoder is not in this build yet";
+    ASSERT_TRUE(hasLayers) << "the layer decoder reads no two layers from " << file;
 
     const fs::path out = dir / "layers.png";
     ASSERT_EQ(RunTool(out.string() + " --layers " + file), 0);

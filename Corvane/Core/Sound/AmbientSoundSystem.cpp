@@ -5,11 +5,13 @@
 #include "Corvane/Core/File/FileManager.h"
 #include "Corvane/Core/File/XmlFile.h"
 #include "Corvane/Core/Sound/SoundSystem.h"
+#include "Platform/Foundation/SimulatedTime.h"
 
 #include <tinyxml2.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace
 {
@@ -110,6 +112,11 @@ void TAmbientTheme::Init(const tinyxml2::XMLElement& element)
         sound->Init(*s, params);
         sounds.push_back(std::move(sound));
     }
+}
+
+unsigned AmbientSoundSystem::RandomSeed()
+{
+    return foundation::IsSimulatedTime() ? 1u : unsigned(std::time(nullptr));
 }
 
 AmbientSoundSystem::AmbientSoundSystem() = default;

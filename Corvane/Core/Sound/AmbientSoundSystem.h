@@ -82,6 +82,10 @@ public:
 
     std::vector<base::SingletoneBase*> GetDependedList() override;
 
+    // The seed for the themes' random choices: the wall clock, or a fixed one in a scripted run on
+    // simulated time, so that the run repeats.
+    static unsigned RandomSeed();
+
     // Reads a theme file; a missing or damaged file loads nothing and logs why.
     void Load(const std::wstring& path);
     // Activates a loaded theme under the key (replacing what the key held); an unknown name does

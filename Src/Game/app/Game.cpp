@@ -415,7 +415,7 @@ CVResultEnum Game::CreateCursor()
 
 void Game::InitSound()
 {
-    std::srand(unsigned(std::time(nullptr)));
+    std::srand(AmbientSoundSystem::RandomSeed());
     AmbientSoundSystem::Instance()->Load(L"res/ambient.xml");
 }
 

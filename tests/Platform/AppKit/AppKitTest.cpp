@@ -343,6 +343,86 @@ TEST(TestScript, StepsAreSortedAndMalformedOnesLeftOut)
     EXPECT_EQ(steps[4].command, "quit");
 }
 
+// A recording writes each event the window system delivers as the step that gives it again; the
+// steps read back as known commands with their arguments.
+TEST(TestScript, EventsAreRecordedAsTheStepsThatReplayThem)
+{
+    auto event = [](Uint32 type)
+    {
+        SDL_Event e{};
+        e.type = type;
+        return e;
+    };
+    SDL_Event motion = event(SDL_MOUSEMOTION);
+    motion.motion.x = 200;
+    motion.motion.y = -3;
+    SDL_Event down = event(SDL_MOUSEBUTTONDOWN);
+    down.button.button = SDL_BUTTON_LEFT;
+    down.button.x = 5;
+    down.button.y = 6;
+    SDL_Event right = down;
+    right.button.button = SDL_BUTTON_RIGHT;
+    SDL_Event up = event(SDL_MOUSEBUTTONUP);
+    up.button.button = SDL_BUTTON_LEFT;
+    SDL_Event wheel = event(SDL_MOUSEWHEEL);
+    wheel.wheel.preciseY = -1.5f;
+    SDL_Event flipped = wheel;
+    flipped.wheel.direction = SDL_MOUSEWHEEL_FLIPPED;
+    SDL_Event press = event(SDL_KEYDOWN);
+    press.key.keysym.scancode = SDL_SCANCODE_Q;
+    press.key.keysym.mod = KMOD_RCTRL | KMOD_NUM;
+    SDL_Event repeat = press;
+    repeat.key.repeat = 1;
+    repeat.key.keysym.mod = KMOD_LSHIFT | KMOD_LALT;
+    SDL_Event release = event(SDL_KEYUP);
+    release.key.keysym.scancode = SDL_SCANCODE_RETURN;
+    SDL_Event text = event(SDL_TEXTINPUT);
+    SDL_strlcpy(text.text.text, "h\xc3\xa9", sizeof text.text.text);
+    SDL_Event badText = event(SDL_TEXTINPUT);
+    SDL_strlcpy(badText.text.text, "\xc3", sizeof badText.text.text);
+    auto window = [&](Uint8 which)
+    {
+        SDL_Event e = event(SDL_WINDOWEVENT);
+        e.window.event = which;
+        return e;
+    };
+    const struct
+    {
+        SDL_Event event;
+        std::string step;
+    } cases[] = {
+        {motion, "move 200 -3"},
+        {down, "down 5 6"},
+        {right, ""},
+        {up, "up 0 0"},
+        {wheel, "wheel -1.5"},
+        {flipped, "wheel 1.5"},
+        {press, "press ctrl+#20"},
+        {repeat, "press alt+shift+#20 repeat"},
+        {release, "release #40"},
+        {text, "text U+0068 U+00E9"},
+        {badText, ""},
+        {window(SDL_WINDOWEVENT_FOCUS_GAINED), "focus"},
+        {window(SDL_WINDOWEVENT_FOCUS_LOST), "unfocus"},
+        {window(SDL_WINDOWEVENT_CLOSE), "close"},
+        {window(SDL_WINDOWEVENT_MOVED), ""},
+        {event(SDL_QUIT), "quit"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.step);
+        EXPECT_EQ(appkit::ScriptCommandFor(c.event), c.step);
+        if (c.step.empty())
+            continue;
+        const auto steps = appkit::ParseTestScript("0.25 " + c.step);
+        ASSERT_EQ(steps.size(), 1u);
+        std::string again = steps[0].command;
+        for (const std::string& a : steps[0].arguments)
+            again += " " + a;
+        EXPECT_EQ(again, c.step);
+    }
+}
+
 TEST(TestScript, AFrameCaptureThatIsReplacedOrCancelledFails)
 {
     std::vector<std::string> done;

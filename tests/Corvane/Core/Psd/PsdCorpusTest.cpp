@@ -2,6 +2,7 @@
 // hang; the header must agree with ImageMagick's identify, used only as a black-box oracle.
 #include "PsdProcess.h"
 #include "PsdTestUtil.h"
+#include "Support/NeedsTool.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -161,8 +162,7 @@ int ChannelDifference(uint32_t a, uint32_t b, uint32_t mask)
 // alpha plane, which is compared with ImageMagick's alpha instead.
 TEST(PsdCorpus, CompositesMatchImageMagick)
 {
-    if (psdtest::Run({"convert", "-version"}).empty())
-        GTEST_SKIP() << "ImageMagick is not installed";
+    CORVANE_NEEDS_TOOL(!psdtest::Run({"convert", "-version"}).empty(), "ImageMagick");
     // Files where ImageMagick's first image is not the stored composite, and why.
     const std::map<std::string, const char*> differ = {
         {"adjustment-fillers.psd", "ImageMagick draws the layers over the composite"},

@@ -2,6 +2,7 @@
 // from them (identify for the frames, convert for the pixels; black-box oracles only).
 #include "Corvane/Core/File/FileManager.h"
 #include "Corvane/Core/Psd/PsdFile.h"
+#include "Support/NeedsTool.h"
 
 #include "PsdProcess.h"
 
@@ -153,8 +154,7 @@ Verdict Compare(const std::string& path)
 
 TEST(PsdOracle, LayersMatchImageMagick)
 {
-    if (psdtest::Run({"identify", "-version"}).empty())
-        GTEST_SKIP() << "ImageMagick is not installed";
+    CORVANE_NEEDS_TOOL(!psdtest::Run({"identify", "-version"}).empty(), "ImageMagick");
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(CORVANE_FIXTURES_DIR "/psd"))
         if (entry.path().extension() == ".psd")
@@ -227,8 +227,7 @@ namespace
 // picture it was made from, under its label.
 TEST(PsdOracle, FilesWrittenByImageMagick)
 {
-    if (psdtest::Run({"convert", "-version"}).empty())
-        GTEST_SKIP() << "ImageMagick is not installed";
+    CORVANE_NEEDS_TOOL(!psdtest::Run({"convert", "-version"}).empty(), "ImageMagick");
     const std::string dir =
         (std::filesystem::temp_directory_path() / ("corvane-im-" + std::to_string(::getpid()))).string();
     std::filesystem::create_directories(dir);

@@ -3,6 +3,7 @@
 #include "Corvane/Core/File/TempTree.h"
 #include "Corvane/Core/Video/TheoraVideoStream.h"
 #include "VideoTestSupport.h"
+#include "Support/NeedsTool.h"
 
 #include <gtest/gtest.h>
 
@@ -307,8 +308,7 @@ TEST(TheoraVideoPlayer, PlaysFromInsideADataPack)
 
 TEST(TheoraVideoPlayer, PlaysAnotherEncodersFile)
 {
-    if (std::system("command -v ffmpeg > /dev/null 2>&1") != 0)
-        GTEST_SKIP() << "ffmpeg is not installed";
+    CORVANE_NEEDS_TOOL(std::system("command -v ffmpeg > /dev/null 2>&1") == 0, "ffmpeg");
     TempTree tree;
     const std::string encode =
         "ffmpeg -v error -y -f lavfi -i testsrc2=size=320x240:rate=25 -t 2 -c:v libtheora out.ogv";

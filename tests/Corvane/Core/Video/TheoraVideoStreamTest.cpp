@@ -1,5 +1,6 @@
 #include "Corvane/Core/Video/TheoraVideoStream.h"
 #include "VideoTestSupport.h"
+#include "Support/NeedsTool.h"
 
 #include <gtest/gtest.h>
 
@@ -277,8 +278,7 @@ TEST(TheoraVideoStream, ReportsColourSpaceAndComments)
 // A file from an encoder we did not write decodes to the same luma as ffmpeg's own decoder.
 TEST(TheoraVideoStream, MatchesAnotherDecoderOnAnotherEncodersFile)
 {
-    if (std::system("command -v ffmpeg > /dev/null 2>&1") != 0)
-        GTEST_SKIP() << "ffmpeg is not installed";
+    CORVANE_NEEDS_TOOL(std::system("command -v ffmpeg > /dev/null 2>&1") == 0, "ffmpeg");
     const std::string dir = ::testing::TempDir();
     const std::string ogv = dir + "/corvane-testsrc2.ogv", raw = dir + "/corvane-testsrc2.yuv";
     const std::string encode =

@@ -1,5 +1,7 @@
 // The real program under a virtual X display: scripted input through the stand-in's test hook,
 // and real X input through xdotool.
+#include "GameRun.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/file.h>
@@ -20,80 +22,7 @@
 namespace
 {
 
-struct GameRun
-{
-    std::vector<std::string> lines;
-    int exitCode = -1;
-    std::string text;
-};
-
-// A private 1920 x 1080 virtual display for the command.
-std::string Xvfb()
-{
-    return std::string("sh ") + CORVANE_E2E_DIR + "/with_xvfb.sh";
-}
-
-// The caller's XDG folders are dropped so that with_xvfb.sh gives the game private ones: a test run
-// never touches a developer's real player data. The sanitizer's own tracking of thread-local blocks
-// of libraries loaded at run time (the GL driver's) can hand the leak checker a bogus range, which
-// crashes it at exit: the game's runs go without that tracking.
-std::string Environment()
-{
-    return std::string("env -u XDG_DATA_HOME -u XDG_CACHE_HOME ASAN_OPTIONS=intercept_tls_get_addr=0 "
-                       "LSAN_OPTIONS=suppressions=") +
-           CORVANE_E2E_DIR + "/lsan.supp SDL_AUDIODRIVER=dummy ";
-}
-
-GameRun Execute(const std::string& command)
-{
-    GameRun run;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return run;
-    char buffer[4096];
-    while (fgets(buffer, sizeof(buffer), pipe))
-        run.text += buffer;
-    const int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::istringstream lines(run.text);
-    for (std::string line; std::getline(lines, line);)
-        run.lines.push_back(line);
-    return run;
-}
-
-GameRun RunScripted(const std::string& script, const std::string& environment = "")
-{
-    return Execute(Environment() + environment + "CORVANE_TRACE_INPUT=1 CORVANE_APPKIT_SCRIPT='" + script +
-                   "' " + Xvfb() + " " + CORVANE_GAME_EXE);
-}
-
-// Lines that start with the prefix (and end with the suffix).
-std::vector<std::string> Matching(const GameRun& run, const std::string& prefix,
-                                  const std::string& suffix = "")
-{
-    std::vector<std::string> found;
-    for (const auto& line : run.lines)
-    {
-        if (line.starts_with(prefix) && line.ends_with(suffix))
-            found.push_back(line);
-    }
-    return found;
-}
-
-long Index(const GameRun& run, const std::string& line)
-{
-    auto it = std::find(run.lines.begin(), run.lines.end(), line);
-    return it == run.lines.end() ? -1 : static_cast<long>(it - run.lines.begin());
-}
-
-std::string Field(const std::string& report, const std::string& name)
-{
-    const size_t start = report.find(" " + name + "=");
-    if (start == std::string::npos)
-        return {};
-    const size_t value = start + name.size() + 2;
-    return report.substr(value, report.find(' ', value) - value);
-}
+using namespace e2e;
 
 TEST(GameEndToEnd, ScriptedSessionRunsUpdatesTakesInputSwitchesScreenModeAndQuits)
 {
@@ -214,12 +143,61 @@ TEST(GameEndToEnd, RealXInputReachesTheGame)
     EXPECT_GE(Index(game, "log terminated"), 0);
 }
 
+// A session played through the real X server is written down as a script as it happens
+// (CORVANE_APPKIT_RECORD); replayed, the script gives the same input, and what the game logs of it,
+// in the same frames.
+TEST(GameEndToEnd, ARecordedSessionReplaysInTheSameFrames)
+{
+    const std::string out = std::string(testing::TempDir()) + "corvane_recorded.txt";
+    const std::string script = std::string(testing::TempDir()) + "corvane_recorded.script";
+    std::remove(script.c_str());
+    const GameRun session =
+        Execute(Environment() + "CORVANE_TRACE_INPUT=1 CORVANE_APPKIT_FRAMES=1 CORVANE_APPKIT_RECORD=" + script +
+                " " + Xvfb() + " sh " + CORVANE_E2E_DIR + "/xdotool_session.sh " + CORVANE_GAME_EXE + " " + out);
+    SCOPED_TRACE(session.text);
+    ASSERT_GE(Index(session, "exit=0"), 0);
+    GameRun recorded;
+    recorded.text = FileBytes(out);
+    std::istringstream lines(recorded.text);
+    for (std::string line; std::getline(lines, line);)
+        recorded.lines.push_back(line);
+    SCOPED_TRACE(recorded.text);
+    const std::string steps = FileBytes(script);
+    SCOPED_TRACE(steps);
+    EXPECT_NE(steps.find(" press ctrl+#20;"), std::string::npos);
+
+    const GameRun replay = Execute(Environment() + "CORVANE_TRACE_INPUT=1 CORVANE_APPKIT_FRAMES=1 CORVANE_APPKIT_SCRIPT=@" +
+                                   script + " " + Xvfb() + " " + CORVANE_GAME_EXE);
+    SCOPED_TRACE(replay.text);
+    EXPECT_EQ(replay.exitCode, 0);
+    // The input the game took, each in its frame.
+    auto input = [](const GameRun& run)
+    {
+        std::vector<std::string> taken;
+        for (const std::string& line : Framed(run))
+        {
+            const std::string text = line.substr(line.find('|') + 1);
+            if (text.starts_with("Mouse") || text.starts_with("Key"))
+                taken.push_back(line);
+        }
+        return taken;
+    };
+    const auto want = input(recorded);
+    EXPECT_TRUE(std::any_of(want.begin(), want.end(),
+                            [](const std::string& l) { return l.ends_with("|MouseDown(29 : 30, left)"); }));
+    EXPECT_TRUE(std::any_of(want.begin(), want.end(),
+                            [](const std::string& l) { return l.ends_with("|KeyChar('i')"); }));
+    EXPECT_EQ(input(replay), want);
+    EXPECT_GE(Index(replay, "log terminated"), 0);
+}
+
 } // namespace
 
 namespace
 {
 
 namespace fs = std::filesystem;
+using namespace e2e;
 
 // A copy of the game's bundle whose data pack is made again from the demo's tree after the change,
 // for runs on damaged data. The executable is a hard link, so the copy finds its own Resources.
