@@ -6,7 +6,7 @@
 #include "Corvane/Core/File/FileManager.h"
 #include "Corvane/Core/Psd/ImageContainer.h"
 #include "Corvane/Core/Render/Graphics.h"
-#include "Src/Game/Game.h"
+#include "Src/Game/app/Game.h"
 #include "Support/FakeRender.h"
 
 #include <benchmark/benchmark.h>

@@ -14,16 +14,16 @@
 //
 // SDL's offscreen display is 1024 x 768, too small for the full-screen case, which then skips; run
 // these on a virtual 1280 x 1024 screen (the windowed 1366 x 768 client may overhang it):
-//   SDL_VIDEODRIVER=x11 tests/Src/Game/with_xvfb.sh 1280x1024 corvane_bench --benchmark_filter=GameFrame
+//   SDL_VIDEODRIVER=x11 tests/Src/Game/shell/with_xvfb.sh 1280x1024 corvane_bench --benchmark_filter=GameFrame
 
 #include "Corvane/Core/Render/Graphics.h"
 #include "Corvane/Core/Render/OSX/MacGLView.h"
 #include "Corvane/Core/Render/OSX/RenderOSX.h"
 #include "Corvane/Core/Widget/FrameManager.h"
 #include "Platform/OpenGL/OpenGL.h"
-#include "Src/Game/Game.h"
-#include "Src/Game/GamePlayHooks.h"
-#include "Src/Game/MainMenu.h"
+#include "Src/Game/app/Game.h"
+#include "Src/Game/app/GamePlayHooks.h"
+#include "Src/Game/menus/MainMenu.h"
 
 #include "DemoGame.h"
 
@@ -161,7 +161,7 @@ public:
         {
             const std::string message = "the window is not " + std::to_string(clientWidth) + " x " +
                                         std::to_string(clientHeight) +
-                                        " (run under SDL_VIDEODRIVER=x11 tests/Src/Game/with_xvfb.sh 1280x1024)";
+                                        " (run under SDL_VIDEODRIVER=x11 tests/Src/Game/shell/with_xvfb.sh 1280x1024)";
             state.SkipWithError(message.c_str());
             return;
         }

@@ -14,8 +14,8 @@
 #include "Corvane/Core/Render/Particles.h"
 #include "Corvane/Core/Sound/SoundSystem.h"
 #include "Platform/Bass/BassTest.h"
-#include "Src/Game/Game.h"
-#include "Src/Game/SoundTable.h"
+#include "Src/Game/app/Game.h"
+#include "Src/Game/app/SoundTable.h"
 
 #include <benchmark/benchmark.h>
 

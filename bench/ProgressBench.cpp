@@ -12,11 +12,11 @@
 #include "Corvane/Core/File/Prof.h"
 #include "Corvane/Core/File/UserData.h"
 #include "Corvane/Core/Psd/ImageContainer.h"
-#include "Src/Game/Scenario.h"
-#include "Src/Game/quest/GameControllerCommon.h"
+#include "Src/Game/progress/GameControllerCommon.h"
+#include "Src/Game/progress/ScenesInfo.h"
 #include "Src/Game/quest/QstScene.h"
-#include "Src/Game/quest/ScenesInfo.h"
 #include "Src/Game/quest/StoreAll.h"
+#include "Src/Game/story/Scenario.h"
 #include "Support/LayerFolder.h"
 
 #include <benchmark/benchmark.h>

@@ -15,7 +15,7 @@
 #include "Corvane/Core/Render/OSX/RenderOSX.h"
 #include "Corvane/Core/Video/TheoraVideoPlayer.h"
 #include "Platform/OpenGL/OpenGL.h"
-#include "Src/Game/VideoFrame.h"
+#include "Src/Game/video_screens/VideoFrame.h"
 
 #include <benchmark/benchmark.h>
 

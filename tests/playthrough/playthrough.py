@@ -207,7 +207,7 @@ def play(game, xvfb, script, work, size, audio=False, extra_env=None, keep_data=
         "SDL_AUDIODRIVER": "dummy",
         "XDG_DATA_HOME": data_home,
         "XDG_CACHE_HOME": os.path.join(work, "cache"),
-        "LSAN_OPTIONS": "suppressions=" + os.path.join(ROOT, "tests", "Src", "Game", "lsan.supp"),
+        "LSAN_OPTIONS": "suppressions=" + os.path.join(ROOT, "tests", "Src", "Game", "shell", "lsan.supp"),
         # The sanitizer's tracking of the GL driver's thread-local blocks can hand the leak checker a
         # bogus range at exit, which crashes it; the leak check itself stays on.
         "ASAN_OPTIONS": "intercept_tls_get_addr=0",

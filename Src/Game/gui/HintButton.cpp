@@ -11,9 +11,9 @@
 #include "Corvane/Core/Render/Image.h"
 #include "Corvane/Core/Render/Particles.h"
 #include "Corvane/Framework/GameApplication.h"
-#include "Src/Game/Game.h"
-#include "Src/Game/GameUtil.h"
+#include "Src/Game/app/Game.h"
 #include "Src/Game/gui/SkinSupport.h"
+#include "Src/Game/util/GameUtil.h"
 
 #include <algorithm>
 

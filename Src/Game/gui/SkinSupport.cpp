@@ -5,8 +5,8 @@
 #include "Corvane/Core/Psd/ImageContainer.h"
 #include "Corvane/Core/Render/Graphics.h"
 #include "Corvane/Framework/GameApplication.h"
-#include "Src/Game/Game.h"
-#include "Src/Game/SoundTable.h"
+#include "Src/Game/app/Game.h"
+#include "Src/Game/app/SoundTable.h"
 
 #include <cmath>
 #include <numbers>

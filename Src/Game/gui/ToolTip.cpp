@@ -2,8 +2,8 @@
 
 #include "Corvane/Core/Render/Font.h"
 #include "Corvane/Core/Render/Graphics.h"
-#include "Src/Game/GameUtil.h"
 #include "Src/Game/gui/SkinSupport.h"
+#include "Src/Game/util/GameUtil.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "Src/Game/quest/GameControllerCommon.h"
+#include "Src/Game/progress/GameControllerCommon.h"
 #include "Src/Game/quest/PsdItemSet.h"
 
 // The game state's picture sets are the quest engine's own objects: these operations are compiled

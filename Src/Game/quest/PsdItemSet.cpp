@@ -6,7 +6,7 @@
 #include "Corvane/Core/Render/Image.h"
 #include "Corvane/Core/Render/Render.h"
 #include "Corvane/Core/Resource/ResourceManager.h"
-#include "Src/Game/Game.h"
+#include "Src/Game/app/Game.h"
 
 PsdRect PsdItem::GetRect() const
 {

@@ -3,18 +3,18 @@
 #include "Corvane/Core/Base/Log.h"
 #include "Corvane/Core/Base/StringConv.h"
 #include "Corvane/Core/Lang/Lang.h"
-#include "Src/Game/Game.h"
-#include "Src/Game/GamePlayHooks.h"
-#include "Src/Game/SoundTable.h"
-#include "Src/Game/quest/GameControllerCommon.h"
+#include "Src/Game/app/Game.h"
+#include "Src/Game/app/GamePlayHooks.h"
+#include "Src/Game/app/SoundTable.h"
+#include "Src/Game/progress/GameControllerCommon.h"
+#include "Src/Game/progress/PlayerInfo.h"
+#include "Src/Game/progress/ScenesInfo.h"
 #include "Src/Game/quest/Layer/QstField.h"
 #include "Src/Game/quest/Layer/QstLayer.h"
-#include "Src/Game/quest/PlayerInfo.h"
 #include "Src/Game/quest/QstGameControllerScene.h"
 #include "Src/Game/quest/QstItem.h"
 #include "Src/Game/quest/QstPoolData.h"
 #include "Src/Game/quest/QstScene.h"
-#include "Src/Game/quest/ScenesInfo.h"
 
 #include <cmath>
 #include <cstdio>
@@ -81,7 +81,7 @@ void QstActor::ShakeRestore(ShakeList& layers)
     }
 }
 
-// ---- own scene
+// [SECTION] own scene
 
 void QstActor::SetState(const std::wstring& name, const std::wstring& state, bool immediately)
 {
@@ -113,7 +113,7 @@ void QstActor::PlaySound(const std::wstring& sound)
         table->Play(sound);
 }
 
-// ---- close-up fields
+// [SECTION] close-up fields
 
 QstScene* QstActor::ResolveField(const std::wstring& reference, QstScene* fallback, std::wstring& field) const
 {
@@ -154,7 +154,7 @@ void QstActor::RemovePopupField(const std::wstring& reference)
         scene->RemovePopupField(field);
 }
 
-// ---- current scene
+// [SECTION] current scene
 
 void QstActor::MsgBubble(const std::wstring& key)
 {
@@ -219,7 +219,7 @@ void QstActor::Movie(const std::wstring& /*movie*/, const std::wstring& /*contin
     scene->OnMovie();
 }
 
-// ---- blood spots
+// [SECTION] blood spots
 
 void QstActor::ClearBlood()
 {
@@ -235,7 +235,7 @@ void QstActor::MarkBloodCleared(int number, bool showMedal)
         scene->NotifyBloodCleared(number, showMedal);
 }
 
-// ---- progress and scenes
+// [SECTION] progress and scenes
 
 void QstActor::AddProgress()
 {
@@ -323,7 +323,7 @@ void QstActor::MsgBook(const std::string& id)
     current->NotifyBookRecord();
 }
 
-// ---- inventory
+// [SECTION] inventory
 
 QstItem* QstActor::FindInventoryItem(QstItem* caller, const std::wstring& name, const char* operation) const
 {

@@ -5,12 +5,12 @@
 #include "Corvane/Core/Render/Font.h"
 #include "Corvane/Core/Render/Graphics.h"
 #include "Corvane/Core/Render/Image.h"
-#include "Src/Game/Game.h"
-#include "Src/Game/GameUtil.h"
+#include "Src/Game/app/Game.h"
 #include "Src/Game/quest/QstScene.h"
 #include "Src/Game/quest/QstXmlElement.h"
 #include "Src/Game/quest/actions/QstActionData.h"
 #include "Src/Game/quest/actions/QstActionsGroupData.h"
+#include "Src/Game/util/GameUtil.h"
 
 namespace
 {
@@ -39,7 +39,7 @@ void SetColor(render::Graphics* graphics, const float (&color)[4], float alpha)
 
 } // namespace
 
-// ---- themes
+// [SECTION] themes
 
 bool QstDlgTheme::Parse(const Sexy::QstXmlElement& element, Sexy::QstScene* scene)
 {
@@ -65,7 +65,7 @@ bool QstDlgTheme::SaveToProfile(Sexy::QstXmlElement& parent) const
     return true;
 }
 
-// ---- the dialogue
+// [SECTION] the dialogue
 
 namespace
 {
@@ -206,7 +206,7 @@ void QstDlg::Close()
     m_closing = true;
 }
 
-// ---- lines
+// [SECTION] lines
 
 int QstDlg::GetEnabledThemeCount() const
 {
@@ -258,7 +258,7 @@ int QstDlg::HitTestLine(int x, int y) const
     return -1;
 }
 
-// ---- drawing
+// [SECTION] drawing
 
 const std::wstring& QstDlg::Text(const std::wstring& id) const
 {
@@ -379,7 +379,7 @@ void QstDlg::Draw(render::Graphics* graphics)
     graphics->font = previous;
 }
 
-// ---- fade and input
+// [SECTION] fade and input
 
 CVResultEnum QstDlg::Update(float dt)
 {

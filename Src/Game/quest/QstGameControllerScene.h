@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Corvane/Core/Base/Singletone.h"
-#include "Src/Game/quest/GameControllerCommon.h"
+#include "Src/Game/progress/GameControllerCommon.h"
 #include "Src/Game/quest/GameControllerDer.h"
 #include "Src/Game/quest/StoreAll.h"
 #include "Src/Game/quest/actions/QstActionData.h"

@@ -2,11 +2,11 @@
 
 #include "Corvane/Core/Base/Log.h"
 #include "Corvane/Core/Base/StringConv.h"
-#include "Src/Game/GameUtil.h"
 #include "Src/Game/quest/QstItemListener.h"
 #include "Src/Game/quest/QstItemState.h"
 #include "Src/Game/quest/QstRekey.h"
 #include "Src/Game/quest/QstXmlElement.h"
+#include "Src/Game/util/GameUtil.h"
 
 namespace Sexy
 {

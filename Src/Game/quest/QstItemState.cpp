@@ -3,7 +3,7 @@
 #include "Corvane/Core/Base/Log.h"
 #include "Corvane/Core/Base/StringConv.h"
 #include "Corvane/Core/Lang/Lang.h"
-#include "Src/Game/Game.h"
+#include "Src/Game/app/Game.h"
 #include "Src/Game/quest/Layer/QstAnimLayer.h"
 #include "Src/Game/quest/Layer/QstFieldLayer.h"
 #include "Src/Game/quest/Layer/QstImageLayer.h"
@@ -176,7 +176,7 @@ SRect QstItemState::GetBRect() const
     return any ? SRect{left, top, right - left, bottom - top} : SRect{};
 }
 
-// ---- the scene state
+// [SECTION] the scene state
 
 bool QstItemState::SaveToProfile(QstXmlElement& writer)
 {
@@ -214,7 +214,7 @@ bool QstItemState::LoadFromProfile(const QstXmlElement& element)
     return true;
 }
 
-// ---- the player's clicks and uses
+// [SECTION] the player's clicks and uses
 
 namespace
 {
@@ -298,7 +298,7 @@ bool QstItemState::AutoOpenFieldOnUse(const std::wstring& usedItem, const std::w
     return true;
 }
 
-// ---- hints
+// [SECTION] hints
 
 int QstItemState::HitTest(std::wstring& outText, std::wstring* outName, bool* forceHint, bool* outThird)
 {
@@ -393,7 +393,7 @@ void QstItemState::RegenerateHintId()
     GenerateHintId();
 }
 
-// ---- layer elements
+// [SECTION] layer elements
 
 namespace
 {

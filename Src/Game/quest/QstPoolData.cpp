@@ -1,3 +1,13 @@
+// The inventory pool: its entries, the items' flights into it, the panel that shows it and its saved form.
+//
+// Index of this file:
+// [SECTION] Extension items
+// [SECTION] Flights
+// [SECTION] Entries
+// [SECTION] The pool
+// [SECTION] The panel
+// [SECTION] Saved form
+
 #include "Src/Game/quest/QstPoolData.h"
 
 #include "Corvane/Core/Base/Log.h"
@@ -5,16 +15,15 @@
 #include "Corvane/Core/Lang/Lang.h"
 #include "Corvane/Core/Math/Scalar.h"
 #include "Corvane/Core/Math/Transform.h"
-#include "Corvane/Core/Render/Font.h"
 #include "Corvane/Core/Render/DrawParam.h"
+#include "Corvane/Core/Render/Font.h"
 #include "Corvane/Core/Render/Graphics.h"
 #include "Corvane/Core/Render/Image.h"
-#include "Src/Game/Game.h"
-#include "Src/Game/GameUtil.h"
-#include "Src/Game/quest/PsdItemSet.h"
 #include "Corvane/Core/Render/Particles.h"
-#include "Src/Game/Game.h"
+#include "Src/Game/app/Game.h"
+#include "Src/Game/app/Game.h"
 #include "Src/Game/quest/Layer/QstFieldLayer.h"
+#include "Src/Game/quest/PsdItemSet.h"
 #include "Src/Game/quest/QstGameControllerScene.h"
 #include "Src/Game/quest/QstItem.h"
 #include "Src/Game/quest/QstItemState.h"
@@ -22,8 +31,9 @@
 #include "Src/Game/quest/QstRomashka.h"
 #include "Src/Game/quest/QstScene.h"
 #include "Src/Game/quest/QstXmlDocument.h"
-#include "Src/Game/quest/StoreAll.h"
 #include "Src/Game/quest/QstXmlElement.h"
+#include "Src/Game/quest/StoreAll.h"
+#include "Src/Game/util/GameUtil.h"
 
 #include <tinyxml.h>
 
@@ -54,7 +64,7 @@ void Centre(QstItemState* state, float out[2])
 
 } // namespace
 
-// ---- Extension items
+// [SECTION] Extension items
 
 QstPoolItemDrag::QstPoolItemDrag(QstItem* item, const std::wstring& state)
     : m_drawing(std::make_unique<QstItemStateDraw>(item, state))
@@ -118,7 +128,7 @@ QstItem* QstPoolItemDrag::GetItem() const
     return m_drawing->GetItem();
 }
 
-// ---- Flights
+// [SECTION] Flights
 
 FlyToPool::FlyToPool(FlyToPoolListener* listener, bool longFade)
     : m_listener(listener), m_fadeTime(longFade ? 1.0f : 0.3f)
@@ -261,7 +271,7 @@ void QstPoolItemFly::FlyEnd()
     m_done = true;
 }
 
-// ---- Entries
+// [SECTION] Entries
 
 QstPoolItem::QstPoolItem(QstPoolData* pool, QstItem* item, const std::wstring& state)
     : m_pool(pool), m_item(item), m_drawing(std::make_unique<QstItemStateDraw>(item, state))
@@ -419,7 +429,7 @@ std::wstring QstPoolItem::GetStateName() const
     return m_drawing ? m_drawing->GetStateName() : std::wstring();
 }
 
-// ---- The pool
+// [SECTION] The pool
 
 // The level the controller names: asking it for the scene here would load one while the pool is made.
 QstPoolData::QstPoolData() : m_sceneName(QstGameControllerScene::Instance()->GetLevelName()) {}
@@ -726,7 +736,7 @@ void QstPoolData::CompactPlaces()
         m_places.pop_back();
 }
 
-// ---- The panel
+// [SECTION] The panel
 
 namespace
 {
@@ -1158,7 +1168,7 @@ void QstPoolData::DrawDrag(render::Graphics* graphics)
         m_dragItem->Draw(graphics);
 }
 
-// ---- Saved form
+// [SECTION] Saved form
 
 std::string QstPoolData::SaveToProfile() const
 {

@@ -4,13 +4,13 @@
 #include "Corvane/Core/Lang/Lang.h"
 #include "Corvane/Core/Render/Graphics.h"
 #include "Corvane/Core/Render/Image.h"
-#include "Src/Game/Game.h"
-#include "Src/Game/GameUtil.h"
+#include "Src/Game/app/Game.h"
 #include "Src/Game/quest/QstActor.h"
 #include "Src/Game/quest/QstItem.h"
 #include "Src/Game/quest/QstItemState.h"
 #include "Src/Game/quest/QstScene.h"
 #include "Src/Game/quest/QstXmlElement.h"
+#include "Src/Game/util/GameUtil.h"
 
 #include <algorithm>
 #include <utility>

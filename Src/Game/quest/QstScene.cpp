@@ -1,3 +1,10 @@
+// The quest scene: its action registry, the actions it runs and the reading of its scene file.
+//
+// Index of this file:
+// [SECTION] the action registry
+// [SECTION] running actions
+// [SECTION] reading the scene file
+
 #include "Src/Game/quest/QstScene.h"
 
 #include "Corvane/Core/Base/ImageInfo.h"
@@ -6,7 +13,7 @@
 #include "Corvane/Core/File/FileManager.h"
 #include "Corvane/Core/Lang/Lang.h"
 #include "Corvane/Core/Render/Particles.h"
-#include "Src/Game/Game.h"
+#include "Src/Game/app/Game.h"
 #include "Src/Game/quest/Layer/QstField.h"
 #include "Src/Game/quest/Layer/QstFieldLayer.h"
 #include "Src/Game/quest/Layer/QstFieldMinigame.h"
@@ -136,7 +143,7 @@ bool QstScene::Init()
 }
 
 
-// ---- the action registry
+// [SECTION] the action registry
 
 bool QstScene::DoItemRegActionData(QstActionData* data)
 {
@@ -194,7 +201,7 @@ int QstScene::DoItemHitTestAction(QstItem* /*caller*/, const std::wstring& name,
     return data->DoHitTest(m_actor, outText, nullptr, outName, forceHint, outThird);
 }
 
-// ---- running actions
+// [SECTION] running actions
 
 void QstScene::BindActionCallbacks()
 {
@@ -670,7 +677,7 @@ QstField* QstScene::GetField(const std::wstring& name) const
     return it == m_fields.end() ? nullptr : it->second;
 }
 
-// ---- reading the scene file
+// [SECTION] reading the scene file
 
 bool QstScene::OnXmlError(const std::string& message, TiXmlElement* /*element*/)
 {

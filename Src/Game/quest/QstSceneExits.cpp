@@ -1,6 +1,6 @@
-#include "Src/Game/GameUtil.h"
 #include "Src/Game/quest/QstActor.h"
 #include "Src/Game/quest/QstScene.h"
+#include "Src/Game/util/GameUtil.h"
 
 #include "Corvane/Core/Base/StringConv.h"
 

@@ -3,11 +3,11 @@
 
 #include "Corvane/Core/Lang/Lang.h"
 #include "Corvane/Core/Render/Particles.h"
-#include "Src/Game/Game.h"
+#include "Src/Game/app/Game.h"
 #include "Src/Game/quest/Layer/QstField.h"
+#include "Src/Game/quest/QstGameControllerScene.h"
 #include "Src/Game/quest/QstItem.h"
 #include "Src/Game/quest/QstPoolData.h"
-#include "Src/Game/quest/QstGameControllerScene.h"
 #include "Src/Game/quest/QstRomashka.h"
 #include "Src/Game/quest/QstScene.h"
 #include "Src/Game/quest/StoreAll.h"

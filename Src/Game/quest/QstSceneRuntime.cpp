@@ -6,10 +6,10 @@
 #include "Corvane/Core/Lang/Lang.h"
 #include "Corvane/Core/Render/Graphics.h"
 #include "Corvane/Core/Render/Particles.h"
-#include "Src/Game/Game.h"
-#include "Src/Game/GamePlayHooks.h"
-#include "Src/Game/GameUtil.h"
-#include "Src/Game/quest/GameControllerCommon.h"
+#include "Src/Game/app/Game.h"
+#include "Src/Game/app/GamePlayHooks.h"
+#include "Src/Game/progress/GameControllerCommon.h"
+#include "Src/Game/progress/ScenarioBase.h"
 #include "Src/Game/quest/Layer/QstField.h"
 #include "Src/Game/quest/QstActor.h"
 #include "Src/Game/quest/QstDlg.h"
@@ -18,9 +18,9 @@
 #include "Src/Game/quest/QstPoolData.h"
 #include "Src/Game/quest/QstRomashka.h"
 #include "Src/Game/quest/QstScene.h"
-#include "Src/Game/quest/ScenarioBase.h"
 #include "Src/Game/quest/StoreAll.h"
 #include "Src/Game/quest/TutorialManager.h"
+#include "Src/Game/util/GameUtil.h"
 
 #include <algorithm>
 #include <cmath>
@@ -62,7 +62,7 @@ bool IsPlaying(const render::ParticleEmitter* emitter)
 
 } // namespace
 
-// ---- the frame
+// [SECTION] the frame
 
 void QstScene::Update(float dt)
 {
@@ -176,7 +176,7 @@ void QstScene::DrawOverlay(render::Graphics* graphics)
         field->DrawExitZones(graphics);
 }
 
-// ---- the mouse
+// [SECTION] the mouse
 
 bool QstScene::MouseDown(int x, int y, int a, int b)
 {
@@ -220,7 +220,7 @@ bool QstScene::OnPoolClick(QstItem* item, QstItemState* state)
     return !m_popupFields.empty() && m_popupFields.back()->OnPoolClick(item, state);
 }
 
-// ---- entering
+// [SECTION] entering
 
 void QstScene::RunOnEnter()
 {
@@ -236,7 +236,7 @@ void QstScene::RunOnCompleteLoad()
     TutorialManager::Instance()->SetScene(m_name);
 }
 
-// ---- hidden-object scenes
+// [SECTION] hidden-object scenes
 
 void QstScene::SetCurrentRomashka(const std::wstring& name)
 {
@@ -333,7 +333,7 @@ void QstScene::LeaveHogScene()
     gGame->GetPlayHooks()->StartSceneTransition(board, this, direction == 1, point.first, point.second);
 }
 
-// ---- cinema and dialogues
+// [SECTION] cinema and dialogues
 
 void QstScene::SetCinemaMode(bool on)
 {
@@ -380,7 +380,7 @@ void QstScene::WinMinigame()
         m_popupFields.back()->OnWinMinigame();
 }
 
-// ---- story operations
+// [SECTION] story operations
 
 void QstScene::OnTextEvent(const std::string& event)
 {

@@ -5,7 +5,7 @@
 #include "Corvane/Core/File/Prof.h"
 #include "Corvane/Core/File/UserData.h"
 #include "Corvane/Core/File/XmlFile.h"
-#include "Src/Game/Game.h"
+#include "Src/Game/app/Game.h"
 #include "Src/Game/quest/Layer/QstField.h"
 #include "Src/Game/quest/QstDlg.h"
 #include "Src/Game/quest/QstItem.h"

@@ -1,7 +1,7 @@
 #include "Src/Game/quest/QstXmlElement.h"
 
 #include "Corvane/Core/Base/StringConv.h"
-#include "Src/Game/GameUtil.h"
+#include "Src/Game/util/GameUtil.h"
 
 #include <tinyxml.h>
 
@@ -92,7 +92,7 @@ void QstXmlElement::CreateElement()
     }
 }
 
-// ---- required reads
+// [SECTION] required reads
 
 bool QstXmlElement::ReadString(const char* name, std::string& out) const
 {
@@ -161,7 +161,7 @@ bool QstXmlElement::ReadHex(const char* name, int& out) const
     return true;
 }
 
-// ---- reads with a default
+// [SECTION] reads with a default
 
 std::string QstXmlElement::GetString(const char* name, const std::string& fallback) const
 {
@@ -222,7 +222,7 @@ int QstXmlElement::GetHex(const char* name, int fallback) const
     return int(value);
 }
 
-// ---- writes
+// [SECTION] writes
 
 void QstXmlElement::SetString(const char* name, const std::string& value)
 {

@@ -9,7 +9,7 @@
 #include "Corvane/Core/Widget/FrameManager.h"
 #include "Corvane/Framework/GameApplication.h"
 #include "Src/Game/gui/GButton.h"
-#include "Src/Game/quest/GameControllerCommon.h"
+#include "Src/Game/progress/GameControllerCommon.h"
 #include "Src/Game/quest/PsdItemSet.h"
 
 namespace Sexy

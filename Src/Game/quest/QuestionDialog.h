@@ -3,7 +3,7 @@
 #include "Corvane/Core/Base/Delegate.h"
 #include "Corvane/Core/Widget/Button.h"
 #include "Corvane/Core/Widget/Frame.h"
-#include "Src/Game/BaseBoard.h"
+#include "Src/Game/app/BaseBoard.h"
 
 #include <memory>
 #include <string>

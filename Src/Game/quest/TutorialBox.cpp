@@ -7,7 +7,7 @@
 #include "Corvane/Core/Layer/TextLayer.h"
 #include "Corvane/Core/Psd/ImageContainer.h"
 #include "Corvane/Core/Widget/FrameManager.h"
-#include "Src/Game/Game.h"
+#include "Src/Game/app/Game.h"
 #include "Src/Game/gui/TorvinButton.h"
 #include "Src/Game/quest/TutorialManager.h"
 

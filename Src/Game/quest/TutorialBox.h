@@ -2,7 +2,7 @@
 
 #include "Corvane/Core/Widget/Button.h"
 #include "Corvane/Core/Widget/Frame.h"
-#include "Src/Game/BaseBoard.h"
+#include "Src/Game/app/BaseBoard.h"
 
 class TorvinSwitchButton;
 

@@ -4,10 +4,10 @@
 #include "Corvane/Core/Render/Graphics.h"
 #include "Corvane/Core/Render/Image.h"
 #include "Corvane/Core/Render/Particles.h"
-#include "Src/Game/GameUtil.h"
 #include "Src/Game/quest/Layer/QstFieldLayer.h"
 #include "Src/Game/quest/Layer/QstLayer.h"
 #include "Src/Game/quest/QstItemState.h"
+#include "Src/Game/util/GameUtil.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,8 +2,8 @@
 
 #include "Corvane/Core/Render/Graphics.h"
 #include "Corvane/Core/Render/Image.h"
-#include "Src/Game/GameUtil.h"
 #include "Src/Game/quest/PsdItemSet.h"
+#include "Src/Game/util/GameUtil.h"
 
 #include <algorithm>
 

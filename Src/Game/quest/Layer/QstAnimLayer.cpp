@@ -21,7 +21,7 @@
 namespace Sexy
 {
 
-// ---- shared by the animation and multi-animation layers
+// [SECTION] shared by the animation and multi-animation layers
 
 namespace QstAnimLayerRoutines
 {
@@ -223,7 +223,7 @@ void AddLayerClickStep(std::list<SAvailClick>& clicks, int depth, QstFieldItemLa
     clicks.push_front(step);
 }
 
-// ---- the description
+// [SECTION] the description
 
 QstAnimLayerData::~QstAnimLayerData()
 {
@@ -301,7 +301,7 @@ bool QstAnimLayerData::DoIsInVisibleGroup(const std::wstring& name, const std::w
     return false;
 }
 
-// ---- the runtime layer
+// [SECTION] the runtime layer
 
 QstAnimLayer::QstAnimLayer(QstLayerListener* listener, QstAnimLayerData* data)
     : QstLayer(listener, data), m_animData(data)

@@ -1,3 +1,14 @@
+// The close-up field: reading, its popup life, resources, the frame step, the pointer and saved state.
+//
+// Index of this file:
+// [SECTION] reading
+// [SECTION] the popup life
+// [SECTION] resources
+// [SECTION] frame step
+// [SECTION] the pointer
+// [SECTION] groups and hints
+// [SECTION] saved state
+
 #include "Src/Game/quest/Layer/QstField.h"
 
 #include "Corvane/Core/Base/Log.h"
@@ -5,8 +16,8 @@
 #include "Corvane/Core/Render/DrawParam.h"
 #include "Corvane/Core/Render/Graphics.h"
 #include "Corvane/Core/Render/Image.h"
-#include "Src/Game/Game.h"
-#include "Src/Game/quest/GameControllerCommon.h"
+#include "Src/Game/app/Game.h"
+#include "Src/Game/progress/GameControllerCommon.h"
 #include "Src/Game/quest/Layer/FieldButton.h"
 #include "Src/Game/quest/Layer/QstFieldLayer.h"
 #include "Src/Game/quest/Layer/QstFieldMinigame.h"
@@ -106,7 +117,7 @@ void QstField::ButtonDepress(int id, int /*clickCount*/)
     m_scene->RemovePopupField(m_name);
 }
 
-// ---- reading
+// [SECTION] reading
 
 bool QstField::Parce(const QstXmlElement& element, SLoadLayers& layers)
 {
@@ -167,7 +178,7 @@ void QstField::AttachLayers()
         layer->SetField(this);
 }
 
-// ---- the popup life
+// [SECTION] the popup life
 
 void QstField::Open(bool closable)
 {
@@ -214,7 +225,7 @@ void QstField::SetRect(int x, int y, int width, int height)
     m_fieldHeight = height;
 }
 
-// ---- resources
+// [SECTION] resources
 
 void QstField::LoadResources()
 {
@@ -289,7 +300,7 @@ render::Image* QstField::DoLayerTakeTexture(const std::wstring& name)
     return m_scene->m_pictureSet ? m_scene->m_pictureSet->TakeTexture(name) : nullptr;
 }
 
-// ---- frame step
+// [SECTION] frame step
 
 void QstField::Update(float dt)
 {
@@ -347,7 +358,7 @@ void QstField::DrawOnTop(render::Graphics* graphics)
     DrawButtons(graphics);
 }
 
-// ---- the pointer
+// [SECTION] the pointer
 
 void QstField::LeaveHoverLayer()
 {
@@ -603,7 +614,7 @@ void QstField::MouseUp(int x, int y, int /*button*/, int clickCount)
         LeaveHoverLayer();
 }
 
-// ---- groups and hints
+// [SECTION] groups and hints
 
 QstField::SVisibleGroup* QstField::FindVisibleGroup(const std::wstring& name)
 {
@@ -638,7 +649,7 @@ void QstField::GetAvailSteps(const std::vector<SInPoolItem>& carried, SAvailClic
         layer->DoGetAvailSteps(carried, clicks, uses, allow, depth);
 }
 
-// ---- saved state
+// [SECTION] saved state
 
 bool QstField::SaveToProfile(QstXmlElement& element)
 {

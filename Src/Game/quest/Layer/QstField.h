@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Corvane/Core/Math/Point.h"
-#include "Src/Game/ButtonListener.h"
+#include "Src/Game/app/ButtonListener.h"
 #include "Src/Game/quest/Layer/ExitZones.h"
 #include "Src/Game/quest/Layer/QstLayerData.h"
 #include "Src/Game/quest/QstHintSteps.h"

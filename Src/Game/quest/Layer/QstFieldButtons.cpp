@@ -2,8 +2,8 @@
 
 #include "Corvane/Core/Render/Graphics.h"
 #include "Corvane/Core/Render/Image.h"
-#include "Src/Game/Game.h"
-#include "Src/Game/quest/GameControllerCommon.h"
+#include "Src/Game/app/Game.h"
+#include "Src/Game/progress/GameControllerCommon.h"
 #include "Src/Game/quest/Layer/FieldButton.h"
 #include "Src/Game/quest/Layer/QstField.h"
 #include "Src/Game/quest/Layer/QstFieldLayer.h"

@@ -1,11 +1,11 @@
 #include "Src/Game/quest/Layer/QstFieldLayer.h"
 
 #include "Corvane/Core/Math/Transform.h"
-#include "Src/Game/quest/GameControllerCommon.h"
+#include "Src/Game/progress/GameControllerCommon.h"
+#include "Src/Game/progress/PlayerInfo.h"
 #include "Src/Game/quest/Layer/QstField.h"
 #include "Src/Game/quest/Layer/QstLayer.h"
 #include "Src/Game/quest/Layer/QstLayerData.h"
-#include "Src/Game/quest/PlayerInfo.h"
 #include "Src/Game/quest/QstItem.h"
 #include "Src/Game/quest/QstItemState.h"
 #include "Src/Game/quest/QstScene.h"
@@ -157,7 +157,7 @@ void QstFieldLayer::SetUnderMouse(bool under)
         m_layer->SetUnderMouse(under);
 }
 
-// ---- the item layer
+// [SECTION] the item layer
 
 QstFieldItemLayer::QstFieldItemLayer(QstLayer* layer, QstItemState* state)
     : QstFieldLayer(layer), m_state(state)

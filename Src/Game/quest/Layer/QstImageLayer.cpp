@@ -7,8 +7,8 @@
 #include "Corvane/Core/Render/DrawParam.h"
 #include "Corvane/Core/Render/Graphics.h"
 #include "Corvane/Core/Render/Image.h"
-#include "Src/Game/GameUtil.h"
 #include "Src/Game/quest/QstXmlElement.h"
+#include "Src/Game/util/GameUtil.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,7 +50,7 @@ void DrawAt(render::Graphics* graphics, render::Image* image, float x, float y)
 
 } // namespace
 
-// ---- the description
+// [SECTION] the description
 
 QstImageLayerData::~QstImageLayerData()
 {
@@ -141,7 +141,7 @@ std::string QstImageLayerData::DoGetFirstFramePngFileName(int& width, int& heigh
     return narrow;
 }
 
-// ---- the runtime layer
+// [SECTION] the runtime layer
 
 QstImageLayer::QstImageLayer(QstLayerListener* listener, QstImageLayerData* data)
     : QstLayer(listener, data), m_imageData(data)
@@ -236,7 +236,7 @@ bool QstImageLayer::DoMayHoldPointsNear(int x, int y, int margin)
            y - margin < texture->GetHeight();
 }
 
-// ---- the sea
+// [SECTION] the sea
 
 QstLayer* QstSeaLayer::Duplicate()
 {
@@ -262,7 +262,7 @@ void QstSeaLayer::DoDraw(render::Graphics* graphics, const math::Transform2D& tr
     QstImageLayer::DoDraw(graphics, sway, mesh);
 }
 
-// ---- the bounding rectangle
+// [SECTION] the bounding rectangle
 
 QstLayer* QstBRectLayer::Duplicate()
 {

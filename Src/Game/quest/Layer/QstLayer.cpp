@@ -1,9 +1,9 @@
 #include "Src/Game/quest/Layer/QstLayer.h"
 
 #include "Corvane/Core/Render/Graphics.h"
-#include "Src/Game/GameUtil.h"
 #include "Src/Game/quest/Layer/QstLayerData.h"
 #include "Src/Game/quest/QstXmlElement.h"
+#include "Src/Game/util/GameUtil.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,7 +21,7 @@ bool EndsWith(const std::wstring& text, const std::wstring& end)
 
 } // namespace
 
-// ---- the description
+// [SECTION] the description
 
 void QstLayerData::ApplyNameFlags(const std::wstring& name)
 {
@@ -110,7 +110,7 @@ math::Color MultiplyLayerColor(render::Graphics* graphics, const math::Color& ow
     return saved;
 }
 
-// ---- the runtime layer
+// [SECTION] the runtime layer
 
 QstLayer::QstLayer(QstLayerListener* listener, QstLayerData* data)
     : m_data(data), m_listener(listener), m_instantSeen(data->m_isInstant),

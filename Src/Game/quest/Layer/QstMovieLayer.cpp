@@ -5,7 +5,7 @@
 #include "Corvane/Core/Base/StringConv.h"
 #include "Corvane/Core/Render/Graphics.h"
 #include "Corvane/Core/Resource/ResourceManager.h"
-#include "Src/Game/Game.h"
+#include "Src/Game/app/Game.h"
 #include "Src/Game/quest/Layer/QstAnimLayer.h"
 #include "Src/Game/quest/Layer/QstLayerAnchor.h"
 #include "Src/Game/quest/QstItemState.h"
@@ -28,7 +28,7 @@ void SetMoviePlaying(bool playing)
 
 } // namespace
 
-// ---- the description
+// [SECTION] the description
 
 QstMovieLayerData::~QstMovieLayerData()
 {
@@ -115,7 +115,7 @@ void QstMovieLayerData::DoReleaseResources()
     m_isSceneMade = false;
 }
 
-// ---- the runtime layer
+// [SECTION] the runtime layer
 
 QstMovieLayer::QstMovieLayer(QstLayerListener* listener, QstMovieLayerData* data)
     : QstLayer(listener, data), m_movieData(data)

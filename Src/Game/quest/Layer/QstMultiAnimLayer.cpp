@@ -1,7 +1,7 @@
 #include "Src/Game/quest/Layer/QstMultiAnimLayer.h"
 
 #include "Corvane/Core/Base/Log.h"
-#include "Src/Game/Game.h"
+#include "Src/Game/app/Game.h"
 #include "Src/Game/quest/QstXmlElement.h"
 
 #include <algorithm>
@@ -28,7 +28,7 @@ int RandomInt(int n)
 
 } // namespace
 
-// ---- the description
+// [SECTION] the description
 
 QstMultiAnimLayerData::~QstMultiAnimLayerData()
 {
@@ -121,7 +121,7 @@ const std::wstring& QstMultiAnimLayerData::DoGetStringDesc()
     return m_items.empty() ? kNone : m_items.front().mask;
 }
 
-// ---- the runtime layer
+// [SECTION] the runtime layer
 
 QstMultiAnimLayer::QstMultiAnimLayer(QstLayerListener* listener, QstMultiAnimLayerData* data)
     : QstLayer(listener, data), m_animData(data)

@@ -9,7 +9,7 @@
 namespace Sexy
 {
 
-// ---- the description
+// [SECTION] the description
 
 bool QstParticlesLayerData::DoParce(const QstXmlElement& element, SLoadLayers& layers, const std::wstring& owner,
                                     math::Point2<float>* position, QstFieldLayer* fieldLayer)
@@ -33,7 +33,7 @@ bool QstParticlesLayerData::DoIsInVisibleGroup(const std::wstring& name, const s
     return name.empty();
 }
 
-// ---- the runtime layer
+// [SECTION] the runtime layer
 
 QstParticlesLayer::QstParticlesLayer(QstLayerListener* listener, bool defer, QstParticlesLayerData* data)
     : QstLayer(listener, data), m_particlesData(data)

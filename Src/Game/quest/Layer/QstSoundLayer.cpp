@@ -1,14 +1,14 @@
 #include "Src/Game/quest/Layer/QstSoundLayer.h"
 
 #include "Corvane/Core/Base/StringConv.h"
-#include "Src/Game/Game.h"
+#include "Src/Game/app/Game.h"
 #include "Src/Game/quest/Layer/QstLayerAnchor.h"
 #include "Src/Game/quest/QstXmlElement.h"
 
 namespace Sexy
 {
 
-// ---- random sounds
+// [SECTION] random sounds
 
 bool QstMultiSoundLayerData::DoParce(const QstXmlElement& element, SLoadLayers& layers,
                                      const std::wstring& owner, math::Point2<float>* position,
@@ -88,7 +88,7 @@ void QstMultiSoundLayer::DoShow()
     m_time = 0.0f;
 }
 
-// ---- one sound
+// [SECTION] one sound
 
 bool QstSoundLayerData::DoParce(const QstXmlElement& element, SLoadLayers& layers, const std::wstring& owner,
                                 math::Point2<float>* position, QstFieldLayer* fieldLayer)

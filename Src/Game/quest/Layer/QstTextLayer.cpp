@@ -7,7 +7,7 @@
 #include "Corvane/Core/Render/Font.h"
 #include "Corvane/Core/Render/Graphics.h"
 #include "Corvane/Core/Render/Image.h"
-#include "Src/Game/Game.h"
+#include "Src/Game/app/Game.h"
 #include "Src/Game/quest/QstXmlElement.h"
 
 #include <algorithm>
@@ -53,7 +53,7 @@ math::Color TextColor()
 
 } // namespace
 
-// ---- the description
+// [SECTION] the description
 
 QstTextLayerData::~QstTextLayerData()
 {
@@ -128,7 +128,7 @@ render::Font* QstTextLayerData::GetFont()
     return gGame && slot >= 0 ? gGame->mFonts[slot].Get() : nullptr;
 }
 
-// ---- the runtime layer
+// [SECTION] the runtime layer
 
 QstLayer* QstTextLayer::Duplicate()
 {

@@ -16,7 +16,7 @@
 namespace Sexy
 {
 
-// ---- the description
+// [SECTION] the description
 
 QstVideoLayerData::~QstVideoLayerData()
 {
@@ -92,7 +92,7 @@ void QstVideoLayerData::OnVideoDone(video::TheoraVideoPlayer* /*player*/)
     m_isDone = true;
 }
 
-// ---- the runtime layer
+// [SECTION] the runtime layer
 
 QstVideoLayer::QstVideoLayer(QstLayerListener* listener, bool /*defer*/, QstVideoLayerData* data)
     : QstLayer(listener, data), m_videoData(data)

@@ -6,7 +6,7 @@
 namespace Sexy
 {
 
-// ---- AddPopupField
+// [SECTION] AddPopupField
 
 bool QstActionDataAddPopupField::DoParce(const QstXmlElement& element)
 {
@@ -27,7 +27,7 @@ void QstActionDataAddPopupField::Run(QstActor* actor, QstItem* /*caller*/)
     actor->AddPopupField(m_fieldName);
 }
 
-// ---- RemovePopupField
+// [SECTION] RemovePopupField
 
 bool QstActionDataRemovePopupField::DoParce(const QstXmlElement& element)
 {
@@ -43,7 +43,7 @@ void QstActionDataRemovePopupField::Run(QstActor* actor, QstItem* /*caller*/)
     actor->RemovePopupField(m_fieldName);
 }
 
-// ---- DisablePopupClose
+// [SECTION] DisablePopupClose
 
 bool QstActionDataDisablePopupClose::DoParce(const QstXmlElement& element)
 {
@@ -55,7 +55,7 @@ void QstActionDataDisablePopupClose::Run(QstActor* actor, QstItem* /*caller*/)
     actor->DisablePopupClose(m_fieldName);
 }
 
-// ---- SetMinigameMode
+// [SECTION] SetMinigameMode
 
 bool QstActionDataSetMinigameMode::DoParce(const QstXmlElement& element)
 {

@@ -2,10 +2,10 @@
 
 #include "Corvane/Core/Base/Log.h"
 #include "Corvane/Core/Base/StringConv.h"
-#include "Src/Game/Game.h"
-#include "Src/Game/GameUtil.h"
+#include "Src/Game/app/Game.h"
 #include "Src/Game/quest/QstItem.h"
 #include "Src/Game/quest/QstXmlElement.h"
+#include "Src/Game/util/GameUtil.h"
 
 namespace Sexy
 {
@@ -26,7 +26,7 @@ QstActionsGroupData* MakeContinuation(const QstXmlElement& element, const std::w
 
 } // namespace
 
-// ---- the continuation
+// [SECTION] the continuation
 
 void QstActionContinued::StartContinuation(const std::wstring& name)
 {
@@ -49,7 +49,7 @@ void QstActionContinued::UpdateContinuation(float dt)
     m_isDone = m_continuation->IsDone();
 }
 
-// ---- Wait
+// [SECTION] Wait
 
 bool QstActionDataWait::DoParce(const QstXmlElement& element)
 {
@@ -132,7 +132,7 @@ bool QstActionWait::DoLoadFromProfile(const QstXmlElement& reader, const QstLoad
     return true;
 }
 
-// ---- Shake
+// [SECTION] Shake
 
 bool QstActionDataShake::DoParce(const QstXmlElement& element)
 {
@@ -205,7 +205,7 @@ void QstActionShake::DoUpdate(float dt)
         StartContinuation(next);
 }
 
-// ---- CheckState
+// [SECTION] CheckState
 
 bool QstActionDataCheckState::DoDerivedParceChildElement(const std::string& tag, const QstXmlElement& child,
                                                          bool& taken)

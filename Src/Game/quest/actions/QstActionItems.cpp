@@ -12,7 +12,7 @@
 namespace Sexy
 {
 
-// ---- shared
+// [SECTION] shared
 
 int QstActionDataItemBase::DoHitTest(QstActor* /*actor*/, std::wstring& /*fieldOut*/, bool* conditionalOut,
                                      std::wstring* /*targetOut*/, bool* /*forceHintOut*/, bool* /*videoOut*/)
@@ -29,7 +29,7 @@ void QstActionDataItemBase::ReadItem(const QstXmlElement& element)
         m_item.clear();
 }
 
-// ---- SetState
+// [SECTION] SetState
 
 bool QstActionDataSetState::DoParce(const QstXmlElement& element)
 {
@@ -65,7 +65,7 @@ void QstActionDataSetState::Run(QstActor* actor, QstItem* caller)
         actor->UpdatePoolItem(item);
 }
 
-// ---- ToPool
+// [SECTION] ToPool
 
 bool QstActionDataToPool::DoParce(const QstXmlElement& element)
 {
@@ -110,7 +110,7 @@ void QstActionDataToPool::Run(QstActor* actor, QstItem* caller)
                   m_continuation ? m_continuation->GetName() : m_name + L"OnCompleteToPool");
 }
 
-// ---- Drag
+// [SECTION] Drag
 
 bool QstActionDataDrag::DoParce(const QstXmlElement& element)
 {
@@ -141,7 +141,7 @@ void QstActionDataDrag::Run(QstActor* actor, QstItem* caller)
     actor->Drag(caller, m_item, m_newState, m_onDrop ? m_onDrop->GetName() : m_name + L"_OnDrop");
 }
 
-// ---- RemoveFromPool
+// [SECTION] RemoveFromPool
 
 bool QstActionDataRemoveFromPool::DoParce(const QstXmlElement& element)
 {
@@ -162,7 +162,7 @@ void QstActionDataRemoveFromPool::Run(QstActor* actor, QstItem* caller)
     actor->RemoveFromPool(caller, m_item);
 }
 
-// ---- visible groups
+// [SECTION] visible groups
 
 bool QstActionDataVisibleGroup::DoParce(const QstXmlElement& element)
 {

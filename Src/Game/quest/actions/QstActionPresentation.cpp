@@ -2,7 +2,7 @@
 
 #include "Corvane/Core/Base/Log.h"
 #include "Corvane/Core/Base/StringConv.h"
-#include "Src/Game/Game.h"
+#include "Src/Game/app/Game.h"
 #include "Src/Game/quest/QstActor.h"
 #include "Src/Game/quest/QstXmlElement.h"
 
@@ -19,7 +19,7 @@ std::wstring Wide(const std::string& text)
 
 } // namespace
 
-// ---- Sound and SoundRnd
+// [SECTION] Sound and SoundRnd
 
 bool QstActionDataSound::DoParce(const QstXmlElement& element)
 {
@@ -54,7 +54,7 @@ void QstActionDataSoundRnd::Run(QstActor* actor, QstItem* /*caller*/)
     actor->PlaySound(Wide(m_soundNames[size_t(pick < count ? pick : 0)]));
 }
 
-// ---- MsgBubble, MsgBook, TextEvent
+// [SECTION] MsgBubble, MsgBook, TextEvent
 
 bool QstActionDataMsgBubble::DoParce(const QstXmlElement& element)
 {
@@ -93,7 +93,7 @@ void QstActionDataTextEvent::Run(QstActor* actor, QstItem* /*caller*/)
     actor->TextEvent(m_event);
 }
 
-// ---- ClearBlood
+// [SECTION] ClearBlood
 
 bool QstActionDataClearBlood::DoParce(const QstXmlElement& element)
 {
@@ -136,7 +136,7 @@ void QstActionClearBlood::DoUpdate(float /*dt*/)
     m_isDone = true;
 }
 
-// ---- ForceHint, AddParticles
+// [SECTION] ForceHint, AddParticles
 
 int QstActionDataForceHint::DoHitTest(QstActor* /*actor*/, std::wstring& /*fieldOut*/, bool* conditionalOut,
                                       std::wstring* /*targetOut*/, bool* forceHintOut, bool* /*videoOut*/)

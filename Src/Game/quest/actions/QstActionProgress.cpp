@@ -8,7 +8,7 @@
 namespace Sexy
 {
 
-// ---- AddProgress, AddCoin
+// [SECTION] AddProgress, AddCoin
 
 void QstActionDataAddProgress::Run(QstActor* actor, QstItem* /*caller*/)
 {
@@ -26,7 +26,7 @@ void QstActionDataAddCoin::Run(QstActor* actor, QstItem* /*caller*/)
     actor->AddCoin(m_item, m_number);
 }
 
-// ---- AddQuest, CompleteQuest
+// [SECTION] AddQuest, CompleteQuest
 
 bool QstActionDataQuest::DoParce(const QstXmlElement& element)
 {
@@ -63,7 +63,7 @@ void QstActionDataQuest::Run(QstActor* actor, QstItem* caller)
         actor->AddQuest(quest);
 }
 
-// ---- dialogues
+// [SECTION] dialogues
 
 bool QstActionDataAddDialog::DoParce(const QstXmlElement& element)
 {
@@ -102,7 +102,7 @@ void QstActionDataSetStartDialogText::Run(QstActor* actor, QstItem* caller)
     actor->SetStartDialogText(caller, m_dialog, m_text);
 }
 
-// ---- EnableTutorial
+// [SECTION] EnableTutorial
 
 bool QstActionDataEnableTutorial::DoParce(const QstXmlElement& element)
 {

@@ -2,16 +2,16 @@
 
 #include "Corvane/Core/Base/StringConv.h"
 #include "Corvane/Core/Base/ValChain.h"
-#include "Src/Game/GameUtil.h"
 #include "Src/Game/quest/QstActor.h"
 #include "Src/Game/quest/QstItem.h"
 #include "Src/Game/quest/QstXmlElement.h"
 #include "Src/Game/quest/actions/QstActionsGroupData.h"
+#include "Src/Game/util/GameUtil.h"
 
 namespace Sexy
 {
 
-// ---- ToScene
+// [SECTION] ToScene
 
 bool QstActionDataToScene::DoParce(const QstXmlElement& element)
 {
@@ -41,7 +41,7 @@ void QstActionDataToScene::Run(QstActor* actor, QstItem* /*caller*/)
     actor->ToScene(m_sceneName, m_listName);
 }
 
-// ---- ToHOG
+// [SECTION] ToHOG
 
 bool QstActionDataToHOG::DoParce(const QstXmlElement& element)
 {
@@ -85,7 +85,7 @@ void QstActionDataToHOG::Run(QstActor* actor, QstItem* caller)
                  m_noToPool, m_stateFly);
 }
 
-// ---- ToMovie and ToVideo
+// [SECTION] ToMovie and ToVideo
 
 bool QstActionDataPlayback::DoParce(const QstXmlElement& element)
 {
@@ -134,7 +134,7 @@ void QstActionDataPlayback::Run(QstActor* actor, QstItem* caller)
         actor->ToMovie(m_pictureName, reference, m_doneGroupName, m_nextScene, m_soundName);
 }
 
-// ---- Movie
+// [SECTION] Movie
 
 bool QstActionDataMovie::DoParce(const QstXmlElement& element)
 {
@@ -155,7 +155,7 @@ void QstActionDataMovie::Run(QstActor* actor, QstItem* caller)
     actor->Movie(base::StringToWString(m_movieName, base::STRING_MODE_UTF8), m_doneGroupName, caller);
 }
 
-// ---- MovieMode
+// [SECTION] MovieMode
 
 bool QstActionDataMovieMode::DoParce(const QstXmlElement& element)
 {
@@ -176,7 +176,7 @@ void QstActionDataMovieMode::Run(QstActor* actor, QstItem* /*caller*/)
     actor->MovieMode(m_cinema);
 }
 
-// ---- HogMode
+// [SECTION] HogMode
 
 bool QstActionDataHogMode::DoParce(const QstXmlElement& element)
 {

@@ -7,14 +7,14 @@
 #include "Corvane/Core/Render/Font.h"
 #include "Corvane/Core/Render/Graphics.h"
 #include "Corvane/Core/Render/Image.h"
-#include "Src/Game/GameUtil.h"
 #include "Src/Game/gui/GButton.h"
 #include "Src/Game/gui/SkinSupport.h"
-#include "Src/Game/quest/ui/WindowDrawScope.h"
-#include "Src/Game/quest/GameControllerCommon.h"
+#include "Src/Game/progress/GameControllerCommon.h"
+#include "Src/Game/progress/PlayerInfo.h"
 #include "Src/Game/quest/Layer/QstLayerData.h"
-#include "Src/Game/quest/PlayerInfo.h"
 #include "Src/Game/quest/PsdItemSet.h"
+#include "Src/Game/quest/ui/WindowDrawScope.h"
+#include "Src/Game/util/GameUtil.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -6,7 +6,7 @@
 namespace Sexy
 {
 
-// ---- Extension board
+// [SECTION] Extension board
 
 void QstPoolExtBoard::AddItem(std::unique_ptr<QstPoolItemExtBase> item)
 {
@@ -36,7 +36,7 @@ void QstPoolExtBoard::Update(float dt)
     }
 }
 
-// ---- Widget
+// [SECTION] Widget
 
 QstPoolWidget::QstPoolWidget(QstPoolData* pool) : m_pool(pool), m_extBoard(std::make_unique<QstPoolExtBoard>())
 {

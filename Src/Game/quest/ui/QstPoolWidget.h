@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Src/Game/ButtonListener.h"
+#include "Src/Game/app/ButtonListener.h"
 
 #include <memory>
 #include <vector>

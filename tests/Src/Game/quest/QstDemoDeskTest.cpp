@@ -17,7 +17,7 @@
 #include "Corvane/Core/Render/Image.h"
 #include "Corvane/Core/Render/Particles.h"
 #include "Corvane/Core/Resource/ResourceManager.h"
-#include "Src/Game/Game.h"
+#include "Src/Game/app/Game.h"
 #include "Src/Game/quest/Layer/QstAnimLayer.h"
 #include "Src/Game/quest/Layer/QstField.h"
 #include "Src/Game/quest/Layer/QstFieldLayer.h"

@@ -2,7 +2,7 @@
 
 #include "Corvane/Core/Base/StringConv.h"
 #include "Corvane/Core/Lang/Lang.h"
-#include "Src/Game/Game.h"
+#include "Src/Game/app/Game.h"
 #include "Src/Game/quest/Layer/QstField.h"
 #include "Src/Game/quest/Layer/QstFieldLayer.h"
 #include "Src/Game/quest/Layer/QstImageLayer.h"

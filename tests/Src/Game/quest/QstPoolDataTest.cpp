@@ -1,17 +1,17 @@
 #include "QuestTest.h"
 
-#include "Corvane/Core/Lang/Lang.h"
 #include "Corvane/Core/File/Prof.h"
-#include "Src/Game/quest/GameControllerCommon.h"
+#include "Corvane/Core/Lang/Lang.h"
+#include "Src/Game/progress/GameControllerCommon.h"
 #include "Src/Game/quest/Layer/QstFieldLayer.h"
 #include "Src/Game/quest/QstGameControllerScene.h"
 #include "Src/Game/quest/QstItem.h"
 #include "Src/Game/quest/QstItemState.h"
 #include "Src/Game/quest/QstPoolData.h"
-#include "Src/Game/quest/ui/QstPoolWidget.h"
 #include "Src/Game/quest/QstRomashka.h"
 #include "Src/Game/quest/QstScene.h"
 #include "Src/Game/quest/StoreAll.h"
+#include "Src/Game/quest/ui/QstPoolWidget.h"
 
 #include <memory>
 #include <string>

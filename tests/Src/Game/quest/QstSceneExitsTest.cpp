@@ -1,6 +1,6 @@
 #include "QuestTest.h"
 
-#include "Src/Game/Game.h"
+#include "Src/Game/app/Game.h"
 
 #include "Src/Game/quest/QstActor.h"
 #include "Src/Game/quest/QstScene.h"

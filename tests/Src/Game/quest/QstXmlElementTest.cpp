@@ -2,7 +2,7 @@
 
 #include "Src/Game/quest/QstXmlDocument.h"
 
-#include "Src/Game/GameUtil.h"
+#include "Src/Game/util/GameUtil.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>

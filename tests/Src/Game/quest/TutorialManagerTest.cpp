@@ -1,7 +1,7 @@
 #include "QuestTest.h"
 
-#include "Src/Game/quest/GameControllerCommon.h"
-#include "Src/Game/quest/PlayerInfo.h"
+#include "Src/Game/progress/GameControllerCommon.h"
+#include "Src/Game/progress/PlayerInfo.h"
 #include "Src/Game/quest/TutorialBox.h"
 #include "Src/Game/quest/TutorialManager.h"
 

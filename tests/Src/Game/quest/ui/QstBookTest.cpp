@@ -3,8 +3,8 @@
 #include "Corvane/Core/Lang/Lang.h"
 #include "Corvane/Core/Layer/Layer.h"
 #include "Src/Game/gui/GButton.h"
-#include "Src/Game/quest/GameControllerCommon.h"
-#include "Src/Game/quest/PlayerInfo.h"
+#include "Src/Game/progress/GameControllerCommon.h"
+#include "Src/Game/progress/PlayerInfo.h"
 #include "Src/Game/quest/ui/QstBook.h"
 
 #include <gtest/gtest.h>

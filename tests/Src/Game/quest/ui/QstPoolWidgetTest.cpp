@@ -1,7 +1,7 @@
 #include "QuestTest.h"
 
-#include "Src/Game/Game.h"
-#include "Src/Game/quest/GameControllerCommon.h"
+#include "Src/Game/app/Game.h"
+#include "Src/Game/progress/GameControllerCommon.h"
 #include "Src/Game/quest/QstGameControllerScene.h"
 #include "Src/Game/quest/QstItem.h"
 #include "Src/Game/quest/QstItemStateDraw.h"

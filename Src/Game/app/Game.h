@@ -1,0 +1,267 @@
+#pragma once
+
+#include "Corvane/Core/File/IniXml.h"
+#include "Corvane/Core/Math/Color.h"
+#include "Corvane/Core/Render/BMFont.h"
+#include "Corvane/Core/Resource/ResPtr.h"
+#include "Corvane/Core/Video/TheoraVideoPlayer.h"
+#include "Corvane/Framework/GameApplication.h"
+#include "Src/Game/app/DialogYesNoListener.h"
+#include "Src/Game/app/PauseWidget.h"
+#include "Src/Game/progress/QstTotemData.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class GameCursor;
+class GamePlayHooks;
+class ScenesInfo;
+
+namespace file
+{
+class Container;
+}
+
+namespace render
+{
+class DynamicImage;
+class Image;
+}
+
+namespace widget
+{
+class BaseBoard;
+class Frame;
+}
+
+// The game: the one application object. Start-up runs the constructor, ApplySettings (pack,
+// language, title, players and the current player's settings), the window and renderer, InitGame
+// (the black first frame, the cursor, then the resources and the first board) and LoadResources.
+// The game owns its pictures, the video player and image, the scenes table and the totem record;
+// boards, dialogs and the cursor widget belong to the frame manager once added.
+//
+// The class lives below the quest engine, which calls it; what play needs of the game above the
+// engine (the in-game board, the question dialog, the story flow, the video screens) comes through
+// its play hooks.
+class Game : public framework::GameApplication,
+             public PauseWidgetListener,
+             public DialogYesNoListener,
+             public video::TheoraVideoListener
+{
+public:
+    static constexpr int kFontCount = 13;
+    // The font of each slot, loaded in slot order; slot 9 is the default font of captions and text
+    // layers.
+    static const wchar_t* const kFontNames[kFontCount];
+    static constexpr int kMaxSlots = 5;
+    // The player store's name for "no player".
+    static constexpr const wchar_t* kPlaceholderPlayer = L"Player01234567890123456789";
+    static constexpr const wchar_t* kBuiltInTitle = L"Vellmoor";
+    static constexpr const char* kGameId = "com.ambrel.vellmoor.mac";
+
+    Game();
+    ~Game() override;
+    // Its destructor saves the progress and frees sounds, atlases and fonts: the services it uses
+    // go after it.
+    std::vector<base::SingletoneBase*> GetDependedList() override;
+
+    CVResultEnum ApplySettings() override;
+    CVResultEnum InitGame() override;
+    // Pause overlay while inactive after the intro started; otherwise the intro video and the
+    // ambient themes.
+    CVResultEnum UpdateGame(float dt) override;
+    // Configuration, scenes table, sound table, ambient themes, fonts, particle effects, the
+    // cross-promotion library, the shared pictures, the user settings. A font that does not load
+    // stops it with its code.
+    virtual CVResultEnum LoadResources();
+    // Seeds the C library's rand (the ambient themes draw from it) and loads the ambient themes.
+    void InitSound();
+    // The current player's "Main" settings into the members (defaults for missing keys).
+    void LoadSettings();
+    // Volumes into the sound systems, then the cursor choice.
+    void ApplyUserSettings();
+    // true: the system pointer, the game's cursor hidden. false: the game's cursor, made on first
+    // use and shown again later; when its pictures do not load the system pointer stays.
+    void UseSystemCursor(bool useSystem);
+    // The cursor kind (EQstCursorType) for the game's cursor; held back while a video owns it.
+    void SetCursorType(int kind);
+    int GetCursorType() const { return mCursorType; }
+    void SetVideoOwnsCursor(bool owns);
+    bool IsWindowed() const;
+    // Writes the hint charge, the scenes and the progress, then the player store; nothing without a
+    // current player or loaded progress.
+    void SaveProgress();
+    // The engine's switch, then "Main"/"Windowed" of the player store when the mode changed.
+    void SwitchScreenMode(const SwitchScreenModeRequestMessage& message) override;
+    void OnApplicationActivate() override;
+    void OnApplicationDeactivate() override;
+    void OnPauseWidgetClose() override;
+    // ---- Boards, players and music
+
+    static constexpr const char* kMenuMusic = "data.dat/music/track_menu.ogg";
+    // The one switch between boards: the new board (not shown yet, handed over) is initialised,
+    // takes over the ambient theme and replaces the current one, which is unloaded and deleted.
+    virtual void SetBoard(widget::BaseBoard* board);
+    // The main menu with the menu music; no scene music is current afterwards.
+    virtual void ShowMainMenu();
+    // The about screen; the music goes on.
+    virtual void ShowAboutScreen();
+    // The main menu's Play: play starts or resumes for the current player, a completed game is
+    // told so, and without a player a new one is asked for (nothing when all slots are used).
+    void OnPlayPressed(widget::Frame* menu);
+    // A new player of that name (the "CreatePlayer" answer); an empty or taken name does nothing.
+    void OnDialogYes(const std::wstring& text) override;
+    void OnDialogNo() override {}
+    // Play on the player's last scene (or the start scene) on a new in-game board.
+    void StartGame();
+    // Forgets the levels, the totem and the opened map places of the player that was.
+    void ResetPlayerState();
+    // The music of the scene's cluster, started once per cluster change; the two cabin scenes keep
+    // what plays.
+    virtual void PlaySceneMusic(const std::wstring& scene);
+    // A story video's frame (from the play hooks) above the board, with the arrow cursor.
+    virtual CVResultEnum PlayVideo(const std::wstring& video, const std::wstring& item, const std::wstring& doneGroup,
+                                   const std::wstring& nextScene, const std::wstring& sceneName,
+                                   const std::wstring& sound);
+    // The start scene of res/game.xml ("Main"/"StartScene", "cabin_2048" by default).
+    std::wstring GetConfiguredStartScene() const;
+    // The proposed name of a new player, "Player" + (first free slot + 1); empty when none is free.
+    std::wstring ProposedPlayerName() const;
+    // The question of the "Interface" caption as a modal frame (deferred).
+    void ShowQuestion(const std::wstring& captionId, const std::wstring& text, bool textLine,
+                      DialogYesNoListener* listener, bool singleButton);
+    // A new in-game board of the scene (the caller's until handed to SetBoard); null, logged, when
+    // the program installed no play hooks.
+    widget::BaseBoard* MakeGameBoard(const std::wstring& scene, const std::wstring& list);
+    // What play needs of the game above the quest engine; the program installs it.
+    void SetPlayHooks(std::unique_ptr<GamePlayHooks> hooks);
+    GamePlayHooks* GetPlayHooks() const { return m_playHooks.get(); }
+
+    // The intro: the player, the video, the picture, the resources, then the video screen on top
+    // and its first picture. A failed step is logged and the game still reaches the main menu with
+    // its resources loaded; the code of the step is returned.
+    CVResultEnum StartIntroVideo();
+    // The intro ended or was skipped: its screen, player and picture go, the main menu comes.
+    CVResultEnum OnVideoDone();
+    void OnVideoDone(video::TheoraVideoPlayer* player) override;
+
+    bool IsInactive() const { return mInactive; }
+    // The game is going: its exit save is made, and what goes now must not change the player's state.
+    bool IsExiting() const { return m_savedForExit; }
+
+    // A new image (the caller's) over the shared texture resource of the name, looked up in the
+    // container when one is given; null when there is no renderer or the picture cannot be loaded.
+    render::Image* LoadImage(const std::wstring& name, file::Container* container = nullptr);
+    // The named font into the slot (what it held is released), bound to the renderer and loaded;
+    // the load's result. The slot keeps the font even when it did not load.
+    CVResultEnum LoadFont(const std::wstring& name, int slot);
+    using GameApplication::LoadFont;
+    // A run without a window (tools, tests) hands over a renderer or a frame manager of its own.
+    void SetRender(std::unique_ptr<render::Render> render) { m_render = std::move(render); }
+    void SetFrameManager(std::unique_ptr<widget::FrameManager> frameManager);
+    // The game's pictures, fonts and particle atlases go before the renderer that holds their
+    // textures.
+    void ReleaseRender() override;
+
+    // All randomness of the game comes from the one shared math::Random sequence, so that a seeded
+    // run repeats itself.
+    void SeedRandom(uint32_t seed);
+    // n times a random value in [0, 1], truncated, and always below n: a product of exactly n counts
+    // as n - 1. n of 0 or below answers 0, so a caller indexing an empty list still gets 0.
+    int RandomInt(int n);
+    // A random float from 0 up to max.
+    float RandomUpTo(float max);
+    // A random float between range[0] and range[1].
+    float RandomInRange(const float* range);
+    float RandomInRange(const std::pair<float, float>& range);
+    float RandomBetween(float min, float max);
+
+    // Fills the player slots from the store's list: the placeholder takes no slot, and names fill
+    // slots until mSlotCount are used.
+    void FillSlots(const std::vector<std::wstring>& names);
+
+    bool IsCrossPromotionStarted() const { return m_crossPromotionStarted; }
+    render::Image* GetLoadingImage() const { return m_loadingImage; }
+
+    render::DynamicImage* mVideoImage = nullptr;
+    video::TheoraVideoPlayer* mVideoPlayer = nullptr;
+    bool mVideoDone = false;
+    widget::Frame* mVideoWidget = nullptr;
+    widget::BaseBoard* mCurrentBoard = nullptr;
+    widget::BaseBoard* mNextBoard = nullptr;
+    widget::Frame* mMenuFrame = nullptr;
+    int mCursorType = 1;
+    bool mIntroStarted = false;
+    // LoadResources ran to its end.
+    bool mResourcesLoaded = false;
+    resource::ResPtr<render::BMFont> mFonts[kFontCount];
+    int mPointerPos[2] = {0, 0};
+    math::Color mTextColor{0.32549f, 0.172549f, 0.2f, 1.0f};
+    render::Image* mDoorImage = nullptr;
+    std::wstring mStartScene;
+    // The interface's and the close-ups' offset against the logical screen.
+    int mInterfaceOffset[2] = {-82, 0};
+    // Seconds of play toward a full hint, "Main"/"HintTime".
+    float mHintTime = 60.0f;
+    ScenesInfo* mScenesInfo = nullptr;
+    bool mShowWideScreenButton = false;
+    bool mCustomCursor = false;
+    QstTotemData* mTotemData = nullptr;
+    std::wstring mPlayerName;
+    std::wstring mPlayerNames[kMaxSlots];
+    bool mSlotUsed[kMaxSlots] = {};
+    int mSlotCount = kMaxSlots;
+    int mPlayerSlot = -1;
+    float mSoundVolume = 0.5f;
+    float mMusicVolume = 0.5f;
+    float mAmbientVolume = 0.5f;
+    int mMusicCluster = -1;
+    GameCursor* mCursor = nullptr;
+    render::Image* mItemCursorImage = nullptr;
+    bool mInactive = false;
+    bool mNewBookRecord = false;
+    bool mHintBurstRequest = false;
+    PauseWidget* mPauseWidget = nullptr;
+    bool mMoviePlaying = false;
+    bool mGameMenuOpen = false;
+    // The main menu's cross-promotion screens, once they exist.
+    void* mMoreGamesUI = nullptr;
+    void* mPromoDisplay = nullptr;
+    void* mLandingPageUI = nullptr;
+    // Drawn for exit zones without an exit layer; owned, null until the game loads it.
+    render::Image* m_exitArrow = nullptr;
+
+    // "res/<language>_lang.xml" when the file is there, else the English file.
+    static std::wstring ChooseLanguageFile(const std::wstring& language);
+
+protected:
+    // Makes, loads and installs the game's cursor; the pictures' code (logged, nothing installed)
+    // when they do not load.
+    CVResultEnum CreateCursor();
+
+private:
+    // Deletes the pictures the game owns.
+    void DeletePictures();
+    // The intro-video frame, while it still exists (the program ends during the intro).
+    void DeleteVideoWidget();
+    // Every frame the frame manager lists or is about to list, the boards among them: they hold
+    // pictures, and nothing deletes the frames a manager still lists when it goes.
+    void DeleteFrames();
+
+    std::unique_ptr<GamePlayHooks> m_playHooks;
+    int m_heldCursorType = -1;
+    bool m_videoOwnsCursor = false;
+    bool m_crossPromotionStarted = false;
+    // The exit's save was made before the shown frames went.
+    bool m_savedForExit = false;
+    // Loaded at start-up and kept; nothing draws it.
+    render::Image* m_loadingImage = nullptr;
+};
+
+extern Game* gGame;
+// "res/game.xml", loaded by Game::LoadResources; every reader gives a default for every key. It is
+// the engine's one store, g_gameIni, which the quest engine below the game reads too.
+extern IniXml& gGameConfig;
