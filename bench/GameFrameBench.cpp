@@ -1,13 +1,16 @@
 // One frame step of the game's main menu, driven through the game itself: the real start-up
-// (screen layout, window, renderer, off-screen target, frame manager, the main menu from the
-// demo's pictures) on a fake display, then UpdateFrame on Mesa.
-//   direct: a 1920 x 1080 display, windowed; the 1366 x 768 client shows the logical screen as is.
-//   target: a 1280 x 1024 display, where the window does not fit: full screen, the board drawn
-//           into the 1024 x 768 off-screen picture, scaled by 1.25 into the window, with bars.
+// (screen layout, window, renderer, frame manager, the main menu from the demo's pictures) on a
+// fake display, then UpdateFrame on Mesa. Layouts (the benchmark's argument):
+//   0 windowed: a 1920 x 1080 display; the 1366 x 768 client shows the logical screen as is.
+//   1 unscaled: a 1280 x 1024 display, full screen, the logical screen drawn as is, centred, without
+//     bars: the direct path in the same window as 2 and 3, their peer.
+//   2 layout: the same display as the game fits it: the picture scaled by 1.25 straight into the
+//     window by its projection, with bars.
+//   3 target: the same through the 1024 x 768 off-screen picture, scaled by 1.25 into the window.
 // GameFrameStep is the whole step with the replay and glFinish; GameFrameRecord is the step's own
 // CPU cost: input, game and frame manager update, recording of the whole frame, which is then
-// dropped instead of replayed. Counter time_vs_direct: each target case against its direct peer.
-// Targets: GameFrameRecord under 0.2 ms; the target path at most 1.3 x the direct one.
+// dropped instead of replayed. Counter time_vs_direct: layouts 2 and 3 against layout 1.
+// Targets: GameFrameRecord under 0.2 ms; the layout at 1280 x 1024 at most 1.3 x the direct path.
 //
 // SDL's offscreen display is 1024 x 768, too small for the full-screen case, which then skips; run
 // these on a virtual 1280 x 1024 screen (the windowed 1366 x 768 client may overhang it):
@@ -61,6 +64,25 @@ public:
     explicit BenchGame(const app::DisplayInfo& display) : m_display(display) { InstallPlayHooks(*this); }
 
     // The frame step as UpdateFrame takes it, but the recorded frame is dropped, not replayed.
+    // The logical screen drawn as is, centred in the client, without bars or target.
+    CVResultEnum UseUnscaledLayout(int clientWidth, int clientHeight)
+    {
+        const float left = float(clientWidth - int(GetLogicalWidth())) * 0.5f - m_layout.picture.x;
+        const float top = float(clientHeight - int(GetLogicalHeight())) * 0.5f - m_layout.picture.y;
+        render::tagRenderSettings settings;
+        settings.width = unsigned(clientWidth);
+        settings.height = unsigned(clientHeight);
+        settings.ownProjection = false;
+        math::Matrix4 projection;
+        m_render->MakeOrthoProjection(float(clientWidth), float(clientHeight), false, projection);
+        settings.projection.Translate(math::Point3(left, top, 0.0f));
+        settings.projection = settings.projection * projection;
+        settings.logicalXOffset = left;
+        settings.logicalYOffset = top;
+        m_layout.drawSideBars = false;
+        return m_render->SwitchScreenMode(settings);
+    }
+
     CVResultEnum RecordFrame(float dt)
     {
         if (m_input)
@@ -104,11 +126,13 @@ private:
 class StartedGame
 {
 public:
-    StartedGame(benchmark::State& state, bool throughTarget) : m_resources(state)
+    StartedGame(benchmark::State& state, int layout) : m_resources(state)
     {
         if (!m_resources.ok)
             return;
-        game = std::make_unique<BenchGame>(throughTarget ? Display(1280, 1024) : Display(1920, 1080));
+        const bool fullScreen = layout != 0, throughTarget = layout == 3;
+        game = std::make_unique<BenchGame>(fullScreen ? Display(1280, 1024) : Display(1920, 1080));
+        game->SetPictureThroughTarget(throughTarget);
         if (game->PostInitApplication() != CV_OK)
         {
             state.SkipWithError("the game did not start");
@@ -124,13 +148,13 @@ public:
             return;
         }
         if ((game->GetRenderTarget() != nullptr) != throughTarget ||
-            game->GetScreenLayout().drawSideBars != throughTarget)
+            game->GetScreenLayout().drawSideBars != fullScreen)
         {
             state.SkipWithError("the display gave another screen layout");
             return;
         }
         // SDL's offscreen display is 1024 x 768: a full-screen window there is not 1280 x 1024.
-        const int clientWidth = throughTarget ? 1280 : 1366, clientHeight = throughTarget ? 1024 : 768;
+        const int clientWidth = fullScreen ? 1280 : 1366, clientHeight = fullScreen ? 1024 : 768;
         int width = 0, height = 0;
         SDL_GL_GetDrawableSize(SDL_GL_GetCurrentWindow(), &width, &height);
         if (width != clientWidth || height != clientHeight)
@@ -139,6 +163,11 @@ public:
                                         std::to_string(clientHeight) +
                                         " (run under SDL_VIDEODRIVER=x11 tests/Src/Game/shell/with_xvfb.sh 1280x1024)";
             state.SkipWithError(message.c_str());
+            return;
+        }
+        if (layout == 1 && game->UseUnscaledLayout(clientWidth, clientHeight) != CV_OK)
+        {
+            state.SkipWithError("the unscaled layout could not be set");
             return;
         }
         // Presents do not wait for a display.
@@ -150,9 +179,10 @@ public:
             game->UpdateFrame(kFrameTime);
         glFinish();
         // The menu's back at the logical point (100, 100) has reached the window: client pixel
-        // (271, 100) windowed, (125, 157) through the target (scale 1.25 below a 32-pixel bar).
+        // (271, 100) windowed, (228, 228) unscaled, (125, 157) scaled by 1.25 below a 32-pixel bar.
         // Mesa keeps the back buffer's content over the swap.
-        const int x = throughTarget ? 125 : 271, y = throughTarget ? 157 : 100;
+        const int x = layout == 0 ? 271 : layout == 1 ? 228 : 125;
+        const int y = layout == 0 ? 100 : layout == 1 ? 228 : 157;
         uint8_t pixel[4] = {0, 0, 0, 0};
         glReadPixels(x, clientHeight - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
         if (pixel[0] != 28 || pixel[1] != 60 || pixel[2] != 52)
@@ -178,14 +208,14 @@ public:
     bool ready = false;
 };
 
-// Wall time per frame of the direct cases, [record, full step], for the target cases' ratio.
+// Wall time per frame of the unscaled 1280 x 1024 case, [record, full step], for the ratios.
 double gDirectSeconds[2] = {0, 0};
 
 template <class Step>
 void TimeFrames(benchmark::State& state, int slot, Step step)
 {
-    const bool throughTarget = state.range(0) != 0;
-    StartedGame started(state, throughTarget);
+    const int layout = int(state.range(0));
+    StartedGame started(state, layout);
     if (!started.ready)
         return;
     double seconds = 0;
@@ -205,9 +235,9 @@ void TimeFrames(benchmark::State& state, int slot, Step step)
     if (state.iterations() == 0)
         return;
     const double perFrame = seconds / double(state.iterations());
-    if (!throughTarget)
+    if (layout == 1)
         gDirectSeconds[slot] = perFrame;
-    else if (gDirectSeconds[slot] > 0)
+    else if (layout > 1 && gDirectSeconds[slot] > 0)
         state.counters["time_vs_direct"] = perFrame / gDirectSeconds[slot];
 }
 
@@ -227,8 +257,8 @@ void GameFrameStep(benchmark::State& state)
                });
 }
 
-// The direct path first, so that the target path can report its ratio to it.
-BENCHMARK(GameFrameRecord)->ArgName("target")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(GameFrameStep)->ArgName("target")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// The unscaled path first, so that the scaled ones can report their ratio to it.
+BENCHMARK(GameFrameRecord)->ArgName("layout")->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(GameFrameStep)->ArgName("layout")->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -29,6 +29,8 @@
 #include "Corvane/Core/Widget/Frame.h"
 #include "Corvane/Core/Widget/FrameManager.h"
 #include "Corvane/Framework/GameWindow.h"
+#include "Platform/AppKit/NSWindow.h"
+#include "Platform/AppKit/TestScript.h"
 
 #include <tinyxml2.h>
 
@@ -188,7 +190,17 @@ CVResultEnum GameApplication::UpdateFrame(float dt)
         if (const CVResultEnum result = m_frameManager->Update(dt))
             return result;
     Flush();
+    if (!IsPictureSeen())
+        return CV_OK;
     return DrawFrame();
+}
+
+bool GameApplication::IsPictureSeen()
+{
+    if (appkit::IsScriptedRun())
+        return true;
+    const NSWindow* window = mWindow ? mWindow->GetMacWindow() : nullptr;
+    return !window || window->isVisible();
 }
 
 namespace
@@ -456,7 +468,7 @@ CVResultEnum GameApplication::ComputeScreenLayout(bool windowed, ScreenSetup& se
 
     const float scaleX = lw > 0 ? float(pw) / lw : 1.0f;
     const float scaleY = lh > 0 ? float(ph) / lh : 1.0f;
-    if (mLogicalHeight < ph)
+    if (m_pictureThroughTarget && mLogicalHeight < ph)
     {
         // More pixel rows than logical rows: drawn at the logical size and scaled up once.
         setup.targetNeeded = true;

@@ -140,6 +140,9 @@ public:
     CVResultEnum PostInitApplication() override;
     virtual CVResultEnum DrawSideBars(render::Graphics& graphics);
     virtual CVResultEnum UpdateFrame(float dt);
+    // False while the window is minimised or hidden: the frame step then draws nothing. Scripted
+    // runs always draw, whatever the display server does with the window.
+    virtual bool IsPictureSeen();
     void OnApplicationActivate() override {}
     void OnApplicationDeactivate() override {}
     virtual void SwitchScreenMode(const SwitchScreenModeRequestMessage& message);
@@ -205,6 +208,11 @@ public:
     widget::FrameManager* GetFrameManager() const { return m_frameManager.get(); }
     widget::Frame* GetMainFrame() const { return m_mainFrame; }
     render::RenderTarget* GetRenderTarget() const { return m_renderTarget; }
+    // Whether a picture scaled into the window is first drawn at the logical size into an
+    // off-screen target (for a game that needs its pixels) instead of straight into the window
+    // with the scale in the projection. Read by the next screen layout.
+    void SetPictureThroughTarget(bool through) { m_pictureThroughTarget = through; }
+    bool IsPictureThroughTarget() const { return m_pictureThroughTarget; }
     const ScreenLayout& GetScreenLayout() const { return m_layout; }
     const input::Point& GetInputScale() const { return m_inputScale; }
     const input::Point& GetInputOffset() const { return m_inputOffset; }
@@ -271,6 +279,7 @@ private:
     std::array<uint32_t, FRAME_STEP_COUNT> m_droppedFrames{};
     // CORVANE_TRACE_INPUT set: every dispatched event is also written to the main log.
     bool m_traceInput = false;
+    bool m_pictureThroughTarget = false;
     bool m_noDisplayLogged = false;
 };
 

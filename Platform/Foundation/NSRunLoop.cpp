@@ -104,9 +104,11 @@ double NSRunLoop::fireDueTimers()
         {
             // The first tick after now; the division may land a hair below a whole tick.
             const double behind = std::floor((now - timer->m_start) / timer->m_interval);
+            const uint64_t due = timer->m_ticks;
             timer->m_ticks = std::max(timer->m_ticks + 1, static_cast<uint64_t>(std::max(behind, 0.0)) + 1);
             while (timer->fireDate() <= now)
                 ++timer->m_ticks;
+            timer->m_ticksOfLastFire = timer->m_ticks - due;
             ++m_repeatingFires;
         }
         timer->fire();

@@ -40,6 +40,9 @@ public:
     bool repeats() const { return m_repeats; }
     double fireDate() const { return m_start + static_cast<double>(m_ticks) * m_interval; }
     uint64_t fireCount() const { return m_fires; }
+    // The intervals the current or last fire of a repeating timer stands for: 1 on time, more when
+    // the loop came late and ticks were passed over.
+    uint64_t ticksOfLastFire() const { return m_ticksOfLastFire; }
 
     // Runs the action now; a one-shot timer is invalidated first.
     void fire();
@@ -52,6 +55,7 @@ private:
     double m_interval;
     uint64_t m_ticks = 1;
     uint64_t m_fires = 0;
+    uint64_t m_ticksOfLastFire = 1;
     Action m_action;
     bool m_repeats;
     bool m_valid = true;

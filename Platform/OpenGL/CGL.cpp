@@ -69,6 +69,16 @@ CGLError CGLUnlockContext(CGLContextObj ctx)
     return kCGLNoError;
 }
 
+namespace
+{
+uint64_t gPresentedFrames = 0;
+} // namespace
+
+uint64_t CGLPresentedFrames()
+{
+    return gPresentedFrames;
+}
+
 CGLError CGLFlushDrawable(CGLContextObj ctx)
 {
     if (!ctx || !ctx->window)
@@ -82,6 +92,7 @@ CGLError CGLFlushDrawable(CGLContextObj ctx)
         Finish(std::move(capture), written, width, height);
     }
     SDL_GL_SwapWindow(ctx->window);
+    ++gPresentedFrames;
     return kCGLNoError;
 }
 

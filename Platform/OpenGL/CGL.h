@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include <SDL2/SDL.h>
 
 #include <functional>
@@ -26,6 +28,8 @@ CGLError CGLLockContext(CGLContextObj ctx);
 CGLError CGLUnlockContext(CGLContextObj ctx);
 // Shows the back buffer (SDL_GL_SwapWindow).
 CGLError CGLFlushDrawable(CGLContextObj ctx);
+// Back buffers shown by CGLFlushDrawable since the process started.
+uint64_t CGLPresentedFrames();
 
 // Scripted runs: the next CGLFlushDrawable first reads the back buffer and writes it as a PNG file
 // (rows top-down), then calls done with whether the file was written and the picture's size. A

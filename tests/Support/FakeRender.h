@@ -163,6 +163,7 @@ public:
     CVResultEnum Lock(int32_t*, int32_t*, void**) override { return CV_FAIL; }
     CVResultEnum UnLock() override { return CV_FAIL; }
     CVResultEnum Update(const void*) override { return CV_FAIL; }
+    void SetOpaque(bool opaque) { m_opaque = opaque; }
     static inline bool failTarget = false;
 };
 
@@ -211,6 +212,7 @@ struct DrawRecord
     uint32_t blend = 0;
     Texture* texture = nullptr;
     std::vector<SVertex2D> vertices;
+    uint8_t sampling = SAMPLING_FILTERED;
 };
 
 class FakeRender : public Render
@@ -226,6 +228,8 @@ public:
 
     CVResultEnum InitDefault(uint32_t width = 1024, uint32_t height = 768)
     {
+        m_screenWidth = float(width);
+        m_screenHeight = float(height);
         tagRenderSettings settings;
         settings.width = width;
         settings.height = height;
@@ -356,7 +360,21 @@ protected:
     CVResultEnum DoResetRenderState() override
     {
         ++resets;
+        // As the device's reset leaves them.
+        m_boundBlend = BLEND_NONE;
+        m_boundSampling = SAMPLING_FILTERED;
         return CV_OK;
+    }
+    CVResultEnum DoSetSampling(uint8_t sampling) override
+    {
+        m_boundSampling = sampling;
+        return CV_OK;
+    }
+    bool GetScreenPixelSize(float& width, float& height) override
+    {
+        width = m_screenWidth;
+        height = m_screenHeight;
+        return true;
     }
     // Scale and offset of the requested target, no flip; failPixelRect fails it.
     CVResultEnum LogicalToPixelRect(const float r[4], int32_t out[4]) override
@@ -385,7 +403,7 @@ private:
         auto* buffer = dynamic_cast<FakeVertexBuffer*>(m_boundVertices);
         if (!buffer || buffer->GetVertexTypeId() != SVertex2D::kTypeId)
             return;
-        DrawRecord record{m_boundShader, m_boundBlend, m_boundTexture, {}};
+        DrawRecord record{m_boundShader, m_boundBlend, m_boundTexture, {}, m_boundSampling};
         const auto* v = reinterpret_cast<const SVertex2D*>(buffer->memory.data());
         const size_t available = buffer->memory.size() / sizeof(SVertex2D);
         if (first < available)
@@ -397,6 +415,8 @@ private:
     VertexBufferImpl* m_boundVertices = nullptr;
     Texture* m_boundTexture = nullptr;
     uint32_t m_boundBlend = 0;
+    uint8_t m_boundSampling = SAMPLING_FILTERED;
+    float m_screenWidth = 1024, m_screenHeight = 768;
 
     CVResultEnum Log(std::string s)
     {

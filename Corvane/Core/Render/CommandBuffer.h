@@ -28,6 +28,7 @@ enum ECommand : uint32_t
     CMD_DRAW = 16,
     CMD_DRAW_INDEXED = 17,
     CMD_END = 18,
+    CMD_SET_SAMPLING = 19,
 };
 
 // One frame of recorded device commands. Grows geometrically and never shrinks, so a frame's

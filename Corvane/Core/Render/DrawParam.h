@@ -36,6 +36,8 @@ public:
     CVResultEnum SetShaderProjection(Shader* shader);
     CVResultEnum TransformVerts(void* vertices, const tagVertexTypeInfo& type, uint32_t count);
     CVResultEnum OffsetVerts(void* vertices, const tagVertexTypeInfo& type, uint32_t count);
+    // Blend mode and sampling of the draws that follow, in the state record.
+    void SetDrawModes(uint32_t blendMode, uint8_t sampling);
 
     Graphics* GetGraphics() const { return m_graphics; }
     Render* GetRender() const { return m_render; }

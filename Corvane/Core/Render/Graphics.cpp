@@ -82,6 +82,16 @@ void GraphicsFriend::SetIndexBuffer(IndexBufferImpl* buffer)
     m_graphics->m_stateDirty = true;
 }
 
+void GraphicsFriend::SetDrawModes(uint32_t blendMode, uint8_t sampling)
+{
+    if (m_state->blendMode != blendMode || m_state->sampling != sampling)
+    {
+        m_state->blendMode = blendMode;
+        m_state->sampling = sampling;
+        m_graphics->m_stateDirty = true;
+    }
+}
+
 CVResultEnum GraphicsFriend::ApplyState()
 {
     const CVResultEnum r = m_render->ApplyState(m_state, m_graphics->m_stateDirty);
@@ -141,6 +151,52 @@ CVResultEnum detail::TransformVerts2D(math::Transform2D& t, void* vertices, cons
 
 // [SECTION] Payloads
 
+namespace
+{
+
+constexpr float kWholeTolerance = 1e-3f;
+
+bool IsWhole(float v)
+{
+    return std::fabs(v - std::round(v)) <= kWholeTolerance;
+}
+
+bool SameLength(float a, float b)
+{
+    return std::fabs(std::fabs(a) - std::fabs(b)) <= kWholeTolerance;
+}
+
+// An image quad (corners clockwise from the top left) as an upright rectangle in pixels of its
+// target: left, top, right, bottom. False when it is rotated or sheared.
+bool UprightPixelRect(const SVertex2D v[4], const tagRenderTargetInfo& t, float out[4])
+{
+    if (v[0].y != v[1].y || v[2].y != v[3].y || v[0].x != v[3].x || v[1].x != v[2].x)
+        return false;
+    const float x0 = (v[0].x + t.xOffset) * t.xScale, x1 = (v[1].x + t.xOffset) * t.xScale;
+    const float y0 = (v[0].y + t.yOffset) * t.yScale, y1 = (v[3].y + t.yOffset) * t.yScale;
+    out[0] = std::min(x0, x1);
+    out[1] = std::min(y0, y1);
+    out[2] = std::max(x0, x1);
+    out[3] = std::max(y0, y1);
+    return true;
+}
+
+// Whether an upright quad puts one texel on each pixel, texel centres on pixel centres: then
+// filtering could only return the texels themselves, and exact sampling is the same and cheaper.
+bool IsTexelForTexel(const SVertex2D v[4], const tagRenderTargetInfo& t, const Texture& texture)
+{
+    const float tw = float(texture.GetWidth()), th = float(texture.GetHeight());
+    if (v[0].u != v[3].u || v[1].u != v[2].u || v[0].v != v[1].v || v[2].v != v[3].v)
+        return false;
+    const float x0 = (v[0].x + t.xOffset) * t.xScale, x1 = (v[1].x + t.xOffset) * t.xScale;
+    const float y0 = (v[0].y + t.yOffset) * t.yScale, y1 = (v[3].y + t.yOffset) * t.yScale;
+    const float u0 = v[0].u * tw, u1 = v[1].u * tw, t0 = v[0].v * th, t1 = v[3].v * th;
+    return x0 != x1 && y0 != y1 && IsWhole(x0) && IsWhole(y0) && IsWhole(u0) && IsWhole(t0) &&
+           SameLength(x1 - x0, u1 - u0) && SameLength(y1 - y0, t1 - t0);
+}
+
+} // namespace
+
 DrawImageParam::DrawImageParam(Graphics* graphics, Image* image_) : GraphicsFriend(graphics), image(image_)
 {
     if (image)
@@ -181,8 +237,20 @@ CVResultEnum DrawImageParam::Draw(DrawParam* wrapper)
     const tagVertexTypeInfo& type = GetVertexTypeInfo<SVertex2D>();
     CVResultEnum r;
     if ((r = image->TransformUV(v, 4, 0, type)) != CV_OK ||
-        (r = wrapper->TransformVerts(v, type, 4)) != CV_OK || (r = TransformVerts(v, type, 4)) != CV_OK ||
-        (r = OffsetVerts(v, type, 4)) != CV_OK)
+        (r = wrapper->TransformVerts(v, type, 4)) != CV_OK || (r = TransformVerts(v, type, 4)) != CV_OK)
+        return r;
+    ShaderTextured* shader = m_graphics->GetTexturedShader();
+    const Texture* texture = image->GetTexture();
+    const tagRenderTargetInfo& target = m_state->targetInfo;
+    float pixels[4];
+    const bool upright = UprightPixelRect(v, target, pixels);
+    // A fully opaque picture through a built-in program, at full opacity, replaces what lies
+    // below exactly as alpha blending would.
+    const bool opaque = m_state->blendMode == BLEND_ALPHA && texture && texture->IsOpaque() &&
+                        (diffuse >> 24) == 0xFF &&
+                        (shader == m_render->GetTexturedShader() || shader == m_render->GetTintShader());
+    const bool exact = upright && texture && IsTexelForTexel(v, target, *texture);
+    if ((r = OffsetVerts(v, type, 4)) != CV_OK)
         return r;
     SVertex2D* mapped = nullptr;
     BufferDrawInfo<VertexBuffer<SVertex2D>> vertexPiece;
@@ -190,14 +258,22 @@ CVResultEnum DrawImageParam::Draw(DrawParam* wrapper)
         return r;
     std::copy(v, v + 4, mapped);
 
-    ShaderTextured* shader = m_graphics->GetTexturedShader();
+    const uint32_t blendMode = m_state->blendMode;
+    const uint8_t sampling = m_state->sampling;
+    SetDrawModes(opaque ? uint32_t(BLEND_NONE) : blendMode, exact ? uint8_t(SAMPLING_EXACT) : sampling);
     SetVertexBuffer(vertexPiece.holder->GetImpl());
     SetIndexBuffer(quadIndices);
     SetShaderImpl(shader->GetImpl());
-    if ((r = ApplyState()) != CV_OK || (r = shader->SetTexture(image)) != CV_OK ||
-        (r = SetShaderProjection(shader)) != CV_OK)
-        return r;
-    return m_render->DrawQuads(vertexPiece.first, 1);
+    if ((r = ApplyState()) == CV_OK && (r = shader->SetTexture(image)) == CV_OK &&
+        (r = SetShaderProjection(shader)) == CV_OK)
+    {
+        if (opaque && upright)
+            m_render->NoteOpaqueCover(pixels);
+        r = m_render->DrawQuads(vertexPiece.first, 1);
+    }
+    // The caller's modes stay its own for the draws that follow.
+    SetDrawModes(blendMode, sampling);
+    return r;
 }
 
 uint32_t DrawCustomParam::PrimitiveCount(uint32_t type, uint32_t n)

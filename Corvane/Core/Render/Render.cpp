@@ -178,6 +178,7 @@ bool Render::IsReady()
     if (DoIsReady())
         return true;
     m_commandBuffer.Seek(0, base::SEEK_FROM_BEGIN);
+    m_clearRecorded = false;
     return false;
 }
 
@@ -212,7 +213,30 @@ CVResultEnum Render::ApplyState(const tagRenderState* state, bool force)
     take(r.auxEnabled, state->auxEnabled);
     if (state->auxEnabled)
         take(r.auxValue, state->auxValue);
+    take(r.sampling, state->sampling);
     return CV_OK;
+}
+
+void Render::NoteOpaqueCover(const float pixels[4])
+{
+    if (!m_clearRecorded || m_drawnSinceClear || !(m_clearFlags & CLEAR_COLOR) || m_requested.scissorEnabled ||
+        m_requested.targetInfo.target != m_clearTarget)
+        return;
+    float width = 0, height = 0;
+    if (Texture* target = m_clearTarget)
+    {
+        width = float(target->GetWidth());
+        height = float(target->GetHeight());
+    }
+    else if (!GetScreenPixelSize(width, height))
+        return;
+    if (!(pixels[0] <= 0 && pixels[1] <= 0 && pixels[2] >= width && pixels[3] >= height))
+        return;
+    const uint32_t end = m_commandBuffer.GetPosition();
+    m_clearFlags &= ~uint32_t(CLEAR_COLOR);
+    m_commandBuffer.Seek(int32_t(m_clearFlagsAt), base::SEEK_FROM_BEGIN);
+    m_commandBuffer.Put(m_clearFlags);
+    m_commandBuffer.Seek(int32_t(end), base::SEEK_FROM_BEGIN);
 }
 
 CVResultEnum Render::SetTarget(const tagRenderTargetInfo& info)
@@ -352,6 +376,7 @@ void Render::DiscardFrame()
     if (m_inScene)
         EndScene(); // unlocks the caches; what it records is dropped below
     m_commandBuffer.Seek(0, base::SEEK_FROM_BEGIN);
+    m_clearRecorded = false;
     m_pendingType = PRIMITIVE_NONE;
     m_pendingFirst = m_pendingCount = m_pendingMinIndex = m_pendingVertexCount = 0;
     // Variables recorded into the dropped stream were never applied: each program sends all again.
@@ -399,6 +424,11 @@ CVResultEnum Render::Clear(uint32_t flags, const float color[4], float depth, ui
         m_stateDirty = true;
     }
     CommandBuffer& s = m_commandBuffer;
+    m_clearRecorded = true;
+    m_drawnSinceClear = false;
+    m_clearTarget = target;
+    m_clearFlags = flags;
+    m_clearFlagsAt = s.GetPosition() + uint32_t(sizeof(uint32_t));
     const bool ok = s.Put(uint32_t(CMD_CLEAR)) && s.Put(flags) && s.Write(color, 16) == 16 && s.Put(depth) &&
                     s.Put(stencil);
     return ok ? CV_OK : CV_FAIL;
@@ -441,6 +471,7 @@ bool Render::ContinuesPending(bool indexed, uint32_t type, uint32_t first) const
 
 CVResultEnum Render::StartPending(bool indexed, uint32_t type, uint32_t first, uint32_t count)
 {
+    m_drawnSinceClear = true;
     const bool due = StateChangeDue();
     if (const CVResultEnum r = FlushPendingDraw(); r != CV_OK)
         return r;
@@ -615,6 +646,14 @@ CVResultEnum Render::FlushState()
             a.auxEnabled = q.auxEnabled;
             a.auxValue = q.auxValue;
         }
+
+        // Belongs to the context, not to a target: only a device of unknown state needs it again.
+        if (a.sampling != q.sampling || m_rebindAllPending)
+        {
+            if (!s.Put(uint32_t(CMD_SET_SAMPLING)) || !s.Put(q.sampling))
+                return CV_FAIL;
+            a.sampling = q.sampling;
+        }
         m_stateDirty = false;
         m_rebindAllPending = false;
     }
@@ -645,6 +684,7 @@ CVResultEnum Render::ExecuteCommandBuffer()
     }
     // Also after an error: the next frame must not append to a half-read one.
     m_commandBuffer.Seek(0, base::SEEK_FROM_BEGIN);
+    m_clearRecorded = false;
     return r;
 }
 
@@ -741,6 +781,9 @@ CVResultEnum Render::Replay()
             r = DoSetAuxState(enabled != 0, value);
             break;
         }
+        case CMD_SET_SAMPLING:
+            r = with.template operator()<uint8_t>(&Render::DoSetSampling);
+            break;
         case CMD_DRAW:
         {
             uint32_t v[3];

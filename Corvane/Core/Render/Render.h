@@ -57,6 +57,13 @@ enum EBlendMode : uint32_t
     BLEND_ADDITIVE = 2,
 };
 
+// How textures are read: filtered, or texel for texel where a draw maps texels 1:1 onto pixels.
+enum ESampling : uint8_t
+{
+    SAMPLING_FILTERED = 0,
+    SAMPLING_EXACT = 1,
+};
+
 enum EClearFlags : uint32_t
 {
     CLEAR_COLOR = 1,
@@ -82,6 +89,7 @@ struct tagRenderState
     float scissorRect[4] = {0, 0, 0, 0};
     bool auxEnabled = false;
     uint8_t auxValue = 1;
+    uint8_t sampling = SAMPLING_FILTERED;
 };
 
 struct tagRenderSettings
@@ -140,6 +148,10 @@ public:
     void DiscardFrame();
 
     CVResultEnum ApplyState(const tagRenderState* state, bool force);
+    // The next draw paints every pixel of this rectangle (left, top, right, bottom, in pixels of the
+    // requested target) opaquely. When it covers the whole target before anything else was drawn
+    // there since its clear, that clear's colour is left out: nobody could see it.
+    void NoteOpaqueCover(const float pixels[4]);
     CVResultEnum SetTarget(const tagRenderTargetInfo& info);
 
     CVResultEnum GetDefaultGeomShader(resource::ResPtr<Shader>& out);
@@ -228,6 +240,9 @@ protected:
     virtual CVResultEnum DoDrawIndexedPrimitive(uint32_t type, uint32_t indexSize, uint32_t firstIndex,
                                                 uint32_t count, uint32_t minIndex, uint32_t vertexCount) = 0;
     virtual CVResultEnum DoResetRenderState() { return CV_OK; }
+    virtual CVResultEnum DoSetSampling(uint8_t /*sampling*/) { return CV_OK; }
+    // The screen's size in device pixels; false when the back end cannot tell.
+    virtual bool GetScreenPixelSize(float& /*width*/, float& /*height*/) { return false; }
     // A logical rectangle of the requested target to device pixels as the scissor expects them.
     virtual CVResultEnum LogicalToPixelRect(const float rect[4], int32_t out[4]) = 0;
 
@@ -253,6 +268,13 @@ protected:
     const tagRenderState* m_lastStateBlock = nullptr;
     Texture* m_recordedTarget = nullptr;
     CommandBuffer m_commandBuffer;
+    // Where the flags of the last clear lie in the stream, which target and flags it had, and
+    // whether a draw was recorded since.
+    uint32_t m_clearFlagsAt = 0;
+    bool m_clearRecorded = false;
+    bool m_drawnSinceClear = false;
+    Texture* m_clearTarget = nullptr;
+    uint32_t m_clearFlags = 0;
     bool m_inScene = false;
     // Between a replayed begin and end of scene.
     bool m_deviceInScene = false;

@@ -72,11 +72,14 @@ public:
     Render* GetRender() const { return m_render; }
     int32_t GetWidth() const { return m_width; }
     int32_t GetHeight() const { return m_height; }
+    // Every pixel fully opaque: such a picture draws the same with blending off.
+    bool IsOpaque() const { return m_opaque; }
 
 protected:
     Render* m_render;
     int32_t m_width = 0;
     int32_t m_height = 0;
+    bool m_opaque = false;
 };
 
 } // namespace render

@@ -92,6 +92,7 @@ public:
         m_inputOffset = offset;
     }
     void UseRender(render::Render* render) { m_render.reset(render); }
+    bool IsPictureSeen() override { return seen; }
     void MakeInput()
     {
         if (!m_input)
@@ -102,6 +103,8 @@ public:
     CVResultEnum DrawOneFrame() { return DrawFrame(); }
     CVResultEnum MakeTarget(const framework::ScreenSetup& setup) { return CreateRenderTarget(setup); }
 
+    // False: the window is minimised or hidden.
+    bool seen = true;
     // Fake displays for the layout; empty: the system's.
     bool fakeDisplays = false;
     std::vector<app::DisplayInfo> displays;
@@ -244,9 +247,14 @@ TEST(GameApplication, TheScreenLayoutFitsTheLogicalScreenIntoEveryDisplay)
     TestGame* game = Game();
     game->SetLogical(1024, 768, 1366);
     game->fakeDisplays = true;
-    for (const LayoutCase& c : cases)
+    // A scaled picture goes through the target only for a game that asks for it; otherwise it is
+    // drawn straight into the window with the same scale and place.
+    for (const bool throughTarget : {true, false})
+        for (const LayoutCase& c : cases)
     {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::string(c.name) + (throughTarget ? " (through a target)" : " (straight)"));
+        game->SetPictureThroughTarget(throughTarget);
+        const bool target = c.target && throughTarget;
         game->displays = c.displays;
         game->titleHeight = c.titleHeight;
         framework::ScreenSetup setup;
@@ -264,13 +272,22 @@ TEST(GameApplication, TheScreenLayoutFitsTheLogicalScreenIntoEveryDisplay)
         EXPECT_EQ(layout.barsAtSides, c.barsAtSides);
         if (c.bars)
         {
-            ExpectRect(layout.bars[0], c.bar1, "bar 1");
-            ExpectRect(layout.bars[1], c.bar2, "bar 2");
+            // Bars given in window pixels for the target are in logical units without it.
+            auto logical = [&](const Rect& b)
+            {
+                if (target || !c.target)
+                    return b;
+                const float sx = c.drawScale.x, sy = c.drawScale.y;
+                return Rect{(b.x - c.pixels.x) / sx + c.picture.x, (b.y - c.pixels.y) / sy + c.picture.y,
+                            b.width / sx, b.height / sy};
+            };
+            ExpectRect(layout.bars[0], logical(c.bar1), "bar 1");
+            ExpectRect(layout.bars[1], logical(c.bar2), "bar 2");
         }
         ExpectRect(layout.picture, c.picture, "picture");
-        EXPECT_EQ(setup.targetNeeded, c.target);
-        EXPECT_EQ(setup.useRenderTarget, c.target);
-        if (c.target)
+        EXPECT_EQ(setup.targetNeeded, target);
+        EXPECT_EQ(setup.useRenderTarget, target);
+        if (target)
         {
             EXPECT_EQ(setup.targetWidth, c.targetWidth);
             EXPECT_EQ(setup.targetHeight, c.targetHeight);
@@ -307,6 +324,7 @@ TEST(GameApplication, TheScreenLayoutFitsTheLogicalScreenIntoEveryDisplay)
         ExpectPoint(game->ConvertToScene({c.pixels.x + c.pixels.width, c.pixels.y + c.pixels.height}),
                     c.picture.x + c.picture.width, c.picture.y + c.picture.height, "scene bottom right");
     }
+    game->SetPictureThroughTarget(false);
     game->fakeDisplays = false;
     game->SetInputMapping(input::Point(1.0f, 1.0f), input::Point(0.0f, 0.0f));
     game->ResetLayout();
@@ -523,6 +541,15 @@ TEST(GameApplication, AFrameStepsThroughInputGameFramesFlushDrawAndBarsButNotWhi
     EXPECT_FALSE(render->IsInScene());
     EXPECT_NE(render->log.Joined().find("Present"), std::string::npos);
 
+    // While nobody can see the window the game goes on, but nothing is drawn.
+    game->seen = false;
+    g_steps.clear();
+    render->log.calls.clear();
+    EXPECT_EQ(game->UpdateFrame(1.0f / 60.0f), CV_OK);
+    EXPECT_EQ(g_steps, (std::vector<std::string>{"update", "frames"}));
+    EXPECT_TRUE(render->log.calls.empty()) << render->log.Joined();
+    game->seen = true;
+
     game->GetFrameManager()->RemoveFrame(&frame, false, false);
     game->ReleaseRender();
     game->ResetLayout();
@@ -540,8 +567,10 @@ TEST(GameApplication, ThroughTheTargetTheContentIsDrawnOffScreenAndScaledIntoThe
     game->SetLogical(1024, 768, 1366);
     game->fakeDisplays = true;
     game->displays = {Display(0, 0, 1280, 1024)};
+    game->SetPictureThroughTarget(true);
     framework::ScreenSetup setup;
     ASSERT_EQ(game->ComputeScreenLayout(false, setup), CV_OK);
+    game->SetPictureThroughTarget(false);
     game->fakeDisplays = false;
     ASSERT_EQ(game->MakeTarget(setup), CV_OK);
     ASSERT_NE(game->GetRenderTarget(), nullptr);

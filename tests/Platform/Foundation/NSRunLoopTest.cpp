@@ -73,11 +73,13 @@ TEST_F(RunLoopTest, RepeatingTimerFiresSixtyTimesPerSecondWhateverTheWorkTakes)
         NSRunLoop local;
         local.setClock(&clock);
         std::vector<double> fireTimes;
+        uint64_t ticks = 0;
         auto timer = NSTimer::timerWithTimeInterval(
             1.0 / 60.0,
-            [&](NSTimer&)
+            [&](NSTimer& t)
             {
                 fireTimes.push_back(clock.now());
+                ticks += t.ticksOfLastFire();
                 clock.advance(c.workSeconds);
             },
             true);
@@ -86,6 +88,9 @@ TEST_F(RunLoopTest, RepeatingTimerFiresSixtyTimesPerSecondWhateverTheWorkTakes)
         while (clock.now() < start + 10.0 - 1e-9)
             clock.waitUntil(std::min(local.fireDueTimers(), start + 10.0));
         EXPECT_NEAR(static_cast<int>(fireTimes.size()), c.firesInTenSeconds, 1) << "work " << c.workSeconds;
+        // The ticks the fires stand for still make up the whole time: a game that advances by them
+        // keeps up with the clock however slow its frames are.
+        EXPECT_NEAR(static_cast<double>(ticks), 600.0, 2.0) << "work " << c.workSeconds;
         for (size_t i = 1; i < fireTimes.size(); ++i)
             ASSERT_GT(fireTimes[i], fireTimes[i - 1]) << "two fires at one time, work " << c.workSeconds;
         timer->invalidate();
@@ -113,6 +118,7 @@ TEST_F(RunLoopTest, LateCheckFiresOnceAndMovesToTheNextTickAfterNow)
     clock.advance(0.35);
     const double next = loop.fireDueTimers();
     EXPECT_EQ(fires, 1);
+    EXPECT_EQ(timer->ticksOfLastFire(), 3u); // the ticks due at 0.1, 0.2 and 0.3
     EXPECT_NEAR(next, 0.4, 1e-12);
     EXPECT_EQ(loop.fireDueTimers(), next);
     EXPECT_EQ(fires, 1);

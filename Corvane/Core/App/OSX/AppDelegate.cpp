@@ -5,6 +5,27 @@
 #include "Corvane/Core/Base/Messages.h"
 #include "Corvane/Core/Base/Messenger.h"
 #include "Platform/AppKit/NSWindow.h"
+#include "Platform/OpenGL/CGL.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+
+double SteadySeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
+float AppDelegate::StepForTicks(uint64_t ticks)
+{
+    return kUpdateStep * float(std::clamp<uint64_t>(ticks, 1, kMaxCatchUpTicks));
+}
 
 void AppDelegate::applicationDidFinishLaunching(const NSNotification& /*notification*/)
 {
@@ -46,7 +67,11 @@ void AppDelegate::applicationDidFinishLaunching(const NSNotification& /*notifica
 
 void AppDelegate::updateAll()
 {
-    const CVResultEnum result = app::Application::Instance()->Update(kUpdateStep);
+    const float step = StepForTicks(mTimer ? mTimer->ticksOfLastFire() : 1);
+    const CVResultEnum result = app::Application::Instance()->Update(step);
+    ++mStats.updates;
+    mStats.gameTime += step;
+    reportFrameStats(false);
     if (result && !mUpdateFailureLogged)
     {
         mUpdateFailureLogged = true;
@@ -66,8 +91,39 @@ void AppDelegate::applicationDidResignActive(const NSNotification& /*notificatio
         current->OnApplicationDeactivate();
 }
 
+void AppDelegate::reportFrameStats(bool atExit)
+{
+    if (mStatsInterval < 0)
+    {
+        const char* interval = std::getenv("CORVANE_FRAME_STATS");
+        mStatsInterval = interval ? std::max(std::atof(interval), 0.1) : 0;
+    }
+    if (mStatsInterval == 0)
+        return;
+    const double now = SteadySeconds();
+    if (mReported.at < 0)
+    {
+        // Counted from the first update on, when launching has finished.
+        mReported = mStats;
+        mReported.presented = CGLPresentedFrames();
+        mReported.at = now;
+        return;
+    }
+    if (!atExit && now - mReported.at < mStatsInterval)
+        return;
+    mStats.presented = CGLPresentedFrames();
+    mStats.at = now;
+    std::printf("frames: presented=%llu updates=%llu game=%.3f wall=%.3f\n",
+                static_cast<unsigned long long>(mStats.presented - mReported.presented),
+                static_cast<unsigned long long>(mStats.updates - mReported.updates),
+                mStats.gameTime - mReported.gameTime, now - mReported.at);
+    std::fflush(stdout);
+    mReported = mStats;
+}
+
 void AppDelegate::applicationWillTerminate(const NSNotification& /*notification*/)
 {
+    reportFrameStats(true);
     if (mTimer)
         mTimer->invalidate();
     mTimer.reset();

@@ -9,17 +9,6 @@ namespace render
 namespace
 {
 
-// Maps a whole buffer for writing without giving its storage up: orphaning it would make the driver
-// fault in fresh pages every frame. The draws that read the storage last were replayed before this
-// frame was recorded, and the driver waits for any it has not finished.
-uint8_t* MapForWriting(GLenum target, uint32_t bytes)
-{
-    if (!bytes)
-        return nullptr;
-    return static_cast<uint8_t*>(
-        glMapBufferRange(target, 0, GLsizeiptr(bytes), GL_MAP_WRITE_BIT | GL_MAP_FLUSH_EXPLICIT_BIT));
-}
-
 // Hands the device only the part a frame wrote, however large the buffer is.
 void UnmapWritten(GLenum target, uint32_t bytes)
 {
@@ -35,79 +24,9 @@ void BindElementBuffer(GLuint name)
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, name);
 }
 
-} // namespace
-
-IndexBufferImplOSX::IndexBufferImplOSX(RenderOSX* render) : IndexBufferImpl(render), m_renderOSX(render) {}
-
-IndexBufferImplOSX::~IndexBufferImplOSX()
+// Records the vertex type's layout in the bound vertex array, reading the bound array buffer.
+void DescribeLayout(const tagVertexTypeInfo& info)
 {
-    if (m_name)
-        glDeleteBuffers(1, &m_name);
-}
-
-CVResultEnum IndexBufferImplOSX::Create(uint32_t indexSize, uint32_t count, bool dynamic)
-{
-    m_elementSize = indexSize;
-    m_elementCount = count;
-    m_dynamic = dynamic;
-    glGenBuffers(1, &m_name);
-    BindElementBuffer(m_name);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indexSize) * count, nullptr,
-                 dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
-    return CV_OK;
-}
-
-CVResultEnum IndexBufferImplOSX::Lock()
-{
-    if (m_locked)
-        return CV_FAIL;
-    BindElementBuffer(m_name);
-    return SetMapped(MapForWriting(GL_ELEMENT_ARRAY_BUFFER, m_elementSize * m_elementCount));
-}
-
-CVResultEnum IndexBufferImplOSX::UnLock()
-{
-    if (!m_locked)
-        return CV_FAIL;
-    BindElementBuffer(m_name);
-    UnmapWritten(GL_ELEMENT_ARRAY_BUFFER, m_fill * m_elementSize);
-    SetUnmapped();
-    return CV_OK;
-}
-
-CVResultEnum IndexBufferImplOSX::Restore()
-{
-    if (!m_dynamic)
-        return CV_OK;
-    return Create(m_elementSize, m_elementCount, m_dynamic);
-}
-
-VertexBufferImplOSX::VertexBufferImplOSX(RenderOSX* render) : VertexBufferImpl(render), m_renderOSX(render) {}
-
-VertexBufferImplOSX::~VertexBufferImplOSX()
-{
-    if (m_vertexArray)
-        glDeleteVertexArraysAPPLE(1, &m_vertexArray);
-    if (m_name)
-        glDeleteBuffers(1, &m_name);
-}
-
-CVResultEnum VertexBufferImplOSX::Create(const tagVertexTypeInfo& info, uint32_t count, bool dynamic)
-{
-    m_dynamic = dynamic;
-    m_elementCount = count;
-    m_elementSize = info.stride;
-    m_vertexTypeId = info.id;
-
-    glGenBuffers(1, &m_name);
-    glBindBuffer(GL_ARRAY_BUFFER, m_name);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(info.stride) * count, nullptr,
-                 dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
-
-    // The buffer's own vertex array records the whole layout, restored by one bind per draw.
-    glGenVertexArraysAPPLE(1, &m_vertexArray);
-    glBindVertexArrayAPPLE(m_vertexArray);
-    glBindBuffer(GL_ARRAY_BUFFER, m_name);
     const GLsizei stride = GLsizei(info.stride);
     for (const tagVertexVarInfo& c : info.components)
     {
@@ -138,6 +57,149 @@ CVResultEnum VertexBufferImplOSX::Create(const tagVertexTypeInfo& info, uint32_t
             break;
         }
     }
+}
+
+
+// Long enough for any frame the device still works on; a lost device does not hang the game.
+constexpr GLuint64 kFenceWaitNanoseconds = 1000000000;
+
+} // namespace
+
+// ---- BufferRingOSX ----
+
+void BufferRingOSX::Release()
+{
+    for (uint32_t i = 0; i < m_count; ++i)
+    {
+        if (m_fences[i])
+            glDeleteSync(m_fences[i]);
+        m_fences[i] = nullptr;
+    }
+    if (m_count)
+        glDeleteBuffers(GLsizei(m_count), m_names.data());
+    m_names.fill(0);
+    m_count = 0;
+    m_current = 0;
+}
+
+void BufferRingOSX::Create(uint32_t target, uint32_t bytes, bool dynamic)
+{
+    Release();
+    m_count = dynamic ? kDynamicStorages : 1;
+    glGenBuffers(GLsizei(m_count), m_names.data());
+    for (uint32_t i = m_count; i-- > 0;)
+    {
+        glBindBuffer(target, m_names[i]);
+        glBufferData(target, GLsizeiptr(bytes), nullptr, dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+    }
+}
+
+uint8_t* BufferRingOSX::Map(uint32_t target, uint32_t bytes)
+{
+    if (!bytes || !m_count)
+        return nullptr;
+    GLbitfield access = GL_MAP_WRITE_BIT | GL_MAP_FLUSH_EXPLICIT_BIT;
+    if (m_count > 1)
+    {
+        // Everything recorded into the storage left now has been replayed: the fence follows it.
+        if (m_fences[m_current])
+            glDeleteSync(m_fences[m_current]);
+        m_fences[m_current] = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+        m_current = (m_current + 1) % m_count;
+        if (GLsync fence = m_fences[m_current])
+        {
+            const GLenum waited = glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, kFenceWaitNanoseconds);
+            glDeleteSync(fence);
+            m_fences[m_current] = nullptr;
+            // Without the fence's word the driver's own synchronisation stays in force.
+            if (waited == GL_ALREADY_SIGNALED || waited == GL_CONDITION_SATISFIED)
+                access |= GL_MAP_UNSYNCHRONIZED_BIT;
+        }
+        else
+            access |= GL_MAP_UNSYNCHRONIZED_BIT;
+    }
+    glBindBuffer(target, m_names[m_current]);
+    return static_cast<uint8_t*>(glMapBufferRange(target, 0, GLsizeiptr(bytes), access));
+}
+
+IndexBufferImplOSX::IndexBufferImplOSX(RenderOSX* render) : IndexBufferImpl(render), m_renderOSX(render) {}
+
+IndexBufferImplOSX::~IndexBufferImplOSX()
+{
+    // The ring deletes its storages; bind no vertex array that could hold one.
+    glBindVertexArrayAPPLE(0);
+}
+
+CVResultEnum IndexBufferImplOSX::Create(uint32_t indexSize, uint32_t count, bool dynamic)
+{
+    m_elementSize = indexSize;
+    m_elementCount = count;
+    m_dynamic = dynamic;
+    BindElementBuffer(0);
+    m_ring.Create(GL_ELEMENT_ARRAY_BUFFER, indexSize * count, dynamic);
+    return CV_OK;
+}
+
+CVResultEnum IndexBufferImplOSX::Lock()
+{
+    if (m_locked)
+        return CV_FAIL;
+    BindElementBuffer(0);
+    return SetMapped(m_ring.Map(GL_ELEMENT_ARRAY_BUFFER, m_elementSize * m_elementCount));
+}
+
+CVResultEnum IndexBufferImplOSX::UnLock()
+{
+    if (!m_locked)
+        return CV_FAIL;
+    BindElementBuffer(m_ring.GetName());
+    UnmapWritten(GL_ELEMENT_ARRAY_BUFFER, m_fill * m_elementSize);
+    SetUnmapped();
+    return CV_OK;
+}
+
+CVResultEnum IndexBufferImplOSX::Restore()
+{
+    if (!m_dynamic)
+        return CV_OK;
+    return Create(m_elementSize, m_elementCount, m_dynamic);
+}
+
+VertexBufferImplOSX::VertexBufferImplOSX(RenderOSX* render) : VertexBufferImpl(render), m_renderOSX(render) {}
+
+VertexBufferImplOSX::~VertexBufferImplOSX()
+{
+    DeleteVertexArrays();
+}
+
+void VertexBufferImplOSX::DeleteVertexArrays()
+{
+    for (uint32_t& array : m_vertexArrays)
+        if (array)
+        {
+            glDeleteVertexArraysAPPLE(1, &array);
+            array = 0;
+        }
+}
+
+CVResultEnum VertexBufferImplOSX::Create(const tagVertexTypeInfo& info, uint32_t count, bool dynamic)
+{
+    m_dynamic = dynamic;
+    m_elementCount = count;
+    m_elementSize = info.stride;
+    m_vertexTypeId = info.id;
+
+    DeleteVertexArrays();
+    m_ring.Create(GL_ARRAY_BUFFER, info.stride * count, dynamic);
+
+    // Each storage's own vertex array records the whole layout, restored by one bind per draw.
+    for (uint32_t i = 0; i < m_ring.GetStorageCount(); ++i)
+    {
+        glGenVertexArraysAPPLE(1, &m_vertexArrays[i]);
+        glBindVertexArrayAPPLE(m_vertexArrays[i]);
+        glBindBuffer(GL_ARRAY_BUFFER, m_ring.GetName(i));
+        DescribeLayout(info);
+    }
     glBindVertexArrayAPPLE(0);
     return CV_OK;
 }
@@ -146,15 +208,14 @@ CVResultEnum VertexBufferImplOSX::Lock()
 {
     if (m_locked)
         return CV_FAIL;
-    glBindBuffer(GL_ARRAY_BUFFER, m_name);
-    return SetMapped(MapForWriting(GL_ARRAY_BUFFER, m_elementSize * m_elementCount));
+    return SetMapped(m_ring.Map(GL_ARRAY_BUFFER, m_elementSize * m_elementCount));
 }
 
 CVResultEnum VertexBufferImplOSX::UnLock()
 {
     if (!m_locked)
         return CV_FAIL;
-    glBindBuffer(GL_ARRAY_BUFFER, m_name);
+    glBindBuffer(GL_ARRAY_BUFFER, m_ring.GetName());
     UnmapWritten(GL_ARRAY_BUFFER, m_fill * m_elementSize);
     SetUnmapped();
     return CV_OK;

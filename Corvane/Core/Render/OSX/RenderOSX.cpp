@@ -28,6 +28,8 @@ RenderOSX::~RenderOSX()
     if (mView && mView->openGLContext())
         mView->openGLContext()->makeCurrentContext();
     ReleaseResources();
+    if (mExactSampler)
+        glDeleteSamplers(1, &mExactSampler);
 }
 
 void RenderOSX::TakeSettings(const tagRenderSettings& settings)
@@ -54,6 +56,11 @@ CVResultEnum RenderOSX::Init(app::WindowOSX* window, const tagRenderSettings& se
     GLint framebuffer = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
     mDefaultFramebuffer = uint32_t(framebuffer);
+    glGenSamplers(1, &mExactSampler);
+    glSamplerParameteri(mExactSampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glSamplerParameteri(mExactSampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glSamplerParameteri(mExactSampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(mExactSampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     return Render::Init(window, settings);
 }
 
@@ -162,7 +169,8 @@ CVResultEnum RenderOSX::DoClear(uint32_t flags, const float color[4], float, uin
         mask |= GL_DEPTH_BUFFER_BIT;
     if (flags & CLEAR_STENCIL)
         mask |= GL_STENCIL_BUFFER_BIT;
-    glClear(mask);
+    if (mask)
+        glClear(mask);
     return CV_OK;
 }
 
@@ -318,10 +326,31 @@ CVResultEnum RenderOSX::DoResetRenderState()
     // previous frame left enabled. The program and the buffers are recorded again in any case.
     glDisable(GL_BLEND);
     glDisable(GL_SCISSOR_TEST);
+    glBindSampler(0, 0);
     // The whole screen binding, viewport included: a scene that ended in a render target (a graphics
     // drawing into one outside the frame) would otherwise leave the next frame in the target's viewport,
     // since the reset records no target change.
     return DoSetRenderTarget(nullptr);
+}
+
+CVResultEnum RenderOSX::DoSetSampling(uint8_t sampling)
+{
+    // The built-in programs read unit 0.
+    glBindSampler(0, sampling == SAMPLING_EXACT ? mExactSampler : 0);
+    return CV_OK;
+}
+
+bool RenderOSX::GetScreenPixelSize(float& width, float& height)
+{
+    if (!mView)
+        return false;
+    // A clear reaches the whole drawable, the viewport only part of it when the view is moved.
+    const NSRect f = mView->frame();
+    if (f.origin.x != 0 || f.origin.y != 0)
+        return false;
+    width = std::max(float(f.size.width), float(mViewWidth));
+    height = std::max(float(f.size.height), float(mViewHeight));
+    return true;
 }
 
 CVResultEnum RenderOSX::LogicalToPixelRect(const float rect[4], int32_t out[4])

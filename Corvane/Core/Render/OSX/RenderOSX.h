@@ -59,6 +59,8 @@ protected:
     CVResultEnum DoDrawIndexedPrimitive(uint32_t type, uint32_t indexSize, uint32_t firstIndex,
                                         uint32_t count, uint32_t minIndex, uint32_t vertexCount) override;
     CVResultEnum DoResetRenderState() override;
+    CVResultEnum DoSetSampling(uint8_t sampling) override;
+    bool GetScreenPixelSize(float& width, float& height) override;
 
 private:
     CVResultEnum MakeProgram(const char* vertexSource, const char* pixelSource, ShaderImpl** out);
@@ -69,6 +71,8 @@ private:
     uint32_t mViewWidth = 0;
     uint32_t mViewHeight = 0;
     uint32_t mDefaultFramebuffer = 0;
+    // Reads texel for texel when bound over a texture's own filtering.
+    uint32_t mExactSampler = 0;
 };
 
 // OpenGL mode and vertex (or index) count of a primitive type; unknown types draw triangles.

@@ -8,6 +8,22 @@
 namespace render
 {
 
+namespace
+{
+
+// B, G, R, A bytes; an empty picture counts as transparent.
+bool IsEveryAlphaFull(const uint8_t* pixels, size_t bytes)
+{
+    if (bytes < 4)
+        return false;
+    for (size_t i = 3; i < bytes; i += 4)
+        if (pixels[i] != 0xFF)
+            return false;
+    return true;
+}
+
+} // namespace
+
 TextureOSX::TextureOSX(Render* render) : Texture(render) {}
 
 TextureOSX::~TextureOSX()
@@ -42,6 +58,7 @@ CVResultEnum TextureOSX::CreateFromImageData(ImageData* data)
     m_height = h;
     m_isRenderTarget = false;
     m_isDynamic = false;
+    m_opaque = false;
     GenerateTexture();
 
     // Zeroed, so a decoder that stops early uploads black, not garbage.
@@ -67,6 +84,8 @@ CVResultEnum TextureOSX::CreateFromImageData(ImageData* data)
     default:
         break;
     }
+    if (!compressedFormat)
+        m_opaque = IsEveryAlphaFull(buffer.get(), size_t(bytes));
     if (compressedFormat)
         glCompressedTexImage2D(GL_TEXTURE_2D, 0, compressedFormat, w, h, 0, GLsizei(compressedSize),
                                buffer.get());
@@ -77,6 +96,7 @@ CVResultEnum TextureOSX::CreateFromImageData(ImageData* data)
 
 CVResultEnum TextureOSX::CreateRenderTarget(int32_t width, int32_t height)
 {
+    m_opaque = false;
     m_width = width;
     m_height = height;
     m_isRenderTarget = true;
@@ -91,6 +111,7 @@ CVResultEnum TextureOSX::CreateRenderTarget(int32_t width, int32_t height)
 
 CVResultEnum TextureOSX::CreateDynamic(int32_t width, int32_t height)
 {
+    m_opaque = false;
     m_width = width;
     m_height = height;
     m_isRenderTarget = false;

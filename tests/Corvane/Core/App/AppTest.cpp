@@ -339,6 +339,17 @@ public:
     int requests = 0;
 };
 
+TEST(AppDelegate, ALateTickStepsOverTheTicksItPassedOverUpToALimit)
+{
+    const struct
+    {
+        uint64_t ticks;
+        float step;
+    } cases[] = {{0, 1.0f / 60}, {1, 1.0f / 60}, {3, 3.0f / 60}, {6, 6.0f / 60}, {7, 6.0f / 60}, {100000, 6.0f / 60}};
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(AppDelegate::StepForTicks(c.ticks), c.step) << c.ticks << " ticks";
+}
+
 TEST(AppDelegate, LaunchBuildsTheMenuStartsTheEngineAndTheTimer)
 {
     TestApplication* application = TheApp();

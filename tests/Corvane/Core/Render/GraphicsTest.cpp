@@ -256,6 +256,118 @@ TEST_F(GraphicsFake, ImageQuadAlignmentFlipsAndOneIndexedDraw)
     }
 }
 
+// The device is spared what cannot change a pixel: blending for a picture without a transparent
+// pixel at full opacity, filtering where texels land 1:1 on pixels. The caller's modes stay.
+TEST_F(GraphicsFake, OpaquePicturesSkipBlendingAndPicturesOnWholePixelsSkipFiltering)
+{
+    enum Place
+    {
+        AT,      // translated by (x, y)
+        SCALED,  // and scaled by 2
+        ROTATED, // and turned by 0.3
+        FLIPPED, // and mirrored
+    };
+    struct Case
+    {
+        const char* name;
+        bool opaque;
+        float alpha;
+        int blend;
+        Place place;
+        float x, y;
+        uint32_t wantBlend;
+        uint8_t wantSampling;
+    };
+    const Case cases[] = {
+        {"opaque on whole pixels", true, 1, BLEND_ALPHA, AT, 10, 20, BLEND_NONE, SAMPLING_EXACT},
+        {"with transparent pixels", false, 1, BLEND_ALPHA, AT, 10, 20, BLEND_ALPHA, SAMPLING_EXACT},
+        {"faded", true, 0.5f, BLEND_ALPHA, AT, 10, 20, BLEND_ALPHA, SAMPLING_EXACT},
+        {"added", true, 1, BLEND_ADDITIVE, AT, 10, 20, BLEND_ADDITIVE, SAMPLING_EXACT},
+        {"half a pixel over", true, 1, BLEND_ALPHA, AT, 10.5f, 20, BLEND_NONE, SAMPLING_FILTERED},
+        {"scaled", true, 1, BLEND_ALPHA, SCALED, 10, 20, BLEND_NONE, SAMPLING_FILTERED},
+        {"rotated", true, 1, BLEND_ALPHA, ROTATED, 10, 20, BLEND_NONE, SAMPLING_FILTERED},
+        {"mirrored", false, 1, BLEND_ALPHA, FLIPPED, 10, 20, BLEND_ALPHA, SAMPLING_EXACT},
+    };
+    auto* texture = new FakeTexture(&render);
+    texture->CreateDynamic(64, 32);
+    Image image;
+    image.SetTexture(texture);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        texture->SetOpaque(c.opaque);
+        render.draws.clear();
+        ASSERT_EQ(render.BeginScene(), CV_OK);
+        {
+            Graphics g(&render);
+            g.SetColor(1, 1, 1, c.alpha);
+            g.SetBlendMode(c.blend);
+            if (c.place == SCALED)
+                g.DrawImage(&image).Translate2D(c.x, c.y).Scale2D(2);
+            else if (c.place == ROTATED)
+                g.DrawImage(&image).Translate2D(c.x, c.y).Rotate2D(0.3f);
+            else
+            {
+                auto d = g.DrawImage(&image).Translate2D(c.x, c.y);
+                d->flipX = c.place == FLIPPED;
+            }
+            EXPECT_EQ(g.GetState().blendMode, uint32_t(c.blend));
+            EXPECT_EQ(g.GetState().sampling, SAMPLING_FILTERED);
+            // A shape after the picture draws with the caller's blend mode again.
+            g.FillRect(0, 0, 4, 4);
+        }
+        Replay();
+        ASSERT_EQ(render.draws.size(), 1u) << "the picture (the shape has no 2D vertices)";
+        EXPECT_EQ(render.draws[0].blend, c.wantBlend);
+        EXPECT_EQ(render.draws[0].sampling, c.wantSampling);
+    }
+}
+
+// A frame whose first draw is an opaque picture over the whole target leaves out its clear's colour.
+TEST_F(GraphicsFake, AnOpaquePictureOverTheWholeScreenFirstTakesTheClearsPlace)
+{
+    struct Case
+    {
+        const char* name;
+        bool opaque;
+        int width, height;
+        float x, scale;
+        bool drawBefore, clip;
+        const char* wantClear;
+    };
+    const Case cases[] = {
+        {"covering", true, 1024, 768, 0, 1, false, false, "Clear(0,"},
+        {"covering when scaled", true, 512, 384, 0, 2, false, false, "Clear(0,"},
+        {"larger than the screen", true, 1100, 800, -10, 1, false, false, "Clear(0,"},
+        {"one pixel short", true, 1024, 768, 1, 1, false, false, "Clear(1,"},
+        {"not opaque", false, 1024, 768, 0, 1, false, false, "Clear(1,"},
+        {"after another draw", true, 1024, 768, 0, 1, true, false, "Clear(1,"},
+        {"clipped", true, 1024, 768, 0, 1, false, true, "Clear(1,"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto* texture = new FakeTexture(&render);
+        texture->CreateDynamic(c.width, c.height);
+        texture->SetOpaque(c.opaque);
+        Image image;
+        image.SetTexture(texture);
+        ASSERT_EQ(render.BeginScene(), CV_OK);
+        {
+            Graphics g(&render);
+            const float black[4] = {0, 0, 0, 1};
+            ASSERT_EQ(g.Clear(CLEAR_COLOR, black, 1, 0), CV_OK);
+            if (c.drawBefore)
+                g.FillRect(0, 0, 4, 4);
+            if (c.clip)
+                g.SetClipRect(0, 0, 1024, 768);
+            g.DrawImage(&image).Translate2D(c.x, 0).Scale2D(c.scale);
+        }
+        const std::string log = Replay();
+        EXPECT_NE(log.find(c.wantClear), std::string::npos) << log;
+    }
+}
+
 TEST_F(GraphicsFake, NullImagesAndDrawsOutsideAFrameDrawNothing)
 {
     {

@@ -2,6 +2,7 @@
 
 #include "Corvane/Core/Base/Log.h"
 #include "Corvane/Core/Render/Image.h"
+#include "Corvane/Core/Render/OSX/BufferOSX.h"
 #include "Corvane/Core/Render/OSX/ShaderImplOSX.h"
 
 #include <climits>
@@ -408,6 +409,74 @@ TEST_F(GLRender, SeveralFramesReuseTheCaches)
         ASSERT_EQ(render->Present(), CV_OK);
     }
     EXPECT_TRUE(render->GetVertexCache<SVertex2D>()->GetOverflow().empty());
+}
+
+// Opacity is read from every pixel's alpha as the picture is uploaded.
+TEST_F(GLRender, TexturesKnowWhetherEveryPixelIsOpaque)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<uint8_t> bgra;
+        bool opaque;
+    } cases[] = {
+        {"every alpha full", {1, 2, 3, 255, 4, 5, 6, 255}, true},
+        {"one alpha short of full", {1, 2, 3, 255, 4, 5, 6, 254}, false},
+        {"transparent", {0, 0, 0, 0, 4, 5, 6, 255}, false},
+        {"rows the decoder did not fill", {1, 2, 3, 255}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MakeTexture(2, 1, c.bgra)->IsOpaque(), c.opaque) << c.name;
+    TextureOSX target(render.get());
+    ASSERT_EQ(target.CreateRenderTarget(4, 4), CV_OK);
+    EXPECT_FALSE(target.IsOpaque());
+}
+
+// Each frame writes the next storage of the streaming buffers; the draws of every frame read the
+// vertices written for it, also once the ring has come round.
+TEST_F(GLRender, FramesStreamThroughARingOfVertexStorages)
+{
+    auto texture = MakeTexture(1, 1, {255, 255, 255, 255});
+    const auto* vertices = static_cast<const VertexBufferImplOSX*>(
+        render->GetVertexCache<SVertex2D>()->GetPrimary()->GetImpl());
+    ASSERT_EQ(vertices->GetRing().GetStorageCount(), BufferRingOSX::kDynamicStorages);
+    std::vector<uint32_t> names;
+    const RGBA colours[] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255},
+                            {0, 255, 255, 255}};
+    for (const RGBA& c : colours)
+    {
+        BeginFrame(kBlack);
+        // A different place each frame: a draw that read an older storage shows the old place.
+        const float x = float(names.size() * 10);
+        Quad2D(x, 0, 8, 8, Packed(c[0], c[1], c[2], 255), render->GetTexturedShader(), texture.get());
+        EndFrame();
+        names.push_back(vertices->GetGLName());
+        EXPECT_TRUE(Near(Pixel(int(x) + 4, 4), c)) << "frame " << names.size();
+        if (names.size() > 1)
+            EXPECT_TRUE(Near(Pixel(int(x) - 6, 4), {0, 0, 0, 255})) << "frame " << names.size();
+    }
+    for (size_t i = 1; i < names.size(); ++i)
+        EXPECT_NE(names[i], names[i - 1]);
+    EXPECT_EQ(names[BufferRingOSX::kDynamicStorages], names[0]);
+}
+
+// A buffer filled once keeps the one storage its draws read.
+TEST_F(GLRender, StaticBuffersHaveOneStorage)
+{
+    VertexBufferImpl* impl = nullptr;
+    ASSERT_EQ(render->CreateVertexBufferImpl(GetVertexTypeInfo<SVertex2D>(), 16, false, &impl), CV_OK);
+    std::unique_ptr<VertexBufferImpl> owned(impl);
+    auto* buffer = static_cast<VertexBufferImplOSX*>(impl);
+    EXPECT_EQ(buffer->GetRing().GetStorageCount(), 1u);
+    const uint32_t name = buffer->GetGLName();
+    for (int i = 0; i < 2; ++i)
+    {
+        ASSERT_EQ(buffer->Lock(), CV_OK);
+        ASSERT_EQ(buffer->UnLock(), CV_OK);
+    }
+    EXPECT_EQ(buffer->GetGLName(), name);
+    const auto* quadIndices = static_cast<const IndexBufferImplOSX*>(render->GetQuadIndexBuffer());
+    EXPECT_NE(quadIndices->GetGLName(), 0u);
 }
 
 } // namespace
