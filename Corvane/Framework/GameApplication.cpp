@@ -222,7 +222,7 @@ CVResultEnum GameApplication::DrawFrame()
     // the next one starts clean.
     m_render->DiscardFrame();
     if (m_droppedFrames[step]++ == 0)
-        CV_LOG_ERROR(L"A frame was dropped: %s failed (code %d). Further drops of this kind are counted.\n",
+        CV_LOG_ERROR(L"A frame was dropped: %s failed (code %d). Further drops of this kind are counted.",
                      kFrameStepNames[step], int(result));
     return CV_OK;
 }
@@ -231,7 +231,7 @@ void GameApplication::ReportDroppedFrames()
 {
     for (int step = 0; step < FRAME_STEP_COUNT; ++step)
         if (m_droppedFrames[step] > 1)
-            CV_LOG_ERROR(L"%u more frames were dropped after %s failed.\n",
+            CV_LOG_ERROR(L"%u more frames were dropped after %s failed.",
                          unsigned(m_droppedFrames[step] - 1), kFrameStepNames[step]);
     m_droppedFrames.fill(0);
 }
@@ -507,26 +507,26 @@ void GameApplication::SwitchScreenMode(const SwitchScreenModeRequestMessage& /*m
     if (ComputeScreenLayout(!wasWindowed, setup) != CV_OK || setup.doesNotFit)
         return;
     DeleteRenderTarget();
-    CV_LOG(L"mRender->PrepareSwitchScreenMode()\n");
+    CV_LOG(L"mRender->PrepareSwitchScreenMode()");
     if (m_render->PrepareSwitchScreenMode() != CV_OK)
         return;
     if (wasWindowed)
     {
-        CV_LOG(L"SwitchWindowMode(false)\n");
+        CV_LOG(L"SwitchWindowMode(false)");
         if (mWindow->SetFullscreen(setup.width, setup.height, false) != CV_OK)
             return;
-        CV_LOG(L"mRender->SwitchScreenMode()\n");
+        CV_LOG(L"mRender->SwitchScreenMode()");
         if (m_render->SwitchScreenMode(MakeRenderSettings(setup)) != CV_OK)
             return;
     }
     else
     {
-        CV_LOG(L"mWindow->SetWindowedSize()\n");
+        CV_LOG(L"mWindow->SetWindowedSize()");
         mWindow->SetSize(setup.width, setup.height);
-        CV_LOG(L"mRender->SwitchScreenMode()\n");
+        CV_LOG(L"mRender->SwitchScreenMode()");
         if (m_render->SwitchScreenMode(MakeRenderSettings(setup)) != CV_OK)
             return;
-        CV_LOG(L"SwitchWindowMode(true)\n");
+        CV_LOG(L"SwitchWindowMode(true)");
         mWindow->SetFullscreen(setup.width, setup.height, true);
     }
     if (CreateRenderTarget(setup) != CV_OK)

@@ -504,7 +504,7 @@ QstPoolPlace* QstPoolData::FindPlace(QstItem* item)
         if (item ? place->entry && place->entry->GetItem() == item : !place->entry)
             return place.get();
     if (item)
-        CV_LOG_ERROR(L"Item \"%s\" in pool not found\n", item->GetName());
+        CV_LOG_ERROR(L"Item \"%s\" in pool not found", item->GetName());
     auto place = std::make_unique<QstPoolPlace>();
     place->baseRect[0] = m_cellRect[0] + int(m_places.size()) * m_gap;
     place->baseRect[1] = m_cellRect[1];
