@@ -685,7 +685,7 @@ void QstPoolData::StartDrag(QstItem* item, const std::wstring& dropAction)
     NotifyWidgets(m_dragItem);
 }
 
-void QstPoolData::EndDrag(bool silent)
+bool QstPoolData::EndDrag(bool silent)
 {
     if (m_dragItem)
     {
@@ -693,12 +693,14 @@ void QstPoolData::EndDrag(bool silent)
         m_dragItem = nullptr;
     }
     if (!m_pendingDrag)
-        return;
+        return false;
     QstItem* item = m_pendingDrag;
     m_pendingDrag = nullptr;
-    if (!silent && !m_dropAction.empty() && m_runAction)
+    const bool dropped = !silent && !m_dropAction.empty() && m_runAction;
+    if (dropped)
         m_runAction(item, 0, m_dropAction);
     item->SetIsDrag(false);
+    return dropped;
 }
 
 QstItem* QstPoolData::GetDragItem() const
