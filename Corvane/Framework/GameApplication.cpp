@@ -36,6 +36,7 @@ GameApplication::GameApplication() : app::Application(true), m_configuration(std
     // Textures, fonts and shaders outlive the application, which releases them at exit.
     base::SingletoneBase::AddDependency(this, resource::ResourceManager::Instance());
     base::Messenger::RegisterHandler(this, &GameApplication::SwitchScreenMode);
+    base::Messenger::RegisterHandler(this, &GameApplication::OnWindowResized);
     m_traceInput = std::getenv("CORVANE_TRACE_INPUT") != nullptr;
 }
 
@@ -361,8 +362,6 @@ CVResultEnum OrthoProjection(render::Render* render, float width, float height, 
 CVResultEnum GameApplication::ComputeScreenLayout(bool windowed, ScreenSetup& setup)
 {
     const app::DisplayInfo display = PickDisplay();
-    const auto [ax, ay] = base::ReduceFraction(mLogicalWidth, mLogicalHeight);
-    const auto [wx, wy] = base::ReduceFraction(mWideWidth, mLogicalHeight);
 
     bool placed = false;
     if (windowed)
@@ -394,7 +393,13 @@ CVResultEnum GameApplication::ComputeScreenLayout(bool windowed, ScreenSetup& se
         setup.height = display.height;
         setup.windowed = false;
     }
+    return LayoutForClient(setup);
+}
 
+CVResultEnum GameApplication::LayoutForClient(ScreenSetup& setup)
+{
+    const auto [ax, ay] = base::ReduceFraction(mLogicalWidth, mLogicalHeight);
+    const auto [wx, wy] = base::ReduceFraction(mWideWidth, mLogicalHeight);
     const unsigned cw = setup.clientWidth;
     const unsigned ch = setup.clientHeight;
     const auto [sx, sy] = base::ReduceFraction(cw, ch);
@@ -483,6 +488,8 @@ CVResultEnum GameApplication::ComputeScreenLayout(bool windowed, ScreenSetup& se
     }
     m_inputScale = inputScale;
     m_inputOffset = inputOffset;
+    layout.clientWidth = cw;
+    layout.clientHeight = ch;
     m_layout = layout;
     return CV_OK;
 }
@@ -532,12 +539,44 @@ void GameApplication::SwitchScreenMode(const SwitchScreenModeRequestMessage& /*m
     if (CreateRenderTarget(setup) != CV_OK)
         return;
     LogScreenLayout(setup);
+    // The window system may grant another size than the one asked for: at once (read here), or
+    // later (the window task's update sees the change and sends it, OnWindowResized).
+    FollowWindowSize();
     if (mWindow->IsWindowed() != wasWindowed)
     {
         SwitchScreenModeMessage switched;
         switched.windowed = mWindow->IsWindowed();
         base::Messenger::Send(switched);
     }
+}
+
+void GameApplication::FollowWindowSize()
+{
+    int width = 0;
+    int height = 0;
+    if (!mWindow || !m_render || !mWindow->GetContentSize(width, height))
+        return;
+    if (unsigned(width) == m_layout.clientWidth && unsigned(height) == m_layout.clientHeight)
+        return;
+    ScreenSetup setup;
+    setup.clientWidth = unsigned(width);
+    setup.clientHeight = unsigned(height);
+    setup.width = width;
+    setup.height = height;
+    setup.windowed = mWindow->IsWindowed();
+    if (LayoutForClient(setup) != CV_OK)
+        return;
+    DeleteRenderTarget();
+    if (m_render->SwitchScreenMode(MakeRenderSettings(setup)) != CV_OK)
+        return;
+    if (CreateRenderTarget(setup) != CV_OK)
+        return;
+    LogScreenLayout(setup);
+}
+
+void GameApplication::OnWindowResized(const WindowResizedMessage& /*message*/)
+{
+    FollowWindowSize();
 }
 
 // ---- Images, fonts, frames ----
