@@ -7,9 +7,9 @@
 #include "Corvane/Core/Render/Image.h"
 #include "Corvane/Core/Render/OSX/RenderOSX.h"
 #include "Corvane/Core/Render/OSX/TextureOSX.h"
+#include "Corvane/Core/Render/ResourceTexture.h"
 #include "Corvane/Core/Render/Shader.h"
 #include "Corvane/Core/Resource/ResourceManager.h"
-#include "Corvane/Core/Resource/ResourceTexture.h"
 #include "Platform/OpenGL/OpenGL.h"
 
 #include <IL/il.h>

@@ -1,3 +1,14 @@
+// The game application base: start-up, the frame step, the screen layout, images and input.
+//
+// Index of this file
+//   [SECTION] Construction and teardown
+//   [SECTION] Start-up
+//   [SECTION] The frame step             update, draw, replay
+//   [SECTION] Screen layout              the window, the displays and the logical screen
+//   [SECTION] Screen-mode switch       and following the size the window really has
+//   [SECTION] Images, fonts, frames
+//   [SECTION] Input                      window events to the frames, in logical coordinates
+
 #include "Corvane/Framework/GameApplication.h"
 
 #include "Corvane/Core/Base/Fraction.h"
@@ -12,8 +23,8 @@
 #include "Corvane/Core/Render/Graphics.h"
 #include "Corvane/Core/Render/Image.h"
 #include "Corvane/Core/Render/OSX/RenderOSX.h"
+#include "Corvane/Core/Render/ResourceTexture.h"
 #include "Corvane/Core/Resource/ResourceManager.h"
-#include "Corvane/Core/Resource/ResourceTexture.h"
 #include "Corvane/Core/Widget/DialogEffects.h"
 #include "Corvane/Core/Widget/Frame.h"
 #include "Corvane/Core/Widget/FrameManager.h"
@@ -28,11 +39,14 @@
 namespace framework
 {
 
+// [SECTION] Construction and teardown
+
 GameApplication* gGameApplication = nullptr;
 
 GameApplication::GameApplication() : app::Application(true), m_configuration(std::make_unique<tinyxml2::XMLDocument>())
 {
     gGameApplication = this;
+    gui::SetImageLayerSource(this);
     // Textures, fonts and shaders outlive the application, which releases them at exit.
     base::SingletoneBase::AddDependency(this, resource::ResourceManager::Instance());
     base::Messenger::RegisterHandler(this, &GameApplication::SwitchScreenMode);
@@ -50,6 +64,8 @@ GameApplication::~GameApplication()
     m_render.reset();
     delete mWindow;
     mWindow = nullptr;
+    if (gui::GetImageLayerSource() == this)
+        gui::SetImageLayerSource(nullptr);
     if (gGameApplication == this)
         gGameApplication = nullptr;
 }
@@ -77,7 +93,7 @@ void GameApplication::ReleaseRender()
     m_render.reset();
 }
 
-// ---- Start-up ----
+// [SECTION] Start-up
 
 CVResultEnum GameApplication::PostInitApplication()
 {
@@ -158,7 +174,7 @@ CVResultEnum GameApplication::CreateRenderTarget(const ScreenSetup& setup)
     return CV_OK;
 }
 
-// ---- The frame step ----
+// [SECTION] The frame step
 
 CVResultEnum GameApplication::UpdateFrame(float dt)
 {
@@ -274,7 +290,7 @@ CVResultEnum GameApplication::DrawSideBars(render::Graphics& graphics)
     return CV_OK;
 }
 
-// ---- Screen layout ----
+// [SECTION] Screen layout
 
 render::tagRenderSettings GameApplication::MakeRenderSettings(const ScreenSetup& setup)
 {
@@ -503,7 +519,7 @@ bool GameApplication::IsWindowLargerThanScreen()
     return frameHeight > display.visibleHeight || frameWidth > display.visibleWidth;
 }
 
-// ---- Screen-mode switch ----
+// [SECTION] Screen-mode switch
 
 void GameApplication::SwitchScreenMode(const SwitchScreenModeRequestMessage& /*message*/)
 {
@@ -579,7 +595,7 @@ void GameApplication::OnWindowResized(const WindowResizedMessage& /*message*/)
     FollowWindowSize();
 }
 
-// ---- Images, fonts, frames ----
+// [SECTION] Images, fonts, frames
 
 CVResultEnum GameApplication::LoadImageLayer(const std::wstring& name, file::Container* container,
                                              layer::ImageLayer** layer, bool placeAtImageOrigin,
@@ -673,7 +689,7 @@ CVResultEnum GameApplication::LoadFont(const std::wstring& name, float value, re
     return CV_OK;
 }
 
-// ---- Input ----
+// [SECTION] Input
 
 input::Point GameApplication::ConvertToScene(const input::Point& p)
 {

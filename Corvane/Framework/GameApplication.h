@@ -4,6 +4,7 @@
 #include "Corvane/Core/App/Display.h"
 #include "Corvane/Core/Base/DeferredDelete.h"
 #include "Corvane/Core/Base/Messages.h"
+#include "Corvane/Core/Gui/ImageLayerSource.h"
 #include "Corvane/Core/Input/InputOSX.h"
 #include "Corvane/Core/Math/Matrix4.h"
 #include "Corvane/Core/Render/BMFont.h"
@@ -132,7 +133,8 @@ struct ScreenLayout
 class GameApplication : public app::Application,
                         public input::InputListener,
                         public input::CoordConverter,
-                        public base::DeferredDeleteManager
+                        public base::DeferredDeleteManager,
+                        public gui::ImageLayerSource
 {
 public:
     GameApplication();
@@ -187,8 +189,9 @@ public:
     // A new image layer (the caller's) owning the named picture, looked up in the container when
     // one is given, at the picture's own position when asked; the picture's record goes to info.
     // On failure the loader's code, and layer is left as it was.
+    // The game controls' picture layers come from here while the application lives.
     CVResultEnum LoadImageLayer(const std::wstring& name, file::Container* container, layer::ImageLayer** layer,
-                                bool placeAtImageOrigin, base::ImageInfo* info);
+                                bool placeAtImageOrigin, base::ImageInfo* info) override;
     void ShowSystemCursor(bool show);
     // Whether a window for the wide logical screen is larger than the display's visible area.
     bool IsWindowLargerThanScreen();

@@ -29,7 +29,6 @@ namespace bass
 namespace
 {
 
-// ---------------------------------------------------------------------------------------------------
 // [SECTION] Handles
 
 // kind (4 bits) | generation (10 bits) | slot (18 bits); a kind is never 0, so no handle is 0.
@@ -130,7 +129,6 @@ private:
     std::deque<DWORD> m_free;
 };
 
-// ---------------------------------------------------------------------------------------------------
 // [SECTION] State
 
 enum class Play
@@ -300,7 +298,6 @@ bool OnDispatchThread(const State& s)
     return s.runningThread == std::this_thread::get_id();
 }
 
-// ---------------------------------------------------------------------------------------------------
 // [SECTION] Syncs and their dispatch
 
 void Happened(const Channel& c, DWORD type, DWORD data, uint32_t offset, std::vector<Event>& events)
@@ -366,7 +363,6 @@ void DropSyncs(State& s, Channel& c)
     c.syncs.clear();
 }
 
-// ---------------------------------------------------------------------------------------------------
 // [SECTION] Mixing
 
 float LeftGain(float pan)
@@ -509,7 +505,6 @@ void MixLocked(State& s, float* out, uint32_t frames, std::vector<Event>& events
         out[i] = std::clamp(s.accumulator[i], -1.0f, 1.0f);
 }
 
-// ---------------------------------------------------------------------------------------------------
 // [SECTION] Stream feeding
 
 void Restart(State& s, Channel& c)
@@ -594,7 +589,6 @@ void FeederLoop()
     }
 }
 
-// ---------------------------------------------------------------------------------------------------
 // [SECTION] Device and lifetime
 
 void SDLCALL DeviceCallback(void*, Uint8* bytes, int length)
@@ -646,7 +640,6 @@ void StartExitCloser()
 
 } // namespace
 
-// ---------------------------------------------------------------------------------------------------
 // [SECTION] Entry points
 
 bool InitPull()

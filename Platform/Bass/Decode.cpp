@@ -23,8 +23,7 @@ void Log(const char* format, ...)
     std::fprintf(stderr, "bass: %s\n", line);
 }
 
-// ---------------------------------------------------------------------------------------------------
-// Converter
+// [SECTION] Converter
 
 Converter::Converter(uint16_t sdlFormat, int channels, int rate)
     : m_channels(channels), m_rate(rate),
@@ -148,8 +147,7 @@ void Converter::Clear()
     m_limit = UINT64_MAX;
 }
 
-// ---------------------------------------------------------------------------------------------------
-// Vorbis decoding shared by samples and streams
+// [SECTION] Vorbis decoding shared by samples and streams
 
 namespace
 {
@@ -280,8 +278,7 @@ private:
     int m_holes = 0;
 };
 
-// ---------------------------------------------------------------------------------------------------
-// Memory files
+// [SECTION] Memory files
 
 struct MemoryFile
 {
@@ -413,8 +410,7 @@ bool DecodeSample(const uint8_t* data, size_t size, std::vector<float>& out)
     return false;
 }
 
-// ---------------------------------------------------------------------------------------------------
-// Streams over the user's file procedures
+// [SECTION] Streams over the user's file procedures
 
 // The file is read front to back as an unseekable one: the engine's seek procedures report success
 // only for the start of the file, so the only seek asked for is to 0, when a stream restarts.

@@ -1,3 +1,11 @@
+// The particle effect file: the XML reader of emitters and particle types, and folder paths.
+//
+// Index of this file
+//   [SECTION] Attribute reader                      range-checked attributes, the first failure kept
+//   [SECTION] Curves                                keys sampled at even points of the life
+//   [SECTION] Particle types, emitters and folders
+//   [SECTION] Entry points                          the file and folder paths
+
 #include "Platform/Magic/EffectFile.h"
 
 #include "Platform/Magic/magic.h"
@@ -16,6 +24,8 @@ namespace magic
 {
 namespace
 {
+
+// [SECTION] Attribute reader
 
 using tinyxml2::XMLElement;
 
@@ -181,6 +191,8 @@ private:
     std::string& m_error;
 };
 
+// [SECTION] Curves
+
 template <size_t N> struct CurveKey
 {
     float t;
@@ -248,6 +260,8 @@ template <size_t N> bool AddKey(Reader& r, std::vector<CurveKey<N>>& keys, const
     keys.push_back({t, v});
     return true;
 }
+
+// [SECTION] Particle types, emitters and folders
 
 bool ParseParticles(const XMLElement* e, const EffectFile& file, const EmitterDef& emitter, ParticleType& p,
                     std::string& error)
@@ -485,6 +499,8 @@ bool ParseFolder(const XMLElement* parent, int folder, EffectFile& file, std::st
 }
 
 } // namespace
+
+// [SECTION] Entry points
 
 bool ParseEffectFile(const char* text, int atlasBase, EffectFile& out, std::string& error)
 {

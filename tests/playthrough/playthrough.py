@@ -29,6 +29,18 @@ A failed screenshot check keeps the picture in the work folder and prints the re
 colour found there. A crash or hang (a time-out per run) fails with the log and the last picture.
 """
 
+# Index of this file
+#   [SECTION] PNG reading
+#   [SECTION] The screenshot comparison
+#   [SECTION] One run of the game
+#   [SECTION] The recording
+#   [SECTION] The runs
+#   [SECTION] Start-up in three languages, the logos and the intro
+#   [SECTION] The proof on the test card
+#   [SECTION] The scenes as the game's loader reads them
+#   [SECTION] The start scene played by cvscene
+#   [SECTION] The story walk
+
 import argparse
 import array
 import json
@@ -75,7 +87,7 @@ REPORT = re.compile(r"^appkit: ")
 LAYOUT_LINE = re.compile(r"^Screen layout: content (\d+)x(\d+) picture (-?\d+),(-?\d+),(\d+),(\d+)$")
 
 
-# ---------------------------------------------------------------------------------------------
+# [SECTION] PNG reading
 # PNG reading (8-bit RGB or RGBA, any filter) with zlib alone.
 
 def read_png(path):
@@ -122,7 +134,7 @@ def read_png(path):
     return width, height, step, rows
 
 
-# ---------------------------------------------------------------------------------------------
+# [SECTION] The screenshot comparison
 # The screenshot comparison.
 
 def check_picture(path, screen, picture):
@@ -164,7 +176,7 @@ def check_picture(path, screen, picture):
     return failures
 
 
-# ---------------------------------------------------------------------------------------------
+# [SECTION] One run of the game
 # One run of the game.
 
 class Run:
@@ -233,7 +245,7 @@ def play(game, xvfb, script, work, size, audio=False, extra_env=None, keep_data=
     return Run(output.decode("utf-8", errors="replace"), process.returncode, timed_out, data_home, recording)
 
 
-# ---------------------------------------------------------------------------------------------
+# [SECTION] The recording
 # The recording: raw stereo 32-bit float at 44100 Hz, measured per tone over windows of 100 ms.
 
 AUDIO_RATE = 44100
@@ -365,6 +377,7 @@ def music_ends(key):
     return check
 
 
+# [SECTION] The runs
 # The runs of today's playthrough, each on a screen of its own size and with its sound recorded or
 # not (the last flag). A run's steps are (name, time of its script command or None, command, check). A command's "{shot}" becomes the path of the step's
 # picture, "{x:NAME}" and "{y:NAME}" the window pixel of the main menu's named point: the script is
@@ -787,7 +800,7 @@ def play_run(args, layout, work, name, size, picture, table, audio, extra_env=No
     return False
 
 
-# ---------------------------------------------------------------------------------------------
+# [SECTION] Start-up in three languages, the logos and the intro
 # Start-up in three languages, with the player who uses the game's own cursor.
 
 START_LANGUAGES = [("LANG unset", None), ("LANG=de", "de"), ("LANG=fr", "fr")]
@@ -938,7 +951,7 @@ def command_run(args):
     return 1
 
 
-# ---------------------------------------------------------------------------------------------
+# [SECTION] The proof on the test card
 # The proof on the test card.
 
 def command_proof(args):
@@ -1053,7 +1066,7 @@ def prove_demo_layers(screen, shoot, make_demo, resources, work):
     return ["layers_background.png", "demo_layers.png"] if ok else None
 
 
-# ---------------------------------------------------------------------------------------------
+# [SECTION] The scenes as the game's loader reads them
 # The scenes as the game's loader reads them.
 
 SUMMARY_LINES = [
@@ -1234,7 +1247,7 @@ def command_scenes(args):
     return 1 if failed else 0
 
 
-# ---------------------------------------------------------------------------------------------
+# [SECTION] The start scene played by cvscene
 # The start scene played by cvscene: pointer moves, close-ups fading in with their frame, a press
 # outside closing one.
 
@@ -1392,6 +1405,7 @@ def command_closeups(args):
     return 1 if problems else 0
 
 
+# [SECTION] The story walk
 # The story walk: the demo adventure stage by stage. A row is (tracker issue that makes it playable,
 # stage, kind, what it does): kind "scene" loads a scene with the game's loader; kind "play" is a
 # list of steps (time, script command, check) as in RUNS, clicks at layout points ("{x:cabin_2048/chest}"

@@ -18,6 +18,18 @@ Art is flat colour and text, so what a screen must show follows from the layout.
 byte for byte on every run: fixed seeds, no time stamps, files in name order.
 """
 
+# Index of this file
+#   [SECTION] Names and fonts
+#   [SECTION] Interface pictures
+#   [SECTION] The start scene, the board and its windows
+#   [SECTION] The desk close-up
+#   [SECTION] Writers
+#   [SECTION] Building the stage
+#   [SECTION] The game's own cursor
+#   [SECTION] Journal texts
+#   [SECTION] Story tables and sample players
+#   [SECTION] Installing, the manifest and the authors' page
+
 import argparse
 import json
 import os
@@ -41,6 +53,7 @@ import story  # noqa: E402
 
 LOGICAL_SIZE = (1024, 768)
 
+# [SECTION] Names and fonts
 # The names the game's code looks for: (asset, names, tracker issue that fills the row). Paths are
 # under "data.dat/" unless they begin with res/, data/ or logo/.
 NAMES = [
@@ -97,6 +110,7 @@ def font_source(name):
     return os.path.join(DEJAVU, ("DejaVuSerif" if serif else "DejaVuSans") + suffix + ".ttf"), size
 
 
+# [SECTION] Interface pictures: test card, menus, dialogs, tutorial
 # The test card, a layered picture: four colour quadrants and a grey centre block with a label.
 TEST_CARD = "data.dat/gui/test_card"
 TEST_CARD_COLOURS = {
@@ -451,6 +465,7 @@ def write_demo_layers(stage):
             "rects": demo_layers_checks(layers, background), "points": points}
 
 
+# [SECTION] The start scene, the board and its windows
 # The start scene: its picture set as a layer folder inside the pack (a ".psd" beside the pack is not
 # found while the pack stands for "data.dat/"), and the scene file. Rows in list order, which is the
 # picture's layer index: (name, (x, y, w, h), colour, field, name flags as the engine reads them).
@@ -969,7 +984,7 @@ def closeup_screens():
     }
 
 
-# ---- the desk close-up: a clock that stands still until the player winds it with a click, then
+# [SECTION] The desk close-up: a clock that stands still until the player winds it with a click, then
 # loops; the ticking wakes the cat, which then idles and now and then waves; a swinging pendulum
 # whose swing ends with a chime, dust over the desk's back and a note written on a card. Frames
 # are listed last first, as a layered picture holds them (the engine takes them in set order, which
@@ -1175,6 +1190,7 @@ GLYPHS = {
 }
 
 
+# [SECTION] Writers: pictures, the mesh scene, dialog effects, particles, sounds
 # The mesh corner: a scene of two cards of one library, each with a flat picture; card
 # A travels in z from -0.5 to -1.5 over 4 s through card B at -1, so A lies over B until 2 s and
 # under it after. Rectangles are in the scene's own space; the board puts the scene at MESH_ORIGIN.
@@ -1465,6 +1481,7 @@ def write_sound_demo(stage, cvsoundgen):
     }
 
 
+# [SECTION] Building the stage
 def build(stage, tools):
     """Every asset below stage (a copy of Contents/Resources); returns the layout."""
     tool = lambda name: os.path.join(tools, name)  # noqa: E731
@@ -1541,7 +1558,7 @@ def build(stage, tools):
     }
 
 
-# ---- the game's own cursor and the player who uses it
+# [SECTION] The game's own cursor and the player who uses it
 
 # The seven cursor pictures (field order of the game's cursor), 64 x 64, each of four quadrants of
 # colours of its own, so that a screenshot tells the picture and its half-size scaling apart.
@@ -1598,7 +1615,7 @@ def write_cursor_sample(demo):
     write_text(os.path.join(demo, "profiles", "custom_cursor.xml"), profiles_xml(current, players))
 
 
-# ---- journal texts
+# [SECTION] Journal texts
 
 # The journal shows record r from the texts of key number r + 1 ("head%02d", "rec%02d", then
 # "rec%02d_1" ... while they exist); the journal action counts a record's pages from "rec%02d_%d" of
@@ -1637,7 +1654,7 @@ def add_journal_texts():
         book.setdefault(key, text)
 
 
-# ---- story tables and sample players
+# [SECTION] Story tables and sample players
 
 SCENES_MAP = story.SCENES_MAP
 PLACEHOLDER_PLAYER = "Player01234567890123456789"
@@ -1838,6 +1855,7 @@ def write_story_content(stage, demo):
         write_text(os.path.join(folder, name + ".xml"), profiles_xml(current, players))
 
 
+# [SECTION] Installing, the manifest and the authors' page
 def files_below(folder):
     out = []
     for base, dirs, names in os.walk(folder):

@@ -7,6 +7,16 @@ in detail. check_tree(tree) is the content check over a generated (unpacked) tre
 write_bad_input(tree, out) makes the damaged variant of a tree that the loaders' tests read.
 """
 
+# Index of this file
+#   [SECTION] The story's names
+#   [SECTION] Texts
+#   [SECTION] Configuration
+#   [SECTION] Scenes
+#   [SECTION] Writing
+#   [SECTION] The authors' page
+#   [SECTION] The content check
+#   [SECTION] The bad-input variant
+
 import json
 import os
 import re
@@ -15,7 +25,7 @@ import xml.etree.ElementTree as ElementTree
 
 import media
 
-# ---- the story's names
+# [SECTION] The story's names
 
 START_SCENE = "cabin_2048"
 HOG_SCENE = "cabin_hog_03_final"
@@ -194,7 +204,7 @@ SINGLE_IMAGES = [("images/cursor_" + n, (32, 32), "35") for n in ("arrow", "ac1"
     ("images/door", (64, 64), "27"), ("images/gear", (64, 64), "41"), ("loading", (1024, 768), "35"),
     ("gui/black_hole", (64, 64), "28")]
 
-# ---- texts: section -> id -> English. The German file holds the same ids with "DE " before the text.
+# [SECTION] Texts: section -> id -> English. The German file holds the same ids with "DE " before the text.
 
 def hog_texts():
     texts = {f"{HOG_SCENE}_{HOG_LIST}": "Everything found!"}
@@ -331,7 +341,7 @@ def lang_xml(prefix=""):
 
 LANGUAGES = [("en", ""), ("de", "DE ")]
 
-# ---- configuration
+# [SECTION] Configuration
 
 # res/game.xml: (section, key, value) as the game looks them up, section first. The story's values,
 # the others at the game's defaults; the two scene names of the scenario name story scenes.
@@ -404,7 +414,7 @@ def sounds_ini():
     return "# sound name = file below data.dat/sound/\n" + "".join(f"{n}={f}\n" for n, f in rows)
 
 
-# ---- scenes (apart from the start scene)
+# [SECTION] Scenes (apart from the start scene)
 #
 # A scene: picture layers [(name, rect, colour)], in the set's order (its z is index x 100); items
 # [(name, field or None, start state or None, item attributes, states)], a state (name, attributes,
@@ -765,7 +775,7 @@ def scene_layout(scene):
     }
 
 
-# ---- writing
+# [SECTION] Writing
 
 def write_story(stage, run_tool, tools, write_layer_folder, write_text, write_png):
     """The story's scenes, texts, configuration, sounds, video and tables below stage; returns the
@@ -869,7 +879,7 @@ def set_placeholders():
     return out
 
 
-# ---- the authors' page
+# [SECTION] The authors' page
 
 # The story as the scenes play it: (scene, chapter, what the player does, leads to).
 STORY_TABLE = [
@@ -965,7 +975,7 @@ def docs_sections():
     return lines + [""]
 
 
-# ---- the content check over a generated tree (unpacked: data.dat/, res/, data/ ...)
+# [SECTION] The content check over a generated tree (unpacked: data.dat/, res/, data/ ...)
 
 # Elements whose children are actions, and the elements inside actions that are no actions.
 GROUP_TAGS = {"OnEnter", "OnCompleteLoad", "OnLeave", "OnPhotoDone", "OnClick", "OnUse", "OnComplete", "Complete",
@@ -1556,7 +1566,7 @@ def check_tree(root, tags):
     return out
 
 
-# ---- the bad-input variant: each fault a loader must meet with a log line and a safe default.
+# [SECTION] The bad-input variant: each fault a loader must meet with a log line and a safe default.
 
 def _append_to_group(path, text):
     with open(path, encoding="utf-8") as f:

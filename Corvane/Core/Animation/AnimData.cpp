@@ -35,7 +35,7 @@ bool detail::ReadString(base::Stream* stream, std::string& out)
     return length == 0 || stream->Read(out.data(), length) == length;
 }
 
-// ---- AnimObjectData ----
+// [SECTION] AnimObjectData
 
 CVResultEnum AnimObjectData::Read(base::Stream* stream)
 {
@@ -67,7 +67,7 @@ bool AnimObjectData::NamesMesh() const
     return libraryName != "null" && libraryName != "screen_res" && meshName != "null";
 }
 
-// ---- AnimData ----
+// [SECTION] AnimData
 
 AnimData::~AnimData() = default;
 

@@ -6,7 +6,7 @@
 namespace animation
 {
 
-// ---- Reading ----
+// [SECTION] Reading
 
 uint32_t detail::BytesLeft(base::Stream* stream)
 {
@@ -50,7 +50,7 @@ CVResultEnum Envelope::Read(base::Stream* stream)
     return CV_OK;
 }
 
-// ---- Evaluation ----
+// [SECTION] Evaluation
 
 namespace
 {

@@ -32,7 +32,7 @@ std::wstring Wide(const std::string& s)
 
 } // namespace
 
-// ---- MeshLW ----
+// [SECTION] MeshLW
 
 CVResultEnum MeshLW::Read(base::Stream* stream, uint16_t* indices, uint32_t indexCount,
                           render::SVertex2D* vertices, uint32_t vertexCount)
@@ -65,7 +65,7 @@ CVResultEnum MeshLW::Read(base::Stream* stream, uint16_t* indices, uint32_t inde
     return CV_OK;
 }
 
-// ---- MeshLibrary ----
+// [SECTION] MeshLibrary
 
 MeshLibrary::~MeshLibrary()
 {

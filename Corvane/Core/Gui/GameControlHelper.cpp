@@ -2,10 +2,10 @@
 
 #include "Corvane/Core/Base/ImageInfo.h"
 #include "Corvane/Core/File/FileManager.h"
+#include "Corvane/Core/Gui/ImageLayerSource.h"
 #include "Corvane/Core/Layer/ImageLayer.h"
 #include "Corvane/Core/Psd/ImageContainer.h"
 #include "Corvane/Core/Widget/Widget.h"
-#include "Corvane/Framework/GameApplication.h"
 
 namespace gui
 {
@@ -54,13 +54,12 @@ widget::TrapHitTestListener* GameControlHelper::GetTrapHitTestListener()
 
 CVResultEnum GameControlHelper::CreateLayer(const std::wstring& name, PictureRect* rect, layer::Layer** out)
 {
-    if (!framework::gGameApplication)
+    ImageLayerSource* source = GetImageLayerSource();
+    if (!source)
         return CV_FAIL;
     layer::ImageLayer* imageLayer = nullptr;
     base::ImageInfo info;
-    if (const CVResultEnum r =
-            framework::gGameApplication->LoadImageLayer(name, m_container, &imageLayer, true, &info);
-        r != CV_OK)
+    if (const CVResultEnum r = source->LoadImageLayer(name, m_container, &imageLayer, true, &info); r != CV_OK)
         return r;
     imageLayer->SetHitTestListener(m_layerListener);
     if (rect)

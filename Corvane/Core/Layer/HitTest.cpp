@@ -3,7 +3,7 @@
 namespace layer
 {
 
-// ---- Listener defaults: nothing done, the preset result kept ----
+// [SECTION] Listener defaults: nothing done, the preset result kept
 
 CVResultEnum HitTestListener::OnLayerMouseDown(const math::Point3&, input::MouseButton)
 {

@@ -52,7 +52,7 @@ bool Layer::HitTestPoint(const math::Point3&)
     return false;
 }
 
-// ---- Tree ----
+// [SECTION] Tree
 
 Layer* Layer::AddChild(Layer* child)
 {
@@ -120,7 +120,7 @@ Layer* Layer::GetRoot() const
     return root;
 }
 
-// ---- Drawing ----
+// [SECTION] Drawing
 
 CVResultEnum Layer::DrawTree(render::Graphics* graphics)
 {
@@ -147,7 +147,7 @@ CVResultEnum Layer::DrawSelf(render::Graphics* graphics)
     return Draw(graphics);
 }
 
-// ---- Transforms and alpha ----
+// [SECTION] Transforms and alpha
 
 void Layer::UpdateWorldTransform()
 {
@@ -244,7 +244,7 @@ void Layer::RefreshAlpha(bool withChildren)
     Refresh(this, &Layer::UpdateAlpha, withChildren);
 }
 
-// ---- Boxes ----
+// [SECTION] Boxes
 
 bool Layer::UpdateBBoxTree()
 {
@@ -333,7 +333,7 @@ void Layer::ComputeParentBBox()
     m_parentBox = box;
 }
 
-// ---- Points ----
+// [SECTION] Points
 
 bool Layer::IsTilted() const
 {

@@ -1,3 +1,15 @@
+// The 4x4 matrix: arithmetic, transforms, inverses, projections.
+//
+// Index of this file
+//   [SECTION] Comparison and arithmetic
+//   [SECTION] Translation and scale
+//   [SECTION] Rotation                                            Euler angles
+//   [SECTION] Rotation between directions, pivots and billboards
+//   [SECTION] Transforming points, boxes and rays
+//   [SECTION] Inverses
+//   [SECTION] Projection, view and viewport
+//   [SECTION] Texture and 2D transforms
+
 #include "Corvane/Core/Math/Matrix4.h"
 
 #include <cmath>
@@ -6,6 +18,8 @@
 
 namespace math
 {
+
+// [SECTION] Comparison and arithmetic
 
 Matrix4& Matrix4::Set(const Matrix4& b)
 {
@@ -180,6 +194,8 @@ const Matrix4& Matrix4::TransposeTo(Matrix4& out) const
     return *this;
 }
 
+// [SECTION] Translation and scale
+
 Matrix4& Matrix4::SetTranslation(const Point3& p)
 {
     m[12] = p.x;
@@ -228,6 +244,8 @@ Point3 Matrix4::GetScale() const
     return {Point3(m[0], m[1], m[2]).Length(), Point3(m[4], m[5], m[6]).Length(),
             Point3(m[8], m[9], m[10]).Length()};
 }
+
+// [SECTION] Rotation
 
 namespace
 {
@@ -368,6 +386,8 @@ Point3 Matrix4::GetRotationXYZDeg() const
     return {float(xDeg), float(yDeg), float(zDeg)};
 }
 
+// [SECTION] Rotation between directions, pivots and billboards
+
 namespace
 {
 // The rotation part turning by angle (cosine c) about unit axis n, with b = n sin(angle) as the
@@ -424,6 +444,8 @@ Matrix4& Matrix4::SetAxisBillboard(const Point3& eye, const Point3& position, co
     SetAxisRotation(m, n, Point3::Cross(f, facing), Point3::Dot(facing, f));
     return SetPivot(position, offset);
 }
+
+// [SECTION] Transforming points, boxes and rays
 
 void Matrix4::TransformPoint(const Point3& in, Point3& out) const
 {
@@ -506,6 +528,8 @@ void Matrix4::TransformRay(const Ray& in, Ray& out) const
     out.direction.Normalize();
 }
 
+// [SECTION] Inverses
+
 bool Matrix4::GetInverse(Matrix4& out) const
 {
     const float* a = m;
@@ -563,6 +587,8 @@ bool Matrix4::GetRigidInverse(Matrix4& out) const
     out.Set(r);
     return true;
 }
+
+// [SECTION] Projection, view and viewport
 
 void Matrix4::SetProjection(float m0, float m5, float m10, float m11, float m14, float m15)
 {
@@ -661,6 +687,8 @@ Matrix4& Matrix4::SetViewport(int x, int y, int width, int height, float zScale)
     m[15] = 1.0f;
     return *this;
 }
+
+// [SECTION] Texture and 2D transforms
 
 Matrix4& Matrix4::SetTextureRotation(float radians)
 {

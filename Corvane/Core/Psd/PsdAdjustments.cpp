@@ -1,3 +1,11 @@
+// Adjustment and fill layers: one reader per info block key.
+//
+// Index of this file
+//   [SECTION] Shared readers           counts, strings, curve points, the reader table
+//   [SECTION] The record's info items  room, appending, the reader by key
+//   [SECTION] Adjustment readers
+//   [SECTION] Fill and text readers
+
 #include "Corvane/Core/Psd/PsdAdjustments.h"
 
 #include "Corvane/Core/Psd/PsdColor.h"
@@ -8,6 +16,8 @@
 
 namespace psd
 {
+
+// [SECTION] Shared readers
 
 namespace
 {
@@ -129,6 +139,8 @@ constexpr KeyReader READERS[] = {
 
 } // namespace
 
+// [SECTION] The record's info items
+
 bool HasRoomForInfo(const LayerRecord& layer)
 {
     return layer.infoCount < MAX_INFO_ITEMS;
@@ -151,6 +163,8 @@ InfoReader FindAdjustmentReader(uint32_t key)
             return r.reader;
     return nullptr;
 }
+
+// [SECTION] Adjustment readers
 
 int ReadLevels(Context& ctx, LayerRecord& layer, int64_t length)
 {
@@ -404,6 +418,8 @@ int ReadPhotoFilter(Context& ctx, LayerRecord& layer, int64_t length)
                                      return int(STATUS_OK);
                                  });
 }
+
+// [SECTION] Fill and text readers
 
 int ReadSolidColorFill(Context& ctx, LayerRecord& layer, int64_t length)
 {

@@ -1,12 +1,15 @@
 // Layer effects: the old-style records ("lrFX") and the effects descriptor ("lfx2").
 //
 // Index of this file
-//   Old-style records      the helpers and the readers of the binary records of each effect
-//   Descriptor values      typed readers of one descriptor item
-//   Shared keys            the keys several effects share, read in one place
-//   Descriptor kind readers  one reader per effect of the descriptor, for its own keys
-//   Block readers          the layer stage's entry points
-//   Descriptor pieces      contours, points and techniques, used by the readers above
+//   [SECTION] Effects items             the item an effects block becomes
+//   [SECTION] Old-style records         the helpers of the binary records of each effect
+//   [SECTION] Descriptor values         typed readers of one descriptor item
+//   [SECTION] Shared keys               the keys several effects share, read in one place
+//   [SECTION] Descriptor kind readers   one reader per effect of the descriptor, for its own keys
+//   [SECTION] Old-style record readers  one reader per binary record
+//   [SECTION] Block readers             the layer stage's entry points
+//   [SECTION] Descriptor pieces         contours, points and techniques, used by the readers above
+
 #include "Corvane/Core/Psd/PsdEffects.h"
 
 #include "Corvane/Core/Psd/PsdAdjustments.h"
@@ -23,6 +26,8 @@ namespace psd
 
 namespace
 {
+
+// [SECTION] Effects items
 
 // Makes the Effects item, reads it with body inside the block, and appends it on success.
 template <typename Body>
@@ -44,7 +49,7 @@ int ReadEffectsItem(Context& ctx, LayerRecord& layer, int64_t length, EInfoKind 
     return STATUS_OK;
 }
 
-// ---- Old-style records ----
+// [SECTION] Old-style records
 
 // "8BIM" and a four-character blend key.
 int ReadEffectBlendMode(Context& ctx, EBlendMode& out)
@@ -55,7 +60,7 @@ int ReadEffectBlendMode(Context& ctx, EBlendMode& out)
     return STATUS_OK;
 }
 
-// ---- Descriptor values ----
+// [SECTION] Descriptor values
 
 bool IsText(const DescriptorKey& key, const char* text)
 {
@@ -184,7 +189,7 @@ bool ReadGradientTypeValue(Context& ctx, uint32_t type, int32_t& out)
     return true;
 }
 
-// ---- Shared keys ----
+// [SECTION] Shared keys
 
 // Where an effect keeps the keys that several effects share; a null field is a key the effect does
 // not read, or reads its own way in its reader below.
@@ -298,7 +303,7 @@ int ReadSharedKeysOnly(Context& ctx, const SharedKeys& shared)
     return ReadEffectObject(ctx, shared, [](const DescriptorKey&, uint32_t, int&) { return false; });
 }
 
-// ---- Descriptor kind readers ----
+// [SECTION] Descriptor kind readers
 
 int ReadShadowDescriptor(Context& ctx, ShadowEffect& e, bool inner)
 {
@@ -768,7 +773,7 @@ void DrawContourSegment(const ContourPoint& p0, const ContourPoint& p1, const Co
 
 } // namespace
 
-// ---- Old-style records ----
+// [SECTION] Old-style record readers
 
 int ReadDropShadow(Context& ctx, ShadowEffect& out, int32_t version)
 {
@@ -851,7 +856,7 @@ int ReadSolidFill(Context& ctx, ColorOverlayEffect& out)
     return STATUS_OK;
 }
 
-// ---- Block readers ----
+// [SECTION] Block readers
 
 int ReadEffectsLayer(Context& ctx, LayerRecord& layer, int64_t length)
 {
@@ -874,7 +879,7 @@ EffectsReader FindEffectsReader(uint32_t key)
     return nullptr;
 }
 
-// ---- Descriptor pieces ----
+// [SECTION] Descriptor pieces
 
 void MatrixMultiply4(const double* a, const double* b, double* out)
 {

@@ -238,7 +238,7 @@ void FreeImageData(Context& ctx)
     ctx.composite.Release();
 }
 
-// ---- Patterns ----
+// [SECTION] Patterns
 
 namespace
 {

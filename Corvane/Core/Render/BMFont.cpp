@@ -1,3 +1,11 @@
+// Bitmap fonts: the BMFont XML reader, line layout and glyph runs, drawing.
+//
+// Index of this file
+//   [SECTION] Attribute readers  checked reads of the font file's attributes
+//   [SECTION] Loading            pages, characters and kerning from the font file
+//   [SECTION] Layout             lines and glyph runs of a text
+//   [SECTION] Drawing            one draw per run over the quad indices
+
 #include "Corvane/Core/Render/BMFont.h"
 
 #include "Corvane/Core/App/Application.h"
@@ -21,6 +29,8 @@
 
 namespace render
 {
+
+// [SECTION] Attribute readers
 
 namespace
 {
@@ -101,6 +111,8 @@ float KerningAfter(const tagBMCharacter& glyph, wchar_t prev)
 }
 
 } // namespace
+
+// [SECTION] Loading
 
 BMFont::~BMFont()
 {
@@ -296,7 +308,7 @@ CVResultEnum BMFont::ParseText(const char* text, size_t size, std::string& why)
     return CV_OK;
 }
 
-// ---- Layout ----
+// [SECTION] Layout
 
 const tagBMCharacter* BMFont::FindReplacement(const TextFormat& format) const
 {
@@ -441,7 +453,7 @@ void BMFont::BuildRuns(const std::wstring& text, const TextFormat& format, const
         runs.PushBack({count, page});
 }
 
-// ---- Drawing ----
+// [SECTION] Drawing
 
 namespace
 {

@@ -1,3 +1,13 @@
+// The drawing front end: the state a Graphics carries and the draws it records.
+//
+// Index of this file
+//   [SECTION] Colour packing
+//   [SECTION] GraphicsFriend  the back end's access
+//   [SECTION] Wrappers
+//   [SECTION] Payloads        what a draw parameter builds on its way out
+//   [SECTION] Graphics state  targets, scenes, blend, clip, shaders, vertex transforms
+//   [SECTION] Draws           images, text, lines, rectangles and polygons
+
 #include "Corvane/Core/Render/Graphics.h"
 
 #include "Corvane/Core/Base/Log.h"
@@ -12,6 +22,9 @@
 
 namespace render
 {
+
+// [SECTION] Colour packing
+
 namespace
 {
 
@@ -42,7 +55,7 @@ uint32_t PackTint(float tint)
     return (k | k << 8) ^ 0xFFu;
 }
 
-// ---- GraphicsFriend ----
+// [SECTION] GraphicsFriend
 
 void GraphicsFriend::SetGraphics(Graphics* graphics)
 {
@@ -92,7 +105,7 @@ CVResultEnum GraphicsFriend::OffsetVerts(void* vertices, const tagVertexTypeInfo
     return Graphics::OffsetVerts(vertices, type, count);
 }
 
-// ---- Wrappers ----
+// [SECTION] Wrappers
 
 CVResultEnum detail::TransformVerts2D(math::Transform2D& t, void* vertices, const tagVertexTypeInfo& type,
                                       uint32_t count)
@@ -126,7 +139,7 @@ CVResultEnum detail::TransformVerts2D(math::Transform2D& t, void* vertices, cons
     return CV_OK;
 }
 
-// ---- Payloads ----
+// [SECTION] Payloads
 
 DrawImageParam::DrawImageParam(Graphics* graphics, Image* image_) : GraphicsFriend(graphics), image(image_)
 {
@@ -233,7 +246,7 @@ CVResultEnum DrawCustomParam::Draw(DrawParam* wrapper)
     return m_render->DrawPrimitive(primitiveType, firstVertex, primitiveCount);
 }
 
-// ---- Graphics ----
+// [SECTION] Graphics state
 
 void Graphics::SetDefaults(Render* render)
 {
@@ -416,6 +429,8 @@ CVResultEnum Graphics::OffsetVerts(void* vertices, const tagVertexTypeInfo& type
     }
     return CV_OK;
 }
+
+// [SECTION] Draws
 
 DrawUntransformedParam<DrawImageParam> Graphics::DrawImage(Image* image)
 {

@@ -1,9 +1,9 @@
 #include "Corvane/Core/Render/Image.h"
 
 #include "Corvane/Core/Render/Render.h"
+#include "Corvane/Core/Render/ResourceTexture.h"
 #include "Corvane/Core/Render/Texture.h"
 #include "Corvane/Core/Render/VertexTypes.h"
-#include "Corvane/Core/Resource/ResourceTexture.h"
 
 #include <cstring>
 

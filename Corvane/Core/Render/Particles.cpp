@@ -15,7 +15,7 @@
 namespace render
 {
 
-// ---- ParticleEmitter ----
+// [SECTION] ParticleEmitter
 
 ParticleEmitter::ParticleEmitter(int32_t handle, std::string fileName, bool hasAtlas)
     : m_handle(handle), m_fileName(std::move(fileName)), m_hasAtlas(hasAtlas)
@@ -264,7 +264,7 @@ CVResultEnum ParticleEmitter::WriteQuads(DrawParam* command, RenderInfo* info, b
     return CV_OK;
 }
 
-// ---- ParticleSystem ----
+// [SECTION] ParticleSystem
 
 ParticleSystem::~ParticleSystem() = default;
 
@@ -376,7 +376,7 @@ void ParticleSystem::ReleaseAtlases()
     m_atlases.clear();
 }
 
-// ---- Drawing through the front end ----
+// [SECTION] Drawing through the front end
 
 CVResultEnum DrawParticlesParam::Draw(DrawParam* wrapper)
 {

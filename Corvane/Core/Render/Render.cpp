@@ -1,3 +1,13 @@
+// The renderer's front half: set-up, resources, recording draws into the command buffer, replay.
+//
+// Index of this file
+//   [SECTION] Set-up and state              projection, start-up, the quad indices, state and target
+//   [SECTION] Shaders, textures and images  the built-in shaders and what the renderer creates
+//   [SECTION] Recording                     the frame's begin and end, clears
+//   [SECTION] Draw calls and batching       draws merged into one pending draw where they continue
+//   [SECTION] Flushing the state            what changed since the last draw, as commands
+//   [SECTION] Replay                        the command buffer executed on the back end
+
 #include "Corvane/Core/Render/Render.h"
 #include "Corvane/Core/Base/Log.h"
 
@@ -6,13 +16,15 @@
 #include "Corvane/Core/Render/Texture.h"
 #include "Corvane/Core/File/Container.h"
 #include "Corvane/Core/Resource/ResourceManager.h"
-#include "Corvane/Core/Resource/ResourceTexture.h"
+#include "Corvane/Core/Render/ResourceTexture.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace render
 {
+
+// [SECTION] Set-up and state
 
 void MakeOrthoProjection(float width, float height, bool flip, math::Matrix4& out)
 {
@@ -213,6 +225,8 @@ CVResultEnum Render::SetTarget(const tagRenderTargetInfo& info)
     return CV_OK;
 }
 
+// [SECTION] Shaders, textures and images
+
 CVResultEnum Render::GetDefaultGeomShader(resource::ResPtr<Shader>& out)
 {
     out.SetUnowned(m_geomShader);
@@ -291,7 +305,7 @@ CVResultEnum Render::CreateDynamicImage(int32_t width, int32_t height, DynamicIm
     return CV_OK;
 }
 
-// ---- Recording ----
+// [SECTION] Recording
 
 CVResultEnum Render::ForEachCache(CVResultEnum (BufferDoubleCacheBase::*operation)())
 {
@@ -389,6 +403,8 @@ CVResultEnum Render::Clear(uint32_t flags, const float color[4], float depth, ui
                     s.Put(stencil);
     return ok ? CV_OK : CV_FAIL;
 }
+
+// [SECTION] Draw calls and batching
 
 namespace
 {
@@ -496,6 +512,8 @@ CVResultEnum Render::FlushPendingDraw()
     m_pendingFirst = m_pendingCount = m_pendingMinIndex = m_pendingVertexCount = 0;
     return ok ? CV_OK : CV_FAIL;
 }
+
+// [SECTION] Flushing the state
 
 namespace
 {
@@ -610,7 +628,7 @@ CVResultEnum Render::FlushState()
     return CV_OK;
 }
 
-// ---- Replay ----
+// [SECTION] Replay
 
 CVResultEnum Render::ExecuteCommandBuffer()
 {

@@ -71,8 +71,7 @@ void QueueSoundEvent(TSoundEvent::Kind kind, void* user)
 
 } // namespace
 
-// ---------------------------------------------------------------------------------------------------
-// SoundCallbacks
+// [SECTION] SoundCallbacks
 
 void SoundCallbacks::SoundEndPlay(uint32_t, uint32_t, uint32_t, void* user)
 {
@@ -84,8 +83,7 @@ void SoundCallbacks::SoundEndFade(uint32_t, uint32_t, uint32_t, void* user)
     QueueSoundEvent(TSoundEvent::Kind::SoundFadeEnded, user);
 }
 
-// ---------------------------------------------------------------------------------------------------
-// Sound
+// [SECTION] Sound
 
 Sound::Sound(resource::ResPtr<resource::ResourceSound> sample) : m_sample(std::move(sample))
 {
@@ -161,8 +159,7 @@ bool Sound::IsPlaying() const
     return BASS_ChannelIsActive(m_channel) == BASS_ACTIVE_PLAYING;
 }
 
-// ---------------------------------------------------------------------------------------------------
-// SoundSystem
+// [SECTION] SoundSystem
 
 SoundSystem::SoundSystem()
 {

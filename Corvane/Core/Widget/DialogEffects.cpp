@@ -12,7 +12,7 @@
 namespace widget
 {
 
-// ---- DialogEffects ----
+// [SECTION] DialogEffects
 
 DialogEffects::~DialogEffects()
 {
@@ -27,7 +27,7 @@ CVResultEnum DialogEffects::OnDialogDeleted()
     return CV_OK;
 }
 
-// ---- DialogAnimEffects ----
+// [SECTION] DialogAnimEffects
 
 DialogAnimEffects::DialogAnimEffects() = default;
 
@@ -132,7 +132,7 @@ CVResultEnum DialogAnimEffects::DoUpdate(float dt)
     return r;
 }
 
-// ---- DialogAnimEffectsData ----
+// [SECTION] DialogAnimEffectsData
 
 DialogAnimEffectsData::DialogAnimEffectsData() = default;
 DialogAnimEffectsData::~DialogAnimEffectsData() = default;
@@ -186,7 +186,7 @@ CVResultEnum DialogAnimEffectsData::LoadAnimData(const std::wstring& name, resou
     return handle->IsLoaded() ? CV_OK : handle->Load();
 }
 
-// ---- DialogEffectsManager ----
+// [SECTION] DialogEffectsManager
 
 DialogEffectsManager::DialogEffectsManager()
 {

@@ -22,7 +22,7 @@ FrameManager::~FrameManager()
         entry.first->m_frameManager = nullptr;
 }
 
-// ---- The list ----
+// [SECTION] The list
 
 CVResultEnum FrameManager::AddFrame(Frame* frame, bool topmost, bool activate, bool deferred)
 {
@@ -198,7 +198,7 @@ bool FrameManager::IsModalFrame(const Frame* frame) const
     return entry && entry->second == FRAME_MODAL;
 }
 
-// ---- Capture and cursor ----
+// [SECTION] Capture and cursor
 
 CVResultEnum FrameManager::SetMouseCapture(const CaptureData& capture)
 {
@@ -249,7 +249,7 @@ CVResultEnum FrameManager::Draw(render::Graphics* graphics)
     return CV_OK;
 }
 
-// ---- Input ----
+// [SECTION] Input
 
 CVResultEnum FrameManager::DeliverCaptured(const input::Point& point, const Event& event)
 {
@@ -403,7 +403,7 @@ CVResultEnum FrameManager::OnTouchesCancelled(const input::TouchList& touches)
     return OnTouchesEnded(touches);
 }
 
-// ---- Update ----
+// [SECTION] Update
 
 namespace
 {

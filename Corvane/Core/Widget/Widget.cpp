@@ -40,7 +40,7 @@ CVResultEnum SetOverIn(Widget* owner, Widget* over)
 
 } // namespace
 
-// ---- Capture record ----
+// [SECTION] Capture record
 
 math::Point3 CaptureData::ToLocal(const input::Point& scenePoint) const
 {
@@ -53,7 +53,7 @@ math::Point3 CaptureData::ToLocal(const input::Point& scenePoint) const
     return local;
 }
 
-// ---- Container ----
+// [SECTION] Container
 
 CVResultEnum WidgetContainer::AddWidget(Widget* child)
 {
@@ -87,7 +87,7 @@ CVResultEnum WidgetContainer::RemoveAllWidgets(bool deleteWidgets, bool recursiv
     return CV_OK;
 }
 
-// ---- Listener defaults ----
+// [SECTION] Listener defaults
 
 CVResultEnum WidgetListener::OnCapturedMouseUp(const CaptureData& capture, const math::Point3&, input::MouseButton)
 {
@@ -122,7 +122,7 @@ CVResultEnum WidgetListener::OnCapturedMouseDrag(const CaptureData& capture, con
     return CV_OK;
 }
 
-// ---- Widget ----
+// [SECTION] Widget
 
 Widget::~Widget()
 {
@@ -305,7 +305,7 @@ FrameManager* Widget::GetFrameManager() const
     return m_frame ? m_frame->GetFrameManager() : nullptr;
 }
 
-// ---- Hit-test listeners ----
+// [SECTION] Hit-test listeners
 
 CVResultEnum WidgetHitTestListener::OnLayerMouseDown(const math::Point3& point, input::MouseButton button)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Corvane/Core/Render/ResourceTexture.h"
 #include "Corvane/Core/Resource/ResPtr.h"
-#include "Corvane/Core/Resource/ResourceTexture.h"
 
 #include <map>
 #include <string>

@@ -1,6 +1,8 @@
+#include "Corvane/Core/Base/ImageInfo.h"
 #include "Corvane/Core/Base/StringConv.h"
 #include "Corvane/Core/File/FileManager.h"
 #include "Corvane/Core/Gui/GameButton.h"
+#include "Corvane/Core/Gui/ImageLayerSource.h"
 #include "Corvane/Core/Layer/ImageLayer.h"
 #include "Corvane/Core/Psd/ImageContainer.h"
 #include "Corvane/Core/Widget/Dialog.h"
@@ -16,6 +18,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -200,6 +203,69 @@ TEST_F(GameControls, AMissingPictureSetGivesOne)
     widget::Widget owner;
     EXPECT_EQ(helper.InitFromPsd(L"no/such/set", &owner, nullptr, nullptr, true), CV_FAIL);
     EXPECT_EQ(helper.GetContainer(), nullptr);
+}
+
+// Stands in for the application while a case runs, then gives the application's source back.
+class ScopedSource : public gui::ImageLayerSource
+{
+public:
+    explicit ScopedSource(CVResultEnum result) : m_result(result), m_previous(gui::GetImageLayerSource())
+    {
+        gui::SetImageLayerSource(this);
+    }
+    ~ScopedSource() override { gui::SetImageLayerSource(m_previous); }
+    CVResultEnum LoadImageLayer(const std::wstring& name, file::Container*, layer::ImageLayer** out, bool,
+                                base::ImageInfo* info) override
+    {
+        asked.push_back(name);
+        if (m_result != CV_OK)
+            return m_result;
+        *out = new layer::ImageLayer;
+        info->x = 7;
+        info->y = 9;
+        info->width = 3;
+        info->height = 4;
+        return CV_OK;
+    }
+    std::vector<std::wstring> asked;
+
+private:
+    CVResultEnum m_result;
+    gui::ImageLayerSource* m_previous;
+};
+
+TEST_F(GameControls, TheApplicationIsThePictureSourceAndTheHelperUsesWhicheverSourceIsSet)
+{
+    EXPECT_EQ(gui::GetImageLayerSource(), static_cast<gui::ImageLayerSource*>(
+                                              static_cast<TestApp*>(app::Application::Instance())));
+    gui::GameControlHelper helper;
+    ASSERT_EQ(helper.Init(container.get(), nullptr, nullptr, nullptr, false), CV_OK);
+    {
+        ScopedSource source(CV_OK);
+        gui::PictureRect rect;
+        layer::Layer* made = nullptr;
+        ASSERT_EQ(helper.CreateLayer(L"any", &rect, &made), CV_OK);
+        EXPECT_EQ(source.asked, std::vector<std::wstring>{L"any"});
+        EXPECT_EQ(rect.x, 7);
+        EXPECT_EQ(rect.y, 9);
+        EXPECT_EQ(rect.width, 3);
+        EXPECT_EQ(rect.height, 4);
+        delete made;
+    }
+    {
+        // The source's error comes back and no layer is made.
+        ScopedSource source(CV_FAIL);
+        layer::Layer* made = nullptr;
+        EXPECT_EQ(helper.CreateLayer(L"any", &made), CV_FAIL);
+        EXPECT_EQ(made, nullptr);
+    }
+    {
+        ScopedSource none(CV_OK);
+        gui::SetImageLayerSource(nullptr);
+        layer::Layer* made = nullptr;
+        EXPECT_EQ(helper.CreateLayer(L"deco", &made), CV_FAIL);
+        EXPECT_EQ(made, nullptr);
+    }
 }
 
 // A board with a game button, and a dialog whose trap layer covers the button.

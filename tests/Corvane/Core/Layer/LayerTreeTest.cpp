@@ -182,7 +182,7 @@ TEST(LayerTree, RootIsTheTopmostAncestor)
     a.RemoveAllChildren(false, false);
 }
 
-// ---- Transforms and alpha ----
+// [SECTION] Transforms and alpha
 
 math::Point3 World(const Layer& l, const math::Point3& p)
 {
@@ -384,7 +384,7 @@ TEST(LayerDraw, InvisibleParentHidesItsSubtree)
     root.RemoveAllChildren(false, false);
 }
 
-// ---- Boxes ----
+// [SECTION] Boxes
 
 void ExpectBox(const math::AABB& got, const math::AABB& want, float tolerance = 1e-3f)
 {
@@ -511,7 +511,7 @@ TEST(LayerBoxes, LinkingAndUnlinkingRebuildTheParentsBoxes)
     EXPECT_EQ(child.measures, 1);
 }
 
-// ---- Points ----
+// [SECTION] Points
 
 TEST(LayerPoints, ParentToLocalUndoesLocalToParent)
 {

@@ -9,7 +9,7 @@
 #include "Corvane/Core/Render/Graphics.h"
 #include "Corvane/Core/Render/Image.h"
 #include "Corvane/Core/Resource/ResourceManager.h"
-#include "Corvane/Core/Resource/ResourceTexture.h"
+#include "Corvane/Core/Render/ResourceTexture.h"
 
 #include <gtest/gtest.h>
 
@@ -301,7 +301,7 @@ TEST_F(FontTest, ManagedFontIsUnloadedAndDeletedByItsLastRelease)
     EXPECT_EQ(manager->GetCount<resource::ResourceTexture>(), textures);
 }
 
-// ---- Layout ----
+// [SECTION] Layout
 
 class LayoutTest : public FontTest
 {
@@ -519,7 +519,7 @@ TEST_F(FontTest, DejaVuFontLoadsWithProportionalAdvances)
     EXPECT_LT(font.GetAscent(), 24);
 }
 
-// ---- Drawing over the recording back end ----
+// [SECTION] Drawing over the recording back end
 
 class FontDrawTest : public FontTest
 {
@@ -719,7 +719,7 @@ TEST_F(FontDrawTest, MissingGlyphsPagesAndReservations)
     EXPECT_FLOAT_EQ(size[0], 20) << "measured before the failure";
 }
 
-// ---- Text draws through the drawing front end ----
+// [SECTION] Text draws through the drawing front end
 
 TEST_F(FontDrawTest, TextDrawsThroughTheWrapperTransform)
 {

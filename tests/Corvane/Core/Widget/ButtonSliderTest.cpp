@@ -290,7 +290,7 @@ TEST(ButtonCycle, DisablingTheButtonItselfDoesNotReachItsMediator)
     EXPECT_EQ(board.journal.Take(), "b:state(0) | F:childover(0) | F:childover(1)");
 }
 
-// ---- Captured points ----
+// [SECTION] Captured points
 
 TEST(Capture, PointsAreConvertedIntoTheCaptureSpace)
 {
@@ -400,7 +400,7 @@ TEST(Capture, TrapLayersSwallowHits)
     delete decoration;
 }
 
-// ---- Sliders ----
+// [SECTION] Sliders
 
 // A slider heard by a listener that notes what it is told and what the slider held meanwhile.
 struct NotingSlider : Slider

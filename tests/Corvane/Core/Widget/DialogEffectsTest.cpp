@@ -294,7 +294,7 @@ TEST_F(DialogAnimEffects, AFailedShowHookEndsTheShowWithoutFurtherPoses)
     EXPECT_EQ(Journal(), "closed");
 }
 
-// ---- Reading the configuration ----
+// [SECTION] Reading the configuration
 
 struct LoadCase
 {

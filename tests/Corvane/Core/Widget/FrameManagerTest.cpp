@@ -334,7 +334,7 @@ TEST(FrameStack, FramesStillListedOutliveTheManager)
     frame.RemoveAllWidgets(false, false);
 }
 
-// ---- The request queues and the update ----
+// [SECTION] The request queues and the update
 
 TEST(FrameQueue, Requests)
 {

@@ -314,7 +314,7 @@ TEST(WidgetTree, DeleteLaterNeedsAFrameManager)
     EXPECT_EQ(deleted, 1);
 }
 
-// ---- Over tracking ----
+// [SECTION] Over tracking
 
 // F > P > (a, b), F > Q > c, all plain widgets heard by recorders.
 struct OverTree

@@ -4,8 +4,8 @@
 #include "Corvane/Core/Widget/FrameManager.h"
 
 #include "Corvane/Core/App/Application.h"
+#include "Corvane/Core/Render/ResourceTexture.h"
 #include "Corvane/Core/Resource/ResourceManager.h"
-#include "Corvane/Core/Resource/ResourceTexture.h"
 #include "Src/Game/app/Game.h"
 #include "Src/Game/progress/GameControllerCommon.h"
 #include "Src/Game/quest/QstXmlElement.h"

@@ -3,8 +3,8 @@
 #include "Corvane/Core/File/Container.h"
 #include "Corvane/Core/Render/Graphics.h"
 #include "Corvane/Core/Render/Image.h"
+#include "Corvane/Core/Render/ResourceTexture.h"
 #include "Corvane/Core/Resource/ResourceManager.h"
-#include "Corvane/Core/Resource/ResourceTexture.h"
 
 #include <filesystem>
 #include <map>

@@ -1,4 +1,4 @@
-#include "Corvane/Core/Resource/ResourceTexture.h"
+#include "Corvane/Core/Render/ResourceTexture.h"
 
 #include "Corvane/Core/Base/Log.h"
 #include "Corvane/Core/File/Container.h"
