@@ -5,7 +5,7 @@
 //   [SECTION] Start-up
 //   [SECTION] The frame step             update, draw, replay
 //   [SECTION] Screen layout              the window, the displays and the logical screen
-//   [SECTION] Screen-mode switch
+//   [SECTION] Screen-mode switch       and following the size the window really has
 //   [SECTION] Images, fonts, frames
 //   [SECTION] Input                      window events to the frames, in logical coordinates
 
@@ -52,6 +52,7 @@ GameApplication::GameApplication() : app::Application(true), m_configuration(std
     // Textures, fonts and shaders outlive the application, which releases them at exit.
     base::SingletoneBase::AddDependency(this, resource::ResourceManager::Instance());
     base::Messenger::RegisterHandler(this, &GameApplication::SwitchScreenMode);
+    base::Messenger::RegisterHandler(this, &GameApplication::OnWindowResized);
     m_traceInput = std::getenv("CORVANE_TRACE_INPUT") != nullptr;
 }
 
@@ -250,7 +251,7 @@ CVResultEnum GameApplication::DrawFrame()
     // the next one starts clean.
     m_render->DiscardFrame();
     if (m_droppedFrames[step]++ == 0)
-        CV_LOG_ERROR(L"A frame was dropped: %s failed (code %d). Further drops of this kind are counted.\n",
+        CV_LOG_ERROR(L"A frame was dropped: %s failed (code %d). Further drops of this kind are counted.",
                      kFrameStepNames[step], int(result));
     return CV_OK;
 }
@@ -259,7 +260,7 @@ void GameApplication::ReportDroppedFrames()
 {
     for (int step = 0; step < FRAME_STEP_COUNT; ++step)
         if (m_droppedFrames[step] > 1)
-            CV_LOG_ERROR(L"%u more frames were dropped after %s failed.\n",
+            CV_LOG_ERROR(L"%u more frames were dropped after %s failed.",
                          unsigned(m_droppedFrames[step] - 1), kFrameStepNames[step]);
     m_droppedFrames.fill(0);
 }
@@ -389,8 +390,6 @@ CVResultEnum OrthoProjection(render::Render* render, float width, float height, 
 CVResultEnum GameApplication::ComputeScreenLayout(bool windowed, ScreenSetup& setup)
 {
     const app::DisplayInfo display = PickDisplay();
-    const auto [ax, ay] = base::ReduceFraction(mLogicalWidth, mLogicalHeight);
-    const auto [wx, wy] = base::ReduceFraction(mWideWidth, mLogicalHeight);
 
     bool placed = false;
     if (windowed)
@@ -422,7 +421,13 @@ CVResultEnum GameApplication::ComputeScreenLayout(bool windowed, ScreenSetup& se
         setup.height = display.height;
         setup.windowed = false;
     }
+    return LayoutForClient(setup);
+}
 
+CVResultEnum GameApplication::LayoutForClient(ScreenSetup& setup)
+{
+    const auto [ax, ay] = base::ReduceFraction(mLogicalWidth, mLogicalHeight);
+    const auto [wx, wy] = base::ReduceFraction(mWideWidth, mLogicalHeight);
     const unsigned cw = setup.clientWidth;
     const unsigned ch = setup.clientHeight;
     const auto [sx, sy] = base::ReduceFraction(cw, ch);
@@ -511,6 +516,8 @@ CVResultEnum GameApplication::ComputeScreenLayout(bool windowed, ScreenSetup& se
     }
     m_inputScale = inputScale;
     m_inputOffset = inputOffset;
+    layout.clientWidth = cw;
+    layout.clientHeight = ch;
     m_layout = layout;
     return CV_OK;
 }
@@ -535,37 +542,69 @@ void GameApplication::SwitchScreenMode(const SwitchScreenModeRequestMessage& /*m
     if (ComputeScreenLayout(!wasWindowed, setup) != CV_OK || setup.doesNotFit)
         return;
     DeleteRenderTarget();
-    CV_LOG(L"mRender->PrepareSwitchScreenMode()\n");
+    CV_LOG(L"mRender->PrepareSwitchScreenMode()");
     if (m_render->PrepareSwitchScreenMode() != CV_OK)
         return;
     if (wasWindowed)
     {
-        CV_LOG(L"SwitchWindowMode(false)\n");
+        CV_LOG(L"SwitchWindowMode(false)");
         if (mWindow->SetFullscreen(setup.width, setup.height, false) != CV_OK)
             return;
-        CV_LOG(L"mRender->SwitchScreenMode()\n");
+        CV_LOG(L"mRender->SwitchScreenMode()");
         if (m_render->SwitchScreenMode(MakeRenderSettings(setup)) != CV_OK)
             return;
     }
     else
     {
-        CV_LOG(L"mWindow->SetWindowedSize()\n");
+        CV_LOG(L"mWindow->SetWindowedSize()");
         mWindow->SetSize(setup.width, setup.height);
-        CV_LOG(L"mRender->SwitchScreenMode()\n");
+        CV_LOG(L"mRender->SwitchScreenMode()");
         if (m_render->SwitchScreenMode(MakeRenderSettings(setup)) != CV_OK)
             return;
-        CV_LOG(L"SwitchWindowMode(true)\n");
+        CV_LOG(L"SwitchWindowMode(true)");
         mWindow->SetFullscreen(setup.width, setup.height, true);
     }
     if (CreateRenderTarget(setup) != CV_OK)
         return;
     LogScreenLayout(setup);
+    // The window system may grant another size than the one asked for: at once (read here), or
+    // later (the window task's update sees the change and sends it, OnWindowResized).
+    FollowWindowSize();
     if (mWindow->IsWindowed() != wasWindowed)
     {
         SwitchScreenModeMessage switched;
         switched.windowed = mWindow->IsWindowed();
         base::Messenger::Send(switched);
     }
+}
+
+void GameApplication::FollowWindowSize()
+{
+    int width = 0;
+    int height = 0;
+    if (!mWindow || !m_render || !mWindow->GetContentSize(width, height))
+        return;
+    if (unsigned(width) == m_layout.clientWidth && unsigned(height) == m_layout.clientHeight)
+        return;
+    ScreenSetup setup;
+    setup.clientWidth = unsigned(width);
+    setup.clientHeight = unsigned(height);
+    setup.width = width;
+    setup.height = height;
+    setup.windowed = mWindow->IsWindowed();
+    if (LayoutForClient(setup) != CV_OK)
+        return;
+    DeleteRenderTarget();
+    if (m_render->SwitchScreenMode(MakeRenderSettings(setup)) != CV_OK)
+        return;
+    if (CreateRenderTarget(setup) != CV_OK)
+        return;
+    LogScreenLayout(setup);
+}
+
+void GameApplication::OnWindowResized(const WindowResizedMessage& /*message*/)
+{
+    FollowWindowSize();
 }
 
 // [SECTION] Images, fonts, frames

@@ -121,6 +121,9 @@ struct ScreenLayout
     input::Point targetDrawScale{1.0f, 1.0f};
     // Where the centre of the off-screen picture goes in the window.
     input::Point targetDrawPosition{0.0f, 0.0f};
+    // The window content size the layout was made for.
+    unsigned clientWidth = 0;
+    unsigned clientHeight = 0;
 };
 
 // The engine's application: start-up, the per-frame step, input and the screen mode. Owns the
@@ -153,6 +156,12 @@ public:
     // aspect, an off-screen target where the picture has more pixel rows than logical rows. Fills
     // the setup and this application's input mapping and layout.
     CVResultEnum ComputeScreenLayout(bool windowed, ScreenSetup& setup);
+    // The same layout for the setup's client size as it stands.
+    CVResultEnum LayoutForClient(ScreenSetup& setup);
+    // When the window's content is not the size the layout was made for (the window system's
+    // answer to a mode switch, or a resize), lays the screen out again for the size it has.
+    void FollowWindowSize();
+    void OnWindowResized(const WindowResizedMessage& message);
 
     input::Point ConvertToScene(const input::Point& windowPoint) override;
     // Orientation 1 and 3 turn a point a quarter either way within the window's client size.

@@ -428,6 +428,16 @@ def nothing_between(first, last, pattern):
     return check
 
 
+def no_empty_line_after(pattern):
+    """Every line matching pattern ends its own line: the next line of the log is not empty."""
+    rx = re.compile(pattern)
+
+    def check(run, step):
+        bad = [line for line, after in zip(run.lines, run.lines[1:]) if rx.search(line) and not after.strip()]
+        return [f"{len(bad)} lines are followed by an empty line, the first {bad[0]!r}"] if bad else []
+    return check
+
+
 def in_order(*patterns):
     def check(run, step):
         at = 0
@@ -1636,6 +1646,11 @@ def tutorial_walk():
     # choice while it fades out only shows the text again.
     keeper = [
         ("the keeper's window fades in with its frame", 8.4, "shot {shot}", shot_of(view_of("dialogue", "keeper"))),
+        # The amulet was in hand when its use opened the window: it went back to its cell, and the
+        # window's fill hides the scene.
+        ("the open window is opaque and the amulet carried into it is not drawn over it", 8.45, "shot {shot}",
+         all_of(shot_of(view_of("dialogue", "keeper_opaque")),
+                not_shown(dragged_shot("pir_hotel_final", "keeper", "pir_hotel_final", "amulet"), "the amulet"))),
         ("the line under the pointer is green, 25 px under the enabled ask_way", 8.5,
          "move {x:dialogue.keeper_weather} {y:dialogue.keeper_weather}", None),
         ("the weather line is lit", 8.8, "shot {shot}",
@@ -1847,16 +1862,37 @@ def extra_walk():
             "Scenes", "pir_hotel_final", r'(?s).*<Dialog id="keeper" start_text="keeper_start2" activ_theme="0">\s*'
             r'<Theme id="ask_way" enable="1" complete="1" />\s*<Theme id="weather" enable="1" complete="0" />.*')),
     ]
+    # The ladder's Drag at the pier: the board gives a release to the scene's close-ups only, so a
+    # release over the hook uses nothing and the ladder stays in hand, drawn at the pointer while the
+    # scene hides it; the next press on the hook runs its drop group, which is its use: no wrong-use
+    # message comes with it.
+    dropped = r"^action done pir_hotel_final ladder\.normal_OnClick_00_OnDrop$"
+    ladder = [
+        ("Play resumes on the pier", at(0.5), "click {x:play} {y:play}", logged(r'^Play starts on "pir_hotel_final"$')),
+        ("the pointer on the ladder", at(1.8), f"move {point('pir_hotel_final/ladder')}", None),
+        ("the ladder pressed and held", at(2.0), f"down {point('pir_hotel_final/ladder')}", None),
+        ("carried to the hook with the button held", at(2.2), f"move {point('pir_hotel_final/hook')}", None),
+        ("released over the hook", at(2.4), f"up {point('pir_hotel_final/hook')}", None),
+        ("the pointer moves on over the hook", at(2.6), f"move {point('pir_hotel_final/hook')}", None),
+        ("after the release the ladder is still carried, at the pointer, and hidden in its place", at(3.0),
+         "shot {shot}", all_of(
+             dragged_shot("pir_hotel_final", "hook", "pir_hotel_final", "ladder"),
+             not_shown(shot_of_scene("pir_hotel_final", ["ladder"]), "the ladder in its place"),
+             logged_times_before_shot(dropped, 0))),
+        ("a second press on the hook hangs it", at(3.3), f"click {point('pir_hotel_final/hook')}", logged(dropped)),
+        ("the use shows no wrong-use message", at(4.0), "report",
+         all_of(logged_times(r"^message bubble Hint/WrongUse\d: ", 0), logged_times(r": no use$", 0))),
+    ]
     talk_kept = [
         ("Play resumes on the pier", at(0.5), "click {x:play} {y:play}", logged(r'^Play starts on "pir_hotel_final"$')),
         ("a quit stores the talk's state unchanged", at(2.0), "key ctrl+q",
          all_of(stored_as_sample("pier_talk", "Scenes", "pir_hotel_final"), logged_times(ask_way, 0))),
     ]
     runs = {"hog skip key": hog_skip, "hint bottle": hint, "tutorial skip stored": skipped, "dragged key": dragged,
-            "held key": held, "dragged amulet": amulet, "keeper's talk again": talk, "keeper's talk kept": talk_kept}
+            "held key": held, "dragged amulet": amulet, "keeper's talk again": talk, "keeper's talk kept": talk_kept,
+            "the ladder held": ladder}
     issues = {"hog skip key": 39, "hint bottle": 36, "tutorial skip stored": 42, "dragged key": 39, "held key": 39,
-              "dragged amulet": 39,
-              "keeper's talk again": 42, "keeper's talk kept": 42}
+              "dragged amulet": 39, "keeper's talk again": 42, "keeper's talk kept": 42, "the ladder held": 38}
     return [(issues[name], stage, "play", (name, [(t, command, check)]))
             for name, steps in runs.items() for stage, t, command, check in steps]
 
@@ -2283,6 +2319,7 @@ STORY_RUNS = {
     "dragged amulet": ({}, "chapter3"),
     "keeper's talk again": ({}, "pier_talk"),
     "keeper's talk kept": ({}, "pier_talk"),
+    "the ladder held": ({}, "pier_talk"),
     "the locked telescope": ({}, "platform"),
     "nine in the pool": ({}, "nine_in_pool"),
     "the key into the first free cell": ({}, "two_in_pool"),
@@ -2574,6 +2611,9 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
         use_from_pool(at(7.0), "pool/slot2", "pir_hotel_final/keeper",
                       action_done("pir_hotel_final", "amulet.pool_OnUse00")))),
     # The amulet stays in hand after its use; a press where it fits nothing puts it back.
+    # The traces of sounds, music, the menu and the question dialog, one line each.
+    (40, "no empty line follows a traced line", "play", ("story from the pier", [(None, None, no_empty_line_after(
+        r"^(sound play|music play|music stop|ambient|volume|main menu:|question dialog:|about screen:)"))])),
     (40, "the ladder hangs from the hook and leads to the jungle", "play", ("story from the pier", [
         (at(10.0), "click {x:pir_hotel_final/hook} {y:pir_hotel_final/hook}", None)] +
         carry(at(11.0), "pir_hotel_final/ladder", "pir_hotel_final/hook",

@@ -409,7 +409,12 @@ def tutorial_screens(stage):
                      "lines": {"ask_way": [x0, lines[0], DIALOGUE_HIT_WIDTH, DIALOGUE_LINE_PITCH],
                                "weather": [x0, lines[1], DIALOGUE_HIT_WIDTH, DIALOGUE_LINE_PITCH]},
                      "corner": {"rect": [px + 4, py + 20, frame["frame/corne_01"][2] - 8, 100],
-                                "colour": list(DIALOGUE_LAYERS[0][2])}}
+                                "colour": list(DIALOGUE_LAYERS[0][2])},
+                     # The fill between the text's right edge and the right corner, where nothing else
+                     # is drawn: its own colour, unmixed with the scene, shows the window opaque.
+                     "back": {"rect": [x0 + frame["text"][2] + 3, y0 + 12,
+                                       frame["frame/corne_02"][0] - frame["text"][0] - frame["text"][2] - 6, 150],
+                              "colour": list(next(c for n, _, c in DIALOGUE_LAYERS if n == "back"))}}
     return {
         "tutorial_box": {"size": list(LOGICAL_SIZE), "picture_set": TUTORIAL_BOX, "steps": steps, "rects": rects,
                          "views": views,
@@ -423,8 +428,9 @@ def tutorial_screens(stage):
         "dialogue": {"size": list(LOGICAL_SIZE), "picture_set": DIALOGUE, "text_offset": [tx, ty],
                      "text_width": frame["text"][2], "line_pitch": DIALOGUE_LINE_PITCH,
                      "hit_width": DIALOGUE_HIT_WIDTH, "line_colour": [255, 255, 255], "hover_colour": [0, 255, 0],
-                     "keeper": keeper_window, "rects": {"keeper_corner": keeper_window["corner"]},
-                     "views": {"keeper": ["keeper_corner"]},
+                     "keeper": keeper_window, "rects": {"keeper_corner": keeper_window["corner"],
+                                                        "keeper_back": keeper_window["back"]},
+                     "views": {"keeper": ["keeper_corner"], "keeper_opaque": ["keeper_corner", "keeper_back"]},
                      "points": {f"keeper_{theme}": [x + 60, y + h // 2]
                                 for theme, (x, y, _, h) in keeper_window["lines"].items()}},
     }

@@ -571,7 +571,8 @@ PIR_HOTEL = {
             flat_state("normal", "main/ladder",
                        '<OnClick><Drag new_state="held"><OnDrop><SetState new_state="hung"/>'
                        '<MsgBook record="5"/></OnDrop></Drag></OnClick>'),
-            flat_state("held", None),
+            # Carried, the ladder's own picture follows the pointer; the scene hides it meanwhile.
+            flat_state("held", "main/ladder"),
             flat_state("hung", "main/ladder_hung",
                        '<OnClick><AddProgress/><ToScene scene_name="jungle_03_fin"/></OnClick>'),
         ]),

@@ -153,7 +153,7 @@ CVResultEnum MeshLibrary::BindTextures()
         if (const CVResultEnum r = m_render->CreateImage(folder + file::ToForwardSlashes(name), nullptr, &image);
             r != CV_OK)
         {
-            CV_LOG_ERROR(L"Mesh library '%s': cannot make the picture '%s'.\n", m_name, name);
+            CV_LOG_ERROR(L"Mesh library '%s': cannot make the picture '%s'.", m_name, name);
             return r;
         }
     }
@@ -172,13 +172,13 @@ CVResultEnum MeshLibrary::DoLoad()
     std::unique_ptr<file::FileInfo> info(file::FileManager::Instance()->CreateFileInfo(m_name));
     if (!info)
     {
-        CV_LOG_ERROR(L"Mesh library '%s' not found.\n", m_name);
+        CV_LOG_ERROR(L"Mesh library '%s' not found.", m_name);
         return CV_FAIL;
     }
     std::unique_ptr<base::Stream> stream(info->Open());
     if (!stream)
     {
-        CV_LOG_ERROR(L"Mesh library '%s' cannot be opened.\n", m_name);
+        CV_LOG_ERROR(L"Mesh library '%s' cannot be opened.", m_name);
         return CV_FAIL;
     }
     CVResultEnum r = Read(stream.get());
@@ -186,11 +186,11 @@ CVResultEnum MeshLibrary::DoLoad()
     {
         if (!m_badPiece.empty())
             CV_LOG_ERROR(L"Mesh library '%s': piece %s is cut short, reaches past the library's arrays or "
-                         L"indexes past its own vertices.\n",
+                         L"indexes past its own vertices.",
                          m_name, Wide(m_badPiece));
         else
             CV_LOG_ERROR(L"Mesh library '%s' is cut short, holds counts it cannot fit or is not of "
-                         L"version 2011 or 2012.\n",
+                         L"version 2011 or 2012.",
                          m_name);
     }
     else

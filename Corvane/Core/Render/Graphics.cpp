@@ -572,7 +572,7 @@ DrawUntransformedParam<DrawCustomParam> Graphics::BuildGeometry(uint32_t type, u
         cache->GetNextPointerOnePiece(n, &v, &piece, quadIndices ? 4 : 1) != CV_OK)
     {
         if (n != 0 && cache && cache->IsLocked())
-            CV_LOG_ERROR(L"A drawing of %u points does not fit a vertex buffer and was left out.\n", n);
+            CV_LOG_ERROR(L"A drawing of %u points does not fit a vertex buffer and was left out.", n);
         return DrawUntransformedParam<DrawCustomParam>(p, false);
     }
     if (quads)

@@ -277,7 +277,7 @@ void ParticleSystem::Load(const std::string& name, render::Render* render)
     info.reset();
     if (!stream)
     {
-        CV_LOG_ERROR(L"Cannot open the particle effect file '%s'.\n", path);
+        CV_LOG_ERROR(L"Cannot open the particle effect file '%s'.", path);
         return;
     }
     const uint32_t size = stream->GetSize();
@@ -285,7 +285,7 @@ void ParticleSystem::Load(const std::string& name, render::Render* render)
     std::vector<char> buffer(size_t(size) + 1, '\0');
     if (stream->Read(buffer.data(), size) != size)
     {
-        CV_LOG_ERROR(L"Cannot read the particle effect file '%s'.\n", path);
+        CV_LOG_ERROR(L"Cannot read the particle effect file '%s'.", path);
         return;
     }
     LoadFromMemory(buffer.data(), render);
@@ -300,7 +300,7 @@ void ParticleSystem::LoadEffectFile(int32_t file, render::Render* render)
 {
     if (file < 1)
     {
-        CV_LOG_ERROR(L"The particle effect file was rejected.\n");
+        CV_LOG_ERROR(L"The particle effect file was rejected.");
         return;
     }
     LoadFolder(file, "");

@@ -578,7 +578,7 @@ CVResultEnum Render::FlushState()
         // only whole commands in the stream and the applied state as it was.
         if (buffersDue && !q.vertexBuffer)
         {
-            CV_LOG_ERROR(L"A draw without a vertex buffer was left out.\n");
+            CV_LOG_ERROR(L"A draw without a vertex buffer was left out.");
             return CV_FAIL;
         }
         int32_t pixels[4] = {0, 0, 0, 0};

@@ -70,7 +70,7 @@ CVResultEnum ResourceTexture::DoLoad()
             why = "no such file";
     }
     if (r != CV_OK)
-        CV_LOG_ERROR(L"Cannot load texture '%s': %s.\n", m_name, why.empty() ? "failed" : why);
+        CV_LOG_ERROR(L"Cannot load texture '%s': %s.", m_name, why.empty() ? "failed" : why);
     return r;
 }
 

@@ -151,7 +151,7 @@ void AmbientSoundSystem::Load(const std::wstring& path)
         failure = "no AmbientSound element";
     if (failure)
     {
-        CV_LOG_ERROR(L"ambient themes not loaded from %s: %s\n", path,
+        CV_LOG_ERROR(L"ambient themes not loaded from %s: %s", path,
                      base::StringToWString(failure, base::STRING_MODE_UTF8));
         return;
     }
@@ -176,7 +176,7 @@ void AmbientSoundSystem::PlayTheme(const std::string& name, const std::string& k
     if (it == m_themes.end())
         return;
     if (sound::IsTracing())
-        CV_LOG(L"ambient start %s\n", base::StringToWString(name, base::STRING_MODE_UTF8));
+        CV_LOG(L"ambient start %s", base::StringToWString(name, base::STRING_MODE_UTF8));
     TAmbientTheme& theme = *it->second;
     theme.active = true;
     for (auto& s : theme.sounds)
@@ -191,7 +191,7 @@ void AmbientSoundSystem::StopTheme(const std::string& key)
         return;
     TAmbientTheme& theme = *it->second;
     if (sound::IsTracing())
-        CV_LOG(L"ambient stop %s\n", base::StringToWString(theme.name, base::STRING_MODE_UTF8));
+        CV_LOG(L"ambient stop %s", base::StringToWString(theme.name, base::STRING_MODE_UTF8));
     theme.active = false;
     for (auto& s : theme.sounds)
         if (s->current)
@@ -222,7 +222,7 @@ void AmbientSoundSystem::Update(float dt)
 void AmbientSoundSystem::SetVolume(float volume)
 {
     if (sound::IsTracing())
-        CV_LOG(L"volume ambient %g\n", volume);
+        CV_LOG(L"volume ambient %g", volume);
     m_volume = volume;
     for (auto& [key, theme] : m_active)
         for (auto& s : theme->sounds)

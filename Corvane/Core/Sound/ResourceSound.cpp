@@ -29,13 +29,13 @@ CVResultEnum ResourceSound::DoLoad()
         m_name, kExtensions, unsigned(std::size(kExtensions))));
     if (!info)
     {
-        CV_LOG_ERROR(L"sound not found: %s\n", m_name);
+        CV_LOG_ERROR(L"sound not found: %s", m_name);
         return CV_FAIL;
     }
     std::unique_ptr<base::Stream> stream(info->Open());
     if (!stream)
     {
-        CV_LOG_ERROR(L"sound cannot be opened: %s\n", m_name);
+        CV_LOG_ERROR(L"sound cannot be opened: %s", m_name);
         return CV_FAIL;
     }
     const uint32_t size = stream->GetSize();
@@ -44,7 +44,7 @@ CVResultEnum ResourceSound::DoLoad()
     stream->Read(bytes.data(), size);
     m_sample = BASS_SampleLoad(1, bytes.data(), 0, size, 65535, 0);
     if (!m_sample)
-        CV_LOG_ERROR(L"sound cannot be decoded: %s\n", m_name);
+        CV_LOG_ERROR(L"sound cannot be decoded: %s", m_name);
     // Loaded either way: a sample the layer refuses plays as silence.
     return CV_OK;
 }

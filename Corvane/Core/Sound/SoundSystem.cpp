@@ -145,7 +145,7 @@ void Sound::SetPan(float pan)
 void Sound::Play(bool restart)
 {
     if (sound::IsTracing())
-        CV_LOG(L"sound play %s\n", m_sample ? m_sample->GetName() : std::wstring());
+        CV_LOG(L"sound play %s", m_sample ? m_sample->GetName() : std::wstring());
     BASS_ChannelPlay(m_channel, restart ? 1 : 0);
 }
 
@@ -227,7 +227,7 @@ void SoundSystem::PlaySound(const std::string& name, float factor)
 void SoundSystem::SetSoundVolume(float volume)
 {
     if (sound::IsTracing())
-        CV_LOG(L"volume sound %g\n", volume);
+        CV_LOG(L"volume sound %g", volume);
     m_soundVolume = volume;
     for (Sound* s : m_oneShots)
         BASS_ChannelSetAttribute(s->GetChannel(), BASS_ATTRIB_VOL, volume);
@@ -236,7 +236,7 @@ void SoundSystem::SetSoundVolume(float volume)
 void SoundSystem::SetMusicVolume(float volume)
 {
     if (sound::IsTracing())
-        CV_LOG(L"volume music %g\n", volume);
+        CV_LOG(L"volume music %g", volume);
     m_musicVolume = volume;
     if (m_musicStream && !m_musicFading)
         BASS_ChannelSetAttribute(m_musicStream, BASS_ATTRIB_VOL, volume);
@@ -285,7 +285,7 @@ void SoundSystem::DoPlayMusic(const std::string& name)
             if (BASS_ChannelIsActive(m_musicStream) == BASS_ACTIVE_STOPPED)
             {
                 if (sound::IsTracing())
-                    CV_LOG(L"music play %s\n", Wide(name));
+                    CV_LOG(L"music play %s", Wide(name));
                 BASS_ChannelPlay(m_musicStream, 1);
             }
             // A list that starts with the track already playing goes on from it when it ends.
@@ -315,7 +315,7 @@ void SoundSystem::DoPlayMusic(const std::string& name)
     if (name.empty())
     {
         if (sound::IsTracing() && !m_switching)
-            CV_LOG(L"music stop\n");
+            CV_LOG(L"music stop");
         m_currentMusic.clear();
         return;
     }
@@ -325,7 +325,7 @@ void SoundSystem::DoPlayMusic(const std::string& name)
     std::unique_ptr<base::Stream> file(info ? info->Open() : nullptr);
     if (!file)
     {
-        CV_LOG_ERROR(L"music not found: %s\n", Wide(name));
+        CV_LOG_ERROR(L"music not found: %s", Wide(name));
         m_currentMusic.clear();
         return;
     }
@@ -333,7 +333,7 @@ void SoundSystem::DoPlayMusic(const std::string& name)
     m_musicStream = BASS_StreamCreateFileUser(STREAMFILE_BUFFER, 0, &kMusicFileProcs, m_musicFile.get());
     if (!m_musicStream)
     {
-        CV_LOG_ERROR(L"music cannot be decoded: %s\n", Wide(name));
+        CV_LOG_ERROR(L"music cannot be decoded: %s", Wide(name));
         m_musicFile.reset();
         m_currentMusic.clear();
         return;
@@ -349,7 +349,7 @@ void SoundSystem::DoPlayMusic(const std::string& name)
     }
     m_currentMusic = name;
     if (sound::IsTracing())
-        CV_LOG(L"music play %s\n", Wide(name));
+        CV_LOG(L"music play %s", Wide(name));
 }
 
 void SoundSystem::SwitchMusic()
@@ -359,7 +359,7 @@ void SoundSystem::SwitchMusic()
     DoPlayMusic(std::string());
     m_switching = false;
     if (next.empty() && sound::IsTracing())
-        CV_LOG(L"music stop\n");
+        CV_LOG(L"music stop");
     DoPlayMusic(next);
 }
 

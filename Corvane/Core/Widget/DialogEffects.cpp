@@ -143,7 +143,7 @@ CVResultEnum DialogAnimEffectsData::Init(const tinyxml2::XMLElement* element)
         const char* value = element->Attribute(attribute);
         if (!value)
         {
-            CV_LOG_ERROR(L"Dialog effects: line %d: '%s' has no attribute '%s'\n", element->GetLineNum(),
+            CV_LOG_ERROR(L"Dialog effects: line %d: '%s' has no attribute '%s'", element->GetLineNum(),
                          std::string(element->Name()), std::string(attribute));
             return false;
         }
@@ -161,7 +161,7 @@ CVResultEnum DialogAnimEffectsData::Init(const tinyxml2::XMLElement* element)
     {
         if (const CVResultEnum r = LoadAnimData(*name, *handle))
         {
-            CV_LOG_ERROR(L"Dialog effects: the animation '%s' cannot be loaded (code %d)\n", *name, int(r));
+            CV_LOG_ERROR(L"Dialog effects: the animation '%s' cannot be loaded (code %d)", *name, int(r));
             return r;
         }
     }
@@ -207,27 +207,27 @@ CVResultEnum DialogEffectsManager::LoadData(const tinyxml2::XMLElement* data)
         const auto creator = m_dataCreators.find(e->Name());
         if (creator == m_dataCreators.end())
         {
-            CV_LOG_ERROR(L"Dialog effects: line %d: no kind of effects is called '%s'\n", e->GetLineNum(),
+            CV_LOG_ERROR(L"Dialog effects: line %d: no kind of effects is called '%s'", e->GetLineNum(),
                          std::string(e->Name()));
             return CV_FAIL;
         }
         const char* name = e->Attribute("name");
         if (!name)
         {
-            CV_LOG_ERROR(L"Dialog effects: line %d: '%s' has no attribute 'name'\n", e->GetLineNum(),
+            CV_LOG_ERROR(L"Dialog effects: line %d: '%s' has no attribute 'name'", e->GetLineNum(),
                          std::string(e->Name()));
             return CV_FAIL;
         }
         std::unique_ptr<DialogEffectsData> object(creator->second->CreateEffectsData());
         if (const CVResultEnum r = object->Init(e))
         {
-            CV_LOG_ERROR(L"Dialog effects: line %d: '%s' named '%s' cannot be read (code %d)\n", e->GetLineNum(),
+            CV_LOG_ERROR(L"Dialog effects: line %d: '%s' named '%s' cannot be read (code %d)", e->GetLineNum(),
                          std::string(e->Name()), std::string(name), int(r));
             return r;
         }
         if (AddEffectsData(name, std::move(object)))
         {
-            CV_LOG_ERROR(L"Dialog effects: line %d: the effects name '%s' is used twice\n", e->GetLineNum(),
+            CV_LOG_ERROR(L"Dialog effects: line %d: the effects name '%s' is used twice", e->GetLineNum(),
                          std::string(name));
             return CV_FAIL;
         }
@@ -242,13 +242,13 @@ CVResultEnum DialogEffectsManager::LoadDialogs(const tinyxml2::XMLElement* dialo
         const char* effects = e->Attribute("effects");
         if (!effects)
         {
-            CV_LOG_ERROR(L"Dialog effects: line %d: dialog '%s' has no attribute 'effects'\n", e->GetLineNum(),
+            CV_LOG_ERROR(L"Dialog effects: line %d: dialog '%s' has no attribute 'effects'", e->GetLineNum(),
                          std::string(e->Name()));
             return CV_FAIL;
         }
         if (AssignEffects(e->Name(), effects))
         {
-            CV_LOG_ERROR(L"Dialog effects: line %d: dialog '%s' is listed twice\n", e->GetLineNum(),
+            CV_LOG_ERROR(L"Dialog effects: line %d: dialog '%s' is listed twice", e->GetLineNum(),
                          std::string(e->Name()));
             return CV_FAIL;
         }

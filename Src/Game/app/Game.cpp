@@ -786,7 +786,7 @@ void Game::ShowMainMenu()
     if (widget::BaseBoard* menu = m_playHooks ? m_playHooks->MakeMainMenu() : nullptr)
         SetBoard(menu);
     else
-        CV_LOG_ERROR(L"The main menu cannot be shown: the game has no menus\n");
+        CV_LOG_ERROR(L"The main menu cannot be shown: the game has no menus");
     SoundSystem::Instance()->SetMusicList({kMenuMusic});
 }
 
@@ -795,7 +795,7 @@ void Game::ShowAboutScreen()
     if (widget::BaseBoard* about = m_playHooks ? m_playHooks->MakeAboutScreen() : nullptr)
         SetBoard(about);
     else
-        CV_LOG_ERROR(L"The credits cannot be shown: the game has no menus\n");
+        CV_LOG_ERROR(L"The credits cannot be shown: the game has no menus");
 }
 
 // [SECTION] Players and play
@@ -816,10 +816,10 @@ void Game::ShowQuestion(const std::wstring& captionId, const std::wstring& text,
                                         : nullptr;
     if (!dialog)
     {
-        CV_LOG_ERROR(L"The question \"%s\" cannot be asked: the game has no dialogs\n", captionId);
+        CV_LOG_ERROR(L"The question \"%s\" cannot be asked: the game has no dialogs", captionId);
         return;
     }
-    CV_LOG(L"question %s\n", captionId);
+    CV_LOG(L"question %s", captionId);
     dialog->Init();
     if (widget::FrameManager* frames = GetFrameManager())
         frames->AddModalFrame(dialog, true);
@@ -869,7 +869,7 @@ void Game::OnDialogYes(const std::wstring& text)
     mPlayerNames[free] = text;
     mPlayerSlot = free;
     mPlayerName = text;
-    CV_LOG(L"New player \"%s\" in slot %d\n", text, free);
+    CV_LOG(L"New player \"%s\" in slot %d", text, free);
     prof->SetCurrentProfile(text);
     prof->Load();
     Sexy::GameControllerCommon::Instance()->mIsLoaded = false;
@@ -916,7 +916,7 @@ void Game::StartGame()
     widget::BaseBoard* board = MakeGameBoard(scene, L"");
     if (!board)
         return;
-    CV_LOG(L"Play starts on \"%s\"\n", scene);
+    CV_LOG(L"Play starts on \"%s\"", scene);
     SoundSystem::Instance()->PlayMusic("");
     PlaySceneMusic(scene);
     board->Init();
@@ -934,7 +934,7 @@ widget::BaseBoard* Game::MakeGameBoard(const std::wstring& scene, const std::wst
 {
     widget::BaseBoard* board = m_playHooks ? m_playHooks->MakeGameBoard(scene, list) : nullptr;
     if (!board)
-        CV_LOG_ERROR(L"Play cannot go on at \"%s\": the game has no in-game board\n", scene);
+        CV_LOG_ERROR(L"Play cannot go on at \"%s\": the game has no in-game board", scene);
     return board;
 }
 
@@ -974,7 +974,7 @@ CVResultEnum Game::PlayVideo(const std::wstring& video, const std::wstring& item
     widget::FrameManager* frames = GetFrameManager();
     if (!frame || !frames)
     {
-        CV_LOG_ERROR(L"Video \"%s\" cannot be shown: the game has no video frames\n", video);
+        CV_LOG_ERROR(L"Video \"%s\" cannot be shown: the game has no video frames", video);
         delete frame;
         return CV_FAIL;
     }

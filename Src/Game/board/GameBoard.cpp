@@ -814,7 +814,7 @@ CVResultEnum GameBoard::OnButtonClick(widget::Button* button)
         auto* totem = new QstTotem(this);
         if (const int r = totem->Build(); r != 0 || !frames)
         {
-            CV_LOG_ERROR(L"The totem window does not open (%d)\n", r);
+            CV_LOG_ERROR(L"The totem window does not open (%d)", r);
             delete totem;
             return CV_OK;
         }
@@ -846,7 +846,7 @@ CVResultEnum GameBoard::OnButtonClick(widget::Button* button)
         auto* book = new QstBook(this, GetPoolName(), m_scene);
         if (const int r = book->Build(); r != 0 || !frames)
         {
-            CV_LOG_ERROR(L"The journal does not open (%d)\n", r);
+            CV_LOG_ERROR(L"The journal does not open (%d)", r);
             delete book;
             return CV_OK;
         }
@@ -862,7 +862,7 @@ CVResultEnum GameBoard::OnButtonClick(widget::Button* button)
         auto* map = new QstMap(0, m_scene, this);
         if (const int r = map->Build(); r != 0)
         {
-            CV_LOG_ERROR(L"The map does not open (%d)\n", r);
+            CV_LOG_ERROR(L"The map does not open (%d)", r);
             delete map;
             return CV_OK;
         }

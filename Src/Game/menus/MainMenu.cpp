@@ -34,16 +34,16 @@ CVResultEnum MainMenu::Init()
     // A menu without its pictures still runs: the log says what is missing.
     if (const CVResultEnum r = m_pictures.InitFromPsd(kPictureSet, this, this, nullptr, true); r != CV_OK)
     {
-        CV_LOG_ERROR(L"main menu: picture set '%s' cannot be shown (code %d)\n", std::wstring(kPictureSet), int(r));
+        CV_LOG_ERROR(L"main menu: picture set '%s' cannot be shown (code %d)", std::wstring(kPictureSet), int(r));
         return CV_OK;
     }
     for (const wchar_t* picture : {L"back", L"logo_back", L"logos/en"})
         if (const CVResultEnum r = m_pictures.AddLayer(picture, gui::HIT_MODE_NONE); r != CV_OK)
-            CV_LOG_ERROR(L"main menu: picture '%s' cannot be shown (code %d)\n", std::wstring(picture), int(r));
+            CV_LOG_ERROR(L"main menu: picture '%s' cannot be shown (code %d)", std::wstring(picture), int(r));
     m_play = MakeButton(L"play_", L"MainMenuPlay");
     m_bonus = MakeButton(L"bonus_", L"MainMenuBonus");
     m_exit = MakeButton(L"exit_", L"MainMenuExit");
-    CV_LOG(L"main menu: shown\n");
+    CV_LOG(L"main menu: shown");
     return CV_OK;
 }
 
@@ -53,17 +53,17 @@ CVResultEnum MainMenu::OnButtonClick(widget::Button* button)
         return CV_OK;
     if (button == static_cast<widget::Button*>(m_play))
     {
-        CV_LOG(L"main menu: %s\n", lang::Lang::Get(L"Interface", L"MainMenuPlay"));
+        CV_LOG(L"main menu: %s", lang::Lang::Get(L"Interface", L"MainMenuPlay"));
         gGame->OnPlayPressed(this);
     }
     else if (button == static_cast<widget::Button*>(m_bonus))
     {
-        CV_LOG(L"main menu: %s\n", lang::Lang::Get(L"Interface", L"MainMenuBonus"));
+        CV_LOG(L"main menu: %s", lang::Lang::Get(L"Interface", L"MainMenuBonus"));
         gGame->ShowAboutScreen();
     }
     else if (button == static_cast<widget::Button*>(m_exit))
     {
-        CV_LOG(L"main menu: %s\n", lang::Lang::Get(L"Interface", L"MainMenuExit"));
+        CV_LOG(L"main menu: %s", lang::Lang::Get(L"Interface", L"MainMenuExit"));
         gGame->ShowQuestion(L"ExitCaption", L"", false, this, false);
     }
     return CV_OK;
@@ -72,7 +72,7 @@ CVResultEnum MainMenu::OnButtonClick(widget::Button* button)
 void MainMenu::OnDialogYes(const std::wstring& /*text*/)
 {
     // The run loop ends once the application's task has stopped; the game saves on its way out.
-    CV_LOG(L"main menu: the game ends\n");
+    CV_LOG(L"main menu: the game ends");
     if (gGame)
         gGame->Shutdown();
 }
@@ -83,7 +83,7 @@ namespace Sexy
 CVResultEnum AboutScreen::Init()
 {
     m_text = lang::Lang::Get(L"Credits", L"Text1");
-    CV_LOG(L"about screen: %s\n", m_text);
+    CV_LOG(L"about screen: %s", m_text);
     return CV_OK;
 }
 

@@ -337,7 +337,8 @@ void QstDlg::Draw(render::Graphics* graphics)
             graphics->DrawImageStretched(picture, x, y, w, hh);
     };
 
-    graphics->SetColor(1.0f, 1.0f, 1.0f, 0.7f * a);
+    // As opaque as its picture: the scene does not show through the text.
+    graphics->SetColor(1.0f, 1.0f, 1.0f, a);
     stretched(FRAME_BACK, float(back.x - c1.x) + px, float(back.y - c1.y) + py, float(back.width),
               float(c1.height) + h + d + float(c4.height) - 67.0f);
 

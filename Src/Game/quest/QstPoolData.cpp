@@ -509,7 +509,7 @@ QstPoolPlace* QstPoolData::FindPlace(QstItem* item)
         if (item ? place->entry && place->entry->GetItem() == item : !place->entry)
             return place.get();
     if (item)
-        CV_LOG_ERROR(L"Item \"%s\" in pool not found\n", item->GetName());
+        CV_LOG_ERROR(L"Item \"%s\" in pool not found", item->GetName());
     auto place = std::make_unique<QstPoolPlace>();
     place->baseRect[0] = m_cellRect[0] + int(m_places.size()) * m_gap;
     place->baseRect[1] = m_cellRect[1];
@@ -690,7 +690,7 @@ void QstPoolData::StartDrag(QstItem* item, const std::wstring& dropAction)
     NotifyWidgets(m_dragItem);
 }
 
-void QstPoolData::EndDrag(bool silent)
+bool QstPoolData::EndDrag(bool silent)
 {
     if (m_dragItem)
     {
@@ -698,12 +698,14 @@ void QstPoolData::EndDrag(bool silent)
         m_dragItem = nullptr;
     }
     if (!m_pendingDrag)
-        return;
+        return false;
     QstItem* item = m_pendingDrag;
     m_pendingDrag = nullptr;
-    if (!silent && !m_dropAction.empty() && m_runAction)
+    const bool dropped = !silent && !m_dropAction.empty() && m_runAction;
+    if (dropped)
         m_runAction(item, 0, m_dropAction);
     item->SetIsDrag(false);
+    return dropped;
 }
 
 QstItem* QstPoolData::GetDragItem() const

@@ -313,8 +313,8 @@ public:
     // state, which also becomes the pending drag with its drop action.
     void StartDrag(QstItem* item, const std::wstring& dropAction);
     // Ends the shown drag; a pending drag runs its drop action (unless silent) and loses its
-    // item's drag flag.
-    void EndDrag(bool silent);
+    // item's drag flag. True when a drop action ran.
+    bool EndDrag(bool silent);
     QstItem* GetDragItem() const;
     QstItem* GetPendingDragItem() const { return m_pendingDrag; }
     const std::wstring& GetDropAction() const { return m_dropAction; }

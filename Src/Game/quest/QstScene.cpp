@@ -657,6 +657,8 @@ QstItem* QstScene::FindItem(const std::wstring& name) const
 void QstScene::ShowMsgBubble(const std::wstring& text, const std::wstring& section, const std::wstring& key,
                              float time)
 {
+    if (m_traceActions)
+        CV_LOG(L"message bubble %s/%s: %s", section, key, text);
     if (m_onMsgBubble.method)
         m_onMsgBubble.method(m_onMsgBubble.object, text, section, key, time);
 }

@@ -345,8 +345,14 @@ void QstScene::SetCinemaMode(bool on)
 void QstScene::SetCurrentDialog(const std::wstring& name)
 {
     m_curDialog = name;
-    if (auto it = m_dialogs.find(name); it != m_dialogs.end())
-        it->second->Reset();
+    auto it = m_dialogs.find(name);
+    if (it == m_dialogs.end())
+        return;
+    it->second->Reset();
+    // The window takes the mouse while it is open: what the player carried goes back where it
+    // came from, without being used or dropped.
+    if (m_pool)
+        m_pool->EndDrag(true);
 }
 
 void QstScene::EnableDialogTheme(const std::wstring& dialog, const std::wstring& theme, bool enabled)

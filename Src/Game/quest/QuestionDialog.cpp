@@ -68,10 +68,10 @@ void QuestionDialog::Build()
         set->KeepLoadedTextures();
     }
     else
-        CV_LOG_ERROR(L"yes/no question: picture set '%s' does not open\n", std::wstring(kPictureSet));
+        CV_LOG_ERROR(L"yes/no question: picture set '%s' does not open", std::wstring(kPictureSet));
     if (!IsSkinned())
     {
-        CV_LOG_ERROR(L"yes/no question: without its buttons it answers by the half of the screen clicked\n");
+        CV_LOG_ERROR(L"yes/no question: without its buttons it answers by the half of the screen clicked");
         const framework::ScreenRect screen = ScreenRectangle();
         const math::Point3 corner = GetLayer()->GetPosition();
         SetHitRect(screen.x - corner.x, screen.y - corner.y, screen.width, screen.height);
@@ -119,7 +119,7 @@ void QuestionDialog::Answer(bool yes)
 {
     // Held here: the callback may take the dialog off the screen and delete it.
     const Callback callback = yes ? m_onYes : m_onNo;
-    CV_LOG(yes ? L"yes/no question: answered yes\n" : L"yes/no question: answered no\n");
+    CV_LOG(yes ? L"yes/no question: answered yes" : L"yes/no question: answered no");
     if (callback)
         callback->Call();
 }

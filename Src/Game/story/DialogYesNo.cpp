@@ -110,7 +110,7 @@ CVResultEnum DialogYesNo::Init()
     m_captionRect = PictureRect(L"text");
     // Typing reaches the dialog.
     SetFocusWidget(this);
-    CV_LOG(L"question dialog: asked\n");
+    CV_LOG(L"question dialog: asked");
     return CV_OK;
 }
 
@@ -119,7 +119,7 @@ void DialogYesNo::Answer(bool yes)
     // The listener may open the next dialog at once, so this one is out of the way first.
     DialogYesNoListener* listener = m_listener;
     const std::wstring text = m_text;
-    CV_LOG(yes ? L"question dialog: answered yes\n" : L"question dialog: answered no\n");
+    CV_LOG(yes ? L"question dialog: answered yes" : L"question dialog: answered no");
     if (GetFrameManager())
         Close(true);
     if (!listener)

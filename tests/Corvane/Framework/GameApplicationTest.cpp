@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -34,6 +35,13 @@ class LogCapture : public base::LogOutput
 public:
     void Write(const std::wstring& text) override { g_log.push_back(text); }
 };
+
+// Once per run: the main log's lines land in g_log.
+void CaptureLog()
+{
+    static const bool added = [] { return base::MainLog::Instance()->AddPlainTextLog(new LogCapture), true; }();
+    (void)added;
+}
 
 class TestGame : public framework::GameApplication
 {
@@ -386,7 +394,7 @@ size_t LinesContaining(const std::wstring& text)
 TEST(GameApplication, AFailedDrawDropsItsFrameAndTheNextOneDraws)
 {
     TestGame* game = Game();
-    base::MainLog::Instance()->AddPlainTextLog(new LogCapture);
+    CaptureLog();
     auto* render = new render::test::FakeRender;
     ASSERT_EQ(render->InitDefault(), CV_OK);
     game->UseRender(render);
@@ -451,7 +459,9 @@ TEST(GameApplication, StartUpMakesTheWindowTaskAndFramesDispatchInputFirst)
     EXPECT_EQ(game->activations, 1);
 
     // A screen-mode request switches to full screen and back, announcing each change.
-    SwitchListener listener;
+    // The messenger keeps its handlers for the whole run: the listener lives as long.
+    static SwitchListener listener;
+    listener.modes.clear();
     base::Messenger::RegisterHandler(&listener, &SwitchListener::OnSwitched);
     const NSPoint origin = window->GetMacWindow()->frame().origin;
     base::Messenger::Send(SwitchScreenModeRequestMessage());
@@ -484,6 +494,78 @@ TEST(GameApplication, StartUpMakesTheWindowTaskAndFramesDispatchInputFirst)
     EXPECT_TRUE(window->IsReleased());
     EXPECT_EQ(game->GetFrameManager(), nullptr);
     EXPECT_EQ(game->GetRender(), nullptr);
+}
+
+// The window system has the last word on the size: what a mode switch is granted and every later
+// resize, smaller or a few pixels larger, is the size the screen is laid out for.
+TEST(GameApplication, TheLayoutFollowsTheSizeTheWindowReallyHas)
+{
+    TestGame* game = Game();
+    game->SetLogical(640, 480, 640);
+    game->initResult = CV_OK;
+    ASSERT_EQ(game->PostInitApplication(), CV_OK);
+    framework::GameWindow* window = game->GetWindow();
+    ASSERT_NE(window, nullptr);
+    SDL_Window* sdl = window->GetMacWindow()->sdlWindow();
+    ASSERT_NE(sdl, nullptr);
+    EXPECT_EQ(game->Update(1.0f / 60.0f), CV_OK);
+    const auto laidOut = [game]
+    { return std::pair(game->GetScreenLayout().clientWidth, game->GetScreenLayout().clientHeight); };
+    const auto real = [sdl]
+    {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(sdl, &w, &h);
+        return std::pair(unsigned(w), unsigned(h));
+    };
+    EXPECT_EQ(laidOut(), std::pair(640u, 480u));
+
+    const struct
+    {
+        const char* what;
+        int width, height;
+        const wchar_t* line;
+    } resizes[] = {
+        {"granted less: pillar box", 600, 400, L"Screen layout: content 600x400 picture 34,0,533,400"},
+        {"a few pixels more: letter box", 642, 503, L"Screen layout: content 642x503 picture 0,11,642,481"},
+        {"back to the size asked for", 640, 480, L"Screen layout: content 640x480 picture 0,0,640,480"},
+    };
+    CaptureLog();
+    for (const auto& r : resizes)
+    {
+        SCOPED_TRACE(r.what);
+        g_log.clear();
+        SDL_SetWindowSize(sdl, r.width, r.height);
+        EXPECT_EQ(game->Update(1.0f / 60.0f), CV_OK);
+        EXPECT_EQ(laidOut(), std::pair(unsigned(r.width), unsigned(r.height)));
+        EXPECT_EQ(window->GetWidth(), r.width);
+        const bool logged = std::any_of(g_log.begin(), g_log.end(),
+                                        [&](const std::wstring& line) { return line.find(r.line) == 0; });
+        EXPECT_TRUE(logged) << g_log.size() << " lines logged";
+    }
+    // An unchanged size lays nothing out again.
+    g_log.clear();
+    EXPECT_EQ(game->Update(1.0f / 60.0f), CV_OK);
+    EXPECT_TRUE(std::none_of(g_log.begin(), g_log.end(),
+                             [](const std::wstring& line) { return line.find(L"Screen layout") == 0; }));
+
+    // Full screen is asked of a display larger than the one the window system has: the layout is
+    // made for what the window got, then for the window size on the way back.
+    game->fakeDisplays = true;
+    game->displays = {Display(0, 0, 4000, 3000)};
+    base::Messenger::Send(SwitchScreenModeRequestMessage());
+    EXPECT_FALSE(window->IsWindowed());
+    EXPECT_NE(real(), std::pair(4000u, 3000u));
+    EXPECT_EQ(game->Update(1.0f / 60.0f), CV_OK);
+    EXPECT_EQ(laidOut(), real());
+    base::Messenger::Send(SwitchScreenModeRequestMessage());
+    EXPECT_TRUE(window->IsWindowed());
+    EXPECT_EQ(game->Update(1.0f / 60.0f), CV_OK);
+    EXPECT_EQ(laidOut(), real());
+    game->fakeDisplays = false;
+
+    game->Shutdown();
+    EXPECT_EQ(game->Update(1.0f / 60.0f), CV_OK);
+    game->ResetLayout();
 }
 
 // Notes its update in the step list.

@@ -2,6 +2,8 @@
 
 #include "Corvane/Core/App/OSX/ApplicationOSX.h"
 #include "Corvane/Core/App/OSX/CursorView.h"
+#include "Corvane/Core/Base/Messages.h"
+#include "Corvane/Core/Base/Messenger.h"
 #include "Corvane/Core/Base/StringConv.h"
 #include "Platform/AppKit/CGWindowLevel.h"
 #include "Platform/AppKit/NSApplication.h"
@@ -148,6 +150,19 @@ CVResultEnum WindowOSX::DoUpdate(float /*dt*/)
 {
     if (!m_initialised)
         return CV_FAIL;
+    // The window system has the last word on the size, also long after a request (a window
+    // manager answers a resize in its own time): the kept size follows it.
+    int width = 0;
+    int height = 0;
+    if (!m_released && GetContentSize(width, height) && (width != m_width || height != m_height))
+    {
+        m_width = width;
+        m_height = height;
+        WindowResizedMessage resized;
+        resized.width = width;
+        resized.height = height;
+        base::Messenger::Send(resized);
+    }
     if ((IsFinished() && IsTaskListEmpty()) || !m_closeRequested || m_released)
         return CV_OK;
     // Releasing the last window ends the application (its delegate says so).
@@ -245,6 +260,16 @@ CVResultEnum WindowOSX::SetFullscreen(int width, int height, bool windowed)
     }
     UpdateClientSize(width, height);
     return CV_OK;
+}
+
+bool WindowOSX::GetContentSize(int& width, int& height) const
+{
+    if (!m_window || m_window->isClosed())
+        return false;
+    const NSRect content = m_window->contentRectForFrameRect(m_window->frame());
+    width = static_cast<int>(content.size.width);
+    height = static_cast<int>(content.size.height);
+    return width > 0 && height > 0;
 }
 
 input::Point WindowOSX::GetMousePosition() const

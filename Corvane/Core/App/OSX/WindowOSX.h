@@ -65,6 +65,8 @@ public:
     // (before such a view is set) hidden and shown here. Repeated calls change nothing.
     void ShowCursor(bool show);
     bool IsCursorShown() const { return m_cursorShown; }
+    // The content size the window system really gave the window; false without a window.
+    bool GetContentSize(int& width, int& height) const;
     // The pointer from the top-left of the content area.
     input::Point GetMousePosition() const;
     void RequestClose() { m_closeRequested = true; }

@@ -49,7 +49,7 @@ CVResultEnum RenderOSX::Init(app::WindowOSX* window, const tagRenderSettings& se
     window->SetContentView(mView); // the window owns its content view
     if (!mView->openGLContext())
     {
-        CV_LOG_ERROR("Cannot create the OpenGL context: %s\n", NSOpenGLContext::creationFailureReason());
+        CV_LOG_ERROR("Cannot create the OpenGL context: %s", NSOpenGLContext::creationFailureReason());
         return CV_FAIL;
     }
     mView->openGLContext()->makeCurrentContext();
@@ -193,7 +193,7 @@ CVResultEnum RenderOSX::DoEndScene()
         return CV_FAIL;
 #ifndef NDEBUG
     for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError())
-        CV_LOG_ERROR("OpenGL error 0x%x during the frame\n", unsigned(error));
+        CV_LOG_ERROR("OpenGL error 0x%x during the frame", unsigned(error));
 #endif
     CGLUnlockContext(mView->openGLContext()->CGLContextObj());
     return CV_OK;
@@ -373,7 +373,7 @@ CVResultEnum RenderOSX::LogicalToPixelRect(const float rect[4], int32_t out[4])
                                base::SaturateToInt(width), base::SaturateToInt(height)};
     if (pixels[2] < 0 || pixels[3] < 0)
     {
-        CV_LOG_ERROR(L"A clip rectangle of negative size (%d x %d pixels) was refused.\n", pixels[2],
+        CV_LOG_ERROR(L"A clip rectangle of negative size (%d x %d pixels) was refused.", pixels[2],
                      pixels[3]);
         return CV_FAIL;
     }

@@ -159,7 +159,7 @@ GLuint Compile(GLenum type, const std::string& source)
     if (ok)
         return shader;
     const std::string log = InfoLog(shader, false);
-    CV_LOG_ERROR("%s shader failed to compile: %s\n", type == GL_VERTEX_SHADER ? L"Vertex" : L"Pixel",
+    CV_LOG_ERROR("%s shader failed to compile: %s", type == GL_VERTEX_SHADER ? L"Vertex" : L"Pixel",
                  std::string_view(log));
     glDeleteShader(shader);
     return 0;
@@ -192,7 +192,7 @@ CVResultEnum ShaderImplOSX::Build(const std::string& vertexSource, const std::st
     if (!ok)
     {
         const std::string log = InfoLog(m_program, true);
-        CV_LOG_ERROR("Shader program failed to link: %s\n", std::string_view(log));
+        CV_LOG_ERROR("Shader program failed to link: %s", std::string_view(log));
         return CV_FAIL;
     }
     return CV_OK;

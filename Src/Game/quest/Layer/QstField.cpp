@@ -527,8 +527,9 @@ bool QstField::MouseDown(int x, int y, int /*button*/, int clickCount)
         if (!GetUseItem(x, y, drag->GetFullName(), stateName, targetItem, targetState))
         {
             CV_LOG(L"Use of \"%s\": no item under the pointer at %d,%d", drag->GetFullName(), x, y);
-            pool->EndDrag(false);
-            m_scene->ShowWrongUseMessage();
+            // A carried scene item's drop group is its use: it ran, so nothing went wrong.
+            if (!pool->EndDrag(false))
+                m_scene->ShowWrongUseMessage();
         }
         else
         {
@@ -547,9 +548,11 @@ bool QstField::MouseDown(int x, int y, int /*button*/, int clickCount)
             const bool keeps =
                 pool->HasItem(drag) &&
                 (byLayer || (used && m_scene->m_popupFields.size() == open && IsUseTargetVisible(drag)));
-            if (!keeps)
-                pool->EndDrag(used);
-            if (!used)
+            const bool dropped = !keeps && pool->EndDrag(used);
+            if (!used && dropped)
+                CV_LOG(L"Use of \"%s\" (%s) on \"%s\" (%s): dropped", drag->GetFullName(), stateName, targetItem,
+                       targetState);
+            else if (!used)
             {
                 CV_LOG(L"Use of \"%s\" (%s) on \"%s\" (%s): no use", drag->GetFullName(), stateName, targetItem,
                        targetState);

@@ -86,7 +86,7 @@ int QstBook::Build()
     m_set = new PsdItemSet(kPictureSet);
     m_back = m_set->TakeTexture(L"_back");
     if (!m_back)
-        CV_LOG_ERROR(L"journal: no layer \"_back\" in %s\n", std::wstring(kPictureSet));
+        CV_LOG_ERROR(L"journal: no layer \"_back\" in %s", std::wstring(kPictureSet));
     m_backRect = ToRect(m_set->GetLayerRect(L"_back"));
     SetHitRect(float(m_backRect.x), float(m_backRect.y), float(m_backRect.width), float(m_backRect.height));
 

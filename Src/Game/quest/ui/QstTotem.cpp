@@ -80,7 +80,7 @@ std::unique_ptr<PsdItemImage> TakeLayer(PsdItemSet& set, const std::wstring& nam
     auto image = std::make_unique<PsdItemImage>();
     image->Assign(set, name);
     if (!image->m_texture)
-        CV_LOG_ERROR(L"totem: no layer \"%s\" in %s\n", name, std::wstring(QstTotem::kPictureSet));
+        CV_LOG_ERROR(L"totem: no layer \"%s\" in %s", name, std::wstring(QstTotem::kPictureSet));
     return image;
 }
 
@@ -142,7 +142,7 @@ int QstTotem::Build()
     m_set = GameControllerCommon::Instance()->GetProgress();
     m_back = m_set->TakeTexture(L"back");
     if (!m_back)
-        CV_LOG_ERROR(L"totem: no layer \"back\" in %s\n", std::wstring(kPictureSet));
+        CV_LOG_ERROR(L"totem: no layer \"back\" in %s", std::wstring(kPictureSet));
     const PsdRect back = m_set->GetLayerRect(L"back");
     m_backRect[0] = back.x;
     m_backRect[1] = back.y;
@@ -194,7 +194,7 @@ int QstTotem::Build()
         m_emitters[i] = emitter;
         if (!emitter)
         {
-            CV_LOG_ERROR(L"totem: no particle effect \"%s\"\n", base::StringToWString(rows[i].name, 1));
+            CV_LOG_ERROR(L"totem: no particle effect \"%s\"", base::StringToWString(rows[i].name, 1));
             continue;
         }
         emitter->SetPosition({rows[i].x, rows[i].y}, 1);

@@ -289,16 +289,19 @@ TEST_F(QstPoolTest, DragsEndAndRunTheirDropAction)
     EXPECT_EQ(pool.GetDragItem(), knife);
 
     knife->SetIsDrag(true);
-    pool.EndDrag(true);
+    EXPECT_FALSE(pool.EndDrag(true));
     EXPECT_TRUE(runs.empty());
     EXPECT_FALSE(dragFlag(knife));
     EXPECT_EQ(pool.GetPendingDragItem(), nullptr);
 
     pool.StartDrag(key, L"use_key");
-    pool.EndDrag(false);
+    // The answer says whether a drop action ran: the caller's use succeeded through it.
+    EXPECT_TRUE(pool.EndDrag(false));
     EXPECT_EQ(runs, std::vector<std::wstring>{L"key/0/use_key"});
-    pool.EndDrag(false);
+    EXPECT_FALSE(pool.EndDrag(false));
     EXPECT_EQ(runs.size(), 1u);
+    pool.StartDrag(key, L"");
+    EXPECT_FALSE(pool.EndDrag(false));
     // The faded drags go with the pool's updates.
     for (int i = 0; i < 30; ++i)
         pool.Update(0.016f);

@@ -77,6 +77,32 @@ TEST(GameEndToEnd, ScriptedSessionRunsUpdatesTakesInputSwitchesScreenModeAndQuit
     EXPECT_EQ(run.text.find("Sanitizer"), std::string::npos);
 }
 
+// Ctrl+Q ends the program at once: nothing waits between the key and the end of the game's own
+// teardown, which the log's footer closes. What follows is the process's exit, whose time under the
+// sanitizer (unmapping its shadow memory) swings with the machine's load: it is only guarded against
+// a hang. What the run took is printed.
+TEST(GameEndToEnd, AQuitEndsTheProgramAtOnce)
+{
+    const GameRun run = Execute(Environment() + "CORVANE_APPKIT_SCRIPT='3 report; 3 key ctrl+q' " + Xvfb() +
+                                " sh -c '\"$0\"; echo \"game ended $?\"' " + CORVANE_GAME_EXE);
+    SCOPED_TRACE(run.text);
+    const auto reports = Matching(run, "appkit: t=3.000 ");
+    ASSERT_EQ(reports.size(), 1u);
+    const long step = Index(run, reports[0]);
+    const long terminated = Index(run, "log terminated");
+    const long ended = Index(run, "game ended 0");
+    ASSERT_GE(step, 0);
+    ASSERT_GT(terminated, step);
+    ASSERT_GT(ended, terminated);
+    const double toLogEnd = run.readAt[size_t(terminated)] - run.readAt[size_t(step)];
+    const double toExit = run.readAt[size_t(ended)] - run.readAt[size_t(step)];
+    std::printf("quit: the log ends %.3f s and the process %.3f s after the Ctrl+Q step\n", toLogEnd, toExit);
+    RecordProperty("quit_to_log_end_ms", int(toLogEnd * 1000));
+    RecordProperty("quit_to_exit_ms", int(toExit * 1000));
+    EXPECT_LT(toLogEnd, 1.0);
+    EXPECT_LT(toExit, 15.0);
+}
+
 // Paced by the real clock, simulated time does not run ahead of it and keeps its sixty updates a second.
 TEST(GameEndToEnd, APacedScriptTakesAtLeastItsRealTime)
 {

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -16,9 +17,16 @@ namespace e2e
 struct GameRun
 {
     std::vector<std::string> lines;
+    // When each line was read, in seconds of the steady clock.
+    std::vector<double> readAt;
     int exitCode = -1;
     std::string text;
 };
+
+inline double Now()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 // A private 1920 x 1080 virtual display for the command.
 inline std::string Xvfb()
@@ -44,13 +52,26 @@ inline GameRun Execute(const std::string& command)
     if (!pipe)
         return run;
     char buffer[4096];
+    std::string line;
     while (fgets(buffer, sizeof(buffer), pipe))
+    {
         run.text += buffer;
+        line += buffer;
+        if (line.ends_with('\n'))
+        {
+            line.pop_back();
+            run.lines.push_back(line);
+            run.readAt.push_back(Now());
+            line.clear();
+        }
+    }
+    if (!line.empty())
+    {
+        run.lines.push_back(line);
+        run.readAt.push_back(Now());
+    }
     const int status = pclose(pipe);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::istringstream lines(run.text);
-    for (std::string line; std::getline(lines, line);)
-        run.lines.push_back(line);
     return run;
 }
 

@@ -14,6 +14,7 @@
 #include "Src/Game/quest/Layer/QstImageLayer.h"
 #include "Src/Game/quest/Layer/QstLayer.h"
 #include "Src/Game/quest/QstActor.h"
+#include "Src/Game/quest/QstDlg.h"
 #include "Src/Game/quest/QstItem.h"
 #include "Src/Game/quest/QstItemState.h"
 #include "Src/Game/quest/QstPoolData.h"
@@ -131,12 +132,12 @@ protected:
                std::to_string(hit) + "\"/></OnClick></State><State name=\"open\"/></Item>";
     }
     // The key is carried: in the pool and in the hand.
-    void Carry(QstScene& scene, const wchar_t* name)
+    void Carry(QstScene& scene, const wchar_t* name, const wchar_t* drop)
     {
         QstItem* item = scene.GetItem(name);
         ASSERT_NE(item, nullptr);
         m_pool->AddItem(item, item->GetStateName(), L"", L"", nullptr, true, nullptr, nullptr, true);
-        m_pool->StartDrag(item, L"drop");
+        m_pool->StartDrag(item, drop);
         m_carrying = true;
     }
     // A fresh pool whose drop actions are recorded.
@@ -272,6 +273,27 @@ TEST_F(QstFields, CursorKindsOfEveryCode)
     }
 }
 
+// A dialogue takes the presses while it is open: what was carried goes back, its drop group not
+// run; a name without a dialogue opens nothing and leaves the item in hand.
+TEST_F(QstFields, ADialogueThatOpensPutsTheCarriedItemBack)
+{
+    const std::string key = "<Item name=\"key\"><State name=\"normal\" image=\"main/lamp\"/></Item>";
+    FreshPool();
+    auto scene = Load(Door(3) + key);
+    scene->m_dialogs[L"talk"] = new QstDlg;
+    Carry(*scene, L"key", L"drop");
+    scene->SetCurrentDialog(L"nobody");
+    EXPECT_EQ(m_pool->GetDragItem(), scene->GetItem(L"key"));
+    scene->SetCurrentDialog(L"talk");
+    EXPECT_EQ(m_pool->GetDragItem(), nullptr);
+    EXPECT_EQ(m_pool->GetPendingDragItem(), nullptr);
+    EXPECT_TRUE(m_drops.empty());
+    EXPECT_TRUE(m_pool->HasItem(scene->GetItem(L"key")));
+    // Closing it changes nothing more.
+    scene->SetCurrentDialog(L"");
+    EXPECT_TRUE(m_drops.empty());
+}
+
 TEST_F(QstFields, OnlyTheExactPixelLightsALayer)
 {
     auto scene = Load(Door(3));
@@ -311,6 +333,8 @@ TEST_F(QstFields, PressesAndDrops)
         std::vector<std::wstring> runs;
         std::vector<std::wstring> notes;
         std::vector<bool> endDrags;
+        // The carried item's drop group: a pool entry has none, a scene item's Drag has one.
+        const wchar_t* drop = L"";
     } cases[] = {
         {"click on the door",
          Door(3),
@@ -428,7 +452,7 @@ TEST_F(QstFields, PressesAndDrops)
          {L"door.closed_OnClick"},
          {L"field use"},
          {}},
-        {"drop refused", Door(3) + stick, L"stick", 130, 30, nullptr, false, {}, {L"wrong use"}, {false}},
+        {"drop refused", Door(3) + stick, L"stick", 130, 30, nullptr, false, {}, {L"wrong use"}, {true}},
         {"tutorial refuses the use",
          Door(3) + key,
          L"key",
@@ -442,7 +466,7 @@ TEST_F(QstFields, PressesAndDrops)
          false,
          {},
          {L"wrong use"},
-         {false}},
+         {true}},
         {"a waiting tutorial that is off lets the use through",
          Door(3) + key,
          L"key",
@@ -453,7 +477,13 @@ TEST_F(QstFields, PressesAndDrops)
          {L"key.normal_OnUse00"},
          {L"item use"},
          {}},
-        {"drop on a plain layer", Door(3) + key, L"key", 50, 50, nullptr, false, {}, {L"wrong use"}, {false}},
+        {"drop on a plain layer", Door(3) + key, L"key", 50, 50, nullptr, false, {}, {L"wrong use"}, {true}},
+        // The drop group of a carried scene item is its use: when it runs, nothing went wrong.
+        {"refused use with a drop group", Door(3) + stick, L"stick", 130, 30, nullptr, false, {}, {}, {false},
+         L"drop"},
+        {"drop group on a plain layer", Door(3) + key, L"key", 50, 50, nullptr, false, {}, {}, {false}, L"drop"},
+        {"use by the state with a drop group", Door(3) + key, L"key", 130, 30, nullptr, true,
+         {L"key.normal_OnUse00"}, {L"item use"}, {}, L"drop"},
     };
     for (const auto& c : cases)
     {
@@ -463,7 +493,7 @@ TEST_F(QstFields, PressesAndDrops)
         GameControllerCommon::GetPlayerInfo()->mIsShowTutorial = false;
         auto scene = Load(c.items);
         if (c.carried)
-            Carry(*scene, c.carried);
+            Carry(*scene, c.carried, c.drop);
         if (c.before)
             c.before(*scene);
         QstField* main = scene->GetField(L"main");
