@@ -171,7 +171,7 @@ def check_picture(path, screen, picture):
             continue
         want = expect["colour"]
         near = sum(n for c, n in counts.items() if all(abs(c[i] - want[i]) <= TOLERANCE for i in range(3)))
-        if near < SHARE * total:
+        if near < expect.get("share", SHARE) * total:
             failures.append(f"{name}: rectangle {expect['rect']} (pixels {x0},{y0}-{x1},{y1}) expected {want}, "
                             f"found mostly {list(common)} ({100 * common_count / total:.1f} %), "
                             f"{100 * near / total:.1f} % within ±{TOLERANCE}")
@@ -1720,10 +1720,10 @@ def bottle_shot(ratio, charged):
     return shot_of(pick)
 
 
-def dragged_shot(scene, point, item_scene, item):
+def dragged_shot(scene, point, item_scene, item, share=SHARE):
     """The step's picture shows the item's colour around the scene's point (where the pointer is) +
     (54, 59): a dragged pool entry is fitted into 50 x 50 and centred there; its middle half is looked
-    at."""
+    at. share: the part of it that must show the colour, for a picture whose details cross its middle."""
     def pick(layout):
         x, y = layout["scenes"][scene]["points"][point]
         mark = layout["scenes"][item_scene]["rects"][item]
@@ -1733,7 +1733,8 @@ def dragged_shot(scene, point, item_scene, item):
         sw, sh = w * scale / 2, h * scale / 2
         cx, cy = x + 54, y + 59
         return {"size": layout["logical_size"], "rects": {f"dragged {item}": {
-            "rect": [round(cx - sw / 2), round(cy - sh / 2), round(sw), round(sh)], "colour": mark["colour"]}}}
+            "rect": [round(cx - sw / 2), round(cy - sh / 2), round(sw), round(sh)], "colour": mark["colour"],
+            "share": share}}}
     return shot_of(pick)
 
 
@@ -1876,7 +1877,8 @@ def extra_walk():
         ("the pointer moves on over the hook", at(2.6), f"move {point('pir_hotel_final/hook')}", None),
         ("after the release the ladder is still carried, at the pointer, and hidden in its place", at(3.0),
          "shot {shot}", all_of(
-             dragged_shot("pir_hotel_final", "hook", "pir_hotel_final", "ladder"),
+             # The ladder's rungs cross its middle: they take about a tenth of the rectangle.
+             dragged_shot("pir_hotel_final", "hook", "pir_hotel_final", "ladder", share=0.85),
              not_shown(shot_of_scene("pir_hotel_final", ["ladder"]), "the ladder in its place"),
              logged_times_before_shot(dropped, 0))),
         ("a second press on the hook hangs it", at(3.3), f"click {point('pir_hotel_final/hook')}", logged(dropped)),

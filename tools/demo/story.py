@@ -338,6 +338,8 @@ TEXTS = {
         "cabin_2048.main/door": "The door to the beach.",
         "beach_right_side.main/path": "A path into the dark.",
         "pir_hotel_final.main/keeper": "The keeper of the pier.",
+        # Asked for the ladder's picture while it is carried.
+        "pir_hotel_final.main/ladder": "A ladder, long enough for the hook.",
         "WrongUse1": "That does not work.",
         "WrongUse2": "No.",
         "WrongUse3": "Try something else.",
