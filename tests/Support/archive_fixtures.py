@@ -3,11 +3,11 @@
 
 As a module: zip_archive(path, entries, ...) and seven_zip(path, entries, ...) write the archive.
 An entry is (name, bytes); a name ending in "/" is a directory entry.
-As a program: archive_fixtures.py OUT_DIR SPEC.json, the spec a list of {"kind": "zip" | "7z",
+As a program: archive_fixtures.py OUT_DIR LIST.json, the list's items {"kind": "zip" | "7z",
 "name": file name, "entries": [[name, text]], ...keyword arguments}.
 """
 
-import json
+import fixture_list
 import os
 import shutil
 import struct
@@ -86,21 +86,13 @@ def seven_zip(path, entries, method="LZMA", solid=True, bcj=False):
         shutil.rmtree(work)
 
 
+def write_item(path, kind, arguments):
+    entries = [(n, t.encode("utf-8")) for n, t in arguments.pop("entries")]
+    (zip_archive if kind == "zip" else seven_zip)(path, entries, **arguments)
+
+
 def main(argv):
-    if len(argv) != 2:
-        print(__doc__, file=sys.stderr)
-        return 2
-    out_dir, spec_path = argv
-    with open(spec_path, encoding="utf-8") as f:
-        spec = json.load(f)
-    os.makedirs(out_dir, exist_ok=True)
-    for item in spec:
-        item = dict(item)
-        kind, name = item.pop("kind"), item.pop("name")
-        entries = [(n, t.encode("utf-8")) for n, t in item.pop("entries")]
-        writer = zip_archive if kind == "zip" else seven_zip
-        writer(os.path.join(out_dir, name), entries, **item)
-    return 0
+    return fixture_list.run(argv, __doc__, write_item)
 
 
 if __name__ == "__main__":

@@ -3,12 +3,12 @@
 PVR version 2, and JPEG through cjpeg.
 
 As a module: png(...), tga(...), pvr2(...), jpeg(...) return the file's bytes.
-As a program: image_fixtures.py OUT_DIR SPEC.json, where the spec is a list of
+As a program: image_fixtures.py OUT_DIR LIST.json, the list's items
 {"kind": "png" | "tga" | "pvr2" | "jpeg", "name": file name, ...keyword arguments of that writer}.
 Pixels are given as rows of samples; when absent, a gradient fills the picture.
 """
 
-import json
+import fixture_list
 import os
 import struct
 import subprocess
@@ -163,20 +163,13 @@ def jpeg(width=8, height=8, pixels=None, quality=90, grayscale=False, progressiv
 WRITERS = {"png": png, "tga": tga, "pvr2": pvr2, "jpeg": jpeg}
 
 
+def write_item(path, kind, arguments):
+    with open(path, "wb") as f:
+        f.write(WRITERS[kind](**arguments))
+
+
 def main(argv):
-    if len(argv) != 2:
-        print(__doc__, file=sys.stderr)
-        return 2
-    out_dir, spec_path = argv
-    with open(spec_path, encoding="utf-8") as f:
-        spec = json.load(f)
-    os.makedirs(out_dir, exist_ok=True)
-    for item in spec:
-        item = dict(item)
-        kind, name = item.pop("kind"), item.pop("name")
-        with open(os.path.join(out_dir, name), "wb") as f:
-            f.write(WRITERS[kind](**item))
-    return 0
+    return fixture_list.run(argv, __doc__, write_item)
 
 
 if __name__ == "__main__":

@@ -3,7 +3,7 @@
 one "%s %u %X" line per file (name, revision, zlib CRC-32 in upper-case hexadecimal).
 
 As a module: write_site(folder, game_id, files, faults=()) where files is a list of
-(name, revision, bytes). As a program: site_fixtures.py FOLDER SPEC.json with
+(name, revision, bytes). As a program: site_fixtures.py FOLDER SITE.json with
 {"game_id": ..., "files": [[name, revision, text]], "faults": [...]}.
 
 Faults the service must refuse or handle (each changes the list only, not the files):
@@ -75,11 +75,11 @@ def main(argv):
     if len(argv) != 2:
         print(__doc__, file=sys.stderr)
         return 2
-    folder, spec_path = argv
-    with open(spec_path, encoding="utf-8") as f:
-        spec = json.load(f)
-    files = [(n, int(r), t.encode("utf-8")) for n, r, t in spec["files"]]
-    write_site(folder, spec["game_id"], files, spec.get("faults", ()))
+    folder, site_path = argv
+    with open(site_path, encoding="utf-8") as f:
+        site = json.load(f)
+    files = [(n, int(r), t.encode("utf-8")) for n, r, t in site["files"]]
+    write_site(folder, site["game_id"], files, site.get("faults", ()))
     return 0
 
 

@@ -28,7 +28,7 @@ struct KDFormatHandleKHR
 struct KDFormatRefKHR
 {
     tidelink::kd::format::Sink* sink;
-    tidelink::kd::format::Spec spec;
+    tidelink::kd::format::Conversion conv;
     void* argument;
     const char* data;
 };
@@ -210,7 +210,7 @@ private:
 
     bool ParseQualifiers(const char*& p, Param& param)
     {
-        Spec& spec = param.spec;
+        Conversion& conv = param.conv;
         int hCount = 0;
         int lCount = 0;
         int dots = 0;
@@ -219,31 +219,31 @@ private:
             const char c = *p;
             switch (c)
             {
-            case ' ': spec.flags |= kSpace; break;
-            case '+': spec.flags |= kPlus; break;
-            case '-': spec.flags |= kLeft; break;
-            case '0': spec.flags |= kZero; break;
-            case '#': spec.flags |= kAlt; break;
-            case '!': spec.flags |= kSticky; break;
-            case '\'': spec.flags |= kQuote; break;
-            case 'L': spec.flags |= kLongDouble; break;
-            case 'q': spec.flags |= k64; break;
-            case 'j': spec.flags |= kLargest | k64; break;
-            case 'z': spec.flags |= kSize; break;
-            case 't': spec.flags |= kPtrdiff; break;
-            case 'w': spec.flags |= kWide; break;
-            case 'R': spec.flags |= kOwnDigits; break;
+            case ' ': conv.flags |= kSpace; break;
+            case '+': conv.flags |= kPlus; break;
+            case '-': conv.flags |= kLeft; break;
+            case '0': conv.flags |= kZero; break;
+            case '#': conv.flags |= kAlt; break;
+            case '!': conv.flags |= kSticky; break;
+            case '\'': conv.flags |= kQuote; break;
+            case 'L': conv.flags |= kLongDouble; break;
+            case 'q': conv.flags |= k64; break;
+            case 'j': conv.flags |= kLargest | k64; break;
+            case 'z': conv.flags |= kSize; break;
+            case 't': conv.flags |= kPtrdiff; break;
+            case 'w': conv.flags |= kWide; break;
+            case 'R': conv.flags |= kOwnDigits; break;
             case 'Z': break;
-            case '&': spec.flags |= kAmpersand; break;
+            case '&': conv.flags |= kAmpersand; break;
             case 'h':
                 if (++hCount > 2)
                     return false;
-                spec.flags |= hCount == 1 ? kShort : kChar;
+                conv.flags |= hCount == 1 ? kShort : kChar;
                 break;
             case 'l':
                 if (++lCount > 2)
                     return false;
-                spec.flags |= lCount == 1 ? kLong : k64;
+                conv.flags |= lCount == 1 ? kLong : k64;
                 break;
             case 'I':
             {
@@ -251,7 +251,7 @@ private:
                 int bits = 0;
                 if (!ReadNumber(p, bits) || (bits != 8 && bits != 16 && bits != 32 && bits != 64))
                     return false;
-                spec.flags |= kFixedSize | (bits == 64 ? uint32_t(k64) : 0u);
+                conv.flags |= kFixedSize | (bits == 64 ? uint32_t(k64) : 0u);
                 continue;
             }
             case '*':
@@ -261,10 +261,10 @@ private:
                 {
                     if (c == '@')
                         return false;
-                    spec.flags |= kIgnore;
+                    conv.flags |= kIgnore;
                     continue;
                 }
-                spec.flags |= kWidthArg;
+                conv.flags |= kWidthArg;
                 if (!Claim(ReadIndex(p), ArgType::Int, param.widthIndex))
                     return false;
                 continue;
@@ -275,7 +275,7 @@ private:
                 if (*p == '*' || (*p == '@' && dots == 1))
                 {
                     ++p;
-                    spec.flags |= dots == 1 ? kPrecision | kPrecisionArg : kBase | kBaseArg;
+                    conv.flags |= dots == 1 ? kPrecision | kPrecisionArg : kBase | kBaseArg;
                     if (!Claim(ReadIndex(p), ArgType::Int, dots == 1 ? param.precisionIndex : param.baseIndex))
                         return false;
                     continue;
@@ -284,19 +284,19 @@ private:
                     continue; // "%..16d": a base without a precision
                 if (dots == 1)
                 {
-                    spec.flags |= kPrecision;
-                    if (!ReadNumber(p, spec.precision))
+                    conv.flags |= kPrecision;
+                    if (!ReadNumber(p, conv.precision))
                         return false;
                     continue;
                 }
-                if (!IsDigit(*p) || !ReadNumber(p, spec.base) || spec.base < 2 || spec.base > 36)
+                if (!IsDigit(*p) || !ReadNumber(p, conv.base) || conv.base < 2 || conv.base > 36)
                     return false;
-                spec.flags |= kBase;
+                conv.flags |= kBase;
                 continue;
             default:
                 if (c >= '1' && c <= '9')
                 {
-                    if (!ReadNumber(p, spec.width))
+                    if (!ReadNumber(p, conv.width))
                         return false;
                     continue;
                 }
@@ -312,8 +312,8 @@ private:
         const int index = ReadIndex(p);
         if (!ParseQualifiers(p, param))
             return false;
-        Spec& spec = param.spec;
-        spec.conversion = *p;
+        Conversion& conv = param.conv;
+        conv.conversion = *p;
         if (!ParseConversion(p, param))
             return false;
 
@@ -321,15 +321,15 @@ private:
         if (m_sticky[kind] >= 0)
         {
             const Param& from = m_out.params[m_sticky[kind]];
-            spec.flags |= from.spec.flags & kStickyFlags;
+            conv.flags |= from.conv.flags & kStickyFlags;
             param.stickyFrom = m_sticky[kind];
         }
-        if (spec.flags & kSticky)
+        if (conv.flags & kSticky)
             m_sticky[kind] = m_out.count - 1;
-        if (spec.flags & kLeft)
-            spec.flags &= ~kZero;
+        if (conv.flags & kLeft)
+            conv.flags &= ~kZero;
 
-        if (spec.flags & kUserArg)
+        if (conv.flags & kUserArg)
             if (!Claim(0, ArgType::Pointer, param.handleIndex))
                 return false;
         param.valueType = ValueType(param);
@@ -342,7 +342,7 @@ private:
 
     ArgType ValueType(const Param& param) const
     {
-        const uint32_t f = param.spec.flags;
+        const uint32_t f = param.conv.flags;
         if (m_input)
             return (f & kIgnore) || param.kind == Kind::Skip ? ArgType::None : ArgType::Pointer;
         switch (param.kind)
@@ -368,7 +368,7 @@ private:
 
     bool ParseConversion(const char*& p, Param& param)
     {
-        Spec& spec = param.spec;
+        Conversion& conv = param.conv;
         const char c = *p++;
         int letterBase = 10;
         switch (c)
@@ -379,34 +379,34 @@ private:
             break;
         case 'u':
             param.kind = Kind::Integer;
-            spec.flags |= kUnsigned;
+            conv.flags |= kUnsigned;
             break;
         case 'o':
             param.kind = Kind::Integer;
-            spec.flags |= kUnsigned;
+            conv.flags |= kUnsigned;
             letterBase = 8;
             break;
         case 'X':
-            spec.flags |= kUpper;
+            conv.flags |= kUpper;
             [[fallthrough]];
         case 'x':
             param.kind = Kind::Integer;
-            spec.flags |= kUnsigned;
+            conv.flags |= kUnsigned;
             letterBase = 16;
             break;
         case 'B':
-            spec.flags |= kUpper;
+            conv.flags |= kUpper;
             [[fallthrough]];
         case 'b':
             param.kind = Kind::Integer;
-            spec.flags |= kUnsigned | (m_input ? 0u : uint32_t(kZero));
+            conv.flags |= kUnsigned | (m_input ? 0u : uint32_t(kZero));
             letterBase = 2;
             break;
         case 'F':
         case 'E':
         case 'G':
         case 'A':
-            spec.flags |= kUpper;
+            conv.flags |= kUpper;
             [[fallthrough]];
         case 'f':
         case 'e':
@@ -416,11 +416,11 @@ private:
             param.kind = Kind::Floating;
             const char lower = static_cast<char>(c | 0x20);
             if (lower == 'e')
-                spec.flags |= kExponential;
+                conv.flags |= kExponential;
             else if (lower == 'g')
-                spec.flags |= kGeneral;
+                conv.flags |= kGeneral;
             else if (lower == 'a')
-                spec.flags |= kHex | kExponential;
+                conv.flags |= kHex | kExponential;
             letterBase = lower == 'a' ? 16 : 10;
             break;
         }
@@ -459,8 +459,8 @@ private:
         default:
             return false;
         }
-        if (!(spec.flags & kBase) || (spec.flags & kHex))
-            spec.base = letterBase;
+        if (!(conv.flags & kBase) || (conv.flags & kHex))
+            conv.base = letterBase;
         return true;
     }
 
@@ -520,7 +520,7 @@ private:
         }
         else
         {
-            param.spec.flags |= kUserArg;
+            param.conv.flags |= kUserArg;
         }
         const char* bar = static_cast<const char*>(std::memchr(dataBegin, '|', close - dataBegin));
         const char* dataEnd = bar ? bar : close;
@@ -577,51 +577,51 @@ int Fetch(Parsed& parsed, va_list* args)
     for (int i = 0; i < parsed.count; ++i)
     {
         Param& param = parsed.params[i];
-        Spec& spec = param.spec;
+        Conversion& conv = param.conv;
         if (param.widthIndex)
         {
             const int64_t width = static_cast<int32_t>(values[param.widthIndex].integer);
             if (width < 0)
             {
-                spec.flags = (spec.flags | kLeft) & ~kZero;
-                spec.width = width == INT32_MIN ? INT32_MAX : static_cast<int>(-width);
+                conv.flags = (conv.flags | kLeft) & ~kZero;
+                conv.width = width == INT32_MIN ? INT32_MAX : static_cast<int>(-width);
             }
             else
             {
-                spec.width = static_cast<int>(width);
+                conv.width = static_cast<int>(width);
             }
         }
         if (param.precisionIndex)
         {
             const int precision = static_cast<int32_t>(values[param.precisionIndex].integer);
-            spec.precision = precision < 0 ? -1 : precision;
+            conv.precision = precision < 0 ? -1 : precision;
             if (precision < 0)
-                spec.flags &= ~kPrecision;
+                conv.flags &= ~kPrecision;
         }
         if (param.baseIndex)
         {
             const int base = static_cast<int32_t>(values[param.baseIndex].integer);
             if (base < 2 || base > 36)
                 return kParseError;
-            spec.base = base;
+            conv.base = base;
         }
         if (param.stickyFrom >= 0)
         {
-            const Spec& from = parsed.params[param.stickyFrom].spec;
-            if (spec.width == 0 && !param.widthIndex)
-                spec.width = from.width;
-            if (!(spec.flags & kPrecision) && (from.flags & kPrecision))
+            const Conversion& from = parsed.params[param.stickyFrom].conv;
+            if (conv.width == 0 && !param.widthIndex)
+                conv.width = from.width;
+            if (!(conv.flags & kPrecision) && (from.flags & kPrecision))
             {
-                spec.precision = from.precision;
-                spec.flags |= kPrecision;
+                conv.precision = from.precision;
+                conv.flags |= kPrecision;
             }
-            if (!(spec.flags & kBase) && (from.flags & kBase))
+            if (!(conv.flags & kBase) && (from.flags & kBase))
             {
-                spec.base = from.base;
-                spec.flags |= kBase;
+                conv.base = from.base;
+                conv.flags |= kBase;
             }
-            if (spec.flags & kLeft)
-                spec.flags &= ~kZero;
+            if (conv.flags & kLeft)
+                conv.flags &= ~kZero;
         }
         if (param.handleIndex)
             param.handle = static_cast<KDFormatHandleKHR*>(values[param.handleIndex].pointer);
@@ -663,35 +663,35 @@ const char kLowerDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
 const char kUpperDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
 // Writes sign, prefix and body with the width: spaces or zeros before, spaces after.
-void WritePadded(Sink& sink, const Spec& spec, const char* sign, const char* prefix, const char* body,
+void WritePadded(Sink& sink, const Conversion& conv, const char* sign, const char* prefix, const char* body,
                  size_t bodyLength, int64_t zeros)
 {
     const size_t signLength = std::strlen(sign);
     const size_t prefixLength = std::strlen(prefix);
     int64_t length = static_cast<int64_t>(signLength + prefixLength + bodyLength) + zeros;
-    if ((spec.flags & kZero) && !(spec.flags & kLeft) && spec.width > length)
+    if ((conv.flags & kZero) && !(conv.flags & kLeft) && conv.width > length)
     {
-        zeros += spec.width - length;
-        length = spec.width;
+        zeros += conv.width - length;
+        length = conv.width;
     }
-    const int64_t spaces = spec.width > length ? spec.width - length : 0;
-    if (!(spec.flags & kLeft))
+    const int64_t spaces = conv.width > length ? conv.width - length : 0;
+    if (!(conv.flags & kLeft))
         sink.Fill(' ', spaces);
     sink.Write(sign, signLength);
     sink.Write(prefix, prefixLength);
     sink.Fill('0', zeros);
     sink.Write(body, bodyLength);
-    if (spec.flags & kLeft)
+    if (conv.flags & kLeft)
         sink.Fill(' ', spaces);
 }
 
-const char* SignOf(const Spec& spec, bool negative, bool isSigned)
+const char* SignOf(const Conversion& conv, bool negative, bool isSigned)
 {
     if (negative)
         return "-";
-    if ((spec.flags & kPlus) && isSigned)
+    if ((conv.flags & kPlus) && isSigned)
         return "+";
-    if (spec.flags & kSpace)
+    if (conv.flags & kSpace)
         return " ";
     return "";
 }
@@ -734,13 +734,13 @@ size_t Group(const char* digits, size_t length, char* out)
 
 } // namespace
 
-void WriteInteger(Sink& sink, const Spec& spec, uint64_t magnitude, bool negative)
+void WriteInteger(Sink& sink, const Conversion& conv, uint64_t magnitude, bool negative)
 {
-    const int base = spec.base >= 2 && spec.base <= 36 ? spec.base : 10;
-    const char* alphabet = spec.flags & kUpper ? kUpperDigits : kLowerDigits;
+    const int base = conv.base >= 2 && conv.base <= 36 ? conv.base : 10;
+    const char* alphabet = conv.flags & kUpper ? kUpperDigits : kLowerDigits;
     char reversed[64];
     size_t count = 0;
-    if (magnitude != 0 || spec.precision != 0)
+    if (magnitude != 0 || conv.precision != 0)
     {
         do
         {
@@ -753,13 +753,13 @@ void WriteInteger(Sink& sink, const Spec& spec, uint64_t magnitude, bool negativ
         digits[i] = reversed[count - 1 - i];
     const bool zeroValue = count == 0 || (count == 1 && digits[0] == '0');
 
-    const char c = spec.conversion;
+    const char c = conv.conversion;
     const bool isSigned = c == 'd' || c == 'i';
     const char* prefix = "";
-    int64_t zeros = spec.precision > static_cast<int>(count) ? spec.precision - count : 0;
-    if ((spec.flags & kAlt) && c == 'o' && zeros == 0 && (count == 0 || digits[0] != '0'))
+    int64_t zeros = conv.precision > static_cast<int>(count) ? conv.precision - count : 0;
+    if ((conv.flags & kAlt) && c == 'o' && zeros == 0 && (count == 0 || digits[0] != '0'))
         zeros = 1;
-    if ((spec.flags & kAlt) && !zeroValue)
+    if ((conv.flags & kAlt) && !zeroValue)
     {
         if (c == 'x' || c == 'X')
             prefix = c == 'x' ? "0x" : "0X";
@@ -767,17 +767,17 @@ void WriteInteger(Sink& sink, const Spec& spec, uint64_t magnitude, bool negativ
             prefix = c == 'b' ? "0b" : "0B";
     }
 
-    Spec padding = spec;
-    if (spec.precision >= 0)
+    Conversion padding = conv;
+    if (conv.precision >= 0)
         padding.flags &= ~kZero;
-    if (spec.flags & kQuote)
+    if (conv.flags & kQuote)
     {
         char grouped[65 * (kMaxSeparator + 1)];
         const size_t length = Group(digits, count, grouped);
-        WritePadded(sink, padding, SignOf(spec, negative, isSigned), prefix, grouped, length, zeros);
+        WritePadded(sink, padding, SignOf(conv, negative, isSigned), prefix, grouped, length, zeros);
         return;
     }
-    WritePadded(sink, padding, SignOf(spec, negative, isSigned), prefix, digits, count, zeros);
+    WritePadded(sink, padding, SignOf(conv, negative, isSigned), prefix, digits, count, zeros);
 }
 
 namespace
@@ -812,10 +812,10 @@ size_t Escape(unsigned char c, char out[4])
 
 } // namespace
 
-void WriteText(Sink& sink, const Spec& spec, const char* text, size_t length)
+void WriteText(Sink& sink, const Conversion& conv, const char* text, size_t length)
 {
-    const bool escaped = spec.flags & kAlt;
-    const bool quoted = spec.flags & kQuote;
+    const bool escaped = conv.flags & kAlt;
+    const bool quoted = conv.flags & kQuote;
     int64_t shown = static_cast<int64_t>(length);
     if (escaped)
     {
@@ -826,8 +826,8 @@ void WriteText(Sink& sink, const Spec& spec, const char* text, size_t length)
     }
     if (quoted)
         shown += 2;
-    const int64_t spaces = spec.width > shown ? spec.width - shown : 0;
-    if (!(spec.flags & kLeft))
+    const int64_t spaces = conv.width > shown ? conv.width - shown : 0;
+    if (!(conv.flags & kLeft))
         sink.Fill(' ', spaces);
     if (quoted)
         sink.Put('"');
@@ -843,7 +843,7 @@ void WriteText(Sink& sink, const Spec& spec, const char* text, size_t length)
     }
     if (quoted)
         sink.Put('"');
-    if (spec.flags & kLeft)
+    if (conv.flags & kLeft)
         sink.Fill(' ', spaces);
 }
 
@@ -1071,7 +1071,7 @@ void StripZeros(std::string& body, size_t from, size_t to)
 }
 
 // Hexadecimal notation with a power-of-two exponent: 1.xxx × 2^e.
-void LayOutHex(std::string& body, long double value, const Spec& spec, const char* alphabet)
+void LayOutHex(std::string& body, long double value, const Conversion& conv, const char* alphabet)
 {
     int exponent = 0;
     int lead = 0;
@@ -1082,8 +1082,8 @@ void LayOutHex(std::string& body, long double value, const Spec& spec, const cha
         --exponent;
         lead = 1;
         m -= 1;
-        const int wanted = spec.precision >= 0 ? spec.precision : 24;
-        while (static_cast<int>(digits.size()) < wanted && (m != 0 || spec.precision >= 0))
+        const int wanted = conv.precision >= 0 ? conv.precision : 24;
+        while (static_cast<int>(digits.size()) < wanted && (m != 0 || conv.precision >= 0))
         {
             m *= 16;
             const int d = static_cast<int>(m);
@@ -1105,26 +1105,26 @@ void LayOutHex(std::string& body, long double value, const Spec& spec, const cha
                 ++lead;
         }
     }
-    else if (spec.precision > 0)
+    else if (conv.precision > 0)
     {
-        digits.assign(spec.precision, 0);
+        digits.assign(conv.precision, 0);
     }
     body.push_back(alphabet[lead]);
-    if (!digits.empty() || (spec.flags & kAlt))
+    if (!digits.empty() || (conv.flags & kAlt))
         body.push_back('.');
     for (char d : digits)
         body.push_back(alphabet[static_cast<int>(d)]);
-    AppendExponent(body, spec.flags & kUpper ? 'P' : 'p', exponent);
+    AppendExponent(body, conv.flags & kUpper ? 'P' : 'p', exponent);
 }
 
 } // namespace
 
-void WriteFloating(Sink& sink, const Spec& spec, long double value)
+void WriteFloating(Sink& sink, const Conversion& conv, long double value)
 {
-    const bool upper = spec.flags & kUpper;
+    const bool upper = conv.flags & kUpper;
     if (std::isnan(value) || std::isinf(value))
     {
-        Spec text = spec;
+        Conversion text = conv;
         text.flags &= ~(kAlt | kQuote);
         text.precision = -1;
         const char* word = std::isnan(value) ? (upper ? "NAN" : "nan")
@@ -1136,23 +1136,23 @@ void WriteFloating(Sink& sink, const Spec& spec, long double value)
     const bool negative = std::signbit(value);
     const long double magnitude = negative ? -value : value;
     const char* alphabet = upper ? kUpperDigits : kLowerDigits;
-    const bool point = spec.flags & kAlt;
+    const bool point = conv.flags & kAlt;
     std::string body;
-    if (spec.flags & kHex)
+    if (conv.flags & kHex)
     {
-        LayOutHex(body, magnitude, spec, alphabet);
-        WritePadded(sink, spec, SignOf(spec, negative, true), upper ? "0X" : "0x", body.data(), body.size(), 0);
+        LayOutHex(body, magnitude, conv, alphabet);
+        WritePadded(sink, conv, SignOf(conv, negative, true), upper ? "0X" : "0x", body.data(), body.size(), 0);
         return;
     }
 
-    const int base = spec.base >= 2 && spec.base <= 36 ? spec.base : 10;
+    const int base = conv.base >= 2 && conv.base <= 36 ? conv.base : 10;
     const char letter = base == 16 ? (upper ? 'P' : 'p') : (upper ? 'E' : 'e');
     // 'R': the type's own significant digits, the rest written as zeros.
-    const int ownDigits = spec.flags & kLongDouble ? 18 : spec.flags & kShort ? 6 : 15;
-    const bool own = spec.flags & kOwnDigits;
-    int precision = own ? ownDigits : spec.precision >= 0 ? spec.precision : 6;
+    const int ownDigits = conv.flags & kLongDouble ? 18 : conv.flags & kShort ? 6 : 15;
+    const bool own = conv.flags & kOwnDigits;
+    int precision = own ? ownDigits : conv.precision >= 0 ? conv.precision : 6;
 
-    if (spec.flags & kGeneral)
+    if (conv.flags & kGeneral)
     {
         const int significant = precision == 0 ? 1 : precision;
         const Rounded r = Generate(magnitude, base, false, own ? std::min(significant, ownDigits) : significant);
@@ -1164,7 +1164,7 @@ void WriteFloating(Sink& sink, const Spec& spec, long double value)
         if (!point)
             StripZeros(body, 0, body.find(letter) == std::string::npos ? body.size() : body.find(letter));
     }
-    else if (spec.flags & kExponential)
+    else if (conv.flags & kExponential)
     {
         const int significant = precision + 1;
         const Rounded r = Generate(magnitude, base, false, own ? std::min(significant, ownDigits) : significant);
@@ -1177,7 +1177,7 @@ void WriteFloating(Sink& sink, const Spec& spec, long double value)
             r = Generate(magnitude, base, false, ownDigits);
         LayOutFixed(body, r, precision, alphabet, point);
     }
-    WritePadded(sink, spec, SignOf(spec, negative, true), "", body.data(), body.size(), 0);
+    WritePadded(sink, conv, SignOf(conv, negative, true), "", body.data(), body.size(), 0);
 }
 
 //-----------------------------------------------------------------------------
@@ -1219,24 +1219,24 @@ void StoreCount(void* target, uint32_t flags, int64_t count)
 
 void EmitParam(Sink& sink, Param& param)
 {
-    Spec& spec = param.spec;
+    Conversion& conv = param.conv;
     switch (param.kind)
     {
     case Kind::Integer:
     {
-        const bool isSigned = !(spec.flags & kUnsigned);
+        const bool isSigned = !(conv.flags & kUnsigned);
         bool negative = false;
-        const uint64_t magnitude = Sized(param.integer, spec.flags, param.valueType, isSigned, negative);
-        WriteInteger(sink, spec, magnitude, negative);
+        const uint64_t magnitude = Sized(param.integer, conv.flags, param.valueType, isSigned, negative);
+        WriteInteger(sink, conv, magnitude, negative);
         break;
     }
     case Kind::Floating:
-        WriteFloating(sink, spec, param.floating);
+        WriteFloating(sink, conv, param.floating);
         break;
     case Kind::Character:
     {
         const char c = static_cast<char>(param.integer);
-        Spec text = spec;
+        Conversion text = conv;
         text.precision = -1;
         WriteText(sink, text, &c, 1);
         break;
@@ -1249,30 +1249,30 @@ void EmitParam(Sink& sink, Param& param)
             sink.Write("(nil)", 5);
             break;
         }
-        const size_t length = spec.precision >= 0 ? strnlen(text, spec.precision) : std::strlen(text);
-        WriteText(sink, spec, text, length);
+        const size_t length = conv.precision >= 0 ? strnlen(text, conv.precision) : std::strlen(text);
+        WriteText(sink, conv, text, length);
         break;
     }
     case Kind::Pointer:
     {
         if (!param.pointer)
         {
-            Spec text = spec;
+            Conversion text = conv;
             text.flags &= kLeft;
             text.precision = -1;
             WriteText(sink, text, "(nil)", 5);
             break;
         }
-        Spec hex = spec;
+        Conversion hex = conv;
         hex.conversion = 'x';
         hex.base = 16;
-        hex.flags = (spec.flags & kLeft) | kAlt;
-        hex.precision = std::max(spec.precision, 8);
+        hex.flags = (conv.flags & kLeft) | kAlt;
+        hex.precision = std::max(conv.precision, 8);
         WriteInteger(sink, hex, reinterpret_cast<uintptr_t>(param.pointer), false);
         break;
     }
     case Kind::Count:
-        StoreCount(param.pointer, spec.flags, sink.committed);
+        StoreCount(param.pointer, conv.flags, sink.committed);
         break;
     case Kind::LastError:
     {
@@ -1282,21 +1282,21 @@ void EmitParam(Sink& sink, Param& param)
         {
             BufferSink numberSink(number, sizeof number);
             numberSink.Put('#');
-            Spec plain;
+            Conversion plain;
             plain.conversion = 'd';
             WriteInteger(numberSink, plain, param.errorCode < 0 ? 0 - static_cast<uint64_t>(param.errorCode) : param.errorCode,
                          param.errorCode < 0);
             numberSink.Finish();
             text = number;
         }
-        const size_t length = spec.precision >= 0 ? strnlen(text, spec.precision) : std::strlen(text);
-        WriteText(sink, spec, text, length);
+        const size_t length = conv.precision >= 0 ? strnlen(text, conv.precision) : std::strlen(text);
+        WriteText(sink, conv, text, length);
         break;
     }
     case Kind::User:
         if (param.handle && param.handle->callback)
         {
-            KDFormatRefKHR ref{&sink, spec, param.pointer, param.data};
+            KDFormatRefKHR ref{&sink, conv, param.pointer, param.data};
             param.handle->callback(&ref);
         }
         break;
@@ -1458,42 +1458,42 @@ uint32_t FlagBit(KDFormatFlagKHR flag)
 
 void* kdFormatRefArgument(const KDFormatRefKHR* ref) { return ref->argument; }
 const char* kdFormatRefData(const KDFormatRefKHR* ref) { return ref->data; }
-int kdFormatRefGetWidth(const KDFormatRefKHR* ref) { return ref->spec.width; }
-void kdFormatRefSetWidth(KDFormatRefKHR* ref, int width) { ref->spec.width = width < 0 ? 0 : width; }
-int kdFormatRefGetPrecision(const KDFormatRefKHR* ref) { return ref->spec.precision; }
-void kdFormatRefSetPrecision(KDFormatRefKHR* ref, int precision) { ref->spec.precision = precision < 0 ? -1 : precision; }
-int kdFormatRefGetBase(const KDFormatRefKHR* ref) { return ref->spec.base; }
+int kdFormatRefGetWidth(const KDFormatRefKHR* ref) { return ref->conv.width; }
+void kdFormatRefSetWidth(KDFormatRefKHR* ref, int width) { ref->conv.width = width < 0 ? 0 : width; }
+int kdFormatRefGetPrecision(const KDFormatRefKHR* ref) { return ref->conv.precision; }
+void kdFormatRefSetPrecision(KDFormatRefKHR* ref, int precision) { ref->conv.precision = precision < 0 ? -1 : precision; }
+int kdFormatRefGetBase(const KDFormatRefKHR* ref) { return ref->conv.base; }
 
 void kdFormatRefSetBase(KDFormatRefKHR* ref, int base)
 {
     if (base >= 2 && base <= 36)
-        ref->spec.base = base;
+        ref->conv.base = base;
 }
 
 int kdFormatRefGetFlag(const KDFormatRefKHR* ref, KDFormatFlagKHR flag)
 {
-    return (ref->spec.flags & FlagBit(flag)) != 0;
+    return (ref->conv.flags & FlagBit(flag)) != 0;
 }
 
 void kdFormatRefSetFlag(KDFormatRefKHR* ref, KDFormatFlagKHR flag, int on)
 {
     if (on)
-        ref->spec.flags |= FlagBit(flag);
+        ref->conv.flags |= FlagBit(flag);
     else
-        ref->spec.flags &= ~FlagBit(flag);
+        ref->conv.flags &= ~FlagBit(flag);
 }
 
 namespace
 {
 
-Spec RefSpec(const KDFormatRefKHR* ref, char conversion, uint32_t add)
+Conversion RefSpec(const KDFormatRefKHR* ref, char conversion, uint32_t add)
 {
-    Spec spec = ref->spec;
-    spec.conversion = conversion;
-    spec.flags |= add;
-    if (spec.flags & kLeft)
-        spec.flags &= ~kZero;
-    return spec;
+    Conversion conv = ref->conv;
+    conv.conversion = conversion;
+    conv.flags |= add;
+    if (conv.flags & kLeft)
+        conv.flags &= ~kZero;
+    return conv;
 }
 
 } // namespace
@@ -1511,7 +1511,7 @@ void kdFormatRefWriteUint(KDFormatRefKHR* ref, uint64_t value)
 
 void kdFormatRefWriteDouble(KDFormatRefKHR* ref, double value)
 {
-    const uint32_t form = ref->spec.flags & (kExponential | kGeneral);
+    const uint32_t form = ref->conv.flags & (kExponential | kGeneral);
     WriteFloating(*ref->sink, RefSpec(ref, form & kGeneral ? 'g' : form ? 'e' : 'f', 0), value);
 }
 
@@ -1522,8 +1522,8 @@ void kdFormatRefWriteString(KDFormatRefKHR* ref, const char* text)
         ref->sink->Write("(nil)", 5);
         return;
     }
-    const Spec spec = RefSpec(ref, 's', 0);
-    WriteText(*ref->sink, spec, text, spec.precision >= 0 ? strnlen(text, spec.precision) : std::strlen(text));
+    const Conversion conv = RefSpec(ref, 's', 0);
+    WriteText(*ref->sink, conv, text, conv.precision >= 0 ? strnlen(text, conv.precision) : std::strlen(text));
 }
 
 int kdFormatRefVprintf(KDFormatRefKHR* ref, const char* format, va_list args)

@@ -79,7 +79,7 @@ enum class ArgType : uint8_t
 };
 
 // The settings the writers use; a user callback sees and changes them.
-struct Spec
+struct Conversion
 {
     uint32_t flags = 0;
     int width = 0;
@@ -91,7 +91,7 @@ struct Spec
 struct Param
 {
     Kind kind = Kind::Integer;
-    Spec spec;
+    Conversion conv;
     const char* begin = nullptr; // the '%' in the format
     const char* end = nullptr;   // after the conversion
     const char* set = nullptr;   // input sets: after the '['
@@ -198,10 +198,10 @@ void Emit(Sink& sink, const char* format, Parsed& parsed);
 // Parse, fetch and emit: the result of the sink, or the parse error.
 int Run(Sink& sink, const char* format, va_list args);
 
-// Writers of the kinds, with the settings of the spec.
-void WriteInteger(Sink& sink, const Spec& spec, uint64_t magnitude, bool negative);
-void WriteFloating(Sink& sink, const Spec& spec, long double value);
-void WriteText(Sink& sink, const Spec& spec, const char* text, size_t length);
+// Writers of the kinds, with the settings of the conversion.
+void WriteInteger(Sink& sink, const Conversion& conv, uint64_t magnitude, bool negative);
+void WriteFloating(Sink& sink, const Conversion& conv, long double value);
+void WriteText(Sink& sink, const Conversion& conv, const char* text, size_t length);
 
 // The system's test of a "[:name:]" class of an input set, or null for an unknown name.
 using ClassTestFn = int (*)(int);

@@ -116,7 +116,7 @@ private:
 
     void Assigned(const Param& param)
     {
-        if (!(param.spec.flags & kIgnore))
+        if (!(param.conv.flags & kIgnore))
             ++m_assigned;
     }
 
@@ -131,8 +131,8 @@ private:
         case Kind::Set: return Set(param);
         case Kind::Pointer: return Pointer(param);
         case Kind::Count:
-            if (!(param.spec.flags & kIgnore) && param.pointer)
-                StoreInteger(param.pointer, param.spec.flags, static_cast<uint64_t>(m_in.Consumed()));
+            if (!(param.conv.flags & kIgnore) && param.pointer)
+                StoreInteger(param.pointer, param.conv.flags, static_cast<uint64_t>(m_in.Consumed()));
             return true;
         default: return false;
         }
@@ -145,7 +145,7 @@ private:
 
     bool Integer(Param& param)
     {
-        const Spec& spec = param.spec;
+        const Conversion& conv = param.conv;
         SkipSpace();
         bool negative = false;
         if (m_in.Current() == '-' || m_in.Current() == '+')
@@ -153,9 +153,9 @@ private:
             negative = m_in.Current() == '-';
             m_in.Advance();
         }
-        const int base = spec.base;
+        const int base = conv.base;
         bool digits = false;
-        if ((spec.flags & kAlt) && (base == 2 || base == 8 || base == 16))
+        if ((conv.flags & kAlt) && (base == 2 || base == 8 || base == 16))
         {
             if (m_in.Current() != '0')
                 return false;
@@ -169,9 +169,9 @@ private:
         int count = 0;
         for (;;)
         {
-            if (spec.width > 0 && count >= spec.width)
+            if (conv.width > 0 && count >= conv.width)
                 break;
-            if ((spec.flags & kQuote) && count > 0 && Separator())
+            if ((conv.flags & kQuote) && count > 0 && Separator())
             {
                 m_in.Advance();
                 continue;
@@ -188,18 +188,18 @@ private:
             return false;
         if (negative)
             value = 0 - value;
-        if (!(spec.flags & kIgnore) && param.pointer)
-            StoreInteger(param.pointer, spec.flags, value);
+        if (!(conv.flags & kIgnore) && param.pointer)
+            StoreInteger(param.pointer, conv.flags, value);
         Assigned(param);
         return true;
     }
 
     bool Floating(Param& param)
     {
-        const Spec& spec = param.spec;
+        const Conversion& conv = param.conv;
         SkipSpace();
         constexpr int kLimit = 511;
-        const int limit = spec.width > 0 && spec.width < kLimit ? spec.width : kLimit;
+        const int limit = conv.width > 0 && conv.width < kLimit ? conv.width : kLimit;
         char text[kLimit + 1];
         int n = 0;
         auto take = [&] {
@@ -240,7 +240,7 @@ private:
         auto takeDigits = [&] {
             for (;;)
             {
-                if ((spec.flags & kQuote) && digits > 0 && Separator() && room())
+                if ((conv.flags & kQuote) && digits > 0 && Separator() && room())
                 {
                     m_in.Advance(); // the separator is read but not converted
                     continue;
@@ -284,9 +284,9 @@ private:
         }
         text[n] = '\0';
         long double value;
-        if (spec.flags & kLongDouble)
+        if (conv.flags & kLongDouble)
             value = std::strtold(text, nullptr);
-        else if (spec.flags & kLong)
+        else if (conv.flags & kLong)
             value = std::strtod(text, nullptr);
         else
             value = std::strtof(text, nullptr);
@@ -296,7 +296,7 @@ private:
 
     void StoreFloating(Param& param, long double value)
     {
-        const uint32_t flags = param.spec.flags;
+        const uint32_t flags = param.conv.flags;
         if (!(flags & kIgnore) && param.pointer)
         {
             if (flags & kLongDouble)
@@ -347,14 +347,14 @@ private:
 
     bool Characters(Param& param)
     {
-        const Spec& spec = param.spec;
-        const int width = spec.width > 0 ? spec.width : 1;
-        const bool store = !(spec.flags & kIgnore) && param.pointer;
+        const Conversion& conv = param.conv;
+        const int width = conv.width > 0 ? conv.width : 1;
+        const bool store = !(conv.flags & kIgnore) && param.pointer;
         char* out = static_cast<char*>(param.pointer);
         int n = 0;
         while (n < width && m_in.Current() >= 0)
         {
-            const int c = ReadChar(spec.flags & kAlt);
+            const int c = ReadChar(conv.flags & kAlt);
             if (store)
                 out[n] = static_cast<char>(c);
             ++n;
@@ -367,14 +367,14 @@ private:
 
     bool String(Param& param)
     {
-        const Spec& spec = param.spec;
+        const Conversion& conv = param.conv;
         SkipSpace();
-        const bool store = !(spec.flags & kIgnore) && param.pointer;
+        const bool store = !(conv.flags & kIgnore) && param.pointer;
         char* out = static_cast<char*>(param.pointer);
         int n = 0;
-        while ((spec.width <= 0 || n < spec.width) && m_in.Current() >= 0 && !Space(m_in.Current()))
+        while ((conv.width <= 0 || n < conv.width) && m_in.Current() >= 0 && !Space(m_in.Current()))
         {
-            const int c = ReadChar(spec.flags & kAlt);
+            const int c = ReadChar(conv.flags & kAlt);
             if (store)
                 out[n] = static_cast<char>(c);
             ++n;
@@ -439,13 +439,13 @@ private:
 
     bool Set(Param& param)
     {
-        const Spec& spec = param.spec;
+        const Conversion& conv = param.conv;
         bool member[256] = {};
         Members(param, member);
-        const bool store = !(spec.flags & kIgnore) && param.pointer;
+        const bool store = !(conv.flags & kIgnore) && param.pointer;
         char* out = static_cast<char*>(param.pointer);
         int n = 0;
-        while ((spec.width <= 0 || n < spec.width) && m_in.Current() >= 0 && member[m_in.Current()])
+        while ((conv.width <= 0 || n < conv.width) && m_in.Current() >= 0 && member[m_in.Current()])
         {
             if (store)
                 out[n] = static_cast<char>(m_in.Current());
@@ -488,7 +488,7 @@ private:
                 m_in.Advance();
             }
         }
-        if (!(param.spec.flags & kIgnore) && param.pointer)
+        if (!(param.conv.flags & kIgnore) && param.pointer)
             *static_cast<void**>(param.pointer) = value;
         Assigned(param);
         return true;

@@ -28,7 +28,7 @@ void Chunk(Bytes& out, const char* type, const Bytes& data)
 }
 
 // A PNG file written from raw rows, filtered with the given type per row (cycled).
-struct PngSpec
+struct PngPicture
 {
     uint32_t width = 5;
     uint32_t height = 4;
@@ -49,15 +49,15 @@ int Channels(uint8_t colourType)
     return colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1;
 }
 
-size_t StrideOf(const PngSpec& spec)
+size_t StrideOf(const PngPicture& picture)
 {
-    return (size_t(spec.width) * Channels(spec.colourType) * spec.depth + 7) / 8;
+    return (size_t(picture.width) * Channels(picture.colourType) * picture.depth + 7) / 8;
 }
 
 // Raw rows as the file holds them (16-bit samples big-endian).
-Bytes RawRows(const PngSpec& spec)
+Bytes RawRows(const PngPicture& picture)
 {
-    Bytes rows(StrideOf(spec) * spec.height);
+    Bytes rows(StrideOf(picture) * picture.height);
     for (size_t i = 0; i < rows.size(); ++i)
         rows[i] = static_cast<uint8_t>((i * 37 + (i / 7) * 11) ^ (i >> 3));
     return rows;
@@ -70,14 +70,14 @@ uint8_t Paeth(int a, int b, int c)
     return static_cast<uint8_t>(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
 }
 
-Bytes Filtered(const PngSpec& spec, const Bytes& raw)
+Bytes Filtered(const PngPicture& picture, const Bytes& raw)
 {
-    const size_t stride = StrideOf(spec);
-    const size_t bpp = std::max<size_t>(1, Channels(spec.colourType) * spec.depth / 8);
+    const size_t stride = StrideOf(picture);
+    const size_t bpp = std::max<size_t>(1, Channels(picture.colourType) * picture.depth / 8);
     Bytes out;
-    for (uint32_t y = 0; y < spec.height; ++y)
+    for (uint32_t y = 0; y < picture.height; ++y)
     {
-        const uint8_t type = spec.filters[y % spec.filters.size()];
+        const uint8_t type = picture.filters[y % picture.filters.size()];
         out.push_back(type);
         const uint8_t* row = raw.data() + y * stride;
         const uint8_t* up = y ? row - stride : nullptr;
@@ -93,28 +93,28 @@ Bytes Filtered(const PngSpec& spec, const Bytes& raw)
     return out;
 }
 
-Bytes WritePng(const PngSpec& spec)
+Bytes WritePng(const PngPicture& picture)
 {
     Bytes file = {137, 80, 78, 71, 13, 10, 26, 10};
     Bytes header;
-    Put32(header, spec.width);
-    Put32(header, spec.height);
-    header.insert(header.end(), {spec.depth, spec.colourType, 0, 0, spec.interlace});
-    header.resize(spec.headerLength);
+    Put32(header, picture.width);
+    Put32(header, picture.height);
+    header.insert(header.end(), {picture.depth, picture.colourType, 0, 0, picture.interlace});
+    header.resize(picture.headerLength);
     Chunk(file, "IHDR", header);
     const Bytes text = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'h', 'i'};
-    if (spec.textBefore)
+    if (picture.textBefore)
         Chunk(file, "tEXt", text);
-    if (!spec.idat)
+    if (!picture.idat)
     {
         Chunk(file, "IEND", {});
         return file;
     }
-    Bytes data = Filtered(spec, RawRows(spec));
-    if (spec.inflatedDelta > 0)
-        data.insert(data.end(), spec.inflatedDelta, 0);
+    Bytes data = Filtered(picture, RawRows(picture));
+    if (picture.inflatedDelta > 0)
+        data.insert(data.end(), picture.inflatedDelta, 0);
     else
-        data.resize(data.size() + spec.inflatedDelta);
+        data.resize(data.size() + picture.inflatedDelta);
     uLongf size = compressBound(data.size());
     Bytes compressed(size);
     compress(compressed.data(), &size, data.data(), data.size());
@@ -122,22 +122,22 @@ Bytes WritePng(const PngSpec& spec)
     size_t at = 0;
     for (size_t i = 0; at < compressed.size(); ++i)
     {
-        const size_t n = spec.splits.empty() ? compressed.size()
-                                             : std::min(spec.splits[i % spec.splits.size()], compressed.size() - at);
+        const size_t n = picture.splits.empty() ? compressed.size()
+                                             : std::min(picture.splits[i % picture.splits.size()], compressed.size() - at);
         Chunk(file, "IDAT", Bytes(compressed.begin() + at, compressed.begin() + at + n));
         at += n;
     }
-    if (spec.textAfter)
+    if (picture.textAfter)
         Chunk(file, "tEXt", text);
     Chunk(file, "IEND", {});
     return file;
 }
 
 // The rows the reader gives: 16-bit samples low byte first.
-Bytes Expected(const PngSpec& spec)
+Bytes Expected(const PngPicture& picture)
 {
-    Bytes rows = RawRows(spec);
-    if (spec.depth == 16)
+    Bytes rows = RawRows(picture);
+    if (picture.depth == 16)
         for (size_t i = 0; i + 1 < rows.size(); i += 2)
             std::swap(rows[i], rows[i + 1]);
     return rows;
@@ -167,7 +167,7 @@ TEST(PngReader, DecodesEveryKind)
     const struct
     {
         const char* what;
-        PngSpec spec;
+        PngPicture picture;
     } rows[] = {
         {"RGB 8 unfiltered", {}},
         {"every filter", {.filters = {0, 1, 2, 3, 4}}},
@@ -185,10 +185,10 @@ TEST(PngReader, DecodesEveryKind)
     };
     for (const auto& row : rows)
     {
-        const Decoded d = Read(WritePng(row.spec));
+        const Decoded d = Read(WritePng(row.picture));
         ASSERT_EQ(d.open, 0) << row.what;
         EXPECT_EQ(d.decode, 0) << row.what;
-        EXPECT_EQ(d.pixels, Expected(row.spec)) << row.what;
+        EXPECT_EQ(d.pixels, Expected(row.picture)) << row.what;
     }
 }
 
@@ -252,7 +252,7 @@ TEST(PngReader, HostileSizesFailBeforeAllocating)
     const struct
     {
         const char* what;
-        PngSpec spec;
+        PngPicture picture;
     } rows[] = {
         {"100000 a side", {.width = 100000, .height = 100000, .idat = false}},
         {"2 GiB of 16-bit RGBA rows", {.width = 16384, .height = 16384, .depth = 16, .colourType = 6, .idat = false}},
@@ -260,7 +260,7 @@ TEST(PngReader, HostileSizesFailBeforeAllocating)
     };
     for (const auto& row : rows)
     {
-        const Bytes file = WritePng(row.spec);
+        const Bytes file = WritePng(row.picture);
         kd::PngMemorySource source{file.data(), file.size()};
         kd::PngReader reader;
         ASSERT_EQ(reader.Open(kd::PngMemorySource::Read, &source), 0) << row.what;
