@@ -293,9 +293,10 @@ TEST(GameEndToEnd, ASecondCopyOnOnePlayerFolderEnds)
     fs::remove_all(data);
     fs::create_directories(data);
     const std::string first = (data / "first.log").string();
-    // The first copy runs on the real clock for a few seconds, so that it is there when the second starts.
+    // The first copy runs on the real clock, long enough that a second copy started on a busy machine
+    // still finds it there.
     const std::string command = Environment() + "XDG_DATA_HOME=" + data.string() +
-                                " CORVANE_APPKIT_PACE=real CORVANE_APPKIT_SCRIPT='0.5 report; 8 quit' " + Xvfb() + " " +
+                                " CORVANE_APPKIT_PACE=real CORVANE_APPKIT_SCRIPT='0.5 report; 40 quit' " + Xvfb() + " " +
                                 CORVANE_GAME_EXE + " > " + first + " 2>&1";
     FILE* running = popen(command.c_str(), "r");
     ASSERT_NE(running, nullptr);
