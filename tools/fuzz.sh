@@ -47,6 +47,7 @@ scenes_table |                           |                                      
 player_game  |                           | tests/Corvane/Core/File/fixtures/profiles-*.xml            | 65536
 video_texts  |                           |                                                            | 16384
 kd_decoders  |                           |                                                            | 65536
+tidelink_text |                          |                                                            | 65536
 "
 
 # The block readers' fixtures: the first byte picks the reader, in the target's order of keys.
