@@ -81,6 +81,12 @@ bool IsOwnerThread()
     return g_hasOwner && kdThreadEqual(g_owner, kdThreadSelf());
 }
 
+bool IsAcceptedServiceAddress(const char* address)
+{
+    // Pages of the service run the HTML bridge, so they must come from a peer that was checked.
+    return StartsWith(address, "https://") || IsLoopbackHttp(address);
+}
+
 const char* ResolveServiceAddress(char* buffer, KDsize size)
 {
     buffer[0] = '\0';
@@ -89,9 +95,7 @@ const char* ResolveServiceAddress(char* buffer, KDsize size)
         address = TIDELINK_SERVICE_URL;
     if (!address[0])
         return buffer;
-    // Pages of the service run the HTML bridge, so they must come from a peer that was checked.
-    const bool safe = StartsWith(address, "https://") || IsLoopbackHttp(address);
-    if (!safe || kdStrcpy_s(buffer, size, address) != 0)
+    if (!IsAcceptedServiceAddress(address) || kdStrcpy_s(buffer, size, address) != 0)
     {
         buffer[0] = '\0';
         kdLogMessagefKHR("[tidelink] error: service address refused (https only): %s\n", address);

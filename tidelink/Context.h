@@ -75,6 +75,8 @@ bool IsOwnerThread();
 // setting. Empty means no service: nothing is ever sent. Only https addresses are taken, and plain
 // http to this machine's loopback address for tests; anything else is refused with a log line.
 const char* ResolveServiceAddress(char* buffer, KDsize size);
+// The same rule for any address the library would fetch from.
+bool IsAcceptedServiceAddress(const char* address);
 
 // The parts of starting and stopping that the library's core owns: the settings with the device's
 // identifier, the identifiers, the log lock and the worker. Start marks the context started, so

@@ -18,13 +18,18 @@ namespace
 std::mutex g_liveLock;
 std::vector<CWorker*> g_live;
 
-bool IsAlive(CWorker* worker)
-{
-    std::lock_guard<std::mutex> guard(g_liveLock);
-    return std::find(g_live.begin(), g_live.end(), worker) != g_live.end();
-}
-
 } // namespace
+
+void CWorker::RemoveIfAlive(CWorker* worker, IJob* job)
+{
+    bool alive = false;
+    {
+        std::lock_guard<std::mutex> guard(g_liveLock);
+        alive = std::find(g_live.begin(), g_live.end(), worker) != g_live.end();
+    }
+    if (alive)
+        worker->Remove(job);
+}
 
 CWorker::CWorker()
 {
@@ -164,28 +169,14 @@ CFetchJob::CFetchJob(CWorker* worker) : m_lock(kdThreadMutexCreate(nullptr)), m_
 
 CFetchJob::~CFetchJob()
 {
-    if (m_worker && IsAlive(m_worker))
-        m_worker->Remove(this);
+    CWorker::RemoveIfAlive(m_worker, this);
     if (m_lock)
         kdThreadMutexFree(m_lock);
 }
 
-unsigned long CFetchJob::AddRef()
+void CFetchJob::OnLastRelease()
 {
-    return ++m_refs;
-}
-
-unsigned long CFetchJob::Release()
-{
-    const unsigned long left = --m_refs;
-    if (left == 0)
-    {
-        // Out of the worker's hands before any part of the object goes: OnData may be a subclass's.
-        if (m_worker && IsAlive(m_worker))
-            m_worker->Remove(this);
-        delete this;
-    }
-    return left;
+    CWorker::RemoveIfAlive(m_worker, this);
 }
 
 void CFetchJob::Lock()

@@ -3,9 +3,9 @@
 // The library's one background thread and the job that reads a file or URL into memory. Jobs run
 // one at a time in the order they were queued; the worker never owns them.
 
+#include "tidelink/RefCounted.h"
 #include "tidelink/kd/kd.h"
 
-#include <atomic>
 #include <vector>
 
 namespace tidelink
@@ -39,6 +39,8 @@ public:
     // Ends every running transfer, joins the thread and cancels what is still queued, newest first.
     void Stop();
     bool IsStopped();
+    // Remove on a worker that may be gone already (a job released after the library stopped).
+    static void RemoveIfAlive(CWorker* worker, IJob* job);
 
 private:
     static void* ThreadMain(void* self);
@@ -67,7 +69,7 @@ protected:
 
 // Reads one file or URL whole on the worker. Reference-counted: born with one reference, gone with
 // the last Release. Subclasses read the content in OnData.
-class CFetchJob : public IJob, public IRequest
+class CFetchJob : public IJob, public IRequest, private CRefCounted
 {
 public:
     enum EState
@@ -86,8 +88,8 @@ public:
     CFetchJob(const CFetchJob&) = delete;
     CFetchJob& operator=(const CFetchJob&) = delete;
 
-    unsigned long AddRef() override;
-    unsigned long Release() override;
+    unsigned long AddRef() override { return AddReference(); }
+    unsigned long Release() override { return DropReference(); }
     int GetState() override;
 
     // Once only: later calls do nothing.
@@ -106,10 +108,11 @@ protected:
     virtual bool OnData(const char* data);
 
 private:
+    // Off the worker before any part of the object goes: OnData may be a subclass's.
+    void OnLastRelease() override;
     void Lock();
     void Unlock();
 
-    std::atomic<unsigned long> m_refs{1};
     KDThreadMutex* m_lock;
     CWorker* m_worker;
     std::vector<char> m_path;
