@@ -126,6 +126,20 @@ bool LoadConfigFile(const char* path, ConfigMap& map, EConfigSource source)
     return LoadConfigFileForLocale(path, map, kdGetLocale(), source);
 }
 
+bool ReadWholeFile(const char* path, std::string& bytes)
+{
+    bytes.clear();
+    KDFile* file = kdFopen(path, "r");
+    if (!file)
+        return false;
+    char chunk[4096];
+    for (KDsize n; (n = kdFread(chunk, 1, sizeof chunk, file)) > 0;)
+        bytes.append(chunk, n);
+    const bool ok = kdFerror(file) == 0;
+    kdFclose(file);
+    return ok;
+}
+
 bool WriteFileThroughTemp(const char* path, const std::string& bytes)
 {
     const std::string temp = std::string(path) + ".tmp";

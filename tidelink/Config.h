@@ -42,6 +42,8 @@ bool ReadConfigStream(KDFile* file, ConfigMap& map, const char* locale, EConfigS
 // line feed in a value is written as "\n", so the file reads back as the same map.
 bool SaveConfigFile(const char* path, const ConfigMap& map);
 
+// The whole file; false when it does not open or reading it failed (as a failed request does).
+bool ReadWholeFile(const char* path, std::string& bytes);
 // Writes path + ".tmp", syncs it and renames it over path, so a crash or a full disk leaves the
 // old file whole; on failure the temporary file goes and the old file stays.
 bool WriteFileThroughTemp(const char* path, const std::string& bytes);

@@ -2,6 +2,7 @@
 
 #include "tidelink/EventLog.h"
 #include "tidelink/Json.h"
+#include "tidelink/MainSite.h"
 #include "tidelink/Worker.h"
 #include "tidelink/kd/KDFile.h"
 #include "tidelink/kd/KDFormat.h"
@@ -149,6 +150,11 @@ void StopContext()
     SContext& c = g_context;
     if (!CheckContext("void tidelink::Shutdown()"))
         return;
+    if (c.mainSite)
+    {
+        c.mainSite->Release();
+        c.mainSite = nullptr;
+    }
     if (c.worker)
     {
         c.worker->Stop();
@@ -169,6 +175,8 @@ void StopContext()
         kdThreadMutexFree(c.settingsLock);
     c.settingsLock = nullptr;
     c.settings.clear();
+    c.gameConfig.clear();
+    c.gameConfigRevision = 0;
     c.ids[kIdGame] = "null";
     c.ids[kIdDevice] = "null";
     c.legacyId = nullptr;

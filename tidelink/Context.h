@@ -17,6 +17,7 @@ struct KDThreadMutex;
 namespace tidelink
 {
 
+class CMainSiteService;
 class CWorker;
 
 // One argument of an event as a page sees it: entries "0" to "9", ended by a null name.
@@ -59,6 +60,9 @@ struct SContext
     KDFile* log = nullptr; // the open event log, guarded by logLock
     KDThreadMutex* logLock = nullptr;
     CWorker* worker = nullptr;
+    CMainSiteService* mainSite = nullptr; // the site "tidelink", one reference held here
+    ConfigMap gameConfig;                 // the per-game configuration and the revision it is of
+    KDuint32 gameConfigRevision = 0;
     std::vector<IContextListener*> listeners; // owner thread only
     std::vector<KDMount*> mounts;             // owner thread only
     TTime suspendTime = 0;

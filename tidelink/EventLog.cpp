@@ -18,20 +18,6 @@ const char* const kBacklogPath = "data/tidelink.log.0";
 constexpr KDsize kEventSize = 2048;
 constexpr int kMaxArguments = 10;
 
-// The whole file, or false when it does not open.
-bool ReadWhole(const char* path, std::string& bytes)
-{
-    bytes.clear();
-    KDFile* file = kdFopen(path, "r");
-    if (!file)
-        return false;
-    char chunk[4096];
-    for (KDsize n; (n = kdFread(chunk, 1, sizeof chunk, file)) > 0;)
-        bytes.append(chunk, n);
-    kdFclose(file);
-    return true;
-}
-
 // Appends the fresh log to the backlog; past the bound, the oldest whole lines go.
 bool AppendToBacklog(const std::string& fresh)
 {
@@ -47,7 +33,7 @@ bool AppendToBacklog(const std::string& fresh)
         return ok;
     }
     std::string all;
-    ReadWhole(kBacklogPath, all);
+    ReadWholeFile(kBacklogPath, all);
     all += fresh;
     const auto lineEnd = all.find('\n', all.size() - kMaxReportBacklog - 1);
     const std::string kept = lineEnd == std::string::npos ? std::string() : all.substr(lineEnd + 1);
@@ -66,7 +52,7 @@ void Rotate()
         c.log = nullptr;
     }
     std::string fresh;
-    if (ReadWhole(kLogPath, fresh) && AppendToBacklog(fresh))
+    if (ReadWholeFile(kLogPath, fresh) && AppendToBacklog(fresh))
     {
         kdLogMessagefKHR("[tidelink] logged %u bytes\n", static_cast<KDuint>(fresh.size()));
         kdDelete(kLogPath);

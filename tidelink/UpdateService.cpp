@@ -97,20 +97,29 @@ void CUpdateService::ReportRevision()
         kdLogMessagefKHR("[%s] rev(%u)\n", m_name.c_str(), m_revision);
 }
 
-int CUpdateService::GetState()
+void CUpdateService::LockState()
 {
     if (m_lock)
         kdThreadMutexLock(m_lock);
-    const int state = m_state;
+}
+
+void CUpdateService::UnlockState()
+{
     if (m_lock)
         kdThreadMutexUnlock(m_lock);
+}
+
+int CUpdateService::GetState()
+{
+    LockState();
+    const int state = m_state;
+    UnlockState();
     return state;
 }
 
 void CUpdateService::SetState(int state)
 {
-    if (m_lock)
-        kdThreadMutexLock(m_lock);
+    LockState();
     const bool queue = m_state != kStopped && m_state != state && state == kChecking;
     if (m_state != kStopped)
         m_state = state;
@@ -122,8 +131,7 @@ void CUpdateService::SetState(int state)
         if (!worker || !worker->Enqueue(this, true))
             m_state = kIdle;
     }
-    if (m_lock)
-        kdThreadMutexUnlock(m_lock);
+    UnlockState();
 }
 
 void CUpdateService::CheckForUpdates()

@@ -85,6 +85,9 @@ protected:
     CSiteList& Active() { return m_active; }
     CSiteList& Pending() { return m_pending; }
     void SetState(int state);
+    // The lock that guards the state; subclasses guard their own flags with it too.
+    void LockState();
+    void UnlockState();
 
 private:
     void OnLastRelease() override { Stop(); }
