@@ -107,9 +107,14 @@ const char* ResolveServiceAddress(char* buffer, KDsize size)
 bool StartContext(const char* gameId)
 {
     SContext& c = g_context;
+    const bool wasStarted = c.started;
     c.started = true;
     if (!CheckContext("bool tidelink::Initialize(const char *, const char **)"))
+    {
+        // A refused start from another thread must not leave a stopped context marked started.
+        c.started = wasStarted;
         return false;
+    }
 
     c.settings.clear();
     c.settingsLock = kdThreadMutexCreate(nullptr);

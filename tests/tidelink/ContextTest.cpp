@@ -63,7 +63,10 @@ TEST_F(ContextTest, TheOwnerThreadOutlivesAStopAndANewStart)
         ::testing::internal::GetCapturedStderr();
     }).join();
     EXPECT_FALSE(startedElsewhere);
-    Context().started = false;
+    EXPECT_FALSE(Context().started) << "a refused start leaves the context stopped";
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(CheckContext("void tidelink::Resume()"));
+    ::testing::internal::GetCapturedStderr();
 
     ASSERT_TRUE(StartContext(nullptr));
     EXPECT_TRUE(CheckContext("void tidelink::Resume()"));
