@@ -266,10 +266,14 @@ TEST_F(UpdateServiceTest, APackagedWipeMarkDeletesTheCopiesInTheCache)
 {
     WriteSite(Active(), kActive5);
     WriteFile(Pending() + "/x.txt", "x");
+    // A link in the pending copy goes as a link; what it points at, outside the cache, stays.
+    WriteFile(root() + "/outside/keep.txt", "keep");
+    std::filesystem::create_directory_symlink(root() + "/outside", Pending() + "/link");
     WriteSite(Packaged(), {{"a.txt", 1, "a"}}, "wipe -1 1\n");
     CUpdateService& service = Make("");
     EXPECT_FALSE(Exists(Active()));
     EXPECT_FALSE(Exists(Pending()));
+    EXPECT_EQ(Slurp(root() + "/outside/keep.txt"), "keep");
     EXPECT_EQ(service.GetRevision(), 0u);
     EXPECT_TRUE(service.ApplyUpdates());
     EXPECT_EQ(Slurp(Active() + "/a.txt"), "a");
