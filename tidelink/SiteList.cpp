@@ -151,6 +151,9 @@ bool RemoveTree(const std::string& path)
     KDStat st{};
     if (kdStat(folder.c_str(), &st) != 0)
         return true;
+    // A link (or a file, or an empty folder) goes with one delete, before anything could follow it.
+    if (kdDelete(folder.c_str()) == 0)
+        return true;
     return kdDeleteTree(folder.c_str()) == 0 && kdRmdir(folder.c_str()) == 0;
 }
 

@@ -106,6 +106,12 @@ TEST_F(SiteListTest, FolderTools)
     EXPECT_FALSE(Exists(cachePath() + "/site.new"));
     EXPECT_EQ(Slurp(root() + "/outside/keep.txt"), "keep");
     EXPECT_TRUE(RemoveTree("cache/site.new/")) << "a missing folder is no failure";
+
+    // The folder itself a link: the link goes, not what is behind it.
+    std::filesystem::create_directory_symlink(root() + "/outside", cachePath() + "/site.new");
+    EXPECT_TRUE(RemoveTree("cache/site.new/"));
+    EXPECT_FALSE(std::filesystem::is_symlink(cachePath() + "/site.new"));
+    EXPECT_EQ(Slurp(root() + "/outside/keep.txt"), "keep");
 }
 
 } // namespace
