@@ -1762,9 +1762,9 @@ def lit_totem_shot():
         below = sun[1] + sun[3] + 8
         return {"size": layout["logical_size"], "rects": {
             "the sun": marks["totem.lit"],
-            "the totem's body below the sun": {"rect": [body[0], below, body[2], body[1] + body[3] - below],
-                                               "colour": rects["totem"]["colour"]},
-            "no amulet in the scene": {"rect": marks["amulet.pool"]["rect"], "colour": rects["keeper"]["colour"]}}}
+            # Drawn pictures show their colour over the share of their marks the layout gives.
+            "the totem's body below the sun": dict(rects["totem"], rect=[body[0], below, body[2], body[1] + body[3] - below]),
+            "no amulet in the scene": dict(rects["keeper"], rect=marks["amulet.pool"]["rect"])}}
     return shot_of(pick)
 
 
@@ -2139,9 +2139,9 @@ def book_walk():
         ("the comic stand-in shows page 0", 10.8, "shot {shot}", shot_of(lambda layout: {
             "size": layout["logical_size"], "rects": {
                 "comic text": {"rect": [432, 376, 160, 16], "colour": "not uniform"},
-                "the pier's totem darkened": {
-                    "rect": layout["scenes"]["pir_hotel_final"]["rects"]["totem"]["rect"],
-                    "colour": [round(c * 0.2) for c in layout["scenes"]["pir_hotel_final"]["rects"]["totem"]["colour"]]}}})),
+                "the pier's totem darkened": dict(
+                    layout["scenes"]["pir_hotel_final"]["rects"]["totem"],
+                    colour=[round(c * 0.2) for c in layout["scenes"]["pir_hotel_final"]["rects"]["totem"]["colour"]])}})),
         ("a click closes the comic page", 11.0, click("totem.drop"), None),
         ("the totem shows again with its sun lit", 11.4, "shot {shot}", totem_shot({"sun"})),
         ("a click on the bobbing artefact takes it", 11.6, click("totem.artefact"),
