@@ -556,6 +556,16 @@ def _jar(p):
     p.stroke([(5, h * 0.3), (5, h * 0.85)], p.light, 3)
 
 
+def _sparkle(p):
+    w, h = p.w, p.h
+    cx, cy = w / 2, h / 2
+    glow = _mix(p.fill, (255, 255, 255), 0.5)
+    p.oval([cx - w * 0.3, cy - h * 0.3, cx + w * 0.3, cy + h * 0.3], glow, glow, 1)
+    p.poly([(cx, 0), (cx + w * 0.12, cy - h * 0.12), (w - 1, cy), (cx + w * 0.12, cy + h * 0.12), (cx, h - 1),
+            (cx - w * 0.12, cy + h * 0.12), (0, cy), (cx - w * 0.12, cy - h * 0.12)])
+    p.oval([cx - 5, cy - 5, cx - 2, cy - 2], (255, 255, 255), (255, 255, 255), 1)
+
+
 def _plain(p):
     # An outlined picture of its fill only: the pool fits these into its cells and is looked at there.
     p.box([0, 0, p.w - 1, p.h - 1])
@@ -567,7 +577,7 @@ DRAWERS = {"door": _door, "door_open": _door_open, "chest": _chest, "box": _box,
            "window": _window, "path": _path, "crab": _crab, "shell": _shell,
            "shell_turned": lambda p: _shell(p, turned=True), "artefact": _artefact, "telescope": _telescope,
            "lens": _lens, "totem": _totem, "sun": _sun, "keeper": _keeper, "ladder": _ladder, "idol": _idol,
-           "inkpot": _inkpot, "jar": _jar, "plain": _plain}
+           "inkpot": _inkpot, "jar": _jar, "sparkle": _sparkle, "plain": _plain}
 
 
 @functools.lru_cache(maxsize=None)
@@ -581,7 +591,8 @@ def thing_image(kind, w, h, fill):
 
 def outline_strip(kind, w, h, fill):
     """Where a thing's picture shows its outline: the longest upright run, 2 px wide, of the outline
-    colour, cut to its middle half; (x, y, 2, height) in the picture."""
+    colour, cut to its middle half; (x, y, 2, height) in the picture, or None for a drawing with none
+    (a star)."""
     image, line = thing_image(kind, w, h, tuple(fill)), _a(outline_colour(fill))
     px = image.load()
     best = (0, 0, 0)
@@ -596,7 +607,7 @@ def outline_strip(kind, w, h, fill):
             run = 0
     x, top, run = best
     if run < 4:
-        raise ValueError(f"the {kind} picture ({w} x {h}) shows no upright outline")
+        return None
     return x, top + run // 4, 2, max(2, run // 2)
 
 
@@ -630,7 +641,7 @@ def _cabin(p, attic=False):
         x = 150 + (k * 211) % 700
         p.stroke([(x, y), (x, y + 28)], _mix(wood, (0, 0, 0), 0.3), 2)
     if attic:
-        p.poly([(192, 40), (w // 2, 0), (w - 192, 40)], CLEAR, _mix(p.fill, (0, 0, 0), 0.4), 3)
+        p.poly([(192, 40), (w // 2, 0), (w - 192, 40)], _mix(p.fill, (0, 0, 0), 0.2), _mix(p.fill, (0, 0, 0), 0.4), 3)
         return
     # A rug under the table, and a framed ship on the wall.
     rug = (128, 40, 36)

@@ -1331,7 +1331,7 @@ THINGS = {"door": "door", "door_open": "door_open", "chest": "chest", "totem_che
           "artefact": "artefact", "idol": "idol", "crab": "crab", "keeper": "keeper", "shell": "shell",
           "shell_turned": "shell_turned", "feather": "feather", "rope1": "rope", "rope2": "rope", "path": "path",
           "bottle": "bottle", "telescope": "telescope", "totem": "totem", "hook": "hook", "drawer": "drawer",
-          "letter": "letter", "inkpot": "inkpot", "jar": "jar", "window_fx": "window"}
+          "letter": "letter", "inkpot": "inkpot", "jar": "jar", "window_fx": "window", "sparkle": "sparkle"}
 
 
 # Pictures the pool shows fitted into its cells, where the playthrough looks at their middles: outlined
@@ -1400,8 +1400,9 @@ def outlines(layers, folder):
     out = {}
     for name, (x, y, w, h), colour in layers:
         kind = thing_kind(name, folder)
-        if kind and not isinstance(colour, bytes):
-            sx, sy, sw, sh = draw.outline_strip(kind, w, h, colour)
+        strip = draw.outline_strip(kind, w, h, colour) if kind and not isinstance(colour, bytes) else None
+        if strip:
+            sx, sy, sw, sh = strip
             out[name] = {"rect": [x + sx, y + sy, sw, sh], "colour": list(draw.outline_colour(colour))}
     return out
 
