@@ -399,16 +399,74 @@ def _crab(p):
 
 def _shell(p, turned=False):
     w, h = p.w, p.h
-    hx, hy = w / 2, h - 1
+    hx = w / 2
     rim = [(hx + (w * 0.5 - 1) * math.cos(math.pi * (1 + t / 12)), h * 0.62 + (h * 0.62 - 1) * math.sin(math.pi * (1 + t / 12)))
            for t in range(13)]
-    p.poly([(w * 0.34, hy), (w * 0.08, h * 0.62)] + rim[1:-1] + [(w * 0.92, h * 0.62), (w * 0.66, hy)])
+    p.poly([(w * 0.34, h - 1), (w * 0.08, h * 0.62)] + rim[1:-1] + [(w * 0.92, h * 0.62), (w * 0.66, h - 1)])
     p.box([w * 0.3, h * 0.8, w * 0.7, h - 1], p.dark)
     if turned:
         p.oval([w * 0.3, h * 0.2, w * 0.7, h * 0.6], p.light, p.light, 1)
-    else:
-        for x, y in rim[2:-2:2]:
-            p.stroke([(hx, h * 0.82), (x, y + 2)], p.dark, 1)
+        return
+    # Ribs fan out from the hinge; the middle keeps its colour, where a find is looked at.
+    for x, y in rim[2:-2:2]:
+        t = 0.2 if abs(x - hx) < w * 0.3 else 0.62
+        p.stroke([(x, y + 2), (x + (hx - x) * t, y + 2 + (h * 0.82 - y - 2) * t)], p.dark, 1)
+
+
+def _coin(p):
+    w, h = p.w, p.h
+    p.oval([0, 4, w - 1, h - 1], p.dark)
+    p.oval([0, 0, w - 1, h - 5])
+    p.oval([5, 4, w - 6, h - 9], outline=p.dark, width=2)
+    for k in range(12):
+        a = math.pi * k / 6
+        x, y = w / 2 + math.cos(a) * (w / 2 - 8), (h - 5) / 2 + math.sin(a) * ((h - 5) / 2 - 7)
+        p.oval([x - 1, y - 1, x + 1, y + 1], p.dark, p.dark, 1)
+    p.d.arc([8, 6, w - 9, h - 11], 200, 250, fill=_a(p.light), width=3)
+
+
+def _feather(p):
+    w, h = p.w, p.h
+    # A vane along a quill running from the bottom left to the top right, barbs slanting off it.
+    ax, ay, bx, by = 4, h - 6, w - 4, 5
+    length = math.hypot(bx - ax, by - ay)
+    ux, uy = (bx - ax) / length, (by - ay) / length
+    nx, ny = -uy, ux
+
+    def at(t, off):
+        return ax + ux * length * t + nx * off, ay + uy * length * t + ny * off
+    width = h * 0.34
+    side = [math.sin(math.pi * min(1.0, (t / 20) * 1.15)) * width for t in range(21)]
+    p.poly([at(t / 20, side[t]) for t in range(2, 21)] + [at(t / 20, -side[t] * 0.8) for t in range(20, 1, -1)])
+    for k in range(3, 19, 2):
+        p.stroke([at(k / 20, 1), at(k / 20 + 0.06, side[k] * 0.9)], p.dark, 1)
+        p.stroke([at(k / 20, -1), at(k / 20 + 0.06, -side[k] * 0.7)], p.dark, 1)
+    p.stroke([at(0, 0), at(0.98, 0)], (236, 230, 214), 2)
+    p.poly([at(0.62, side[12] + 1), at(0.56, side[11] * 0.4), at(0.66, side[13] * 0.5)], CLEAR, CLEAR)
+
+
+def _bottle(p):
+    w, h = p.w, p.h
+    p.box([w * 0.84, h * 0.33, w - 1, h * 0.67], (150, 110, 70), (90, 60, 36), radius=2)
+    p.box([w * 0.62, h * 0.36, w * 0.88, h * 0.64])
+    p.box([0, h * 0.16, w * 0.7, h * 0.84], radius=h * 0.16)
+    p.stroke([(w * 0.1, h * 0.26), (w * 0.55, h * 0.26)], p.light, 2)
+    p.stroke([(w * 0.66, h * 0.42), (w * 0.82, h * 0.42)], p.light, 1)
+
+
+def _rope(p):
+    w, h = p.w, p.h
+    p.box([w * 0.7, h * 0.6, w - 1, h * 0.78], radius=3)
+    for k in range(4):
+        x = w * (0.76 + 0.06 * k)
+        p.stroke([(x, h * 0.62), (x + 3, h * 0.76)], p.dark, 1)
+    p.oval([0, 0, w * 0.86, h - 1])
+    for inset in (6, 12):
+        p.oval([inset, inset * 0.8, w * 0.86 - inset, h - 1 - inset * 0.8], outline=p.dark, width=1)
+    for k in range(10):
+        a = math.pi * k / 5
+        x, y = w * 0.43 + math.cos(a) * (w * 0.43 - 3), h / 2 + math.sin(a) * (h / 2 - 3)
+        p.stroke([(x, y), (x + (w * 0.43 - x) * 0.12, y + (h / 2 - y) * 0.12 + 2)], p.dark, 1)
 
 
 def _artefact(p):
@@ -577,7 +635,8 @@ DRAWERS = {"door": _door, "door_open": _door_open, "chest": _chest, "box": _box,
            "window": _window, "path": _path, "crab": _crab, "shell": _shell,
            "shell_turned": lambda p: _shell(p, turned=True), "artefact": _artefact, "telescope": _telescope,
            "lens": _lens, "totem": _totem, "sun": _sun, "keeper": _keeper, "ladder": _ladder, "idol": _idol,
-           "inkpot": _inkpot, "jar": _jar, "sparkle": _sparkle, "plain": _plain}
+           "inkpot": _inkpot, "jar": _jar, "sparkle": _sparkle, "coin": _coin, "feather": _feather,
+           "bottle": _bottle, "rope": _rope, "plain": _plain}
 
 
 @functools.lru_cache(maxsize=None)
@@ -609,6 +668,29 @@ def outline_strip(kind, w, h, fill):
     if run < 4:
         return None
     return x, top + run // 4, 2, max(2, run // 2)
+
+
+def core(image, fill):
+    """The rectangle (x, y, w, h) grown from the picture's centre as far as it shows only the fill: where
+    a picture fitted or moved elsewhere is still looked at for its colour."""
+    w, h = image.size
+    want, px = _a(tuple(fill)), image.load()
+    x0 = x1 = w // 2
+    y0 = y1 = h // 2
+    if px[x0, y0] != want:
+        return None
+    grown = True
+    while grown:
+        grown = False
+        for dx0, dy0, dx1, dy1 in ((-1, 0, 0, 0), (0, 0, 1, 0), (0, -1, 0, 0), (0, 0, 0, 1)):
+            nx0, ny0, nx1, ny1 = x0 + dx0, y0 + dy0, x1 + dx1, y1 + dy1
+            if nx0 < 0 or ny0 < 0 or nx1 >= w or ny1 >= h:
+                continue
+            xs = range(nx0, nx1 + 1) if dy0 or dy1 else [nx0 if dx0 else nx1]
+            ys = range(ny0, ny1 + 1) if dx0 or dx1 else [ny0 if dy0 else ny1]
+            if all(px[x, y] == want for x in xs for y in ys):
+                x0, y0, x1, y1, grown = nx0, ny0, nx1, ny1, True
+    return x0, y0, x1 - x0 + 1, y1 - y0 + 1
 
 
 def fill_share(image, fill, rect):

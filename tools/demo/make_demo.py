@@ -1335,15 +1335,15 @@ THINGS = {"door": "door", "door_open": "door_open", "chest": "chest", "totem_che
 
 
 # Pictures the pool shows fitted into its cells, where the playthrough looks at their middles: outlined
-# only, without details; the pool's own pictures of the carried artefact and amulet, which the pool
-# shows to their edges, stay flat.
-POOL_PICTURES = {"chest_closeup/key"}
+# only, without details (the key, and the lamp the list gives); the pool's own pictures of the carried
+# artefact and amulet, which the pool shows to their edges, stay flat.
+POOL_PICTURES = {"chest_closeup/key", story.HOG_SCENE + ":main/lamp", story.HOG_SCENE + ":main/lamp_fly"}
 
 
 def thing_kind(name, folder=""):
     kind = THINGS.get(name.rsplit("/", 1)[-1]) if "/" in name and not name.startswith("inventory/") else None
-    if kind and (name in POOL_PICTURES or folder.replace(os.sep, "/").endswith(story.HOG_SCENE)
-                 or kind not in draw.DRAWERS):
+    scene = os.path.basename(folder.replace(os.sep, "/"))
+    if kind and (name in POOL_PICTURES or f"{scene}:{name}" in POOL_PICTURES or kind not in draw.DRAWERS):
         return "plain"
     return kind
 
@@ -1884,6 +1884,12 @@ def build(stage, tools):
     for name, scene in layout["scenes"].items():
         for checks in (scene.get("rects", {}), scene.get("state_marks", {})) if name in sets else ():
             with_shares(checks, sets[name][1], sets[name][0])
+    # The finds of the list, moved or fitted into the pool, are looked at where they keep their colour.
+    hog_folder, hog_layers = sets[story.HOG_SCENE]
+    layout["scenes"][story.HOG_SCENE]["cores"] = {
+        name.split("/")[-1]: list(draw.core(image, colour)) for name, (_, _, w, h), colour in hog_layers
+        for image in [drawn_image(name, w, h, colour, hog_folder)]
+        if image and thing_kind(name, hog_folder) and draw.core(image, colour)}
     for screen in layout["screens"].values():
         if isinstance(screen, dict) and screen.get("scene") in sets and isinstance(screen.get("rects"), dict):
             with_shares(screen["rects"], sets[screen["scene"]][1], sets[screen["scene"]][0])

@@ -967,7 +967,7 @@ DIFFERENCES = [
     "The telescope's minigame field is drawn without the close-up frame (border=\"0\"): the frame's opening "
     "is the desk's size, not the field's 500 x 500.",
     "A Dialog element carries both \"name\" (read by today's scene loader) and \"id\".",
-    "The hidden-object scene is a stand-in: its finds are outlined pictures of their colours in a row.",
+    "The hidden-object scene is a stand-in: its finds lie in a row.",
     "The cabin's bubble about the rattling chest is told only while the key is in the chest, the sparkle goes "
     "out once its list is done, and the shelf's flavour click carries no_hint=\"1\", so the hint never "
     "offers it.",
@@ -1008,8 +1008,9 @@ PICTURES_TEXT = [
     "the shore, the viewing platform and the pier are drawn as those places, each in its own colour with the room, "
     "the sea or the deck drawn in. The layout's checks of a drawn picture carry a `share`: the part of their "
     "rectangle that the drawing leaves in its colour, less a tenth for the screen's sampling; `outlines` gives each "
-    "thing an upright strip of its outline. Pictures the pool fits into its cells (the key, the finds of the list, "
-    "which its rows look at across their middles) stay outlined pictures of their colours.",
+    "thing an upright strip of its outline, and the finds of the list, which the pool fits into its cells, the part "
+    "of the drawing about its centre that keeps its colour (`cores`). The key and the lamp the list gives, which "
+    "the pool's rows look at across their middles, stay outlined pictures of their colours.",
     "",
     "The cabin lies in chapter 1's cluster, but the game keeps whatever music plays when the cabin or the "
     "hidden-object scene is entered, so a new game starts there with only its ambient chirps; the chapter's music "
