@@ -229,9 +229,46 @@ CVResultEnum ParticleEmitter::DrawLists(Graphics* graphics, DrawParam* command, 
 CVResultEnum ParticleEmitter::WriteQuads(DrawParam* command, RenderInfo* info, bool white,
                                          const math::Color& colour, SVertex2D* out, uint32_t quads)
 {
-    // A batch at a time: built and transformed in local memory, then written to the mapped buffer
-    // once, which is never read back (it may be uncached device memory). Fetching the whole batch
-    // before reading it keeps the runtime's stores from stalling the loads that follow them.
+    PointTransform commandStage, worldStage;
+    if ((command && !command->GetPointTransform(commandStage)) || !m_graphics->GetPointTransform(worldStage))
+        return WriteQuadsInPasses(command, info, white, colour, out, quads);
+    // One pass: each corner goes through the wrapper, the world transform and the pixel-centre offset
+    // and is written to the mapped buffer once, which is never read back (it may be uncached device
+    // memory). The runtime fills a batch of quads per call.
+    math::AABB* localBox = info ? info->localBox : nullptr;
+    math::AABB* transformedBox = info ? info->transformedBox : nullptr;
+    MAGIC_PARTICLE_VERTEXES quadsIn[kQuadBatch];
+    for (uint32_t first = 0; first < quads; first += kQuadBatch)
+    {
+        const uint32_t n = std::min(kQuadBatch, quads - first);
+        Magic_GetNextParticlesVertexes(quadsIn, int(n));
+        SVertex2D* v = out + 4 * first;
+        for (uint32_t k = 0; k < n; ++k)
+        {
+            const MAGIC_PARTICLE_VERTEXES& q = quadsIn[k];
+            const uint32_t diffuse = white ? ParticleColourWhite(q.color) : ParticleColour(q.color, colour);
+            for (int c = 0; c < 4; ++c, ++v)
+            {
+                float x = q.vertex[c].x, y = q.vertex[c].y;
+                if (localBox)
+                    localBox->Merge(math::Point3(x, y, 0.0f));
+                commandStage.Apply(x, y);
+                if (transformedBox)
+                    transformedBox->Merge(math::Point3(x, y, 0.0f));
+                worldStage.Apply(x, y);
+                *v = {x - kPixelCentreOffset, y - kPixelCentreOffset, 0, 1, diffuse, 0xFFFFFFFFu,
+                      q.vertex[c].u, q.vertex[c].v};
+            }
+        }
+    }
+    return CV_OK;
+}
+
+CVResultEnum ParticleEmitter::WriteQuadsInPasses(DrawParam* command, RenderInfo* info, bool white,
+                                                 const math::Color& colour, SVertex2D* out, uint32_t quads)
+{
+    // A wrapper or world transform without a point form: the batch is built in local memory, then
+    // each stage runs over it, then it is copied out once.
     const tagVertexTypeInfo& type = GetVertexTypeInfo<SVertex2D>();
     MAGIC_PARTICLE_VERTEXES quadsIn[kQuadBatch];
     SVertex2D batch[4 * kQuadBatch];
@@ -239,8 +276,7 @@ CVResultEnum ParticleEmitter::WriteQuads(DrawParam* command, RenderInfo* info, b
     for (uint32_t first = 0; first < quads; first += kQuadBatch)
     {
         const uint32_t n = std::min(kQuadBatch, quads - first);
-        for (uint32_t k = 0; k < n; ++k)
-            Magic_GetNextParticleVertexes(&quadsIn[k]);
+        Magic_GetNextParticlesVertexes(quadsIn, int(n));
         for (uint32_t k = 0; k < n; ++k)
         {
             const MAGIC_PARTICLE_VERTEXES& q = quadsIn[k];
