@@ -16,9 +16,17 @@ constexpr double kMaxUpdate = 3600.0 * 1000.0;
 
 // Sine and cosine of an angle in degrees, good to about 1e-6. Our own polynomial rather than libm's:
 // it is quicker for the many particles drawn each frame, and gives the same bits on every system.
-void SinCosDeg(float degrees, float& sine, float& cosine)
+inline float RoundToEven(float x)
 {
-    const float quarter = std::nearbyint(degrees * (1.0f / 90.0f));
+    // Adding and taking away 1.5 * 2^23 rounds as nearbyint does in the default rounding mode,
+    // without a library call, for every |x| below 2^22.
+    constexpr float kShift = 12582912.0f;
+    return std::fabs(x) < 4194304.0f ? (x + kShift) - kShift : std::nearbyint(x);
+}
+
+inline void SinCosDeg(float degrees, float& sine, float& cosine)
+{
+    const float quarter = RoundToEven(degrees * (1.0f / 90.0f));
     const float x = (degrees - quarter * 90.0f) * kDegToRad; // [-pi/4, pi/4]
     const float x2 = x * x;
     const float sx = x * (1.0f + x2 * (-1.0f / 6.0f + x2 * (1.0f / 120.0f + x2 * (-1.0f / 5040.0f))));

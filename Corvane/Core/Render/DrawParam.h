@@ -79,6 +79,7 @@ struct PointTransform
         if (postTranslate)
             x += post.x, y += post.y;
     }
+    bool IsIdentity() const { return kind == NONE || (kind == STEPS && !translate && !scale && !postTranslate); }
     static PointTransform Translation(float x, float y)
     {
         PointTransform t;
