@@ -1,4 +1,5 @@
 #include "Src/Game/quest/PsdItemSet.h"
+#include "Src/Game/progress/GameControllerCommon.h"
 
 #include "Corvane/Core/Base/ImageInfo.h"
 #include "Corvane/Core/File/FileManager.h"
@@ -6,14 +7,15 @@
 #include "Corvane/Core/Render/Image.h"
 #include "Corvane/Core/Render/Render.h"
 #include "Corvane/Core/Resource/ResourceManager.h"
-#include "Src/Game/app/Game.h"
+#include "Src/Game/app/GameServices.h"
 
 PsdRect PsdItem::GetRect() const
 {
     return m_info ? PsdRect{m_info->x, m_info->y, m_info->width, m_info->height} : PsdRect{};
 }
 
-PsdItemSet::PsdItemSet(const std::wstring& path) : m_path(path)
+PsdItemSet::PsdItemSet(const std::wstring& path, GameServices* services)
+    : m_services(services ? services : Sexy::GameControllerCommon::Services()), m_path(path)
 {
     m_container = file::FileManager::Instance()->OpenImageContainer(path);
     if (!m_container)
@@ -45,7 +47,7 @@ PsdItemSet::~PsdItemSet()
 render::Image* PsdItemSet::TakeTexture(const std::wstring& name)
 {
     PsdItem* item = GetItem(name);
-    if (!item || !gGame)
+    if (!item || !m_services)
         return nullptr;
     if (item->m_texture)
     {
@@ -53,7 +55,7 @@ render::Image* PsdItemSet::TakeTexture(const std::wstring& name)
         image->SetTexture(item->m_texture);
         return image;
     }
-    return gGame->LoadImage(name, m_container);
+    return m_services->LoadImage(name, m_container);
 }
 
 void PsdItemSet::KeepLoadedTextures()
