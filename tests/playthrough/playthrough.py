@@ -1725,7 +1725,8 @@ def dragged_shot(scene, point, item_scene, item, share=SHARE):
     (54, 59): a dragged pool entry is fitted into 50 x 50 and centred there; its middle half is looked
     at. share: the part of it that must show the colour, for a picture whose details cross its middle."""
     def pick(layout):
-        x, y = layout["scenes"][scene]["points"][point]
+        x, y = board_points(layout)[point[len("board/"):]] if point.startswith("board/") else \
+            layout["scenes"][scene]["points"][point]
         mark = layout["scenes"][item_scene]["rects"][item]
         # The mark lies 4 px inside the item's picture.
         w, h = mark["rect"][2] + 8, mark["rect"][3] + 8
@@ -1840,7 +1841,13 @@ def extra_walk():
         ("the pointer at a known point", at(3.2), f"move {point('pir_hotel_final/keeper')}", None),
         ("the dragged amulet is drawn at the pointer + (54, 59)", at(4.0), "shot {shot}",
          dragged_shot("pir_hotel_final", "keeper", "pir_hotel_final", "amulet")),
-        ("the run ends without the amulet used", at(4.5), "key ctrl+q", exits_with(0)),
+        ("the journal opens with the amulet carried", at(4.3), f"click {point('board/journal')}", None),
+        ("the pointer back at the known point", at(4.5), f"move {point('pir_hotel_final/keeper')}", None),
+        ("the open journal is drawn over the carried amulet", at(5.5), "shot {shot}", all_of(
+            shot_of(lambda layout: {"size": layout["logical_size"], "rects": {"the journal's corner": {
+                "rect": [4, 4, 16, 16], "colour": layout["screens"]["journal"]["back"]["colour"]}}}),
+            not_shown(dragged_shot("pir_hotel_final", "keeper", "pir_hotel_final", "amulet"), "the amulet"))),
+        ("the run ends without the amulet used", at(6.0), "key ctrl+q", exits_with(0)),
     ]
     # Greta quit at the pier after the keeper's talk: the amulet opens it again with the stored state,
     # whose way asked is done, so choosing it shows its text and runs nothing.
@@ -2034,29 +2041,32 @@ def journal_shot(left_key, right_key):
     return shot_of(pick)
 
 
+def shot_pixels(path, run, rect, size):
+    """The RGB values of a shot inside a rectangle of logical units (size: the logical size), row by
+    row; None when the run logged no layout before the shot."""
+    index = next((i for i, l in enumerate(run.lines) if l.startswith(f"appkit: shot {path} ")), None)
+    picture = run.layout_before(index) if index is not None else None
+    if picture is None:
+        return None
+    width, height, step, rows = read_png(path)
+    lw, lh = size
+    px, py, pw, ph = picture
+    x0, y0 = px + round(rect[0] * pw / lw), py + round(rect[1] * ph / lh)
+    x1, y1 = px + round((rect[0] + rect[2]) * pw / lw), py + round((rect[1] + rect[3]) * ph / lh)
+    return [rows[y][x * step + c] for y in range(max(0, y0), min(height, y1))
+            for x in range(max(0, x0), min(width, x1)) for c in range(3)]
+
+
 def shot_compared(earlier, pick, same):
     """The step's picture against the picture of the earlier step of that name, rectangle by rectangle
     (logical units, as pick chooses them from the layout): each the same within the tolerance, or each
     different."""
-    def pixels(path, run, rect, size):
-        index = next((i for i, l in enumerate(run.lines) if l.startswith(f"appkit: shot {path} ")), None)
-        picture = run.layout_before(index) if index is not None else None
-        if picture is None:
-            return None
-        width, height, step, rows = read_png(path)
-        lw, lh = size
-        px, py, pw, ph = picture
-        x0, y0 = px + round(rect[0] * pw / lw), py + round(rect[1] * ph / lh)
-        x1, y1 = px + round((rect[0] + rect[2]) * pw / lw), py + round((rect[1] + rect[3]) * ph / lh)
-        return [rows[y][x * step + c] for y in range(max(0, y0), min(height, y1))
-                for x in range(max(0, x0), min(width, x1)) for c in range(3)]
-
     def check(run, step):
         chosen = pick(step["layout"])
         problems = []
         for name, rect in sorted(chosen["rects"].items()):
-            now = pixels(step["shot"], run, rect, chosen["size"])
-            then = pixels(step["shots"][earlier], run, rect, chosen["size"])
+            now = shot_pixels(step["shot"], run, rect, chosen["size"])
+            then = shot_pixels(step["shots"][earlier], run, rect, chosen["size"])
             if now is None or then is None:
                 problems.append(f"{name}: no picture of this step or of \"{earlier}\"")
                 continue
@@ -2064,6 +2074,34 @@ def shot_compared(earlier, pick, same):
             if alike != same:
                 problems.append(f"{name}: {rect} is {'not ' if same else ''}as in the picture of \"{earlier}\"")
         return problems
+    return check
+
+
+def faded_layers(earlier, under, over, tolerance=6):
+    """A scene fading in is drawn layer by layer at the scene's opacity k over black: against the
+    step's picture at full opacity, the earlier one shows the wall at k times its colour and a layer
+    over it at k times its own colour over that, k (1 - k) times the wall's. So a layer darker than
+    the wall matches it at one k, and that frame shows no sign of it. under: a point of the wall
+    beside the layer, over: a point of the layer (logical units)."""
+    def colour_at(path, run, point, size):
+        found = shot_pixels(path, run, [point[0], point[1], 1, 1], size)
+        return found[:3] if found else None
+
+    def check(run, step):
+        size = step["layout"]["logical_size"]
+        wall, layer = colour_at(step["shot"], run, under, size), colour_at(step["shot"], run, over, size)
+        then_wall = colour_at(step["shots"][earlier], run, under, size)
+        then_layer = colour_at(step["shots"][earlier], run, over, size)
+        if None in (wall, layer, then_wall, then_layer):
+            return [f"no picture of this step or of \"{earlier}\""]
+        k = sum(then_wall) / max(1, sum(wall))
+        if not 0.1 < k < 0.9:
+            return [f"\"{earlier}\" is not in the middle of the fade (opacity {k:.2f})"]
+        expected = [k * l + (1 - k) * w for l, w in zip(layer, then_wall)]
+        if any(abs(e - t) > tolerance for e, t in zip(expected, then_layer)):
+            return [f"at opacity {k:.2f} the layer shows {then_layer}, expected about "
+                    f"{[round(e) for e in expected]} from the wall {then_wall}"]
+        return []
     return check
 
 
@@ -2391,6 +2429,11 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
     (41, "the lamp flies into the pool lit, in its fly state", "play", ("story", [
         (at(19.1), "shot {shot}", shot_of(lambda layout: {"size": layout["logical_size"], "rects": {
             "lamp_fly": {"rect": [934, 649, 20, 20], "colour": [255, 230, 120]}}}))])),
+    # The cabin fades in again once the lamp has reached the pool; its rug, darker than the wall,
+    # matches the wall at one opacity of the fade.
+    (40, "the cabin halfway through its fade-in", "play", ("story", [(at(20.8), "shot {shot}", None)])),
+    (40, "the cabin fades in layer by layer, the rug over the wall at the scene's opacity", "play", ("story", [
+        (at(21.8), "shot {shot}", faded_layers("the cabin halfway through its fade-in", (290, 600), (320, 600)))])),
     (40, "the open door leads to the beach", "play", ("story", [
         (at(22.0), "click {x:cabin_2048/door} {y:cabin_2048/door}", action_started("beach_right_side", "OnCompleteLoad"))])),
     (39, "the beach is entered once, after its fade-in", "play", ("story", [
