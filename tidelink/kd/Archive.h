@@ -120,6 +120,8 @@ public:
     // Reads the signature header and the (possibly compressed) header; false, logged, when the
     // archive is not a 7z archive this reader can serve.
     bool Open(KDFile* archive, const KDchar* label);
+    // Lets headers with wrong CRCs through, so that a fuzzer's changes reach the parser behind them.
+    void IgnoreHeaderCrcs() { m_checkHeaderCrcs = false; }
 
     // In database order.
     const std::vector<SevenZipEntry>& Entries() const { return m_entries; }
@@ -137,6 +139,7 @@ private:
     std::string m_label;
     std::vector<SevenZipEntry> m_entries;
     std::vector<SevenZipBlock> m_blocks;
+    bool m_checkHeaderCrcs = true;
 };
 
 } // namespace kd

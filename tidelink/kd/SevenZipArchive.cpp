@@ -749,7 +749,7 @@ bool SevenZipArchive::Open(KDFile* archive, const KDchar* label)
     const KDuint64 nextOffset = Le64(start + 12);
     const KDuint64 nextSize = Le64(start + 20);
     const KDuint64 room = static_cast<KDuint64>(m_archiveSize) - kSignatureHeaderSize;
-    if (Crc(start + 12, 20) != Le32(start + 8) || nextOffset > room || nextSize > room - nextOffset ||
+    if ((m_checkHeaderCrcs && Crc(start + 12, 20) != Le32(start + 8)) || nextOffset > room || nextSize > room - nextOffset ||
         nextSize == 0)
     {
         kdLogMessagefKHR("[system] 7z %s: broken or cut signature header\n", m_label.c_str());
@@ -757,7 +757,7 @@ bool SevenZipArchive::Open(KDFile* archive, const KDchar* label)
     }
     std::vector<KDuint8> header(static_cast<KDsize>(nextSize));
     if (!ReadAt(archive, static_cast<KDoff>(kSignatureHeaderSize + nextOffset), header.data(), header.size()) ||
-        Crc(header.data(), header.size()) != Le32(start + 28))
+        (m_checkHeaderCrcs && Crc(header.data(), header.size()) != Le32(start + 28)))
     {
         kdLogMessagefKHR("[system] 7z %s: its header fails its CRC check\n", m_label.c_str());
         return false;
@@ -802,7 +802,7 @@ bool SevenZipArchive::ReadHeader(std::vector<KDuint8>& header)
         }
         std::vector<KDuint8> decoded(static_cast<KDsize>(block.size));
         if (!Decode(block, 0, decoded.data(), block.size, "its header") ||
-            (s.folders[0].hasCrc && Crc(decoded.data(), decoded.size()) != s.folders[0].crc))
+            (m_checkHeaderCrcs && s.folders[0].hasCrc && Crc(decoded.data(), decoded.size()) != s.folders[0].crc))
         {
             kdLogMessagefKHR("[system] 7z %s: its compressed header does not decode\n", m_label.c_str());
             return false;

@@ -58,10 +58,11 @@ public:
 private:
     ArchiveFixtures()
     {
-        char folder[] = "/tmp/kd-archives-XXXXXX";
-        if (!mkdtemp(folder))
+        // In the test process's own temporary folder, which goes with the process.
+        std::string pattern = ::testing::TempDir() + "kd-archives-XXXXXX";
+        if (!mkdtemp(pattern.data()))
             return;
-        m_folder = folder;
+        m_folder = pattern;
         std::ostringstream list;
         const std::string zipEntries = R"([["res/", ""], ["res/a.png", ")" + kA + R"(", "stored"],
             ["res/sub/b.png", ")" + kB + R"("], ["res/sub/c.png", ")" + kC + R"("], ["Res/B.TXT", ")" + kText + R"("],
