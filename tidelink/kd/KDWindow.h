@@ -135,6 +135,10 @@ KDint kdWebWindowGoForward(KDWebWindow* window);
 KDint kdWebWindowEvaluateScript(KDWebWindow* window, const KDchar* script, const KDchar** result);
 KDint kdWebWindowInstallCallback(KDWebWindow* window, KDWebWindowCallback callback, void* userptr);
 
+// A modal box with up to 8 buttons (the list ends at a null entry), shown on the main thread; a
+// caller on another thread waits for the answer. The index of the pressed button, or -1.
+KDint kdShowMessageBox(const KDchar* title, const KDchar* message, const KDchar* const* buttons);
+
 namespace kd
 {
 
@@ -180,5 +184,10 @@ private:
 // Makes the web window of kdCreateWebWindow on the main thread (the web view's backend installs
 // it); without one no web window can be made.
 extern KDWebWindow* (*g_makeWebWindow)(KDWindow* parent);
+
+// Shows the box of kdShowMessageBox on the main thread and answers the pressed button's index (the
+// platform's alert installs it); without one the box is logged and its first button answers.
+extern KDint (*g_runAlert)(const KDString* title, const KDString* message, const KDString* const* buttons,
+                           KDint count);
 
 } // namespace kd

@@ -11,6 +11,8 @@ namespace kd
 {
 
 KDWebWindow* (*g_makeWebWindow)(KDWindow* parent) = nullptr;
+KDint (*g_runAlert)(const KDString* title, const KDString* message, const KDString* const* buttons,
+                    KDint count) = nullptr;
 
 KDint32 KDWindowBase::AddRef()
 {
@@ -320,11 +322,22 @@ KDint Report(KDint code)
 // A text argument as a string around the caller's memory, for the length of the call.
 struct Text
 {
-    explicit Text(const KDchar* chars)
+    Text() = default;
+    explicit Text(const KDchar* chars) { Set(chars); }
+    Text(const Text&) = delete;
+    Text& operator=(const Text&) = delete;
+
+    void Set(const KDchar* chars)
     {
         if (kdStringWrap(chars, chars ? kdStrlen(chars) : 0, &storage, &string) != 0)
             string = nullptr;
     }
+    const KDchar* Chars() const
+    {
+        const KDchar* chars = kdStringChars(string, nullptr);
+        return chars ? chars : "";
+    }
+
     KDString storage{};
     KDString* string = nullptr;
 };
@@ -638,6 +651,42 @@ KDint kdWebWindowEvaluateScript(KDWebWindow* window, const KDchar* script, const
     const KDchar* chars = kdStringChars(t_scriptResult.text, nullptr);
     *result = chars ? chars : "";
     return 0;
+}
+
+KDint kdShowMessageBox(const KDchar* title, const KDchar* message, const KDchar* const* buttons)
+{
+    constexpr KDint kMostButtons = 8;
+    struct Box
+    {
+        Text title;
+        Text message;
+        Text buttons[kMostButtons];
+        const KDString* list[kMostButtons] = {};
+        KDint count = 0;
+        KDint answer = -1;
+    } box;
+    box.title.Set(title);
+    box.message.Set(message);
+    for (; buttons && box.count < kMostButtons && buttons[box.count]; ++box.count)
+    {
+        box.buttons[box.count].Set(buttons[box.count]);
+        box.list[box.count] = box.buttons[box.count].string;
+    }
+    const auto run = [](void* arg) {
+        auto* b = static_cast<Box*>(arg);
+        if (kd::g_runAlert)
+        {
+            b->answer = kd::g_runAlert(b->title.string, b->message.string, b->list, b->count);
+            return;
+        }
+        kdLogMessagefKHR("[system] message box: %s: %s\n", b->title.Chars(), b->message.Chars());
+        b->answer = 0;
+    };
+    if (kdIsMainQueue())
+        run(&box);
+    else if (!kd::RunOnMainAndWait(run, &box))
+        return Report(KD_EAGAIN);
+    return box.answer;
 }
 
 KDint kdWebWindowInstallCallback(KDWebWindow* window, KDWebWindowCallback callback, void* userptr)

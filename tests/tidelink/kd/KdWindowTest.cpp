@@ -298,3 +298,46 @@ TEST_F(KdWindowTest, GettersAfterShutdownDoNotWait)
 }
 
 } // namespace
+
+namespace
+{
+
+std::vector<std::string> g_alertButtons;
+std::atomic<int> g_alertsOffMain{0};
+
+KDint SecondButton(const KDString* /*title*/, const KDString* /*message*/, const KDString* const* buttons, KDint count)
+{
+    if (!kdIsMainQueue())
+        ++g_alertsOffMain;
+    g_alertButtons.clear();
+    for (KDint i = 0; i < count; ++i)
+    {
+        KDsize length = 0;
+        const KDchar* chars = kdStringChars(buttons[i], &length);
+        g_alertButtons.emplace_back(chars, length);
+    }
+    return count - 1;
+}
+
+TEST_F(KdWindowTest, MessageBoxesAnswerOnTheMainThread)
+{
+    const KDchar* yesNo[] = {"Yes", "No", nullptr};
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(kdShowMessageBox("Title", "Without an alert", yesNo), 0);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("message box: Title: Without an alert"),
+              std::string::npos);
+
+    kd::g_runAlert = SecondButton;
+    g_alertsOffMain = 0;
+    EXPECT_EQ(kdShowMessageBox("Title", "Message", yesNo), 1);
+    const KDchar* nine[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", nullptr};
+    EXPECT_EQ(kdShowMessageBox("Title", "Message", nine), 7) << "eight buttons at most";
+    KDint answer = -1;
+    OnBackgroundThread([&answer, &yesNo] { answer = kdShowMessageBox("Title", "From a worker", yesNo); });
+    EXPECT_EQ(answer, 1) << "the worker waited for the answer";
+    EXPECT_EQ(g_alertButtons, (std::vector<std::string>{"Yes", "No"}));
+    EXPECT_EQ(g_alertsOffMain, 0);
+    kd::g_runAlert = nullptr;
+}
+
+} // namespace
