@@ -185,8 +185,8 @@ private:
 // it); without one no web window can be made.
 extern KDWebWindow* (*g_makeWebWindow)(KDWindow* parent);
 
-// Shows the box of kdShowMessageBox on the main thread and answers the pressed button's index (the
-// platform's alert installs it); without one the box is logged and its first button answers.
+// Shows the box of kdShowMessageBox on the main thread and answers the pressed button's index: the
+// platform's alert, or a test's stand-in; null logs the box and answers its first button.
 extern KDint (*g_runAlert)(const KDString* title, const KDString* message, const KDString* const* buttons,
                            KDint count);
 

@@ -3,16 +3,41 @@
 #include "tidelink/kd/Internal.h"
 #include "tidelink/kd/KDWindow.h"
 
+#include "Platform/AppKit/NSAlert.h"
+
 #include <memory>
 #include <new>
+#include <string>
 #include <utility>
+
+namespace
+{
+
+std::string TextOf(const KDString* string)
+{
+    KDsize length = 0;
+    const KDchar* chars = kdStringChars(string, &length);
+    return chars ? std::string(chars, length) : std::string();
+}
+
+KDint RunAlert(const KDString* title, const KDString* message, const KDString* const* buttons, KDint count)
+{
+    NSAlert alert;
+    alert.setMessageText(TextOf(title));
+    alert.setInformativeText(TextOf(message));
+    for (KDint i = 0; i < count; ++i)
+        alert.addButtonWithTitle(TextOf(buttons[i]));
+    return static_cast<KDint>(alert.runModal() - NSAlertFirstButtonReturn);
+}
+
+} // namespace
 
 namespace kd
 {
 
 KDWebWindow* (*g_makeWebWindow)(KDWindow* parent) = nullptr;
 KDint (*g_runAlert)(const KDString* title, const KDString* message, const KDString* const* buttons,
-                    KDint count) = nullptr;
+                    KDint count) = RunAlert;
 
 KDint32 KDWindowBase::AddRef()
 {

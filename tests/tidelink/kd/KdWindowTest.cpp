@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <barrier>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -322,6 +323,19 @@ KDint SecondButton(const KDString* /*title*/, const KDString* /*message*/, const
 TEST_F(KdWindowTest, MessageBoxesAnswerOnTheMainThread)
 {
     const KDchar* yesNo[] = {"Yes", "No", nullptr};
+    // Under the dummy video driver the platform's alert cannot show a box: it logs, the first answers.
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    const std::string saved = driver ? driver : "";
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(kdShowMessageBox("Title", "Headless", yesNo), 0);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("appkit: alert Title: Headless"), std::string::npos);
+    if (driver)
+        setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
+    else
+        unsetenv("SDL_VIDEODRIVER");
+    auto* const platform = kd::g_runAlert;
+    kd::g_runAlert = nullptr;
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(kdShowMessageBox("Title", "Without an alert", yesNo), 0);
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("message box: Title: Without an alert"),
@@ -337,7 +351,7 @@ TEST_F(KdWindowTest, MessageBoxesAnswerOnTheMainThread)
     EXPECT_EQ(answer, 1) << "the worker waited for the answer";
     EXPECT_EQ(g_alertButtons, (std::vector<std::string>{"Yes", "No"}));
     EXPECT_EQ(g_alertsOffMain, 0);
-    kd::g_runAlert = nullptr;
+    kd::g_runAlert = platform;
 }
 
 } // namespace
