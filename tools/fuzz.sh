@@ -50,6 +50,7 @@ kd_decoders  |                           |                                      
 kd_zip       |                           |                                                            | 65536
 kd_bar       |                           |                                                            | 65536
 kd_image     |                           |                                                            | 65536
+tidelink_text |                          |                                                            | 65536
 "
 
 # The block readers' fixtures: the first byte picks the reader, in the target's order of keys.
