@@ -1,6 +1,7 @@
 #include "Support/OffscreenVideo.h"
 
 #include "Platform/AppKit/CocoaCoordinates.h"
+#include "Platform/AppKit/NSAlert.h"
 #include "Platform/AppKit/NSApplication.h"
 #include "Platform/AppKit/NSMenu.h"
 #include "Platform/AppKit/NSScreen.h"
@@ -436,6 +437,42 @@ TEST(TestScript, AFrameCaptureThatIsReplacedOrCancelledFails)
     CGLCancelFrameCapture();
     CGLCancelFrameCapture();
     EXPECT_EQ(done, (std::vector<std::string>{"first failed 0", "second failed 0"}));
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(NSAlert, PresenterAnswersAndHeadlessRunsTakeTheFirstButton)
+{
+    std::vector<std::string> seen;
+    NSAlert::setPresenterForTesting([&seen](const std::string& message, const std::string& informative,
+                                            const std::vector<std::string>& buttons) -> long {
+        seen = {message, informative};
+        seen.insert(seen.end(), buttons.begin(), buttons.end());
+        return 1;
+    });
+    NSAlert alert;
+    alert.setMessageText("Title");
+    alert.setInformativeText("Text");
+    alert.addButtonWithTitle("Yes");
+    alert.addButtonWithTitle("No");
+    EXPECT_EQ(alert.runModal(), NSAlertFirstButtonReturn + 1);
+    EXPECT_EQ(seen, (std::vector<std::string>{"Title", "Text", "Yes", "No"}));
+    NSAlert::setPresenterForTesting(nullptr);
+
+    // No box may wait for an answer nobody gives: without a real video driver it is written out.
+    const char* before = std::getenv("SDL_VIDEODRIVER");
+    const std::string saved = before ? before : "";
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(alert.runModal(), NSAlertFirstButtonReturn);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("appkit: alert Title: Text\n"), std::string::npos);
+    if (before)
+        setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
+    else
+        unsetenv("SDL_VIDEODRIVER");
 }
 
 } // namespace
