@@ -1725,7 +1725,8 @@ def dragged_shot(scene, point, item_scene, item, share=SHARE):
     (54, 59): a dragged pool entry is fitted into 50 x 50 and centred there; its middle half is looked
     at. share: the part of it that must show the colour, for a picture whose details cross its middle."""
     def pick(layout):
-        x, y = layout["scenes"][scene]["points"][point]
+        x, y = board_points(layout)[point[len("board/"):]] if point.startswith("board/") else \
+            layout["scenes"][scene]["points"][point]
         mark = layout["scenes"][item_scene]["rects"][item]
         # The mark lies 4 px inside the item's picture.
         w, h = mark["rect"][2] + 8, mark["rect"][3] + 8
@@ -1762,9 +1763,9 @@ def lit_totem_shot():
         below = sun[1] + sun[3] + 8
         return {"size": layout["logical_size"], "rects": {
             "the sun": marks["totem.lit"],
-            "the totem's body below the sun": {"rect": [body[0], below, body[2], body[1] + body[3] - below],
-                                               "colour": rects["totem"]["colour"]},
-            "no amulet in the scene": {"rect": marks["amulet.pool"]["rect"], "colour": rects["keeper"]["colour"]}}}
+            # Drawn pictures show their colour over the share of their marks the layout gives.
+            "the totem's body below the sun": dict(rects["totem"], rect=[body[0], below, body[2], body[1] + body[3] - below]),
+            "no amulet in the scene": dict(rects["keeper"], rect=marks["amulet.pool"]["rect"])}}
     return shot_of(pick)
 
 
@@ -1840,7 +1841,13 @@ def extra_walk():
         ("the pointer at a known point", at(3.2), f"move {point('pir_hotel_final/keeper')}", None),
         ("the dragged amulet is drawn at the pointer + (54, 59)", at(4.0), "shot {shot}",
          dragged_shot("pir_hotel_final", "keeper", "pir_hotel_final", "amulet")),
-        ("the run ends without the amulet used", at(4.5), "key ctrl+q", exits_with(0)),
+        ("the journal opens with the amulet carried", at(4.3), f"click {point('board/journal')}", None),
+        ("the pointer back at the known point", at(4.5), f"move {point('pir_hotel_final/keeper')}", None),
+        ("the open journal is drawn over the carried amulet", at(5.5), "shot {shot}", all_of(
+            shot_of(lambda layout: {"size": layout["logical_size"], "rects": {"the journal's corner": {
+                "rect": [4, 4, 16, 16], "colour": layout["screens"]["journal"]["back"]["colour"]}}}),
+            not_shown(dragged_shot("pir_hotel_final", "keeper", "pir_hotel_final", "amulet"), "the amulet"))),
+        ("the run ends without the amulet used", at(6.0), "key ctrl+q", exits_with(0)),
     ]
     # Greta quit at the pier after the keeper's talk: the amulet opens it again with the stored state,
     # whose way asked is done, so choosing it shows its text and runs nothing.
@@ -1964,18 +1971,25 @@ def map_notice_shot(layout):
     return {"size": layout["logical_size"], "rects": rects}
 
 
-def lingering_mark(layout, scene, item):
-    """An item's mark where its flight into the pool lingers: its picture moved by half its size."""
+def lingering_core(layout, scene, item, below_centre):
+    """Where a find's flight into the pool lingers (its picture moved by half its size), the part of its
+    drawing that keeps its colour, down to below_centre px under the picture's centre."""
     mark = layout["scenes"][scene]["rects"][item]
     x, y, w, h = mark["rect"]
     # The mark lies 4 px inside the picture on every side.
-    return {"rect": [x + (w + 8) // 2, y + (h + 8) // 2, w, h], "colour": mark["colour"]}
+    x, y, w, h = x - 4, y - 4, w + 8, h + 8
+    cx, cy, cw, ch = layout["scenes"][scene]["cores"][item]
+    bottom = min(cy + ch, h // 2 + below_centre)
+    return {"rect": [x + w // 2 + cx + 1, y + h // 2 + cy + 1, cw - 2, bottom - cy - 2], "colour": mark["colour"]}
 
 
-def upper_third(mark):
-    """The upper third of a mark's rectangle, in its colour."""
-    x, y, w, h = mark["rect"]
-    return {"rect": [x, y, w, max(1, h // 3)], "colour": mark["colour"]}
+def fitted_core(layout, item, corner, scale, below):
+    """A find of the list fitted into a pool cell with its picture's top left corner at corner (logical
+    units) and the scale: the part of its drawing that keeps its colour, from the row below down."""
+    cx, cy, cw, ch = layout["scenes"]["cabin_hog_03_final"]["cores"][item]
+    left, top = corner[0] + cx * scale, max(below, corner[1] + cy * scale)
+    return [math.ceil(left) + 1, math.ceil(top) + 1, math.floor(cw * scale) - 2,
+            math.floor(corner[1] + (cy + ch) * scale - top) - 2]
 
 
 def hog_spotlight_shot(dark):
@@ -1985,7 +1999,7 @@ def hog_spotlight_shot(dark):
         scene = layout["scenes"]["cabin_hog_03_final"]
         shade = 0.25 if dark else 1.0
         return {"size": layout["logical_size"],
-                "rects": {n: {"rect": scene["rects"][n]["rect"], "colour": [round(c * shade) for c in scene["rects"][n]["colour"]]}
+                "rects": {n: dict(scene["rects"][n], colour=[round(c * shade) for c in scene["rects"][n]["colour"]])
                           for n in ("lens", "bottle")}}
     return shot_of(pick)
 
@@ -2034,29 +2048,32 @@ def journal_shot(left_key, right_key):
     return shot_of(pick)
 
 
+def shot_pixels(path, run, rect, size):
+    """The RGB values of a shot inside a rectangle of logical units (size: the logical size), row by
+    row; None when the run logged no layout before the shot."""
+    index = next((i for i, l in enumerate(run.lines) if l.startswith(f"appkit: shot {path} ")), None)
+    picture = run.layout_before(index) if index is not None else None
+    if picture is None:
+        return None
+    width, height, step, rows = read_png(path)
+    lw, lh = size
+    px, py, pw, ph = picture
+    x0, y0 = px + round(rect[0] * pw / lw), py + round(rect[1] * ph / lh)
+    x1, y1 = px + round((rect[0] + rect[2]) * pw / lw), py + round((rect[1] + rect[3]) * ph / lh)
+    return [rows[y][x * step + c] for y in range(max(0, y0), min(height, y1))
+            for x in range(max(0, x0), min(width, x1)) for c in range(3)]
+
+
 def shot_compared(earlier, pick, same):
     """The step's picture against the picture of the earlier step of that name, rectangle by rectangle
     (logical units, as pick chooses them from the layout): each the same within the tolerance, or each
     different."""
-    def pixels(path, run, rect, size):
-        index = next((i for i, l in enumerate(run.lines) if l.startswith(f"appkit: shot {path} ")), None)
-        picture = run.layout_before(index) if index is not None else None
-        if picture is None:
-            return None
-        width, height, step, rows = read_png(path)
-        lw, lh = size
-        px, py, pw, ph = picture
-        x0, y0 = px + round(rect[0] * pw / lw), py + round(rect[1] * ph / lh)
-        x1, y1 = px + round((rect[0] + rect[2]) * pw / lw), py + round((rect[1] + rect[3]) * ph / lh)
-        return [rows[y][x * step + c] for y in range(max(0, y0), min(height, y1))
-                for x in range(max(0, x0), min(width, x1)) for c in range(3)]
-
     def check(run, step):
         chosen = pick(step["layout"])
         problems = []
         for name, rect in sorted(chosen["rects"].items()):
-            now = pixels(step["shot"], run, rect, chosen["size"])
-            then = pixels(step["shots"][earlier], run, rect, chosen["size"])
+            now = shot_pixels(step["shot"], run, rect, chosen["size"])
+            then = shot_pixels(step["shots"][earlier], run, rect, chosen["size"])
             if now is None or then is None:
                 problems.append(f"{name}: no picture of this step or of \"{earlier}\"")
                 continue
@@ -2064,6 +2081,34 @@ def shot_compared(earlier, pick, same):
             if alike != same:
                 problems.append(f"{name}: {rect} is {'not ' if same else ''}as in the picture of \"{earlier}\"")
         return problems
+    return check
+
+
+def faded_layers(earlier, under, over, tolerance=6):
+    """A scene fading in is drawn layer by layer at the scene's opacity k over black: against the
+    step's picture at full opacity, the earlier one shows the wall at k times its colour and a layer
+    over it at k times its own colour over that, k (1 - k) times the wall's. So a layer darker than
+    the wall matches it at one k, and that frame shows no sign of it. under: a point of the wall
+    beside the layer, over: a point of the layer (logical units)."""
+    def colour_at(path, run, point, size):
+        found = shot_pixels(path, run, [point[0], point[1], 1, 1], size)
+        return found[:3] if found else None
+
+    def check(run, step):
+        size = step["layout"]["logical_size"]
+        wall, layer = colour_at(step["shot"], run, under, size), colour_at(step["shot"], run, over, size)
+        then_wall = colour_at(step["shots"][earlier], run, under, size)
+        then_layer = colour_at(step["shots"][earlier], run, over, size)
+        if None in (wall, layer, then_wall, then_layer):
+            return [f"no picture of this step or of \"{earlier}\""]
+        k = sum(then_wall) / max(1, sum(wall))
+        if not 0.1 < k < 0.9:
+            return [f"\"{earlier}\" is not in the middle of the fade (opacity {k:.2f})"]
+        expected = [k * l + (1 - k) * w for l, w in zip(layer, then_wall)]
+        if any(abs(e - t) > tolerance for e, t in zip(expected, then_layer)):
+            return [f"at opacity {k:.2f} the layer shows {then_layer}, expected about "
+                    f"{[round(e) for e in expected]} from the wall {then_wall}"]
+        return []
     return check
 
 
@@ -2139,9 +2184,9 @@ def book_walk():
         ("the comic stand-in shows page 0", 10.8, "shot {shot}", shot_of(lambda layout: {
             "size": layout["logical_size"], "rects": {
                 "comic text": {"rect": [432, 376, 160, 16], "colour": "not uniform"},
-                "the pier's totem darkened": {
-                    "rect": layout["scenes"]["pir_hotel_final"]["rects"]["totem"]["rect"],
-                    "colour": [round(c * 0.2) for c in layout["scenes"]["pir_hotel_final"]["rects"]["totem"]["colour"]]}}})),
+                "the pier's totem darkened": dict(
+                    layout["scenes"]["pir_hotel_final"]["rects"]["totem"],
+                    colour=[round(c * 0.2) for c in layout["scenes"]["pir_hotel_final"]["rects"]["totem"]["colour"]])}})),
         ("a click closes the comic page", 11.0, click("totem.drop"), None),
         ("the totem shows again with its sun lit", 11.4, "shot {shot}", totem_shot({"sun"})),
         ("a click on the bobbing artefact takes it", 11.6, click("totem.artefact"),
@@ -2174,9 +2219,11 @@ def pool_shot(names):
         hog = layout["scenes"]["cabin_hog_03_final"]["rects"]
         amulet = layout["scenes"]["pir_hotel_final"]["rects"]["amulet"]
         rects = {
-            # The shell's 60 x 50 picture fitted at full size: 40 px wide from x 300; the other
-            # scale would make it 34 px wide. Below the tooltip's box.
-            "hovered shell": {"rect": [302, 721, 36, 13], "colour": hog["shell"]["colour"]},
+            # The shell's 60 x 50 picture fitted at full size: 40 x 33 from x 300 about y 720; the
+            # other scale would make it 34 px wide. Below the tooltip's box (from y 721), across the
+            # part of the drawing that keeps its colour.
+            "hovered shell": {"rect": fitted_core(layout, "shell", (300, 720 - 50 / 3), 2 / 3, 721),
+                              "colour": hog["shell"]["colour"]},
             # The tooltip's text starts 13 px right of the pointer, over the cells between the shell
             # and the coin.
             "shell's name": {"rect": [342, 702, 18, 12], "colour": "not uniform"},
@@ -2383,14 +2430,19 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
         for i, item in enumerate(["shell", "coin", "feather", "bottle", "rope1", "rope2", "lens"])] + [
         (at(19.2), "report", action_done("cabin_hog_03_final", "cabin_hog_03_final_list1_OnCompleteRomashka"))])),
     # A flight starts from the item's place moved by half its size, and lingers there; its list name
-    # is drawn from 8 px below the picture's centre, so the picture's upper third is looked at.
+    # is drawn from 8 px below the picture's centre, so the picture is looked at above that.
     (41, "a find lingers a second at its place with its list name", "play", ("story", [
         (at(15.0), "shot {shot}", shot_of(lambda layout: {"size": layout["logical_size"], "rects": {
-            "shell lingering": upper_third(lingering_mark(layout, "cabin_hog_03_final", "shell"))}}))])),
+            "shell lingering": lingering_core(layout, "cabin_hog_03_final", "shell", 6)}}))])),
     # A hidden-object scene sends the lamp in its "pool" state, which is the lit picture.
     (41, "the lamp flies into the pool lit, in its fly state", "play", ("story", [
         (at(19.1), "shot {shot}", shot_of(lambda layout: {"size": layout["logical_size"], "rects": {
             "lamp_fly": {"rect": [934, 649, 20, 20], "colour": [255, 230, 120]}}}))])),
+    # The cabin fades in again once the lamp has reached the pool; its rug, darker than the wall,
+    # matches the wall at one opacity of the fade.
+    (40, "the cabin halfway through its fade-in", "play", ("story", [(at(20.8), "shot {shot}", None)])),
+    (40, "the cabin fades in layer by layer, the rug over the wall at the scene's opacity", "play", ("story", [
+        (at(21.8), "shot {shot}", faded_layers("the cabin halfway through its fade-in", (290, 600), (320, 600)))])),
     (40, "the open door leads to the beach", "play", ("story", [
         (at(22.0), "click {x:cabin_2048/door} {y:cabin_2048/door}", action_started("beach_right_side", "OnCompleteLoad"))])),
     (39, "the beach is entered once, after its fade-in", "play", ("story", [

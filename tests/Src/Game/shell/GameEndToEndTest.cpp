@@ -83,7 +83,9 @@ TEST(GameEndToEnd, ScriptedSessionRunsUpdatesTakesInputSwitchesScreenModeAndQuit
 // a hang. What the run took is printed.
 TEST(GameEndToEnd, AQuitEndsTheProgramAtOnce)
 {
-    const GameRun run = Execute(Environment() + "CORVANE_APPKIT_SCRIPT='3 report; 3 key ctrl+q' " + Xvfb() +
+    // The leak checker's scan at exit takes longer than the whole quit; other runs check for leaks.
+    const GameRun run = Execute(Environment() + "ASAN_OPTIONS=intercept_tls_get_addr=0:detect_leaks=0 "
+                                "CORVANE_APPKIT_SCRIPT='3 report; 3 key ctrl+q' " + Xvfb() +
                                 " sh -c '\"$0\"; echo \"game ended $?\"' " + CORVANE_GAME_EXE);
     SCOPED_TRACE(run.text);
     const auto reports = Matching(run, "appkit: t=3.000 ");
