@@ -241,10 +241,6 @@ CVResultEnum DrawImageParam::Draw(DrawParam* wrapper)
         return r;
     ShaderTextured* shader = m_graphics->GetTexturedShader();
     const bool builtIn = shader == m_render->GetTexturedShader() || shader == m_render->GetTintShader();
-    // Both blend modes weigh a built-in program's colour by its alpha, and its alpha is the
-    // vertices' times the texture's: at alpha 0 no pixel changes (a faded-out state picture).
-    if (builtIn && (diffuse >> 24) == 0 && (m_state->blendMode == BLEND_ALPHA || m_state->blendMode == BLEND_ADDITIVE))
-        return CV_OK;
     const Texture* texture = image->GetTexture();
     const tagRenderTargetInfo& target = m_state->targetInfo;
     float pixels[4];

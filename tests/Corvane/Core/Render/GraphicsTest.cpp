@@ -330,13 +330,12 @@ TEST_F(GraphicsFake, OpaquePicturesSkipBlendingAndPicturesOnWholePixelsSkipFilte
     }
 }
 
-// A picture that cannot change a pixel is not drawn; one drawn in white through the multiplying
-// program goes through the program for the texture alone. Other programs and colours stay.
-TEST(GraphicsPrograms, InvisiblePicturesAreLeftOutAndWhiteOnesTakeThePlainProgram)
+// A picture drawn in white through the multiplying program goes through the program for the
+// texture alone. Other programs and colours, a faded-out white among them, stay.
+TEST(GraphicsPrograms, WhitePicturesTakeThePlainProgram)
 {
     enum Program
     {
-        NONE, // not drawn
         TEXTURED,
         PLAIN,
         TINT,
@@ -357,9 +356,9 @@ TEST(GraphicsPrograms, InvisiblePicturesAreLeftOutAndWhiteOnesTakeThePlainProgra
         {"half faded", 1, 0.5f, BLEND_ALPHA, SHADER_MODE_MULTIPLY, TEXTURED},
         {"white, tinted", 1, 1, BLEND_ALPHA, SHADER_MODE_TINT, TINT},
         {"white, own program", 1, 1, BLEND_ALPHA, SHADER_MODE_CUSTOM, CUSTOM},
-        {"faded out", 1, 0, BLEND_ALPHA, SHADER_MODE_MULTIPLY, NONE},
-        {"faded out, added", 1, 0, BLEND_ADDITIVE, SHADER_MODE_MULTIPLY, NONE},
-        {"faded out, tinted", 1, 0, BLEND_ALPHA, SHADER_MODE_TINT, NONE},
+        {"faded out", 1, 0, BLEND_ALPHA, SHADER_MODE_MULTIPLY, TEXTURED},
+        {"faded out, added", 1, 0, BLEND_ADDITIVE, SHADER_MODE_MULTIPLY, TEXTURED},
+        {"faded out, tinted", 1, 0, BLEND_ALPHA, SHADER_MODE_TINT, TINT},
         {"faded out without blending", 1, 0, BLEND_NONE, SHADER_MODE_MULTIPLY, TEXTURED},
         {"faded out, own program", 1, 0, BLEND_ALPHA, SHADER_MODE_CUSTOM, CUSTOM},
     };
@@ -391,11 +390,6 @@ TEST(GraphicsPrograms, InvisiblePicturesAreLeftOutAndWhiteOnesTakeThePlainProgra
         }
         EXPECT_EQ(render.EndScene(), CV_OK);
         EXPECT_EQ(render.ExecuteCommandBuffer(), CV_OK);
-        if (c.want == NONE)
-        {
-            EXPECT_TRUE(render.draws.empty());
-            continue;
-        }
         ASSERT_EQ(render.draws.size(), 1u);
         const ShaderTextured* want = c.want == TEXTURED ? render.GetTexturedShader()
                                      : c.want == PLAIN  ? render.GetPlainShader()
