@@ -7,12 +7,17 @@
 #include "Platform/AppKit/NSScreen.h"
 #include "Platform/AppKit/NSWindow.h"
 #include "Platform/AppKit/TestScript.h"
+#include "Platform/Dispatch/Dispatch.h"
+#include "Platform/Foundation/NSRunLoop.h"
 #include "Platform/OpenGL/CGL.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -293,6 +298,42 @@ TEST_F(EventDelivery, TheDelegateDecidesWhetherTheLastClosedWindowEndsTheApplica
     // Events for a closed window go nowhere.
     Key(SDL_KEYDOWN, SDL_SCANCODE_A);
     EXPECT_TRUE(window.log.empty());
+}
+
+// A call posted to the main queue from another thread while the application's loop waits for a
+// timer a minute away runs at once: the wait ends for it (a hidden game waits like this).
+TEST(NSApplicationRun, ACallPostedFromAnotherThreadEndsTheLoopsWait)
+{
+    class Launch : public NSApplicationDelegate
+    {
+    public:
+        void applicationDidFinishLaunching(const NSNotification&) override
+        {
+            timer = NSTimer::scheduledTimerWithTimeInterval(
+                60, [this](NSTimer&) { timerFired = true; }, true);
+            // Asked for here, on the main thread, where the queue joins the loop's turns.
+            dispatch_queue_t main = dispatch_get_main_queue();
+            poster = std::thread(
+                [main]
+                {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    dispatch_async_f(main, nullptr,
+                                     [](void*) { NSApplication::sharedApplication().terminate(nullptr); });
+                });
+        }
+        std::shared_ptr<NSTimer> timer;
+        std::thread poster;
+        bool timerFired = false;
+    };
+    Launch launch;
+    NSApplication& app = NSApplication::sharedApplication();
+    app.setDelegate(&launch);
+    app.run();
+    app.setDelegate(nullptr);
+    launch.poster.join();
+    EXPECT_TRUE(app.isTerminating());
+    EXPECT_FALSE(launch.timerFired) << "the call waited for the timer";
+    launch.timer->invalidate();
 }
 
 TEST(NSWindow, FramesFollowTheWindowAndFullScreenCoversTheDisplay)
