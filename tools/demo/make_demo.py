@@ -52,6 +52,7 @@ import draw  # noqa: E402
 import look  # noqa: E402
 import lwscene  # noqa: E402
 import media  # noqa: E402
+import minigames  # noqa: E402
 import story  # noqa: E402
 
 LOGICAL_SIZE = (1024, 768)
@@ -97,7 +98,7 @@ NAMES = [
      "beach_right_side with item \"artefact\"; the 15 HOG names of the fixed table (only "
      "cabin_hog_03_final is a scene)"),
     ("player data", 'profiles.xml samples, placeholder player "Player01234567890123456789"'),
-]
+] + minigames.names_rows()
 
 # Font name -> (DejaVu file, pixel size). The number is the size; Sans stands in for Arial, MyriadPro
 # and Franklin, Serif for Garamond and Cambria; B is bold, I italic.
@@ -1791,6 +1792,7 @@ def build(stage, tools):
     story.TEXTS["Hint"].update(CLOSEUP_HINTS)
     # The plain minigame's standing text, keyed by its type.
     story.TEXTS["PermanentTutor"]["minigame"] = "Solve the puzzle, or skip it when the button is full."
+    story.TEXTS["PermanentTutor"].update(minigames.TEXTS)
     add_journal_texts()
     story_layout, story_scenes = story.write_story(stage, run, tools, write_layer_folder, write_text, write_png)
     media_layout = media.write_media(stage, run, tools, write_layer_folder, write_text)
@@ -1828,6 +1830,9 @@ def build(stage, tools):
         "game_shell": write_game_shell(stage),
         "board": board_layout(),
         "pool": pool_layout(),
+        # The puzzle room's scripted start: the chip swap's seed and the drags that sort its board.
+        "minigames": {"chip_seed": minigames.CHIP_SEED, "chip_drags": minigames.chip_solution(),
+                      "cash_drags": minigames.CASH_SOLUTION},
         "scenes": {"cabin_2048": cabin_layout(),
                    **{n: dict(l, outlines=outlines(next(s["layers"] for s in story.SCENES if s["name"] == n)))
                       for n, l in story_scenes.items()}},
@@ -2105,6 +2110,7 @@ def pier_talk_player():
 
 
 SAMPLE_PLAYERS["pier_talk"] = ("Greta", {"Greta": pier_talk_player()})
+SAMPLE_PLAYERS[minigames.ROOM] = minigames.player(progress)
 
 
 def profiles_xml(current, players):
