@@ -47,6 +47,7 @@ scenes_table |                           |                                      
 player_game  |                           | tests/Corvane/Core/File/fixtures/profiles-*.xml            | 65536
 video_texts  |                           |                                                            | 16384
 kd_decoders  |                           |                                                            | 65536
+kd_image     |                           |                                                            | 65536
 "
 
 # The block readers' fixtures: the first byte picks the reader, in the target's order of keys.
@@ -107,6 +108,34 @@ seeds = {
     "jpeg-grey": b"\x01" + f.jpeg(width=8, height=9, grayscale=True),
     "text-date": b"\x02" + b"2013/5/30 15:44:13",
     "text-all": b"\x02" + b"017 -1.5e3 word abc: xyzw (nil) 0x1f",
+}
+for name, data in seeds.items():
+    with open(os.path.join(out, name), "wb") as fh:
+        fh.write(data)
+PY
+}
+
+# The image API's pictures: one of each codec and layout, whole files with no picking byte.
+seeds_kd_image() {
+  python3 - "$1" "$root/tests/Support" <<'PY'
+import os, sys
+sys.path.insert(0, sys.argv[2])
+import image_fixtures as f
+out = sys.argv[1]
+seeds = {
+    "rgba.png": f.png(width=5, height=4, color_type=6, filter=4),
+    "rgb-split.png": f.png(width=6, height=3, color_type=2, filter=[0, 1, 2], idat_splits=[3, 7]),
+    "grey1.png": f.png(width=9, height=3, color_type=0, bit_depth=1, filter=1),
+    "greyalpha16.png": f.png(width=3, height=2, color_type=4, bit_depth=16, filter=3),
+    "420.jpg": f.jpeg(width=17, height=13, baseline=True, sample="2x2"),
+    "restart.jpg": f.jpeg(width=16, height=16, baseline=True, sample="1x1", restart=1),
+    "grey.jpg": f.jpeg(width=8, height=9, grayscale=True),
+    "bottom.tga": f.tga(width=5, height=3, bits=24),
+    "top.tga": f.tga(width=4, height=3, bits=32, top_left=True, image_id="0102"),
+    "rgb16.tga": f.tga(width=3, height=2, bits=16),
+    "rgba.pvr": f.pvr2(width=4, height=2),
+    "mips-psp.pvr": f.pvr2(width=8, height=4, mipmaps=2, tag="PSP!"),
+    "rgb565.pvr": f.pvr2(width=4, height=4, pixel_format="RGB565"),
 }
 for name, data in seeds.items():
     with open(os.path.join(out, name), "wb") as fh:

@@ -187,6 +187,17 @@ class ImageFixtureTest(unittest.TestCase):
         self.assertEqual(pvr[44:48], b"PVR!")
         self.assertEqual(len(pvr), 52 + 8 * 4 * 2)
         self.assertEqual(len(image_fixtures.pvr2(4, 4, fault="short")), 52 + 32)
+        mips = image_fixtures.pvr2(8, 4, mipmaps=2, tag="PSP!")
+        self.assertEqual(mips[44:48], b"PSP!")
+        self.assertEqual(struct.unpack_from("<III", mips, 12), (2, 0x112, (32 + 8 + 2) * 4))
+        self.assertEqual(len(mips), 52 + (32 + 8 + 2) * 4)
+        self.assertEqual(len(image_fixtures.pvr2(fault="short_header")), 30)
+        grey = image_fixtures.tga(3, 2, bits=8, grey=True, image_id="abcd")
+        self.assertEqual((grey[0], grey[2], grey[16], len(grey)), (2, 3, 8, 18 + 2 + 6))
+        self.assertEqual(len(image_fixtures.tga(3, 2, bits=16)), 18 + 12)
+        huge = image_fixtures.tga(fault="huge")
+        self.assertEqual((len(huge), struct.unpack_from("<HH", huge, 12)), (100, (65535, 65535)))
+        self.assertEqual(len(image_fixtures.tga(8, 8, bits=24, fault="short")), 18 + 96)
 
     def test_jpeg_through_cjpeg(self):
         blob = image_fixtures.jpeg(16, 8)
@@ -194,6 +205,15 @@ class ImageFixtureTest(unittest.TestCase):
         self.assertEqual(blob[-2:], b"\xff\xd9")
         self.assertIn(b"\xff\xc0", blob)  # baseline frame
         self.assertIn(b"\xff\xc2", image_fixtures.jpeg(8, 8, progressive=True))
+        self.assertIn(b"\xff\xdd", image_fixtures.jpeg(16, 16, restart=1, baseline=True, sample="2x2"))
+        sof = image_fixtures.jpeg(16, 8, fault="huge_sof")
+        at = sof.find(b"\xff\xc0")
+        self.assertEqual(struct.unpack_from(">HH", sof, at + 5), (65535, 65535))
+        self.assertEqual(image_fixtures.jpeg(16, 8, fault="undefined_qt")[at + 12], 3)
+        self.assertNotEqual(image_fixtures.jpeg(16, 8, fault="cut_scan")[-2:], b"\xff\xd9")
+        ihdr = image_fixtures.png(ihdr_size=[70000, 5], trailing=[["tEXt", "6b657900"]])
+        self.assertEqual(struct.unpack(">II", png_chunks(ihdr)[0][1][:8]), (70000, 5))
+        self.assertEqual([k for k, _, _ in png_chunks(ihdr)][-2:], ["tEXt", "IEND"])
 
 
 class ArchiveFixtureTest(unittest.TestCase):

@@ -23,6 +23,7 @@ constexpr int W6 = 1108;
 constexpr int W7 = 565;
 
 uint8_t Clip(int64_t x) { return x < 0 ? 0 : x > 255 ? 255 : static_cast<uint8_t>(x); }
+uint8_t Clamp255(int x) { return static_cast<uint8_t>(std::min(std::max(x, 0), 255)); }
 
 // Far beyond any coefficient of a valid file.
 constexpr int64_t kCoefficientLimit = int64_t(1) << 24;
@@ -99,6 +100,35 @@ void IdctColumn(const int64_t* block, uint8_t* out, int stride)
     const int64_t results[8] = {f7 + e1, f3 + g2, f0 + g4, f8 + e6, f8 - e6, f0 - g4, f3 - g2, f7 - e1};
     for (int i = 0; i < 8; ++i)
         out[i * stride] = Clip((results[i] >> 14) + 128);
+}
+
+// The line of a plane enlarged by 2^shift across, nearest neighbour.
+void Widen(const uint8_t* __restrict row, uint8_t* __restrict wide, int width, int shift)
+{
+    if (shift == 1)
+    {
+        for (int x = 0; x + 1 < width; x += 2)
+            wide[x] = wide[x + 1] = row[x >> 1];
+        if (width & 1)
+            wide[width - 1] = row[(width - 1) >> 1];
+        return;
+    }
+    for (int x = 0; x < width; ++x)
+        wide[x] = row[x >> shift];
+}
+
+void ColourRow(const uint8_t* __restrict luma, const uint8_t* __restrict blue, const uint8_t* __restrict red,
+               uint8_t* __restrict out, int width)
+{
+    for (int x = 0; x < width; ++x)
+    {
+        const int v = (luma[x] << 8) + 128;
+        const int cb = blue[x] - 128;
+        const int cr = red[x] - 128;
+        out[3 * x] = Clamp255((v + 359 * cr) >> 8);
+        out[3 * x + 1] = Clamp255((v - 88 * cb - 183 * cr) >> 8);
+        out[3 * x + 2] = Clamp255((v + 454 * cb) >> 8);
+    }
 }
 
 bool PowerOfTwo(int v) { return v > 0 && (v & (v - 1)) == 0; }
@@ -486,61 +516,62 @@ int JpegDecoder::Decode(const uint8_t* data, size_t size)
     return m_error;
 }
 
-bool JpegDecoder::Upsample(Component& c)
+bool JpegDecoder::Shifts(const Component& c, int* sx, int* sy)
 {
-    int width = c.width;
-    int height = c.height;
-    int sx = 0;
-    int sy = 0;
-    while (width < m_width)
-    {
-        width <<= 1;
-        ++sx;
-    }
-    while (height < m_height)
-    {
-        height <<= 1;
-        ++sy;
-    }
-    if (sx || sy)
-    {
-        std::vector<uint8_t> enlarged(size_t(width) * height);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                enlarged[size_t(y) * width + x] = c.pixels[size_t(y >> sy) * c.stride + (x >> sx)];
-        c.pixels = std::move(enlarged);
-        c.width = width;
-        c.height = height;
-        c.stride = width;
-    }
-    if (c.width < m_width || c.height < m_height)
+    // Nearest-neighbour enlargement: the plane doubled until it covers the image, read in place.
+    *sx = *sy = 0;
+    if (c.width <= 0 || c.height <= 0)
         return Fail(kPlaneTooSmall);
+    while ((int64_t(c.width) << *sx) < m_width)
+        ++*sx;
+    while ((int64_t(c.height) << *sy) < m_height)
+        ++*sy;
     return true;
 }
 
 bool JpegDecoder::Convert(uint8_t* out)
 {
+    int sx[3] = {};
+    int sy[3] = {};
     for (int i = 0; i < m_components; ++i)
-        if (!Upsample(m_comp[i]))
+        if (!Shifts(m_comp[i], &sx[i], &sy[i]))
             return false;
     if (m_components == 3)
     {
-        const Component &yc = m_comp[0], &cbc = m_comp[1], &crc = m_comp[2];
+        // Each plane's row enlarged into a line first, so that the colour loop reads straight lines.
+        std::vector<uint8_t> lines(size_t(m_width) * 3);
         for (int y = 0; y < m_height; ++y)
-            for (int x = 0; x < m_width; ++x)
+        {
+            const uint8_t* line[3];
+            for (int i = 0; i < 3; ++i)
             {
-                const int v = (yc.pixels[size_t(y) * yc.stride + x] << 8) + 128;
-                const int cb = cbc.pixels[size_t(y) * cbc.stride + x] - 128;
-                const int cr = crc.pixels[size_t(y) * crc.stride + x] - 128;
-                *out++ = Clip((v + 359 * cr) >> 8);
-                *out++ = Clip((v - 88 * cb - 183 * cr) >> 8);
-                *out++ = Clip((v + 454 * cb) >> 8);
+                const Component& c = m_comp[i];
+                const uint8_t* row = c.pixels.data() + size_t(y >> sy[i]) * c.stride;
+                if (sx[i] == 0)
+                {
+                    line[i] = row;
+                    continue;
+                }
+                uint8_t* wide = lines.data() + size_t(i) * m_width;
+                Widen(row, wide, m_width, sx[i]);
+                line[i] = wide;
             }
+            ColourRow(line[0], line[1], line[2], out, m_width);
+            out += size_t(m_width) * 3;
+        }
         return true;
     }
     const Component& grey = m_comp[0];
     for (int y = 0; y < m_height; ++y)
-        std::memcpy(out + size_t(y) * m_width, grey.pixels.data() + size_t(y) * grey.stride, m_width);
+    {
+        const uint8_t* row = grey.pixels.data() + size_t(y >> sy[0]) * grey.stride;
+        uint8_t* o = out + size_t(y) * m_width;
+        if (sx[0] == 0)
+            std::memcpy(o, row, m_width);
+        else
+            for (int x = 0; x < m_width; ++x)
+                o[x] = row[x >> sx[0]];
+    }
     return true;
 }
 

@@ -91,7 +91,8 @@ private:
     void ByteAlign() { m_bufBits &= 0xF8; }
     int GetVlc(const Code* table, uint8_t* symbol);
     bool DecodeBlock(Component& c, uint8_t* out);
-    bool Upsample(Component& c);
+    // The shifts that enlarge the plane to the image; error 9 for a plane with no pixels.
+    bool Shifts(const Component& c, int* sx, int* sy);
     bool Convert(uint8_t* out);
 
     const uint8_t* m_pos = nullptr;

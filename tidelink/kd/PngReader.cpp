@@ -187,40 +187,59 @@ void PngReader::Unfilter(const uint8_t* image, uint8_t* output) const
 {
     const size_t stride = Stride();
     const size_t left = m_bitsPerPixel / 8 > 0 ? m_bitsPerPixel / 8 : 1;
-    std::vector<uint8_t> row(stride);
+    std::vector<uint8_t> swapped(m_bitDepth == 16 ? stride : 0);
     for (uint32_t y = 0; y < m_height; ++y)
     {
         const uint8_t* in = image + size_t(y) * (stride + 1);
         const uint8_t type = in[0];
-        std::memcpy(row.data(), in + 1, stride);
+        const uint8_t* row = in + 1;
         if (m_bitDepth == 16)
+        {
             for (size_t i = 0; i + 1 < stride; i += 2)
-                std::swap(row[i], row[i + 1]);
+            {
+                swapped[i] = row[i + 1];
+                swapped[i + 1] = row[i];
+            }
+            if (stride & 1)
+                swapped[stride - 1] = row[stride - 1];
+            row = swapped.data();
+        }
         uint8_t* out = output + size_t(y) * stride;
         const uint8_t* up = y > 0 ? out - stride : nullptr;
-        for (size_t i = 0; i < stride; ++i)
+        // One loop a filter type: the missing left and upper neighbours count as 0.
+        const size_t head = left < stride ? left : stride;
+        switch (up ? type : type == 2 ? 0 : type == 4 ? 1 : type)
         {
-            const int a = i >= left ? out[i - left] : 0;
-            const int b = up ? up[i] : 0;
-            const int c = up && i >= left ? up[i - left] : 0;
-            int predictor = 0;
-            switch (type)
+        case 1:
+            std::memcpy(out, row, head);
+            for (size_t i = head; i < stride; ++i)
+                out[i] = static_cast<uint8_t>(row[i] + out[i - left]);
+            break;
+        case 2:
+            for (size_t i = 0; i < stride; ++i)
+                out[i] = static_cast<uint8_t>(row[i] + up[i]);
+            break;
+        case 3:
+            for (size_t i = 0; i < head; ++i)
+                out[i] = static_cast<uint8_t>(row[i] + ((up ? up[i] : 0) >> 1));
+            for (size_t i = head; i < stride; ++i)
+                out[i] = static_cast<uint8_t>(row[i] + ((out[i - left] + (up ? up[i] : 0)) >> 1));
+            break;
+        case 4:
+            for (size_t i = 0; i < head; ++i)
+                out[i] = static_cast<uint8_t>(row[i] + up[i]); // the predictor of a 0 left is the up byte
+            for (size_t i = head; i < stride; ++i)
             {
-            case 1: predictor = a; break;
-            case 2: predictor = b; break;
-            case 3: predictor = (a + b) >> 1; break;
-            case 4:
-            {
-                const int p = a + b - c;
-                const int pa = std::abs(p - a);
-                const int pb = std::abs(p - b);
-                const int pc = std::abs(p - c);
-                predictor = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-                break;
+                const int a = out[i - left];
+                const int b = up[i];
+                const int c = up[i - left];
+                const int pa = std::abs(b - c);
+                const int pb = std::abs(a - c);
+                const int pc = std::abs(a + b - 2 * c);
+                out[i] = static_cast<uint8_t>(row[i] + (pa <= pb && pa <= pc ? a : pb <= pc ? b : c));
             }
-            default: break;
-            }
-            out[i] = static_cast<uint8_t>(row[i] + predictor);
+            break;
+        default: std::memcpy(out, row, stride); break;
         }
     }
 }
