@@ -1790,6 +1790,7 @@ def build(stage, tools):
     story.TEXTS["Interface"].update(QUESTION_TEXTS)
     story.TEXTS["Hint"].update(media.HINT_TEXTS)
     story.TEXTS["Hint"].update(CLOSEUP_HINTS)
+    story.TEXTS["Hint"].update(minigames.HINTS)
     # The plain minigame's standing text, keyed by its type.
     story.TEXTS["PermanentTutor"]["minigame"] = "Solve the puzzle, or skip it when the button is full."
     story.TEXTS["PermanentTutor"].update(minigames.TEXTS)

@@ -25,6 +25,9 @@ TEXTS = {"35_mg": "Drag a chip onto another to swap them.",
          "fish_mg": "Find the pairs.",
          "37_mg": "Put the chips into the disk's sectors."}
 
+# A press on a solved mark says what it is.
+HINTS = {f"{ROOM}.main/solved_{field}": "Solved." for field, _, _, _ in PUZZLES}
+
 
 class CRand:
     """The C library's rand() after srand(seed): the additive feedback generator of its default state."""
