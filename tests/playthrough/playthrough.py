@@ -1763,9 +1763,9 @@ def lit_totem_shot():
         below = sun[1] + sun[3] + 8
         return {"size": layout["logical_size"], "rects": {
             "the sun": marks["totem.lit"],
-            "the totem's body below the sun": {"rect": [body[0], below, body[2], body[1] + body[3] - below],
-                                               "colour": rects["totem"]["colour"]},
-            "no amulet in the scene": {"rect": marks["amulet.pool"]["rect"], "colour": rects["keeper"]["colour"]}}}
+            # Drawn pictures show their colour over the share of their marks the layout gives.
+            "the totem's body below the sun": dict(rects["totem"], rect=[body[0], below, body[2], body[1] + body[3] - below]),
+            "no amulet in the scene": dict(rects["keeper"], rect=marks["amulet.pool"]["rect"])}}
     return shot_of(pick)
 
 
@@ -1971,18 +1971,25 @@ def map_notice_shot(layout):
     return {"size": layout["logical_size"], "rects": rects}
 
 
-def lingering_mark(layout, scene, item):
-    """An item's mark where its flight into the pool lingers: its picture moved by half its size."""
+def lingering_core(layout, scene, item, below_centre):
+    """Where a find's flight into the pool lingers (its picture moved by half its size), the part of its
+    drawing that keeps its colour, down to below_centre px under the picture's centre."""
     mark = layout["scenes"][scene]["rects"][item]
     x, y, w, h = mark["rect"]
     # The mark lies 4 px inside the picture on every side.
-    return {"rect": [x + (w + 8) // 2, y + (h + 8) // 2, w, h], "colour": mark["colour"]}
+    x, y, w, h = x - 4, y - 4, w + 8, h + 8
+    cx, cy, cw, ch = layout["scenes"][scene]["cores"][item]
+    bottom = min(cy + ch, h // 2 + below_centre)
+    return {"rect": [x + w // 2 + cx + 1, y + h // 2 + cy + 1, cw - 2, bottom - cy - 2], "colour": mark["colour"]}
 
 
-def upper_third(mark):
-    """The upper third of a mark's rectangle, in its colour."""
-    x, y, w, h = mark["rect"]
-    return {"rect": [x, y, w, max(1, h // 3)], "colour": mark["colour"]}
+def fitted_core(layout, item, corner, scale, below):
+    """A find of the list fitted into a pool cell with its picture's top left corner at corner (logical
+    units) and the scale: the part of its drawing that keeps its colour, from the row below down."""
+    cx, cy, cw, ch = layout["scenes"]["cabin_hog_03_final"]["cores"][item]
+    left, top = corner[0] + cx * scale, max(below, corner[1] + cy * scale)
+    return [math.ceil(left) + 1, math.ceil(top) + 1, math.floor(cw * scale) - 2,
+            math.floor(corner[1] + (cy + ch) * scale - top) - 2]
 
 
 def hog_spotlight_shot(dark):
@@ -1992,7 +1999,7 @@ def hog_spotlight_shot(dark):
         scene = layout["scenes"]["cabin_hog_03_final"]
         shade = 0.25 if dark else 1.0
         return {"size": layout["logical_size"],
-                "rects": {n: {"rect": scene["rects"][n]["rect"], "colour": [round(c * shade) for c in scene["rects"][n]["colour"]]}
+                "rects": {n: dict(scene["rects"][n], colour=[round(c * shade) for c in scene["rects"][n]["colour"]])
                           for n in ("lens", "bottle")}}
     return shot_of(pick)
 
@@ -2177,9 +2184,9 @@ def book_walk():
         ("the comic stand-in shows page 0", 10.8, "shot {shot}", shot_of(lambda layout: {
             "size": layout["logical_size"], "rects": {
                 "comic text": {"rect": [432, 376, 160, 16], "colour": "not uniform"},
-                "the pier's totem darkened": {
-                    "rect": layout["scenes"]["pir_hotel_final"]["rects"]["totem"]["rect"],
-                    "colour": [round(c * 0.2) for c in layout["scenes"]["pir_hotel_final"]["rects"]["totem"]["colour"]]}}})),
+                "the pier's totem darkened": dict(
+                    layout["scenes"]["pir_hotel_final"]["rects"]["totem"],
+                    colour=[round(c * 0.2) for c in layout["scenes"]["pir_hotel_final"]["rects"]["totem"]["colour"]])}})),
         ("a click closes the comic page", 11.0, click("totem.drop"), None),
         ("the totem shows again with its sun lit", 11.4, "shot {shot}", totem_shot({"sun"})),
         ("a click on the bobbing artefact takes it", 11.6, click("totem.artefact"),
@@ -2212,9 +2219,11 @@ def pool_shot(names):
         hog = layout["scenes"]["cabin_hog_03_final"]["rects"]
         amulet = layout["scenes"]["pir_hotel_final"]["rects"]["amulet"]
         rects = {
-            # The shell's 60 x 50 picture fitted at full size: 40 px wide from x 300; the other
-            # scale would make it 34 px wide. Below the tooltip's box.
-            "hovered shell": {"rect": [302, 721, 36, 13], "colour": hog["shell"]["colour"]},
+            # The shell's 60 x 50 picture fitted at full size: 40 x 33 from x 300 about y 720; the
+            # other scale would make it 34 px wide. Below the tooltip's box (from y 721), across the
+            # part of the drawing that keeps its colour.
+            "hovered shell": {"rect": fitted_core(layout, "shell", (300, 720 - 50 / 3), 2 / 3, 721),
+                              "colour": hog["shell"]["colour"]},
             # The tooltip's text starts 13 px right of the pointer, over the cells between the shell
             # and the coin.
             "shell's name": {"rect": [342, 702, 18, 12], "colour": "not uniform"},
@@ -2532,10 +2541,10 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
         for i, item in enumerate(["shell", "coin", "feather", "bottle", "rope1", "rope2", "lens"])] + [
         (at(19.2), "report", action_done("cabin_hog_03_final", "cabin_hog_03_final_list1_OnCompleteRomashka"))])),
     # A flight starts from the item's place moved by half its size, and lingers there; its list name
-    # is drawn from 8 px below the picture's centre, so the picture's upper third is looked at.
+    # is drawn from 8 px below the picture's centre, so the picture is looked at above that.
     (41, "a find lingers a second at its place with its list name", "play", ("story", [
         (at(15.0), "shot {shot}", shot_of(lambda layout: {"size": layout["logical_size"], "rects": {
-            "shell lingering": upper_third(lingering_mark(layout, "cabin_hog_03_final", "shell"))}}))])),
+            "shell lingering": lingering_core(layout, "cabin_hog_03_final", "shell", 6)}}))])),
     # A hidden-object scene sends the lamp in its "pool" state, which is the lit picture.
     (41, "the lamp flies into the pool lit, in its fly state", "play", ("story", [
         (at(19.1), "shot {shot}", shot_of(lambda layout: {"size": layout["logical_size"], "rects": {

@@ -212,6 +212,60 @@ class PuzzleRoom(unittest.TestCase):
             self.assertEqual(places, list(range(25)), seed)
 
 
+class Drawings(unittest.TestCase):
+    """Where a drawn picture is looked at: the part of it that keeps its colour, its outline, and the
+    share of a check's rectangle its colour covers."""
+
+    FILL, LINE = (200, 100, 50), (20, 20, 20)
+
+    def picture(self, lines=(), frame=False, centre=None):
+        image = make_demo.draw.Image.new("RGBA", (20, 12), (*self.FILL, 255))
+        d = make_demo.draw.ImageDraw.Draw(image)
+        if frame:
+            d.rectangle([0, 0, 19, 11], outline=(*self.LINE, 255), width=2)
+        for x in lines:
+            d.line([(x, 0), (x, 11)], fill=(*self.LINE, 255))
+        if centre:
+            image.putpixel((10, 6), (*centre, 255))
+        return image
+
+    def test_the_core_grows_from_the_centre_up_to_the_first_other_colour(self):
+        for name, picture, core in [
+                ("all fill", self.picture(), (0, 0, 20, 12)),
+                ("a line right of the centre", self.picture(lines=(14,)), (0, 0, 14, 12)),
+                ("lines on both sides", self.picture(lines=(3, 15)), (4, 0, 11, 12)),
+                ("inside a frame", self.picture(frame=True), (2, 2, 16, 8)),
+                ("another colour at the centre", self.picture(centre=(0, 0, 0)), None)]:
+            with self.subTest(name):
+                self.assertEqual(make_demo.draw.core(picture, self.FILL), core)
+
+    def test_the_outline_strip_is_the_longest_upright_run_cut_to_its_middle(self):
+        make_demo.draw.thing_image.cache_clear()
+        strip = make_demo.draw.outline_strip("door", 160, 380, (96, 60, 30))
+        self.assertEqual(strip[:3], (0, 95, 2))
+        image = make_demo.draw.thing_image("door", 160, 380, (96, 60, 30))
+        line = (*make_demo.draw.outline_colour((96, 60, 30)), 255)
+        x, y, w, h = strip
+        self.assertTrue(all(image.getpixel((x + i, y + j)) == line for i in range(w) for j in range(h)))
+        # A star has no upright edge.
+        self.assertIsNone(make_demo.draw.outline_strip("sparkle", 40, 40, (250, 250, 200)))
+
+    def test_a_check_of_a_drawn_thing_asks_for_the_share_its_colour_covers(self):
+        chest, other = (130, 80, 40), (10, 200, 10)
+        layers = [("main/bg", (0, 0, 400, 300), other), ("main/chest", (100, 100, 160, 110), chest)]
+        checks = make_demo.with_shares({
+            "chest": {"rect": [104, 104, 152, 102], "colour": list(chest)},
+            "back": {"rect": [2, 2, 12, 12], "colour": list(other)},
+            "set": {"rect": [104, 104, 152, 102], "colour": list(chest), "share": 0.5}}, layers, "scenes/x")
+        image = make_demo.draw.thing_image("chest", 160, 110, chest)
+        covered = make_demo.draw.fill_share(image, chest, (4, 4, 152, 102))
+        self.assertLess(covered, 0.95)
+        self.assertAlmostEqual(checks["chest"]["share"], covered * 0.9, delta=0.01)
+        self.assertLess(checks["chest"]["share"], covered)
+        self.assertNotIn("share", checks["back"], "a flat back is looked at as it is")
+        self.assertEqual(checks["set"]["share"], 0.5, "a share given by hand stays")
+
+
 if __name__ == "__main__":
     TOOLS, RESOURCES, DEMO, WORK = (os.path.abspath(a) for a in sys.argv[1:5])
     os.makedirs(WORK, exist_ok=True)

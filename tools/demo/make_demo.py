@@ -33,6 +33,7 @@ byte for byte on every run: fixed seeds, no time stamps, files in name order.
 
 import argparse
 import json
+import math
 import os
 import re
 import shutil
@@ -1198,7 +1199,7 @@ def cabin_layout():
         "points": points, "rects": rects,
         "background": list(next(c for n, _, c, _, _ in CABIN_LAYERS if n == "main/bg")),
         "picture_set": CABIN,
-        "outlines": outlines([(n, r, c) for n, r, c, _, _ in CABIN_LAYERS]),
+        "outlines": outlines([(n, r, c) for n, r, c, _, _ in CABIN_LAYERS], CABIN),
         "layers": [{"name": n, "rect": list(r), "z": i * 100, "field": f, "flags": flags, "used": n in used}
                    for i, (n, r, _, f, flags) in enumerate(CABIN_LAYERS)],
         "items": {name: {"start": start, "field": field, "states": {
@@ -1324,25 +1325,26 @@ def write_test_card(path, colours=TEST_CARD_COLOURS):
 
 # The things of the scenes drawn as pictures of what they are, by their layer's leaf name: the kind of
 # drawing (draw.thing) each gets. Every other layer (backs, the sea, markers) is flat.
-THINGS = {"door": "door", "door_open": "door", "chest": "chest", "totem_chest": "chest", "box": "box", "lid": "lid",
-          "lid_open": "lid", "shelf": "shelf", "table": "table", "floor": "floor", "rail": "rail", "key": "key",
-          "lamp": "lamp", "lamp_light_light_light": "lamp", "lamp_fly": "lamp", "ladder": "ladder",
+THINGS = {"door": "door", "door_open": "door_open", "chest": "chest", "totem_chest": "chest", "box": "box",
+          "lid": "lid", "lid_open": "lid_open", "shelf": "shelf", "table": "table", "floor": "floor", "rail": "rail",
+          "key": "key", "lamp": "lamp", "lamp_light_light_light": "lamp_lit", "lamp_fly": "lamp", "ladder": "ladder",
           "ladder_hung": "ladder", "coin": "coin", "lens": "lens", "totem_sun": "sun", "amulet": "amulet",
           "artefact": "artefact", "idol": "idol", "crab": "crab", "keeper": "keeper", "shell": "shell",
-          "shell_turned": "shell", "feather": "feather", "rope1": "rope", "rope2": "rope", "path": "path",
-          "bottle": "bottle", "telescope": "telescope", "totem": "totem", "hook": "box", "drawer": "box",
-          "letter": "box", "inkpot": "bottle", "jar": "bottle"}
+          "shell_turned": "shell_turned", "feather": "feather", "rope1": "rope", "rope2": "rope", "path": "path",
+          "bottle": "bottle", "telescope": "telescope", "totem": "totem", "hook": "hook", "drawer": "drawer",
+          "letter": "letter", "inkpot": "inkpot", "jar": "jar", "window_fx": "window", "sparkle": "sparkle"}
 
 
 # Pictures the pool shows fitted into its cells, where the playthrough looks at their middles: outlined
-# only, without details; the pool's own pictures of the carried artefact and amulet, which the pool
-# shows to their edges, stay flat.
-POOL_PICTURES = {"chest_closeup/key"}
+# only, without details (the key, and the lamp the list gives); the pool's own pictures of the carried
+# artefact and amulet, which the pool shows to their edges, stay flat.
+POOL_PICTURES = {"chest_closeup/key", story.HOG_SCENE + ":main/lamp", story.HOG_SCENE + ":main/lamp_fly"}
 
 
 def thing_kind(name, folder=""):
     kind = THINGS.get(name.rsplit("/", 1)[-1]) if "/" in name and not name.startswith("inventory/") else None
-    if kind and (name in POOL_PICTURES or folder.replace(os.sep, "/").endswith(story.HOG_SCENE)):
+    scene = os.path.basename(folder.replace(os.sep, "/"))
+    if kind and (name in POOL_PICTURES or f"{scene}:{name}" in POOL_PICTURES or kind not in draw.DRAWERS):
         return "plain"
     return kind
 
@@ -1362,26 +1364,70 @@ def bordered(folder, name):
     return leaf in ("in", "ac", "pr", "button", "back", "_back") or leaf.startswith("changemode_")
 
 
+# The backs of the story's places, drawn as the room, the shore or the pier they are (and the table's
+# shadow on the floor): (scene, layer).
+PLACES = {("cabin_2048", "main/bg"): "cabin", ("cabin_2048", "main/_shadow"): "shadow",
+          (story.HOG_SCENE, "main/bg"): "attic",
+          ("beach_right_side", "main/bg"): "beach", ("beach_right_side", "main/water"): "sea",
+          ("viewing_platform_final", "main/bg"): "platform", ("pir_hotel_final", "main/bg"): "pier"}
+
+
+def drawn_image(name, w, h, colour, folder=""):
+    """The drawing of a thing or a place, or None for a layer that is flat or drawn otherwise."""
+    if bordered(folder, name) or name.rsplit("/", 1)[-1].startswith("tutor_arrow") or isinstance(colour, bytes):
+        return None
+    place = PLACES.get((os.path.basename(folder.replace(os.sep, "/")), name))
+    if place:
+        return draw.place_image(place, w, h, tuple(colour))
+    kind = thing_kind(name, folder)
+    return draw.thing_image(kind, w, h, tuple(colour)) if kind else None
+
+
 def layer_pixels(name, w, h, colour, folder=""):
     """A layer's picture from its colour: a tutorial arrow is drawn as an arrow of that colour, a thing
-    as a picture of itself with an outline, an interface piece with a border, anything else is flat."""
+    as a picture of itself with an outline, a place's back as the place, an interface piece with a
+    border, anything else is flat."""
     if bordered(folder, name) and min(w, h) > 4 * BORDER_WIDTH:
         return draw.panel(w, h, colour, draw.outline_colour(colour), width=BORDER_WIDTH)
     if name.rsplit("/", 1)[-1].startswith("tutor_arrow"):
         return draw.arrow_down(w, h, colour)
-    if thing_kind(name, folder):
-        return draw.thing(thing_kind(name, folder), w, h, colour)
-    return flat(w, h, colour)
+    image = drawn_image(name, w, h, colour, folder)
+    return image.tobytes() if image else flat(w, h, colour)
 
 
-def outlines(layers):
-    """Where each drawn thing shows its outline: a strip of its left edge (the outer 2 px, from a quarter
-    to three quarters down), in the outline's colour. layers: (name, rect, colour) rows."""
+def outlines(layers, folder):
+    """Where each drawn thing shows its outline: an upright strip of it, 2 px wide, in the outline's
+    colour. layers: (name, rect, colour) rows of the picture set in folder."""
     out = {}
     for name, (x, y, w, h), colour in layers:
-        if thing_kind(name) and not isinstance(colour, bytes):
-            out[name] = {"rect": [x, y + h // 4, draw.OUTLINE_WIDTH, h // 2], "colour": list(draw.outline_colour(colour))}
+        kind = thing_kind(name, folder)
+        strip = draw.outline_strip(kind, w, h, colour) if kind and not isinstance(colour, bytes) else None
+        if strip:
+            sx, sy, sw, sh = strip
+            out[name] = {"rect": [x + sx, y + sy, sw, sh], "colour": list(draw.outline_colour(colour))}
     return out
+
+
+def with_shares(checks, layers, folder):
+    """Gives each check of a drawn thing's colour the part of its rectangle that the drawing leaves in
+    that colour (less a margin for the screen's sampling), so that a picture with shading and details
+    is still looked at for its own colour. checks: name -> {"rect", "colour"}; layers: (name, rect,
+    colour) rows of the picture set in folder, bottom first."""
+    for check in checks.values():
+        if not isinstance(check.get("colour"), list) or "share" in check:
+            continue
+        cx, cy, cw, ch = check["rect"]
+        for name, (x, y, w, h), colour in reversed(layers):
+            image = drawn_image(name, w, h, colour, folder)
+            if image and list(colour) == check["colour"] and \
+                    x <= cx and y <= cy and cx + cw <= x + w and cy + ch <= y + h:
+                share = draw.fill_share(image, colour, (cx - x, cy - y, cw, ch))
+                if share < 0.1:
+                    raise ValueError(f"{name}: its drawing leaves too little of its colour to be looked at")
+                if share < 0.99:
+                    check["share"] = math.floor(share * 90) / 100
+                break
+    return checks
 
 
 def write_layer_folder(folder, layers):
@@ -1799,7 +1845,7 @@ def build(stage, tools):
     media_layout = media.write_media(stage, run, tools, write_layer_folder, write_text)
 
     sw, sh = LOGICAL_SIZE
-    return {
+    layout = {
         "logical_size": [sw, sh],
         "sound": sound,
         "screens": {
@@ -1835,9 +1881,25 @@ def build(stage, tools):
         "minigames": {"chip_seed": minigames.CHIP_SEED, "chip_drags": minigames.chip_solution(),
                       "cash_drags": minigames.CASH_SOLUTION},
         "scenes": {"cabin_2048": cabin_layout(),
-                   **{n: dict(l, outlines=outlines(next(s["layers"] for s in story.SCENES if s["name"] == n)))
+                   **{n: dict(l, outlines=outlines(next(s["layers"] for s in story.SCENES if s["name"] == n),
+                                                   "data.dat/scenes/" + n))
                       for n, l in story_scenes.items()}},
     }
+    sets = {"cabin_2048": (CABIN, [(n, r, c) for n, r, c, _, _ in CABIN_LAYERS]),
+            **{s["name"]: ("data.dat/scenes/" + s["name"], s["layers"]) for s in story.SCENES}}
+    for name, scene in layout["scenes"].items():
+        for checks in (scene.get("rects", {}), scene.get("state_marks", {})) if name in sets else ():
+            with_shares(checks, sets[name][1], sets[name][0])
+    # The finds of the list, moved or fitted into the pool, are looked at where they keep their colour.
+    hog_folder, hog_layers = sets[story.HOG_SCENE]
+    layout["scenes"][story.HOG_SCENE]["cores"] = {
+        name.split("/")[-1]: list(draw.core(image, colour)) for name, (_, _, w, h), colour in hog_layers
+        for image in [drawn_image(name, w, h, colour, hog_folder)]
+        if image and thing_kind(name, hog_folder) and draw.core(image, colour)}
+    for screen in layout["screens"].values():
+        if isinstance(screen, dict) and screen.get("scene") in sets and isinstance(screen.get("rects"), dict):
+            with_shares(screen["rects"], sets[screen["scene"]][1], sets[screen["scene"]][0])
+    return layout
 
 
 # [SECTION] The game's own cursor and the player who uses it

@@ -970,7 +970,7 @@ DIFFERENCES = [
     "The telescope's minigame field is drawn without the close-up frame (border=\"0\"): the frame's opening "
     "is the desk's size, not the field's 500 x 500.",
     "A Dialog element carries both \"name\" (read by today's scene loader) and \"id\".",
-    "The hidden-object scene is a stand-in: its finds are flat pictures in a row.",
+    "The hidden-object scene is a stand-in: its finds lie in a row.",
     "The cabin's bubble about the rattling chest is told only while the key is in the chest, the sparkle goes "
     "out once its list is done, and the shelf's flavour click carries no_hint=\"1\", so the hint never "
     "offers it.",
@@ -1002,6 +1002,25 @@ def docs_now_rows():
     ]
 
 
+# How the demo's pictures come about, for the authors' page: one paragraph a line.
+PICTURES_TEXT = [
+    "`tools/demo/draw.py` draws every picture with Pillow (Debian's python3-pil), the same bytes on every run. "
+    "Each thing of a scene (door, chest, lamp, shelf, window, crab, telescope, totem ...) is a simple drawing of "
+    "what it is in its layer's colour: an outline of `draw.outline_colour` of that colour, a shaded side, a "
+    "highlight and its details (handle, lock, planks, rungs), transparent round its shape; the backs of the cabin, "
+    "the shore, the viewing platform and the pier are drawn as those places, each in its own colour with the room, "
+    "the sea or the deck drawn in. The layout's checks of a drawn picture carry a `share`: the part of their "
+    "rectangle that the drawing leaves in its colour, less a tenth for the screen's sampling; `outlines` gives each "
+    "thing an upright strip of its outline, and the finds of the list, which the pool fits into its cells, the part "
+    "of the drawing about its centre that keeps its colour (`cores`). The key and the lamp the list gives, which "
+    "the pool's rows look at across their middles, stay outlined pictures of their colours.",
+    "",
+    "The cabin lies in chapter 1's cluster, but the game keeps whatever music plays when the cabin or the "
+    "hidden-object scene is entered, so a new game starts there with only its ambient chirps; the chapter's music "
+    "starts on the beach.",
+]
+
+
 def docs_sections():
     lines = ["## The story", "",
              "Five locations in four chapters (res/scenes.ini), the hidden-object scene outside them. Every "
@@ -1018,6 +1037,7 @@ def docs_sections():
               "`bad_input.json` lists each fault for the loaders' tests:", "",
               "| fault | file | found by |", "|---|---|---|"]
     lines += [f"| {fault} | {path} | {check} |" for fault, path, _, check, _ in BAD_INPUT]
+    lines += ["", "## How the pictures are drawn", "", *PICTURES_TEXT]
     lines += ["", "## Picture sets the screens open", "",
               "Layers listed get a placeholder until the generator draws the screen's pictures; the names stay.",
               "", "| screen | set | layers |", "|---|---|---|"]
