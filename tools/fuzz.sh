@@ -48,6 +48,7 @@ player_game  |                           | tests/Corvane/Core/File/fixtures/prof
 video_texts  |                           |                                                            | 16384
 kd_decoders  |                           |                                                            | 65536
 kd_image     |                           |                                                            | 65536
+tidelink_text |                          |                                                            | 65536
 "
 
 # The block readers' fixtures: the first byte picks the reader, in the target's order of keys.

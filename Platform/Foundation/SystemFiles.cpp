@@ -37,6 +37,10 @@ SystemFile* SystemFileOpen(const char* path, const char* mode)
 
 int SystemFileClose(SystemFile* file) { return std::fclose(Native(file)); }
 int SystemFileFlush(SystemFile* file) { return std::fflush(Native(file)); }
+int SystemFileSync(SystemFile* file)
+{
+    return std::fflush(Native(file)) != 0 ? -1 : ::fsync(::fileno(Native(file)));
+}
 size_t SystemFileRead(void* buffer, size_t size, size_t count, SystemFile* file)
 {
     return std::fread(buffer, size, count, Native(file));

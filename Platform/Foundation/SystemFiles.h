@@ -12,6 +12,8 @@ struct SystemDir;  // an open folder listing
 SystemFile* SystemFileOpen(const char* path, const char* mode);
 int SystemFileClose(SystemFile* file);
 int SystemFileFlush(SystemFile* file);
+// Flushes the buffer and then the file's bytes to the disk.
+int SystemFileSync(SystemFile* file);
 size_t SystemFileRead(void* buffer, size_t size, size_t count, SystemFile* file);
 size_t SystemFileWrite(const void* buffer, size_t size, size_t count, SystemFile* file);
 int SystemFileGetc(SystemFile* file);

@@ -16,9 +16,17 @@ constexpr double kMaxUpdate = 3600.0 * 1000.0;
 
 // Sine and cosine of an angle in degrees, good to about 1e-6. Our own polynomial rather than libm's:
 // it is quicker for the many particles drawn each frame, and gives the same bits on every system.
-void SinCosDeg(float degrees, float& sine, float& cosine)
+inline float RoundToEven(float x)
 {
-    const float quarter = std::nearbyint(degrees * (1.0f / 90.0f));
+    // Adding and taking away 1.5 * 2^23 rounds as nearbyint does in the default rounding mode,
+    // without a library call, for every |x| below 2^22.
+    constexpr float kShift = 12582912.0f;
+    return std::fabs(x) < 4194304.0f ? (x + kShift) - kShift : std::nearbyint(x);
+}
+
+inline void SinCosDeg(float degrees, float& sine, float& cosine)
+{
+    const float quarter = RoundToEven(degrees * (1.0f / 90.0f));
     const float x = (degrees - quarter * 90.0f) * kDegToRad; // [-pi/4, pi/4]
     const float x2 = x * x;
     const float sx = x * (1.0f + x2 * (-1.0f / 6.0f + x2 * (1.0f / 120.0f + x2 * (-1.0f / 5040.0f))));
@@ -338,33 +346,42 @@ const std::vector<ParticleGroup>& Emitter::BuildGroups()
     return m_groups;
 }
 
-void Emitter::Quad(int ti, int index, MAGIC_PARTICLE_VERTEXES& out) const
+void Emitter::Quads(int ti, int first, int n, MAGIC_PARTICLE_VERTEXES* out) const
 {
+    // What stays the same over a type's particles is read once for the run.
     const ParticleType& type = m_def->types[ti];
-    const Particle& p = m_pool[m_types[ti].offset + index];
-    const float life = std::min(p.age * p.invLife, 1.0f);
-    const int i = static_cast<int>(life * kCurveSegments + 0.5f);
-
-    const size_t frames = type.frames.size();
-    const size_t fi = type.animate ? std::min(static_cast<size_t>(life * frames), frames - 1) : p.frame;
-    const Frame& frame = type.frames[fi];
-
-    const float size = type.size[i] * p.scale;
-    const float hw = size * frame.halfW;
-    const float hh = size * frame.halfH;
-    float c = 1.0f;
-    float s = 0.0f;
-    if (p.angle != 0.0f) // unturned particles are common and skip the trigonometry
+    const Particle* p = m_pool.data() + m_types[ti].offset + first;
+    const Frame* frames = type.frames.data();
+    const size_t frameCount = type.frames.size();
+    const float framesF = static_cast<float>(frameCount);
+    const bool animate = type.animate;
+    const float* sizes = type.size.data();
+    const uint32_t* colours = type.color.data();
+    for (int k = 0; k < n; ++k, ++p, ++out)
     {
-        SinCosDeg(p.angle, s, c);
+        const float life = std::min(p->age * p->invLife, 1.0f);
+        const int i = static_cast<int>(life * kCurveSegments + 0.5f);
+        const size_t fi = animate ? std::min(static_cast<size_t>(life * framesF), frameCount - 1) : p->frame;
+        const Frame& frame = frames[fi];
+
+        const float size = sizes[i] * p->scale;
+        const float hw = size * frame.halfW;
+        const float hh = size * frame.halfH;
+        float c = 1.0f;
+        float s = 0.0f;
+        if (p->angle != 0.0f) // unturned particles are common and skip the trigonometry
+        {
+            SinCosDeg(p->angle, s, c);
+        }
+        // Corners (-hw,-hh), (hw,-hh), (hw,hh), (-hw,hh) rotated about the particle's centre.
+        const float cx = hw * c, sx = hw * s, cy = hh * c, sy = hh * s;
+        const float x = p->x, y = p->y;
+        out->vertex[0] = {x - cx + sy, y - sx - cy, frame.u0, frame.v0};
+        out->vertex[1] = {x + cx + sy, y + sx - cy, frame.u1, frame.v0};
+        out->vertex[2] = {x + cx - sy, y + sx + cy, frame.u1, frame.v1};
+        out->vertex[3] = {x - cx - sy, y - sx + cy, frame.u0, frame.v1};
+        out->color = colours[i];
     }
-    // Corners (-hw,-hh), (hw,-hh), (hw,hh), (-hw,hh) rotated about the particle's centre.
-    const float cx = hw * c, sx = hw * s, cy = hh * c, sy = hh * s;
-    out.vertex[0] = {p.x - cx + sy, p.y - sx - cy, frame.u0, frame.v0};
-    out.vertex[1] = {p.x + cx + sy, p.y + sx - cy, frame.u1, frame.v0};
-    out.vertex[2] = {p.x + cx - sy, p.y + sx + cy, frame.u1, frame.v1};
-    out.vertex[3] = {p.x - cx - sy, p.y - sx + cy, frame.u0, frame.v1};
-    out.color = type.color[i];
 }
 
 } // namespace magic

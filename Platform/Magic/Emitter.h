@@ -73,7 +73,9 @@ public:
 
     // Groups of the current particles; valid until the next change of the particles.
     const std::vector<ParticleGroup>& BuildGroups();
-    void Quad(int type, int index, MAGIC_PARTICLE_VERTEXES& out) const;
+    void Quad(int type, int index, MAGIC_PARTICLE_VERTEXES& out) const { Quads(type, index, 1, &out); }
+    // Particles first .. first + n - 1 of a type, in order; the range must be live.
+    void Quads(int type, int first, int n, MAGIC_PARTICLE_VERTEXES* out) const;
 
 private:
     struct TypeState

@@ -5,6 +5,7 @@
 #include "Platform/Magic/EffectFile.h"
 #include "Platform/Magic/Emitter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -405,6 +406,39 @@ extern "C"
             return MAGIC_ERROR;
         }
         return SelectGroup(rendering->emitter, rendering->list + 1, rendering);
+    }
+
+    int Magic_GetNextParticlesVertexes(MAGIC_PARTICLE_VERTEXES* vertexes, int count)
+    {
+        if (!vertexes || count <= 0)
+        {
+            return 0;
+        }
+        Cursor& c = Reg().cursor;
+        Emitter* e = EmitterOf(c.emitter);
+        int filled = 0;
+        // Whole runs of a type at a time, as many single calls would hand them out.
+        while (e && filled < count && c.remaining > 0 && c.type <= c.lastType)
+        {
+            const int live = e->TypeLiveCount(c.type);
+            if (c.index >= live)
+            {
+                ++c.type;
+                c.index = 0;
+                continue;
+            }
+            const int n = std::min({count - filled, c.remaining, live - c.index});
+            e->Quads(c.type, c.index, n, vertexes + filled);
+            c.index += n;
+            c.remaining -= n;
+            filled += n;
+        }
+        if (filled < count)
+        {
+            std::fill(vertexes + filled, vertexes + count, MAGIC_PARTICLE_VERTEXES{});
+            c.remaining = 0;
+        }
+        return filled;
     }
 
     int Magic_GetNextParticleVertexes(MAGIC_PARTICLE_VERTEXES* vertexes)

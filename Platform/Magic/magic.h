@@ -134,6 +134,9 @@ extern "C"
     int Magic_CreateFirstRenderedParticlesList(HM_EMITTER emitter, MAGIC_RENDERING* rendering);
     int Magic_CreateNextRenderedParticlesList(MAGIC_RENDERING* rendering);
     int Magic_GetNextParticleVertexes(MAGIC_PARTICLE_VERTEXES* vertexes);
+    // The next count particles of the current list in one call, as count calls of the above would
+    // give them: answers how many there were; the places past those are zeroed.
+    int Magic_GetNextParticlesVertexes(MAGIC_PARTICLE_VERTEXES* vertexes, int count);
 
 #ifdef __cplusplus
 }

@@ -13,6 +13,7 @@ import shutil
 import subprocess
 import sys
 import unittest
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -20,7 +21,7 @@ sys.path.insert(0, os.path.join(ROOT, "tools", "demo"))
 import make_demo  # noqa: E402
 
 TOOLS = RESOURCES = DEMO = WORK = None
-GENERATED = ("data.dat.dat", "data.dat", "res", "data", "logo")
+GENERATED = ("data.dat.dat", "data.dat", "res", "data", "logo", "tidelink")
 
 
 def generate(tools, resources, demo):
@@ -151,6 +152,20 @@ class Generator(unittest.TestCase):
             f.write(head)
         self.assertEqual(pack_list(damaged)[0], 1)
         self.assertEqual(pack_list(os.path.join(WORK, "missing.dat"))[0], 1)
+
+    def test_the_cross_promotion_site_is_packaged_whole(self):
+        # The library refuses a list with one bad line, or a file whose CRC-32 differs from it.
+        site = os.path.join(RESOURCES, "tidelink")
+        with open(os.path.join(site, f"site-{make_demo.GAME_ID}.txt"), encoding="utf-8") as f:
+            text = f.read()
+        self.assertTrue(text.endswith("\n") and "\n\n" not in text)
+        lines = [line.split(" ") for line in text.splitlines()]
+        self.assertEqual(sorted(name for name, _, _ in lines),
+                         [f"config-{make_demo.GAME_ID}.txt", "index.html", "ui.png"])
+        for name, revision, crc in lines:
+            with self.subTest(name), open(os.path.join(site, name), "rb") as f:
+                self.assertEqual(revision, "1")
+                self.assertEqual(crc, "%X" % (zlib.crc32(f.read()) & 0xFFFFFFFF))
 
     def test_the_authors_page_is_the_generators_table(self):
         with open(os.path.join(ROOT, "docs", "demo-game.md"), encoding="utf-8") as f:

@@ -30,6 +30,8 @@ struct KDFile : kd::RefCount
     // Finishes the stream's work; it stays alive until its last reference goes.
     virtual KDint Close() { return Flush(); }
     virtual KDint Flush() { return 0; }
+    // Flush, and for a native file its bytes onto the disk too.
+    virtual KDint Sync() { return Flush(); }
     // Whole items read or written.
     virtual KDsize Read(void* /*buffer*/, KDsize /*size*/, KDsize /*count*/) { return 0; }
     virtual KDsize Write(const void* /*buffer*/, KDsize /*size*/, KDsize /*count*/) { return 0; }
@@ -54,6 +56,8 @@ struct KDFile : kd::RefCount
 
 KDint kdFclose(KDFile* file);
 KDint kdFflush(KDFile* file);
+// A whole-file save writes a temporary file, syncs it and renames it over the old one.
+KDint kdFsync(KDFile* file);
 KDsize kdFread(void* buffer, KDsize size, KDsize count, KDFile* file);
 KDsize kdFwrite(const void* buffer, KDsize size, KDsize count, KDFile* file);
 KDint kdGetc(KDFile* file);
@@ -114,6 +118,7 @@ public:
     KDFile* Clone() override;
     KDint Close() override { return m_inner->Close(); }
     KDint Flush() override { return m_inner->Flush(); }
+    KDint Sync() override { return m_inner->Sync(); }
     KDsize Read(void* buffer, KDsize size, KDsize count) override;
     KDsize Write(const void* buffer, KDsize size, KDsize count) override;
     KDint Getc() override;

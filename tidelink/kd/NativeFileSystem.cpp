@@ -86,6 +86,7 @@ public:
 
     // A closed stream answers as an empty one.
     KDint Flush() override { return m_file ? SystemFileFlush(m_file) : -1; }
+    KDint Sync() override { return m_file ? kdSetErrorFromErrno(SystemFileSync(m_file)) : -1; }
     KDsize Read(void* buffer, KDsize size, KDsize count) override
     {
         return m_file ? SystemFileRead(buffer, size, count, m_file) : 0;

@@ -75,6 +75,7 @@ KDint kdFclose(KDFile* file)
 }
 
 KDint kdFflush(KDFile* file) { return file->Flush(); }
+KDint kdFsync(KDFile* file) { return file->Sync(); }
 KDsize kdFread(void* buffer, KDsize size, KDsize count, KDFile* file) { return file->Read(buffer, size, count); }
 KDsize kdFwrite(const void* buffer, KDsize size, KDsize count, KDFile* file) { return file->Write(buffer, size, count); }
 KDint kdGetc(KDFile* file) { return file->Getc(); }

@@ -6,8 +6,8 @@ Usage: make_demo.py --tools DIR --resources DIR --demo DIR [--tree DIR]
        make_demo.py --bad-input DIR --from TREE
 
 The first form builds every asset with the project's own tools (found in --tools), packs everything
-under "data.dat/" into <resources>/data.dat.dat, puts the plain folders ("res/", "data/", "logo/")
-and the layered pictures (".psd", read by their plain path) beside it, and writes into --demo (a
+under "data.dat/" into <resources>/data.dat.dat, puts the plain folders ("res/", "data/", "logo/",
+"tidelink/") and the layered pictures (".psd", read by their plain path) beside it, and writes into --demo (a
 folder of the build, never of the bundle) layout.json, the positions and colours the playthrough
 checks, and manifest.json, every file with where the engine finds it; --tree keeps the whole tree
 unpacked (with the sample players in profiles/) for the content check. The second form writes the
@@ -54,6 +54,9 @@ import look  # noqa: E402
 import lwscene  # noqa: E402
 import media  # noqa: E402
 import minigames  # noqa: E402
+
+sys.path.insert(0, os.path.join(ROOT, "tests", "Support"))
+import site_fixtures  # noqa: E402
 import story  # noqa: E402
 
 LOGICAL_SIZE = (1024, 768)
@@ -99,7 +102,13 @@ NAMES = [
      "beach_right_side with item \"artefact\"; the 15 HOG names of the fixed table (only "
      "cabin_hog_03_final is a scene)"),
     ("player data", 'profiles.xml samples, placeholder player "Player01234567890123456789"'),
+    ("tidelink/ (plain folder of Contents/Resources)", "the cross-promotion site's packaged copy: site list "
+     "site-com.ambrel.vellmoor.mac.txt, config-com.ambrel.vellmoor.mac.txt, ui.png, index.html, all at "
+     "revision 1 with their CRC-32"),
 ] + minigames.names_rows()
+
+# The game's bundle identifier: the cross-promotion site names its list and per-game file by it.
+GAME_ID = "com.ambrel.vellmoor.mac"
 
 # Font name -> (DejaVu file, pixel size). The number is the size; Sans stands in for Arial, MyriadPro
 # and Franklin, Serif for Garamond and Cambria; B is bold, I italic.
@@ -1458,6 +1467,16 @@ def write_text(path, text):
         f.write(text)
 
 
+def write_tidelink_site(stage):
+    """The cross-promotion site as the game ships it: the library installs it from here on the first
+    start, with no network."""
+    config = "ui.png=ui.png\n".encode("utf-8")
+    page = b"<!DOCTYPE html>\n<html><head><title>More games</title></head><body></body></html>\n"
+    files = [(f"config-{GAME_ID}.txt", 1, config), ("index.html", 1, page),
+             ("ui.png", 1, png(64, 64, flat(64, 64, (40, 80, 160))))]
+    site_fixtures.write_site(os.path.join(stage, "tidelink"), GAME_ID, files)
+
+
 def write_mesh_scene(stage):
     """The mesh corner's scene, library and pictures; returns the layout screens of its shots at
     1 s (A over B) and 3 s (B over A)."""
@@ -1843,6 +1862,7 @@ def build(stage, tools):
     add_journal_texts()
     story_layout, story_scenes = story.write_story(stage, run, tools, write_layer_folder, write_text, write_png)
     media_layout = media.write_media(stage, run, tools, write_layer_folder, write_text)
+    write_tidelink_site(stage)
 
     sw, sh = LOGICAL_SIZE
     layout = {
@@ -2243,7 +2263,7 @@ def install(stage, resources, tools):
     # cvpack writes under a temporary name and renames.
     run(os.path.join(tools, "cvpack"), [pack_source, os.path.join(resources, "data.dat.dat")],
         "data.dat.dat")
-    for folder in ("data.dat", "res", "data", "logo"):
+    for folder in ("data.dat", "res", "data", "logo", "tidelink"):
         target = os.path.join(resources, folder)
         shutil.rmtree(target, ignore_errors=True)
         if os.path.isdir(os.path.join(plain, folder)):
@@ -2266,7 +2286,7 @@ def docs_text():
         "This page is written by `make_demo.py --docs docs/demo-game.md` from the generator's own table;",
         "do not edit it by hand.",
         "",
-        "Everything under \"data.dat/\" is packed into `data.dat.dat`; \"res/\", \"data/\" and \"logo/\" stay",
+        "Everything under \"data.dat/\" is packed into `data.dat.dat`; \"res/\", \"data/\", \"logo/\" and \"tidelink/\" stay",
         "plain folders, and layered pictures (\".psd\") lie as plain files at their \"data.dat/...\" path",
         "beside the pack, since they are read by their plain path. The build folder's `demo/layout.json`",
         "holds every screen's logical size, named rectangles with the colour expected there (or",

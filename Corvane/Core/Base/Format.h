@@ -391,6 +391,22 @@ private:
 using str_fmt = basic_str_format<char>;
 using wstr_fmt = basic_str_format<wchar_t>;
 
+// The text StrFormat("%g", value) gives for a float, written NUL-ended into the caller's buffer, so
+// a writer of many values builds no strings for them.
+using FloatText = fixedbuf<char, detail::fmtprint::kFloatBufSize + 1>;
+inline const char* FormatFloatG(float value, FloatText& out)
+{
+    detail::fmtprint::floatbuf<char> buf;
+    const double x = value;
+    detail::fmtprint::print_double_in_shortest_form(buf, detail::stateblock(), &x,
+                                                    detail::fmtprint::float_precision(0), char(0));
+    out.clear();
+    for (int32_t i = 0; i < buf.count; ++i)
+        out.put(buf.data[i]);
+    out.data[out.count] = '\0';
+    return out.data;
+}
+
 // One-call forms of the above.
 template <class... Args> std::string StrFormat(std::string_view format, const Args&... args)
 {

@@ -48,11 +48,56 @@ protected:
     tagRenderState* m_state = nullptr;
 };
 
+// A wrapper's or a graphics' transform as an operation on one point, with the same arithmetic as
+// its pass over a vertex array: a builder of many vertices runs every stage in one pass.
+struct PointTransform
+{
+    enum Kind : uint8_t
+    {
+        NONE,
+        MATRIX, // x' = m0 x + m1 y + m2, y' = m3 x + m4 y + m5
+        STEPS,  // translate, scale, then post-translate, each only where set
+    };
+    Kind kind = NONE;
+    bool translate = false, scale = false, postTranslate = false;
+    float m[6] = {1, 0, 0, 0, 1, 0};
+    math::Point2<float> tr, s{1, 1}, post;
+
+    void Apply(float& x, float& y) const
+    {
+        if (kind == MATRIX)
+        {
+            const float px = x, py = y;
+            x = m[0] * px + m[1] * py + m[2];
+            y = m[3] * px + m[4] * py + m[5];
+            return;
+        }
+        if (translate)
+            x += tr.x, y += tr.y;
+        if (scale)
+            x *= s.x, y *= s.y;
+        if (postTranslate)
+            x += post.x, y += post.y;
+    }
+    bool IsIdentity() const { return kind == NONE || (kind == STEPS && !translate && !scale && !postTranslate); }
+    static PointTransform Translation(float x, float y)
+    {
+        PointTransform t;
+        t.kind = STEPS;
+        t.translate = true;
+        t.tr = {x, y};
+        return t;
+    }
+    static PointTransform Of(math::Transform2D& transform);
+};
+
 // Polymorphic base of every draw wrapper: the wrapper transforms the vertices its payload wrote.
 class DrawParam
 {
 public:
     virtual CVResultEnum TransformVerts(void* vertices, const tagVertexTypeInfo& type, uint32_t count) = 0;
+    // The same transform point by point, for 2D positions; false when the wrapper has no such form.
+    virtual bool GetPointTransform(PointTransform&) { return false; }
     virtual ~DrawParam() = default;
 
     bool IsArmed() const { return m_armed; }
@@ -162,6 +207,11 @@ public:
     }
 
     CVResultEnum TransformVerts(void*, const tagVertexTypeInfo&, uint32_t) override { return CV_OK; }
+    bool GetPointTransform(PointTransform& out) override
+    {
+        out = PointTransform();
+        return true;
+    }
 
     DrawTranslate2DParam<P> Translate2D(float x, float y) const
     {
@@ -225,6 +275,11 @@ public:
         }
         return CV_OK;
     }
+    bool GetPointTransform(PointTransform& out) override
+    {
+        out = PointTransform::Translation(m_x, m_y);
+        return true;
+    }
 
     DrawTransform2DParam<P> Scale2D(float s) const
     {
@@ -276,6 +331,11 @@ public:
     CVResultEnum TransformVerts(void* vertices, const tagVertexTypeInfo& type, uint32_t count) override
     {
         return detail::TransformVerts2D(m_transform, vertices, type, count);
+    }
+    bool GetPointTransform(PointTransform& out) override
+    {
+        out = PointTransform::Of(m_transform);
+        return true;
     }
 
     DrawTransform2DParam& Translate(float x, float y)

@@ -117,34 +117,34 @@ CVResultEnum GraphicsFriend::OffsetVerts(void* vertices, const tagVertexTypeInfo
 
 // [SECTION] Wrappers
 
+PointTransform PointTransform::Of(math::Transform2D& t)
+{
+    PointTransform out;
+    if (t.IsMatrixMode() || t.HasRotation())
+    {
+        out.kind = MATRIX;
+        const float* m = t.GetMatrix().m;
+        std::copy(m, m + 6, out.m);
+        return out;
+    }
+    out.kind = STEPS;
+    out.tr = t.GetTranslation();
+    out.post = t.GetPostTranslation();
+    out.s = t.GetScale();
+    out.translate = Beyond(out.tr.x) || Beyond(out.tr.y);
+    out.postTranslate = Beyond(out.post.x) || Beyond(out.post.y);
+    out.scale = t.HasScale();
+    return out;
+}
+
 CVResultEnum detail::TransformVerts2D(math::Transform2D& t, void* vertices, const tagVertexTypeInfo& type,
                                       uint32_t count)
 {
-    if (t.IsMatrixMode() || t.HasRotation())
-    {
-        const float* m = t.GetMatrix().m;
-        for (uint32_t i = 0; i < count; ++i)
-        {
-            float* p = Position(vertices, type, i);
-            const float x = p[0], y = p[1];
-            p[0] = m[0] * x + m[1] * y + m[2];
-            p[1] = m[3] * x + m[4] * y + m[5];
-        }
-        return CV_OK;
-    }
-    const math::Point2<float> tr = t.GetTranslation(), post = t.GetPostTranslation(), s = t.GetScale();
-    const bool translate = Beyond(tr.x) || Beyond(tr.y);
-    const bool postTranslate = Beyond(post.x) || Beyond(post.y);
-    const bool scale = t.HasScale();
+    const PointTransform point = PointTransform::Of(t);
     for (uint32_t i = 0; i < count; ++i)
     {
         float* p = Position(vertices, type, i);
-        if (translate)
-            p[0] += tr.x, p[1] += tr.y;
-        if (scale)
-            p[0] *= s.x, p[1] *= s.y;
-        if (postTranslate)
-            p[0] += post.x, p[1] += post.y;
+        point.Apply(p[0], p[1]);
     }
     return CV_OK;
 }
@@ -492,6 +492,26 @@ CVResultEnum Graphics::TransformVerts(void* vertices, const tagVertexTypeInfo& t
             p[0] += post.x, p[1] += post.y, p[2] += post.z;
     }
     return CV_OK;
+}
+
+bool Graphics::GetPointTransform(PointTransform& out) const
+{
+    out = PointTransform();
+    const math::Transform3D* t = worldTransform;
+    if (!t)
+        return true;
+    // A 3D matrix may carry depth and perspective into x and y: only the vertex pass has those.
+    if (t->IsMatrixMode() || t->HasRotation())
+        return false;
+    const math::Point3 tr = t->GetTranslation(), post = t->GetPostTranslation(), s = t->GetScale();
+    out.kind = PointTransform::STEPS;
+    out.tr = {tr.x, tr.y};
+    out.post = {post.x, post.y};
+    out.s = {s.x, s.y};
+    out.translate = Beyond(tr.x) || Beyond(tr.y) || Beyond(tr.z);
+    out.postTranslate = Beyond(post.x) || Beyond(post.y) || Beyond(post.z);
+    out.scale = t->HasScale();
+    return true;
 }
 
 CVResultEnum Graphics::OffsetVerts(void* vertices, const tagVertexTypeInfo& type, uint32_t count)

@@ -67,6 +67,8 @@ public:
     CVResultEnum TransformVerts(void* vertices, const tagVertexTypeInfo& type, uint32_t count) const;
     // The half-pixel offset and z = 0: the last step before every draw.
     static CVResultEnum OffsetVerts(void* vertices, const tagVertexTypeInfo& type, uint32_t count);
+    // TransformVerts point by point for 2D positions; false when the world transform has no such form.
+    bool GetPointTransform(PointTransform& out) const;
 
     DrawUntransformedParam<DrawImageParam> DrawImage(Image* image);
     DrawUntransformedParam<DrawImageParam> DrawImagePart(Image* image, float x, float y, float width,

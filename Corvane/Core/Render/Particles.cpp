@@ -9,8 +9,14 @@
 #include "Platform/Magic/magic.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <memory>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace render
 {
@@ -143,6 +149,44 @@ uint32_t ParticleColourWhite(uint32_t argb)
 
 constexpr uint32_t kQuadBatch = 32;
 
+// The quads of a frame are written once and read only by the device: stores that bypass the cache
+// spare the read of every line they fill.
+struct VertexWriter
+{
+    explicit VertexWriter(SVertex2D* out) : v(out)
+    {
+#if defined(__SSE2__)
+        stream = reinterpret_cast<uintptr_t>(out) % 16 == 0;
+#endif
+    }
+    ~VertexWriter()
+    {
+#if defined(__SSE2__)
+        if (stream)
+            _mm_sfence();
+#endif
+    }
+    void Put(float x, float y, uint32_t diffuse, float u, float tv)
+    {
+#if defined(__SSE2__)
+        if (stream)
+        {
+            float* f = &v->x;
+            _mm_stream_ps(f, _mm_set_ps(1.0f, 0.0f, y, x));
+            _mm_stream_ps(f + 4, _mm_castsi128_ps(_mm_set_epi32(int(std::bit_cast<uint32_t>(tv)),
+                                                                int(std::bit_cast<uint32_t>(u)),
+                                                                int(0xFFFFFFFFu), int(diffuse))));
+            ++v;
+            return;
+        }
+#endif
+        *v++ = {x, y, 0, 1, diffuse, 0xFFFFFFFFu, u, tv};
+    }
+
+    SVertex2D* v;
+    bool stream = false;
+};
+
 void MergeInto(math::AABB* box, const SVertex2D* v, uint32_t count)
 {
     for (uint32_t i = 0; i < count; ++i)
@@ -229,9 +273,50 @@ CVResultEnum ParticleEmitter::DrawLists(Graphics* graphics, DrawParam* command, 
 CVResultEnum ParticleEmitter::WriteQuads(DrawParam* command, RenderInfo* info, bool white,
                                          const math::Color& colour, SVertex2D* out, uint32_t quads)
 {
-    // A batch at a time: built and transformed in local memory, then written to the mapped buffer
-    // once, which is never read back (it may be uncached device memory). Fetching the whole batch
-    // before reading it keeps the runtime's stores from stalling the loads that follow them.
+    PointTransform commandStage, worldStage;
+    if ((command && !command->GetPointTransform(commandStage)) || !m_graphics->GetPointTransform(worldStage))
+        return WriteQuadsInPasses(command, info, white, colour, out, quads);
+    // One pass: each corner goes through the wrapper, the world transform and the pixel-centre offset
+    // and is written to the mapped buffer once, which is never read back (it may be uncached device
+    // memory). The runtime fills a batch of quads per call.
+    math::AABB* localBox = info ? info->localBox : nullptr;
+    math::AABB* transformedBox = info ? info->transformedBox : nullptr;
+    // The common draw, untransformed and without boxes, runs a loop of its own.
+    const bool plain = !localBox && !transformedBox && commandStage.IsIdentity() && worldStage.IsIdentity();
+    MAGIC_PARTICLE_VERTEXES quadsIn[kQuadBatch];
+    VertexWriter writer(out);
+    for (uint32_t first = 0; first < quads; first += kQuadBatch)
+    {
+        const uint32_t n = std::min(kQuadBatch, quads - first);
+        Magic_GetNextParticlesVertexes(quadsIn, int(n));
+        for (uint32_t k = 0; k < n; ++k)
+        {
+            const MAGIC_PARTICLE_VERTEXES& q = quadsIn[k];
+            const uint32_t diffuse = white ? ParticleColourWhite(q.color) : ParticleColour(q.color, colour);
+            for (int c = 0; c < 4; ++c)
+            {
+                float x = q.vertex[c].x, y = q.vertex[c].y;
+                if (!plain)
+                {
+                    if (localBox)
+                        localBox->Merge(math::Point3(x, y, 0.0f));
+                    commandStage.Apply(x, y);
+                    if (transformedBox)
+                        transformedBox->Merge(math::Point3(x, y, 0.0f));
+                    worldStage.Apply(x, y);
+                }
+                writer.Put(x - kPixelCentreOffset, y - kPixelCentreOffset, diffuse, q.vertex[c].u, q.vertex[c].v);
+            }
+        }
+    }
+    return CV_OK;
+}
+
+CVResultEnum ParticleEmitter::WriteQuadsInPasses(DrawParam* command, RenderInfo* info, bool white,
+                                                 const math::Color& colour, SVertex2D* out, uint32_t quads)
+{
+    // A wrapper or world transform without a point form: the batch is built in local memory, then
+    // each stage runs over it, then it is copied out once.
     const tagVertexTypeInfo& type = GetVertexTypeInfo<SVertex2D>();
     MAGIC_PARTICLE_VERTEXES quadsIn[kQuadBatch];
     SVertex2D batch[4 * kQuadBatch];
@@ -239,8 +324,7 @@ CVResultEnum ParticleEmitter::WriteQuads(DrawParam* command, RenderInfo* info, b
     for (uint32_t first = 0; first < quads; first += kQuadBatch)
     {
         const uint32_t n = std::min(kQuadBatch, quads - first);
-        for (uint32_t k = 0; k < n; ++k)
-            Magic_GetNextParticleVertexes(&quadsIn[k]);
+        Magic_GetNextParticlesVertexes(quadsIn, int(n));
         for (uint32_t k = 0; k < n; ++k)
         {
             const MAGIC_PARTICLE_VERTEXES& q = quadsIn[k];

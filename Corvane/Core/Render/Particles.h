@@ -80,6 +80,8 @@ private:
     // The runtime's next quads, transformed, into a mapped vertex piece.
     CVResultEnum WriteQuads(DrawParam* command, RenderInfo* info, bool white, const math::Color& colour,
                             SVertex2D* out, uint32_t quads);
+    CVResultEnum WriteQuadsInPasses(DrawParam* command, RenderInfo* info, bool white, const math::Color& colour,
+                                    SVertex2D* out, uint32_t quads);
 
     int32_t m_handle = 0;
     std::string m_fileName;

@@ -1,10 +1,14 @@
 #pragma once
 
 #include "Corvane/Core/Base/ImageInfo.h"
+#include "Corvane/Core/Base/Stream.h"
 #include "Corvane/Core/Resource/ResPtr.h"
 #include "Corvane/Core/Resource/Resource.h"
 
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace file
 {
@@ -14,6 +18,7 @@ class FileInfo;
 
 namespace render
 {
+class ImageData;
 class Render;
 class Texture;
 } // namespace render
@@ -42,6 +47,19 @@ public:
     static const wchar_t* const* GetExtensions();
     static unsigned GetExtensionsCount();
 
+    // Packs those of the named entries of container that are not loaded into a few shared atlas
+    // textures and loads each as an entry of its atlas, with the entry's own record (place, size,
+    // hit mask and drawn pixels stay the same). Every picture is bordered by copies of its edge
+    // pixels, so that filtering at its edges reads what it would from a texture of its own.
+    // Pictures whose every pixel is opaque stay out: they draw without blending, which a shared
+    // page cannot tell picture by picture; so do pictures too large for a page and those that do
+    // not decode (they load on their own as before). Answers the entries made, by entry name; the
+    // entries hold their atlases, which go with their last entry.
+    static std::vector<std::pair<std::wstring, ResPtr<ResourceTexture>>>
+    PackAtlases(render::Render* render, file::Container* container, const std::vector<std::wstring>& names);
+    static constexpr int kAtlasPageSize = 2048;
+    static constexpr int kAtlasPadding = 2;
+
     render::Render* GetRender() const { return m_render; }
     // The back-end texture of this resource; null for an atlas entry (see GetAtlas) or while unloaded.
     render::Texture* GetTexture() const { return m_texture; }
@@ -54,6 +72,17 @@ protected:
 private:
     // These say in why what failed.
     CVResultEnum LoadFromContainer(std::string& why);
+    // The decoder of an opened file or entry over stream, which must outlive it; null on a failure.
+    static render::ImageData* Decode(file::FileInfo* fileInfo, const std::wstring& lookedUp, unsigned found,
+                                     const base::ImageInfo* record, std::unique_ptr<base::Stream>& stream,
+                                     std::string& why);
+    // The same for a container entry that is not in an atlas, with its record.
+    static render::ImageData* DecodeEntry(file::Container* container, const std::wstring& name,
+                                          std::unique_ptr<base::Stream>& stream, base::ImageInfo& record,
+                                          std::string& why);
+    CVResultEnum MakeTexture(render::ImageData* data, std::string& why);
+    void MakeAtlasEntry(const base::ImageInfo& record, const ResPtr<ResourceTexture>& atlas, int x, int y,
+                        int pixelsWidth, int pixelsHeight);
     CVResultEnum LoadPixels(file::FileInfo* fileInfo, const std::wstring& lookedUp, unsigned foundIndex,
                             bool fromContainer, std::string& why);
 

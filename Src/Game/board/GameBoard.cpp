@@ -349,6 +349,8 @@ CVResultEnum GameBoard::BuildInterface()
         m_pictures = nullptr;
         return CV_OK;
     }
+    // The board's pictures share a few textures, so that its frame is a handful of device draws.
+    m_pictures->PackTextures(L"int/");
     // 2. The back.
     TakeImage(m_back, L"int/back");
 

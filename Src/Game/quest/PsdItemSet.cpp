@@ -73,6 +73,19 @@ void PsdItemSet::KeepLoadedTextures()
     }
 }
 
+void PsdItemSet::PackTextures(const std::wstring& prefix)
+{
+    if (!m_container || !gGame)
+        return;
+    std::vector<std::wstring> names;
+    for (const auto& [name, item] : m_items)
+        if (!item->m_texture && item->m_info && item->m_info->hasImage && name.starts_with(prefix))
+            names.push_back(name);
+    for (auto& [name, entry] : resource::ResourceTexture::PackAtlases(gGame->GetRender(), m_container, names))
+        if (PsdItem* item = GetItem(name))
+            item->m_texture = std::move(entry);
+}
+
 PsdItem* PsdItemSet::GetItem(const std::wstring& name) const
 {
     auto it = m_items.find(name);

@@ -64,6 +64,11 @@ public:
     // from the container) until the set goes, so that a set shared by many screens decodes each
     // picture once. Layers never loaded stay unloaded.
     void KeepLoadedTextures();
+    // Packs the pictures whose names start with prefix, that nobody has loaded yet, into a few shared
+    // atlas textures (see ResourceTexture::PackAtlases), and keeps them as KeepLoadedTextures does:
+    // the pictures of a screen drawn together then draw from one texture. Taken images look, measure
+    // and hit-test as before.
+    void PackTextures(const std::wstring& prefix);
     PsdItem* GetItem(const std::wstring& name) const;
     const base::ImageInfo* GetLayer(const std::wstring& name) const;
     // All zero when there is no such layer.

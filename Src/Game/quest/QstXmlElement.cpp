@@ -1,5 +1,6 @@
 #include "Src/Game/quest/QstXmlElement.h"
 
+#include "Corvane/Core/Base/Format.h"
 #include "Corvane/Core/Base/StringConv.h"
 #include "Corvane/Core/File/Path.h"
 #include "Src/Game/util/GameUtil.h"
@@ -247,12 +248,27 @@ void QstXmlElement::SetString(const char* name, const char* value)
 
 void QstXmlElement::SetWString(const char* name, const std::wstring& value)
 {
+    // Saved names are short and ASCII nearly always: those go through a stack buffer, not a string.
+    char ascii[128];
+    if (value.size() < sizeof ascii)
+    {
+        size_t i = 0;
+        for (; i < value.size() && unsigned(value[i]) < 0x80; ++i)
+            ascii[i] = char(value[i]);
+        if (i == value.size())
+        {
+            ascii[i] = '\0';
+            SetString(name, static_cast<const char*>(ascii));
+            return;
+        }
+    }
     SetString(name, base::WStringToString(value, 1));
 }
 
 void QstXmlElement::SetFloat(const char* name, float value)
 {
-    SetString(name, Format("%g", value));
+    base::FloatText text;
+    SetString(name, static_cast<const char*>(base::FormatFloatG(value, text)));
 }
 
 void QstXmlElement::SetInt(const char* name, int value)

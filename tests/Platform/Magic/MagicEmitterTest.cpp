@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -454,6 +455,47 @@ TEST(MagicEmitter, ListsSplitByAtlasAndBlend)
         }
         EXPECT_EQ(colours, expected) << c.what;
     }
+}
+
+// The many-quads entry hands out what single calls would, in any piece size, across types (one
+// of them empty) and lists, and zeroes what it asks for past a list's end.
+TEST(MagicEmitter, ManyQuadsInOneCallMatchSingleCalls)
+{
+    const std::string xml = "<emitter name=\"e\" step=\"10\">"
+                            "<particles life=\"5000\" speed=\"40\" spin=\"90\"><burst count=\"5\"/></particles>"
+                            "<particles life=\"5000\"><burst count=\"0\"/></particles>"
+                            "<particles life=\"5000\" angle=\"30\"><burst count=\"4\"/></particles>"
+                            "<particles atlas=\"1\" life=\"5000\"><burst count=\"3\"/></particles>"
+                            "</emitter>";
+    HM_EMITTER e = LoadOne(xml);
+    ASSERT_GT(e, 0);
+    Magic_Update(e, 50.0);
+    const Frame single = Draw(e);
+    ASSERT_EQ(single.quads.size(), 12u);
+    for (int piece : {1, 2, 3, 7, 9, 64})
+    {
+        std::vector<MAGIC_PARTICLE_VERTEXES> quads;
+        MAGIC_RENDERING list{};
+        Magic_CreateFirstRenderedParticlesList(e, &list);
+        for (; list.count > 0; Magic_CreateNextRenderedParticlesList(&list))
+            for (int left = list.count; left > 0;)
+            {
+                std::vector<MAGIC_PARTICLE_VERTEXES> got(size_t(piece), MAGIC_PARTICLE_VERTEXES{{{1, 1, 1, 1}}, 7});
+                const int filled = Magic_GetNextParticlesVertexes(got.data(), piece);
+                ASSERT_EQ(filled, std::min(piece, left)) << "piece " << piece;
+                for (int i = filled; i < piece; ++i)
+                    EXPECT_EQ(got[size_t(i)].color, 0u) << "piece " << piece << ": the rest is zeroed";
+                quads.insert(quads.end(), got.begin(), got.begin() + filled);
+                left -= filled;
+            }
+        ASSERT_EQ(quads.size(), single.quads.size()) << "piece " << piece;
+        EXPECT_EQ(std::memcmp(quads.data(), single.quads.data(), quads.size() * sizeof quads[0]), 0)
+            << "piece " << piece;
+    }
+    MAGIC_PARTICLE_VERTEXES q{};
+    EXPECT_EQ(Magic_GetNextParticlesVertexes(&q, 1), 0) << "no list is open past the last";
+    EXPECT_EQ(Magic_GetNextParticlesVertexes(nullptr, 4), 0);
+    EXPECT_EQ(Magic_GetNextParticlesVertexes(&q, -1), 0);
 }
 
 TEST(MagicEmitter, UnloadingMidListEndsTheList)

@@ -75,6 +75,18 @@ TEST_F(KdFileTest, WritesGoToTheDataFolderAndReadBack)
     EXPECT_EQ(kdRmdir("data/sub"), 0);
 }
 
+TEST_F(KdFileTest, SyncPutsTheBytesInTheFileWhileItStaysOpen)
+{
+    KDFile* file = kdFopen("data/settings.tmp", "w");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(kdFwrite("uuid=1\n", 1, 7, file), 7u);
+    EXPECT_EQ(kdFsync(file), 0);
+    EXPECT_EQ(ReadAll("data/settings.tmp"), "uuid=1\n") << "nothing left in the stream's buffer";
+    EXPECT_EQ(kdFclose(file), 0);
+    EXPECT_EQ(kdFsync(file = kdFopen("data/settings.tmp", "r")), 0) << "a file opened for reading syncs too";
+    kdFclose(file);
+}
+
 TEST_F(KdFileTest, PathsLeavingTheUserFoldersAreRefused)
 {
     WriteFile(root() + "/share/outside.txt", "secret");

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -347,3 +348,25 @@ TEST(FormatFloat, ReferenceTable)
 }
 
 } // namespace
+
+// The buffer form of "%g" is what the savers write in place of the string form: the same bytes.
+TEST(FormatFloat, BufferFormMatchesTheStringForm)
+{
+    std::vector<float> values;
+    for (const FloatRow& row : kFloatRows)
+    {
+        float v;
+        std::memcpy(&v, &row.bits, sizeof v);
+        values.push_back(v);
+    }
+    for (float v : {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                    std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN(),
+                    std::numeric_limits<float>::max(), std::numeric_limits<float>::lowest(),
+                    std::numeric_limits<float>::denorm_min(), -0.0f})
+        values.push_back(v);
+    for (float v : values)
+    {
+        base::FloatText text;
+        EXPECT_EQ(std::string(base::FormatFloatG(v, text)), base::StrFormat("%g", v)) << v;
+    }
+}

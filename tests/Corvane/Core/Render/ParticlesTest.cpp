@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -641,6 +642,102 @@ TEST_F(ParticleDraw, BoxesBeforeAndAfterTheCommandTransform)
     EXPECT_NEAR(moved.min.x, 135, 1e-3);
     EXPECT_NEAR(moved.max.y, 85, 1e-3);
     EXPECT_EQ(local.min.z, 0);
+}
+
+// The one-pass build writes what the wrapper's, the world transform's and the offset's own passes
+// over the runtime's quads give, bit for bit, for every kind of wrapper and world transform (a
+// turned world transform takes the passes).
+TEST_F(ParticleDraw, OnePassVerticesMatchTheTransformPasses)
+{
+    auto e = Make("glow");
+    e->SetState(1);
+    for (int i = 0; i < 4; ++i)
+        e->Update(0.2);
+    std::vector<MAGIC_PARTICLE_VERTEXES> quads;
+    for (const RuntimeList& l : Lists(e->GetHandle()))
+        quads.insert(quads.end(), l.quads.begin(), l.quads.end());
+    ASSERT_GT(quads.size(), 20u);
+
+    math::Transform3D none, steps, turned;
+    steps.Translate(3.25f, -7.5f, 2.0f);
+    steps.Scale(1.5f, 0.75f, 1.0f);
+    turned.RotateDeg(0, 0, 30);
+    turned.Translate(10, 20, 0);
+    const struct
+    {
+        const char* what;
+        const math::Transform3D* world;
+    } worlds[] = {{"no world transform", nullptr}, {"translate and scale", &steps}, {"turned", &turned},
+                  {"identity", &none}};
+    using Draw = DrawUntransformedParam<DrawParticlesParam>;
+    const struct
+    {
+        const char* what;
+        std::function<void(Draw&&)> draw;
+        std::function<void(SVertex2D*, uint32_t)> reference;
+    } wrappers[] = {
+        {"plain", [](Draw&& d) { (void)d; }, [](SVertex2D*, uint32_t) {}},
+        {"translated", [](Draw&& d) { d.Translate2D(12.5f, -4); },
+         [](SVertex2D* v, uint32_t n)
+         {
+             math::Transform2D t;
+             t.Translate(12.5f, -4);
+             detail::TransformVerts2D(t, v, GetVertexTypeInfo<SVertex2D>(), n);
+         }},
+        {"scaled", [](Draw&& d) { d.Translate2D(5, 6).Scale2D(2.5f); },
+         [](SVertex2D* v, uint32_t n)
+         {
+             math::Transform2D t;
+             t.Translate(5, 6);
+             t.Scale(2.5f, 2.5f);
+             detail::TransformVerts2D(t, v, GetVertexTypeInfo<SVertex2D>(), n);
+         }},
+        {"rotated", [](Draw&& d) { d.Translate2D(5, 6).Rotate2D(0.7f); },
+         [](SVertex2D* v, uint32_t n)
+         {
+             math::Transform2D t;
+             t.Translate(5, 6);
+             t.Rotate(0.7f);
+             detail::TransformVerts2D(t, v, GetVertexTypeInfo<SVertex2D>(), n);
+         }},
+    };
+    for (const auto& world : worlds)
+        for (const auto& wrapper : wrappers)
+        {
+            // The runtime is stepped no further, so each draw pulls the same quads.
+            ASSERT_EQ(render.BeginScene(), CV_OK);
+            {
+                Graphics g(&render);
+                g.worldTransform = world.world;
+                wrapper.draw(g.DrawParticles(e.get()));
+            }
+            render.draws.clear();
+            Replay();
+            std::vector<SVertex2D> v;
+            for (const auto& draw : render.draws)
+                v.insert(v.end(), draw.vertices.begin(), draw.vertices.end());
+
+            std::vector<SVertex2D> want;
+            for (const MAGIC_PARTICLE_VERTEXES& q : quads)
+                for (int c = 0; c < 4; ++c)
+                    want.push_back({q.vertex[c].x, q.vertex[c].y, 0, 1, 0, 0xFFFFFFFFu, q.vertex[c].u, q.vertex[c].v});
+            const uint32_t n = uint32_t(want.size());
+            ASSERT_EQ(v.size(), want.size()) << world.what << ", " << wrapper.what;
+            wrapper.reference(want.data(), n);
+            Graphics g(&render);
+            g.worldTransform = world.world;
+            g.TransformVerts(want.data(), GetVertexTypeInfo<SVertex2D>(), n);
+            Graphics::OffsetVerts(want.data(), GetVertexTypeInfo<SVertex2D>(), n);
+            for (uint32_t i = 0; i < n; ++i)
+            {
+                ASSERT_EQ(v[i].x, want[i].x) << world.what << ", " << wrapper.what << ", vertex " << i;
+                ASSERT_EQ(v[i].y, want[i].y) << world.what << ", " << wrapper.what << ", vertex " << i;
+                ASSERT_EQ(v[i].z, 0.0f);
+                ASSERT_EQ(v[i].w, 1.0f);
+                ASSERT_EQ(v[i].u, want[i].u);
+                ASSERT_EQ(v[i].v, want[i].v);
+            }
+        }
 }
 
 TEST_F(ParticleDraw, FailedReservationReturnsTheErrorWithTheBlendModeRestored)

@@ -245,7 +245,19 @@ TEST(QstXmlElement, Writes)
         {[](QstXmlElement& w) { w.SetString("a", std::string("x y")); }, "<S a=\"x y\" />"},
         {[](QstXmlElement& w) { w.SetString("a", "c"); }, "<S a=\"c\" />"},
         {[](QstXmlElement& w) { w.SetWString("a", L"caf\u00E9"); }, "<S a=\"caf\xC3\xA9\" />"},
+        {[](QstXmlElement& w) { w.SetWString("a", L"desk_2"); }, "<S a=\"desk_2\" />"},
+        // The printer quotes a value holding a double quote with single quotes.
+        {[](QstXmlElement& w) { w.SetWString("a", L"a<&\"b"); }, "<S a='a&lt;&amp;&quot;b' />"},
+        {[](QstXmlElement& w) { w.SetWString("a", std::wstring(L"ab\0cd", 5)); }, "<S a=\"ab\" />"},
+        // Around the length where the wide text stops fitting the short buffer.
+        {[](QstXmlElement& w) { w.SetWString("a", std::wstring(127, L'n')); },
+         "<S a=\"" + std::string(127, 'n') + "\" />"},
+        {[](QstXmlElement& w) { w.SetWString("a", std::wstring(128, L'n')); },
+         "<S a=\"" + std::string(128, 'n') + "\" />"},
+        {[](QstXmlElement& w) { w.SetWString("a", std::wstring(200, L'n') + L"\u00E9"); },
+         "<S a=\"" + std::string(200, 'n') + "\xC3\xA9\" />"},
         {[](QstXmlElement& w) { w.SetFloat("a", 0.5f); }, "<S a=\"0.5\" />"},
+        {[](QstXmlElement& w) { w.SetFloat("a", -1234567.0f); }, "<S a=\"-1.23457e+006\" />"},
         {[](QstXmlElement& w) { w.SetFloat("a", 2.0f); }, "<S a=\"2\" />"},
         // The engine formatter writes three exponent digits.
         {[](QstXmlElement& w) { w.SetFloat("a", 0.00001f); }, "<S a=\"1e-005\" />"},
