@@ -246,7 +246,7 @@ CVResultEnum DrawImageParam::Draw(DrawParam* wrapper)
     const bool upright = UprightPixelRect(v, target, pixels);
     // A fully opaque picture through a built-in program, at full opacity, replaces what lies
     // below exactly as alpha blending would.
-    const bool opaque = m_state->blendMode == BLEND_ALPHA && texture && texture->IsOpaque() &&
+    const bool opaque = m_state->blendMode == BLEND_ALPHA && image->IsOpaque() &&
                         (diffuse >> 24) == 0xFF &&
                         (shader == m_render->GetTexturedShader() || shader == m_render->GetTintShader());
     const bool exact = upright && texture && IsTexelForTexel(v, target, *texture);
