@@ -121,7 +121,7 @@ public:
         render->InitDefault();
         game->SetRender(std::move(render));
         table.Parse(fixture.tableText);
-        game->mScenesInfo = &table;
+        game->Player().mScenesInfo = &table;
     }
     ~PanelGame()
     {
@@ -130,7 +130,7 @@ public:
         Sexy::GameControllerCommon::Instance()->DeletePictureSets();
         Sexy::StoreAll::Instance()->ReleaseAll();
         Sexy::QstGameControllerScene::Instance()->SetLevelName(L"");
-        game->mScenesInfo = nullptr;
+        game->Player().mScenesInfo = nullptr;
         m_game->ReleaseRender();
         m_game.reset();
         std::filesystem::current_path(m_directory);

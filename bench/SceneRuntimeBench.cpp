@@ -68,9 +68,9 @@ Sexy::QstScene* StoreScenes()
             scene->DoItemRegActionData(new WaitData(action));
             scene->RunAction(nullptr, action, true, true, false, true);
         }
-        store->m_levels[name] = scene;
+        store->m_levels[name].reset(scene);
     }
-    return store->m_levels.begin()->second;
+    return store->m_levels.begin()->second.get();
 }
 
 void BM_SceneRuntime_ShownUpdate(benchmark::State& state)

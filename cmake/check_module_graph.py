@@ -4,6 +4,10 @@ ModuleLayers.txt.
 
     check_module_graph.py <source root>     check the project; exit 1 with one line per fault
     check_module_graph.py --self-test       check the checker on small made-up projects
+    check_module_graph.py --include-graph <source root> <folder>...
+                                            the include graph of each folder: its files and
+                                            subfolders as nodes, circles, arrows back up; a folder
+                                            written "<folder>/..." has every file below as a node
 
 Each module library (corvane_module, add_library) belongs to the folder of the build file that
 defines it, or to the nearest enclosing folder listed in the table. Its links come from the DEPS of
@@ -229,9 +233,11 @@ def closure(graph, start):
     return seen
 
 
-def check(files, table_text, sources=None):
+def check(files, table_text, sources=None, known_circles=()):
     """files: {folder relative to the root: build file text}; sources: {path relative to the root:
-    text} of the C and C++ files whose includes are read (none when not given). Returns the faults."""
+    text} of the C and C++ files whose includes are read (none when not given); known_circles: files
+    of the game (paths below GAME_FOLDER, no suffix) that stand in circles still to be broken.
+    Returns the faults."""
     levels, _, faults = read_table(table_text)
     owner, graph = {}, {}
     compiled = {}        # module library -> the sources it compiles
@@ -290,6 +296,7 @@ def check(files, table_text, sources=None):
         faults.append("cycle: " + " -> ".join(cycle))
     if sources:
         faults += check_includes(sources, levels, owner, graph, compiled, programs, links, include_dirs)
+        faults += check_game_circles(sources, known_circles)
     return faults
 
 
@@ -463,6 +470,142 @@ def read_project(root):
         return files, f.read(), sources
 
 
+# --- include graph ---------------------------------------------------------------------------
+
+def include_graph(sources, folder, flat=False):
+    """The include graph under the folder: ({node: {node}}, {(node, node): [(file, header)]}) whose
+    nodes are the folder's own files, a header and its source of the same name as one, and each
+    subfolder as one (flat: every file below as its own node, by its path); an edge is an #include from one node's file of a header of another."""
+    prefix = folder.strip("/") + "/"
+    known = set(sources)
+
+    def node(path):
+        rest = path[len(prefix):]
+        if "/" in rest and not flat:
+            return rest.split("/", 1)[0] + "/"
+        return os.path.splitext(rest)[0]
+
+    graph, why = {}, {}
+    for path in sorted(p for p in sources if p.startswith(prefix)):
+        here = node(path)
+        graph.setdefault(here, set())
+        for name in INCLUDE.findall(sources[path]):
+            target = resolve_include(name, path, known, [""])
+            if not target or not target.startswith(prefix) or node(target) == here:
+                continue
+            graph[here].add(node(target))
+            graph.setdefault(node(target), set())
+            why.setdefault((here, node(target)), []).append((path, target))
+    return graph, why
+
+
+def strong_components(graph):
+    """The strongly connected components of more than one node, each sorted."""
+    index, low, stack, on, found = {}, {}, [], set(), []
+
+    def visit(v):
+        index[v] = low[v] = len(index)
+        stack.append(v)
+        on.add(v)
+        for w in sorted(graph[v]):
+            if w not in index:
+                visit(w)
+                low[v] = min(low[v], low[w])
+            elif w in on:
+                low[v] = min(low[v], index[w])
+        if low[v] == index[v]:
+            ring = []
+            while True:
+                w = stack.pop()
+                on.discard(w)
+                ring.append(w)
+                if w == v:
+                    break
+            if len(ring) > 1:
+                found.append(sorted(ring))
+
+    for v in sorted(graph):
+        if v not in index:
+            visit(v)
+    return sorted(found)
+
+
+def arrows_back_up(graph):
+    """The edges that point up once the nodes stand in layers, users above what they use: a small
+    set whose removal leaves no circle (the greedy order of Eades, Lin and Smyth: sinks to the
+    bottom, sources to the top, otherwise the node with most more arrows out than in)."""
+    left = {v: set(ws) for v, ws in graph.items()}
+    into = {v: set() for v in graph}
+    for v, ws in graph.items():
+        for w in ws:
+            into[w].add(v)
+    top, bottom = [], []
+
+    def drop(v):
+        for w in left.pop(v):
+            into[w].discard(v)
+        for u in into.pop(v):
+            left[u].discard(v)
+
+    while left:
+        moved = True
+        while moved:
+            moved = False
+            for v in sorted(left):
+                if v in left and not left[v]:
+                    bottom.insert(0, v)
+                    drop(v)
+                    moved = True
+            for v in sorted(left):
+                if v in left and not into[v]:
+                    top.append(v)
+                    drop(v)
+                    moved = True
+        if left:
+            v = max(sorted(left), key=lambda n: len(left[n]) - len(into[n]))
+            top.append(v)
+            drop(v)
+    order = {v: i for i, v in enumerate(top + bottom)}
+    return sorted((v, w) for v, ws in graph.items() for w in ws if order[w] < order[v])
+
+
+def report_include_graph(sources, folder, flat=False):
+    graph, why = include_graph(sources, folder, flat)
+    circles = strong_components(graph)
+    back = arrows_back_up(graph)
+    lines = [f"{folder}{' (every file)' if flat else ''}: {len(graph)} nodes, {sum(len(w) for w in graph.values())} arrows, "
+             f"{len(circles)} circle(s), {len(back)} arrow(s) back up"]
+    for ring in circles:
+        lines.append("  circle: " + " ".join(ring))
+    for v, w in back:
+        first = why[(v, w)][0]
+        lines.append(f"  back up: {v} -> {w} ({first[0]} includes {first[1]})")
+    return lines
+
+
+# The game's own files, a header and its source as one: a new circle of includes among them is a
+# fault; the known ones below wait to be broken, and one that is gone must leave the list.
+GAME_FOLDER = "Src/Game"
+KNOWN_GAME_CIRCLES = (
+    "progress/GameControllerCommon",  # with ScenarioBase: the game state and the story flow it calls
+    "quest/QstScene",  # the scene, its fields, layers, actions, items and the controller
+    "quest/TutorialManager",  # with TutorialBox: a ticked box ends the tutorial
+)
+
+
+def check_game_circles(sources, known):
+    graph, _ = include_graph(sources, GAME_FOLDER, flat=True)
+    faults = []
+    circles = strong_components(graph)
+    for ring in circles:
+        if not any(name in ring for name in known):
+            faults.append(f"{GAME_FOLDER}: a circle of includes: {' '.join(ring)}")
+    for name in known:
+        if not any(name in ring for ring in circles):
+            faults.append(f"{GAME_FOLDER}: {name} stands in no circle any more; drop it from KNOWN_GAME_CIRCLES")
+    return faults
+
+
 # --- self-test ---------------------------------------------------------------------------------
 
 SELF_TABLE = """\
@@ -612,6 +755,9 @@ def self_test():
          {"Src/Game/core.cpp": '#include "Src/Game/core.h"\n', "Src/Game/core.h": '#include "Src/Game/a.h"\n'},
          "Src/Game/core.h:1: includes Src/Game/a.h of corvane_game (Src/Game, level 50) from "
          "Src/Game:corvane_game_core (level 45): only lower levels"),
+        ("a circle of includes among the game's files", {},
+         {"Src/Game/a.h": '#include "Src/Game/b.h"\n', "Src/Game/b.h": "", "Src/Game/b.cpp": '#include "Src/Game/a.h"\n'},
+         "Src/Game: a circle of includes: a b"),
     ]
     table_cases = [
         ("a row listed out of order", SELF_TABLE + "45 Corvane/Core/Late\n", "keep the rows bottom to top"),
@@ -632,6 +778,15 @@ def self_test():
             print("      expected " + ("no fault" if expect is None else repr(expect)) + ", got:")
             for f in faults or ["(no fault)"]:
                 print("        " + f)
+
+    # The report: one circle of three and a file above it, cut by one arrow back up.
+    graph = {"a": {"b"}, "b": {"c"}, "c": {"a"}, "d": {"a"}, "e": set()}
+    report = (strong_components(graph), len(arrows_back_up(graph)))
+    ok = report == ([["a", "b", "c"]], 1)
+    print(("ok    " if ok else "FAIL  ") + "the include graph's circles and arrows back up")
+    if not ok:
+        failed += 1
+        print(f"      got {report}")
 
     # The reader of the real tree: a project on disk, clean, then with a planted cycle and a planted
     # upward include.
@@ -698,10 +853,17 @@ def self_test():
 def main(argv):
     if len(argv) == 2 and argv[1] == "--self-test":
         return self_test()
+    if len(argv) >= 4 and argv[1] == "--include-graph":
+        _, _, sources = read_project(argv[2])
+        for folder in argv[3:]:
+            flat = folder.endswith("/...")
+            for line in report_include_graph(sources, folder[:-4] if flat else folder, flat):
+                print(line)
+        return 0
     if len(argv) != 2:
         print(__doc__.strip())
         return 2
-    faults = check(*read_project(argv[1]))
+    faults = check(*read_project(argv[1]), KNOWN_GAME_CIRCLES)
     doc = os.path.join(argv[1], DOC_NAME)
     doc_text = None
     if os.path.exists(doc):

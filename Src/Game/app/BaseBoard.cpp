@@ -8,7 +8,6 @@
 #include "Corvane/Core/Render/Image.h"
 #include "Corvane/Core/Render/Render.h"
 #include "Src/Game/app/Game.h"
-#include "Src/Game/app/GameBase.h"
 
 namespace Sexy
 {
@@ -21,13 +20,6 @@ BaseBoard::BaseBoard(bool hasResources) : mHasResources(hasResources)
 void BaseBoard::UpdateTimer()
 {
     mTimer.Tick();
-}
-
-CVResultEnum GameBase::Init()
-{
-    mActive = true;
-    mHasResources = NumRes() != 0;
-    return CV_OK;
 }
 
 std::wstring GetGuiText(const std::wstring& id)

@@ -17,6 +17,7 @@
 #include "Corvane/Core/Base/Log.h"
 #include "Corvane/Core/Base/StringConv.h"
 #include "Corvane/Core/File/FileManager.h"
+#include "Corvane/Core/File/IniXml.h"
 #include "Corvane/Core/File/Prof.h"
 #include "Corvane/Core/File/Profiles.h"
 #include "Corvane/Core/Lang/Lang.h"
@@ -30,16 +31,18 @@
 #include "Corvane/Core/Widget/Dialog.h"
 #include "Corvane/Core/Widget/FrameManager.h"
 #include "Corvane/Framework/GameWindow.h"
+#include "Platform/Foundation/NSBundle.h"
 #include "Src/Game/app/GameCursor.h"
 #include "Src/Game/app/GamePlayHooks.h"
+#include "Src/Game/app/PauseWidget.h"
 #include "Src/Game/app/SoundTable.h"
 #include "Src/Game/app/SplashWidget.h"
 #include "Src/Game/progress/GameControllerCommon.h"
+#include "Src/Game/progress/QstTotemData.h"
 #include "Src/Game/progress/ScenarioBase.h"
 #include "Src/Game/progress/ScenesInfo.h"
 #include "Src/Game/util/GameUtil.h"
 #include "tidelink/TideLink.h"
-#include "Platform/Foundation/NSBundle.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -47,14 +50,6 @@
 
 Game* gGame = nullptr;
 IniXml& gGameConfig = g_gameIni;
-
-const wchar_t* const Game::kFontNames[kFontCount] = {
-    L"data.dat/fonts/Arial36",     L"data.dat/fonts/Arial36",     L"data.dat/fonts/Arial24",
-    L"data.dat/fonts/Arial24",     L"data.dat/fonts/Arial24",     L"data.dat/fonts/Arial20",
-    L"data.dat/fonts/Arial16",     L"data.dat/fonts/Arial20",     L"data.dat/fonts/MyriadPro31",
-    L"data.dat/fonts/Garamond26B", L"data.dat/fonts/Franklin18",  L"data.dat/fonts/Cambria18BI",
-    L"data.dat/fonts/Franklin21",
-};
 
 namespace
 {
@@ -104,9 +99,11 @@ Game::Game()
     mWindowedRequest = true;
     Prof::Instance();
     file::Profiles::Instance();
-    mTotemData = new QstTotemData;
-    for (int i = 0; i < mSlotCount; ++i)
-        mSlotUsed[i] = false;
+    // What the quest engine makes through the game state gets the game's services from it.
+    Sexy::GameControllerCommon::Instance()->mServices = this;
+    m_player.mTotemData = new QstTotemData;
+    for (int i = 0; i < m_player.mSlotCount; ++i)
+        m_player.mSlotUsed[i] = false;
 }
 
 Game::~Game()
@@ -132,18 +129,20 @@ Game::~Game()
         if (!m_savedForExit)
             SaveProgress();
         state->ReleaseLevelAndNotify();
-        if (state->mScenesInfo == mScenesInfo)
+        if (state->mScenesInfo == m_player.mScenesInfo)
             state->mScenesInfo = nullptr;
+        if (state->mServices == this)
+            state->mServices = nullptr;
     }
 
     if (render::ParticleSystem* particles = render::ParticleSystem::InstancePtr())
         particles->ReleaseAtlases();
     SoundTable::Instance()->DeleteSounds();
 
-    delete mScenesInfo;
-    mScenesInfo = nullptr;
-    delete mTotemData;
-    mTotemData = nullptr;
+    delete m_player.mScenesInfo;
+    m_player.mScenesInfo = nullptr;
+    delete m_player.mTotemData;
+    m_player.mTotemData = nullptr;
     for (auto& font : mFonts)
         font = resource::ResPtr<render::BMFont>();
     if (gGame == this)
@@ -271,14 +270,14 @@ CVResultEnum Game::ApplySettings()
     }
     Prof* prof = Prof::Instance();
     prof->Load();
-    mPlayerName = prof->GetPlayerName();
-    if (mPlayerName == kPlaceholderPlayer)
-        mPlayerName.clear();
+    m_player.mPlayerName = prof->GetPlayerName();
+    if (m_player.mPlayerName == kPlaceholderPlayer)
+        m_player.mPlayerName.clear();
     FillSlots(prof->GetProfileNames());
 
-    if (!mPlayerName.empty())
+    if (!m_player.mPlayerName.empty())
     {
-        prof->SetCurrentProfile(mPlayerName);
+        prof->SetCurrentProfile(m_player.mPlayerName);
         prof->Load();
         std::wstring scene;
         if (prof->HasValue("Main", "LastScene"))
@@ -316,46 +315,47 @@ void Game::FillSlots(const std::vector<std::wstring>& names)
 {
     for (int i = 0; i < kMaxSlots; ++i)
     {
-        mPlayerNames[i].clear();
-        mSlotUsed[i] = false;
+        m_player.mPlayerNames[i].clear();
+        m_player.mSlotUsed[i] = false;
     }
-    mPlayerSlot = -1;
+    m_player.mPlayerSlot = -1;
     // Slots are counted, not list positions: the placeholder anywhere among the first names must not
     // push a real player out of reach.
     int slot = 0;
     for (const std::wstring& name : names)
     {
-        if (slot >= mSlotCount || slot >= kMaxSlots)
+        if (slot >= m_player.mSlotCount || slot >= kMaxSlots)
             break;
         if (name == kPlaceholderPlayer)
             continue;
-        mPlayerNames[slot] = name;
-        mSlotUsed[slot] = true;
-        if (name == mPlayerName)
-            mPlayerSlot = slot;
+        m_player.mPlayerNames[slot] = name;
+        m_player.mSlotUsed[slot] = true;
+        if (name == m_player.mPlayerName)
+            m_player.mPlayerSlot = slot;
         ++slot;
     }
     std::wstring list;
     for (int i = 0; i < slot; ++i)
-        list += (i ? L", " : L"") + std::to_wstring(i) + L" " + mPlayerNames[i];
-    CV_LOG(L"Player slots: %s; current slot %d", list.empty() ? std::wstring(L"none") : list, mPlayerSlot);
+        list += (i ? L", " : L"") + std::to_wstring(i) + L" " + m_player.mPlayerNames[i];
+    CV_LOG(L"Player slots: %s; current slot %d", list.empty() ? std::wstring(L"none") : list,
+           m_player.mPlayerSlot);
 }
 
 void Game::LoadSettings()
 {
     std::string value;
-    mSoundVolume = ReadSetting("SoundVolume", value) ? Sexy::TextToFloat(value.c_str()) : 0.5f;
-    mMusicVolume = ReadSetting("MusicVolume", value) ? Sexy::TextToFloat(value.c_str()) : 0.5f;
-    mAmbientVolume = ReadSetting("AmbientVolume", value) ? Sexy::TextToFloat(value.c_str()) : 0.5f;
+    m_player.mSoundVolume = ReadSetting("SoundVolume", value) ? Sexy::TextToFloat(value.c_str()) : 0.5f;
+    m_player.mMusicVolume = ReadSetting("MusicVolume", value) ? Sexy::TextToFloat(value.c_str()) : 0.5f;
+    m_player.mAmbientVolume = ReadSetting("AmbientVolume", value) ? Sexy::TextToFloat(value.c_str()) : 0.5f;
     mCustomCursor = ReadSetting("CustomCursor", value) && value == "1";
     mWindowedRequest = ReadSetting("Windowed", value) ? value == "1" : true;
 }
 
 void Game::ApplyUserSettings()
 {
-    SoundSystem::Instance()->SetSoundVolume(mSoundVolume);
-    AmbientSoundSystem::Instance()->SetVolume(mAmbientVolume);
-    SoundSystem::Instance()->SetMusicVolume(mMusicVolume);
+    SoundSystem::Instance()->SetSoundVolume(m_player.mSoundVolume);
+    AmbientSoundSystem::Instance()->SetVolume(m_player.mAmbientVolume);
+    SoundSystem::Instance()->SetMusicVolume(m_player.mMusicVolume);
     UseSystemCursor(!mCustomCursor);
 }
 
@@ -428,10 +428,11 @@ CVResultEnum Game::LoadResources()
     // The progress record was made before the configuration was read.
     Sexy::GameControllerCommon::GetPlayerInfo()->ReadHintSparkSwitches();
 
-    delete mScenesInfo;
-    mScenesInfo = new ScenesInfo;
-    mScenesInfo->Load();
-    Sexy::GameControllerCommon::Instance()->mScenesInfo = mScenesInfo;
+    delete m_player.mScenesInfo;
+    m_player.mScenesInfo = new ScenesInfo;
+    m_player.mScenesInfo->Load();
+    Sexy::GameControllerCommon::Instance()->mScenesInfo = m_player.mScenesInfo;
+    Sexy::GameControllerCommon::Instance()->mServices = this;
 
     gSoundTable = SoundTable::Instance();
     gSoundTable->Load();
@@ -629,9 +630,9 @@ void Game::OnApplicationActivate()
     mInactive = false;
     SoundSystem* sound = SoundSystem::Instance();
     sound->Start();
-    sound->SetSoundVolume(mSoundVolume);
-    AmbientSoundSystem::Instance()->SetVolume(mAmbientVolume);
-    sound->SetMusicVolume(mMusicVolume);
+    sound->SetSoundVolume(m_player.mSoundVolume);
+    AmbientSoundSystem::Instance()->SetVolume(m_player.mAmbientVolume);
+    sound->SetMusicVolume(m_player.mMusicVolume);
 }
 
 void Game::SwitchScreenMode(const SwitchScreenModeRequestMessage& message)
@@ -698,7 +699,7 @@ void Game::SetVideoOwnsCursor(bool owns)
 void Game::SaveProgress()
 {
     Sexy::GameControllerCommon* state = Sexy::GameControllerCommon::InstancePtr();
-    if (mPlayerSlot == -1 || !state || !state->mIsLoaded)
+    if (m_player.mPlayerSlot == -1 || !state || !state->mIsLoaded)
         return;
     Prof* prof = Prof::Instance();
     prof->SetValue("Main", "HintTime", Sexy::Format("%g", mHintTime));
@@ -719,34 +720,6 @@ render::Image* Game::LoadImage(const std::wstring& name, file::Container* contai
 void Game::SeedRandom(uint32_t seed)
 {
     *math::GetRandomSeed() = seed;
-}
-
-int Game::RandomInt(int n)
-{
-    if (n <= 0)
-        return 0;
-    const int value = int(double(n) * double(math::Random<float>()));
-    return value >= n ? n - 1 : value;
-}
-
-float Game::RandomUpTo(float max)
-{
-    return math::Random<float>(0.0f, max);
-}
-
-float Game::RandomInRange(const float* range)
-{
-    return math::Random<float>(range[0], range[1]);
-}
-
-float Game::RandomInRange(const std::pair<float, float>& range)
-{
-    return math::Random<float>(range.first, range.second);
-}
-
-float Game::RandomBetween(float min, float max)
-{
-    return math::Random<float>(min, max);
 }
 
 // [SECTION] Boards
@@ -802,8 +775,8 @@ void Game::ShowAboutScreen()
 
 std::wstring Game::ProposedPlayerName() const
 {
-    for (int slot = 0; slot < mSlotCount && slot < kMaxSlots; ++slot)
-        if (!mSlotUsed[slot])
+    for (int slot = 0; slot < m_player.mSlotCount && slot < kMaxSlots; ++slot)
+        if (!m_player.mSlotUsed[slot])
             return L"Player" + std::to_wstring(slot + 1);
     return std::wstring();
 }
@@ -830,7 +803,7 @@ void Game::ShowQuestion(const std::wstring& captionId, const std::wstring& text,
 void Game::OnPlayPressed(widget::Frame* menu)
 {
     mMenuFrame = menu;
-    if (!mPlayerName.empty())
+    if (!m_player.mPlayerName.empty())
     {
         if (Sexy::GameControllerCommon::GetPlayerInfo()->mIsGameComplete)
         {
@@ -853,22 +826,22 @@ void Game::OnDialogYes(const std::wstring& text)
 {
     if (text.empty())
         return;
-    for (int slot = 0; slot < mSlotCount && slot < kMaxSlots; ++slot)
-        if (mSlotUsed[slot] && mPlayerNames[slot] == text)
+    for (int slot = 0; slot < m_player.mSlotCount && slot < kMaxSlots; ++slot)
+        if (m_player.mSlotUsed[slot] && m_player.mPlayerNames[slot] == text)
             return;
     int free = -1;
-    for (int slot = 0; slot < mSlotCount && slot < kMaxSlots && free < 0; ++slot)
-        if (!mSlotUsed[slot])
+    for (int slot = 0; slot < m_player.mSlotCount && slot < kMaxSlots && free < 0; ++slot)
+        if (!m_player.mSlotUsed[slot])
             free = slot;
     if (free < 0)
         return;
     ResetPlayerState();
     Prof* prof = Prof::Instance();
     prof->Clear();
-    mSlotUsed[free] = true;
-    mPlayerNames[free] = text;
-    mPlayerSlot = free;
-    mPlayerName = text;
+    m_player.mSlotUsed[free] = true;
+    m_player.mPlayerNames[free] = text;
+    m_player.mPlayerSlot = free;
+    m_player.mPlayerName = text;
     CV_LOG(L"New player \"%s\" in slot %d", text, free);
     prof->SetCurrentProfile(text);
     prof->Load();
@@ -938,13 +911,19 @@ widget::BaseBoard* Game::MakeGameBoard(const std::wstring& scene, const std::wst
     return board;
 }
 
+void Game::StartSceneTransition(widget::BaseBoard* board, Sexy::QstScene* previous, bool zoomIn, int x, int y)
+{
+    if (m_playHooks)
+        m_playHooks->StartSceneTransition(board, previous, zoomIn, x, y);
+}
+
 void Game::ResetPlayerState()
 {
     Sexy::GameControllerCommon::Instance()->ReleaseLevelAndNotify();
-    if (mTotemData)
-        mTotemData->Reset();
-    if (mScenesInfo)
-        mScenesInfo->ResetOpenedFlags();
+    if (m_player.mTotemData)
+        m_player.mTotemData->Reset();
+    if (m_player.mScenesInfo)
+        m_player.mScenesInfo->ResetOpenedFlags();
 }
 
 // [SECTION] Music and video
@@ -953,7 +932,10 @@ void Game::PlaySceneMusic(const std::wstring& scene)
 {
     if (KeepsMusic(scene))
         return;
-    int cluster = mScenesInfo ? mScenesInfo->GetSceneCluster(base::WStringToString(scene, base::STRING_MODE_UTF8)) : -1;
+    int cluster =
+        m_player.mScenesInfo
+            ? m_player.mScenesInfo->GetSceneCluster(base::WStringToString(scene, base::STRING_MODE_UTF8))
+            : -1;
     if (cluster == -1)
         cluster = ScenesInfo::GetHogSceneCluster(scene);
     if (cluster == mMusicCluster)

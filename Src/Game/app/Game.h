@@ -1,14 +1,12 @@
 #pragma once
 
-#include "Corvane/Core/File/IniXml.h"
-#include "Corvane/Core/Math/Color.h"
-#include "Corvane/Core/Render/BMFont.h"
-#include "Corvane/Core/Resource/ResPtr.h"
 #include "Corvane/Core/Video/TheoraVideoPlayer.h"
 #include "Corvane/Framework/GameApplication.h"
 #include "Src/Game/app/DialogYesNoListener.h"
-#include "Src/Game/app/PauseWidget.h"
-#include "Src/Game/progress/QstTotemData.h"
+#include "Src/Game/app/GameServices.h"
+#include "Src/Game/app/PauseWidgetListener.h"
+#include "Src/Game/app/SplashWidgetListener.h"
+#include "Src/Game/progress/PlayerState.h"
 
 #include <cstdint>
 #include <memory>
@@ -18,7 +16,8 @@
 
 class GameCursor;
 class GamePlayHooks;
-class ScenesInfo;
+class IniXml;
+class PauseWidget;
 
 namespace file
 {
@@ -47,16 +46,14 @@ class Frame;
 // engine (the in-game board, the question dialog, the story flow, the video screens) comes through
 // its play hooks.
 class Game : public framework::GameApplication,
+             public GameServices,
              public PauseWidgetListener,
+             public SplashWidgetListener,
              public DialogYesNoListener,
              public video::TheoraVideoListener
 {
 public:
-    static constexpr int kFontCount = 13;
-    // The font of each slot, loaded in slot order; slot 9 is the default font of captions and text
-    // layers.
-    static const wchar_t* const kFontNames[kFontCount];
-    static constexpr int kMaxSlots = 5;
+    static constexpr int kMaxSlots = PlayerState::kMaxSlots;
     // The player store's name for "no player".
     static constexpr const wchar_t* kPlaceholderPlayer = L"Player01234567890123456789";
     static constexpr const wchar_t* kBuiltInTitle = L"Vellmoor";
@@ -87,28 +84,32 @@ public:
     // use and shown again later; when its pictures do not load the system pointer stays.
     void UseSystemCursor(bool useSystem);
     // The cursor kind (EQstCursorType) for the game's cursor; held back while a video owns it.
-    void SetCursorType(int kind);
+    void SetCursorType(int kind) override;
     int GetCursorType() const { return mCursorType; }
     void SetVideoOwnsCursor(bool owns);
     bool IsWindowed() const;
     // Writes the hint charge, the scenes and the progress, then the player store; nothing without a
     // current player or loaded progress.
-    void SaveProgress();
+    void SaveProgress() override;
     // The engine's switch, then "Main"/"Windowed" of the player store when the mode changed.
     void SwitchScreenMode(const SwitchScreenModeRequestMessage& message) override;
     void OnApplicationActivate() override;
     void OnApplicationDeactivate() override;
     void OnPauseWidgetClose() override;
+    bool IsGameInactive() const override { return mInactive; }
+    render::Image* LoadSplashLogo(const std::wstring& path) override { return LoadImage(path); }
+    // The logos are done: the intro starts.
+    void OnSplashDone() override { StartIntroVideo(); }
     // ---- Boards, players and music
 
     static constexpr const char* kMenuMusic = "data.dat/music/track_menu.ogg";
     // The one switch between boards: the new board (not shown yet, handed over) is initialised,
     // takes over the ambient theme and replaces the current one, which is unloaded and deleted.
-    virtual void SetBoard(widget::BaseBoard* board);
+    void SetBoard(widget::BaseBoard* board) override;
     // The main menu with the menu music; no scene music is current afterwards.
     virtual void ShowMainMenu();
     // The about screen; the music goes on.
-    virtual void ShowAboutScreen();
+    void ShowAboutScreen() override;
     // The main menu's Play: play starts or resumes for the current player, a completed game is
     // told so, and without a player a new one is asked for (nothing when all slots are used).
     void OnPlayPressed(widget::Frame* menu);
@@ -121,11 +122,11 @@ public:
     void ResetPlayerState();
     // The music of the scene's cluster, started once per cluster change; the two cabin scenes keep
     // what plays.
-    virtual void PlaySceneMusic(const std::wstring& scene);
+    void PlaySceneMusic(const std::wstring& scene) override;
     // A story video's frame (from the play hooks) above the board, with the arrow cursor.
-    virtual CVResultEnum PlayVideo(const std::wstring& video, const std::wstring& item, const std::wstring& doneGroup,
-                                   const std::wstring& nextScene, const std::wstring& sceneName,
-                                   const std::wstring& sound);
+    CVResultEnum PlayVideo(const std::wstring& video, const std::wstring& item, const std::wstring& doneGroup,
+                           const std::wstring& nextScene, const std::wstring& sceneName,
+                           const std::wstring& sound) override;
     // The start scene of res/game.xml ("Main"/"StartScene", "cabin_2048" by default).
     std::wstring GetConfiguredStartScene() const;
     // The proposed name of a new player, "Player" + (first free slot + 1); empty when none is free.
@@ -135,7 +136,9 @@ public:
                       DialogYesNoListener* listener, bool singleButton);
     // A new in-game board of the scene (the caller's until handed to SetBoard); null, logged, when
     // the program installed no play hooks.
-    widget::BaseBoard* MakeGameBoard(const std::wstring& scene, const std::wstring& list);
+    widget::BaseBoard* MakeGameBoard(const std::wstring& scene, const std::wstring& list) override;
+    void StartSceneTransition(widget::BaseBoard* board, Sexy::QstScene* previous, bool zoomIn, int x,
+                              int y) override;
     // What play needs of the game above the quest engine; the program installs it.
     void SetPlayHooks(std::unique_ptr<GamePlayHooks> hooks);
     GamePlayHooks* GetPlayHooks() const { return m_playHooks.get(); }
@@ -148,13 +151,22 @@ public:
     CVResultEnum OnVideoDone();
     void OnVideoDone(video::TheoraVideoPlayer* player) override;
 
-    bool IsInactive() const { return mInactive; }
+    bool IsInactive() const override { return mInactive; }
     // The game is going: its exit save is made, and what goes now must not change the player's state.
     bool IsExiting() const { return m_savedForExit; }
 
     // A new image (the caller's) over the shared texture resource of the name, looked up in the
     // container when one is given; null when there is no renderer or the picture cannot be loaded.
-    render::Image* LoadImage(const std::wstring& name, file::Container* container = nullptr);
+    render::Image* LoadImage(const std::wstring& name, file::Container* container = nullptr) override;
+    render::Render* Renderer() const override { return GetRender(); }
+    widget::FrameManager* Frames() const override { return GetFrameManager(); }
+    unsigned LogicalWidth() const override { return GetLogicalWidth(); }
+    unsigned LogicalHeight() const override { return GetLogicalHeight(); }
+    unsigned WideWidth() const override { return GetWideWidth(); }
+    framework::ScreenRect SceneRect() const override { return GetSceneRect(); }
+    PlayerState* GetPlayerState() override { return &m_player; }
+    PlayerState& Player() { return m_player; }
+    const PlayerState& Player() const { return m_player; }
     // The named font into the slot (what it held is released), bound to the renderer and loaded;
     // the load's result. The slot keeps the font even when it did not load.
     CVResultEnum LoadFont(const std::wstring& name, int slot);
@@ -166,18 +178,8 @@ public:
     // textures.
     void ReleaseRender() override;
 
-    // All randomness of the game comes from the one shared math::Random sequence, so that a seeded
-    // run repeats itself.
+    // Seeds the shared sequence every random draw of the game comes from.
     void SeedRandom(uint32_t seed);
-    // n times a random value in [0, 1], truncated, and always below n: a product of exactly n counts
-    // as n - 1. n of 0 or below answers 0, so a caller indexing an empty list still gets 0.
-    int RandomInt(int n);
-    // A random float from 0 up to max.
-    float RandomUpTo(float max);
-    // A random float between range[0] and range[1].
-    float RandomInRange(const float* range);
-    float RandomInRange(const std::pair<float, float>& range);
-    float RandomBetween(float min, float max);
 
     // Fills the player slots from the store's list: the placeholder takes no slot, and names fill
     // slots until mSlotCount are used.
@@ -197,42 +199,17 @@ public:
     bool mIntroStarted = false;
     // LoadResources ran to its end.
     bool mResourcesLoaded = false;
-    resource::ResPtr<render::BMFont> mFonts[kFontCount];
-    int mPointerPos[2] = {0, 0};
-    math::Color mTextColor{0.32549f, 0.172549f, 0.2f, 1.0f};
     render::Image* mDoorImage = nullptr;
     std::wstring mStartScene;
-    // The interface's and the close-ups' offset against the logical screen.
-    int mInterfaceOffset[2] = {-82, 0};
-    // Seconds of play toward a full hint, "Main"/"HintTime".
-    float mHintTime = 60.0f;
-    ScenesInfo* mScenesInfo = nullptr;
     bool mShowWideScreenButton = false;
     bool mCustomCursor = false;
-    QstTotemData* mTotemData = nullptr;
-    std::wstring mPlayerName;
-    std::wstring mPlayerNames[kMaxSlots];
-    bool mSlotUsed[kMaxSlots] = {};
-    int mSlotCount = kMaxSlots;
-    int mPlayerSlot = -1;
-    float mSoundVolume = 0.5f;
-    float mMusicVolume = 0.5f;
-    float mAmbientVolume = 0.5f;
     int mMusicCluster = -1;
     GameCursor* mCursor = nullptr;
-    render::Image* mItemCursorImage = nullptr;
-    bool mInactive = false;
-    bool mNewBookRecord = false;
-    bool mHintBurstRequest = false;
     PauseWidget* mPauseWidget = nullptr;
-    bool mMoviePlaying = false;
-    bool mGameMenuOpen = false;
     // The main menu's cross-promotion screens, once they exist.
     void* mMoreGamesUI = nullptr;
     void* mPromoDisplay = nullptr;
     void* mLandingPageUI = nullptr;
-    // Drawn for exit zones without an exit layer; owned, null until the game loads it.
-    render::Image* m_exitArrow = nullptr;
 
     // "res/<language>_lang.xml" when the file is there, else the English file.
     static std::wstring ChooseLanguageFile(const std::wstring& language);
@@ -251,6 +228,8 @@ private:
     // pictures, and nothing deletes the frames a manager still lists when it goes.
     void DeleteFrames();
 
+    // The player's state; its scenes table and totem record are the game's.
+    PlayerState m_player;
     std::unique_ptr<GamePlayHooks> m_playHooks;
     int m_heldCursorType = -1;
     bool m_videoOwnsCursor = false;

@@ -25,7 +25,12 @@ public:
     virtual void OnEndPause() {}
     // Active again, and whether there are resources to load; CV_OK. The in-game board's Init
     // overrides this and the frame's Init at once.
-    virtual CVResultEnum Init();
+    virtual CVResultEnum Init()
+    {
+        mActive = true;
+        mHasResources = NumRes() != 0;
+        return CV_OK;
+    }
     virtual void EndLevel() {}
     virtual void LeaveLevel() {}
     virtual void StartDialogEnd() {}

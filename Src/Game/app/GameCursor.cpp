@@ -20,14 +20,7 @@ GameCursor::GameCursor()
     SetLayer(new layer::Layer, true, true);
 }
 
-GameCursor::~GameCursor()
-{
-    for (render::Image*& picture : m_pictures)
-    {
-        delete picture;
-        picture = nullptr;
-    }
-}
+GameCursor::~GameCursor() = default;
 
 CVResultEnum GameCursor::LoadImages(render::Render* render)
 {
@@ -38,8 +31,10 @@ CVResultEnum GameCursor::LoadImages(render::Render* render)
         if (m_pictures[i])
             continue;
         CVResultEnum result = CV_FAIL;
+        render::Image* made = nullptr;
         if (render)
-            result = render->CreateImage(kPictureNames[i], nullptr, &m_pictures[i]);
+            result = render->CreateImage(kPictureNames[i], nullptr, &made);
+        m_pictures[i].reset(made);
         if (result != CV_OK || !m_pictures[i])
         {
             CV_LOG_ERROR(L"Cursor picture \"%s\" could not be loaded (code %d)", std::wstring(kPictureNames[i]), int(result));
@@ -54,15 +49,15 @@ render::Image* GameCursor::GetCurrentPicture() const
     switch (m_kind)
     {
     case Sexy::CURSOR_RED:
-        return m_pictures[PICTURE_RED];
+        return m_pictures[PICTURE_RED].get();
     case Sexy::CURSOR_DOOR:
-        return m_pictures[PICTURE_DOOR];
+        return m_pictures[PICTURE_DOOR].get();
     case Sexy::CURSOR_ACTIVE:
-        return m_pictures[m_activeToggle ? PICTURE_ACTIVE1 : PICTURE_ACTIVE2];
+        return m_pictures[m_activeToggle ? PICTURE_ACTIVE1 : PICTURE_ACTIVE2].get();
     case Sexy::CURSOR_MAGNIFIER:
-        return m_pictures[PICTURE_MAGNIFIER];
+        return m_pictures[PICTURE_MAGNIFIER].get();
     default:
-        return m_pictures[PICTURE_ARROW];
+        return m_pictures[PICTURE_ARROW].get();
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include "Corvane/Core/Widget/CursorWidget.h"
 
+#include <memory>
+
 namespace render
 {
 class Image;
@@ -69,10 +71,10 @@ public:
         PICTURE_COUNT
     };
     static const wchar_t* const kPictureNames[PICTURE_COUNT];
-    render::Image* GetPicture(EPicture picture) const { return m_pictures[picture]; }
+    render::Image* GetPicture(EPicture picture) const { return m_pictures[picture].get(); }
 
 private:
-    render::Image* m_pictures[PICTURE_COUNT] = {};
+    std::unique_ptr<render::Image> m_pictures[PICTURE_COUNT];
     int m_kind = Sexy::CURSOR_ARROW;
     bool m_activeToggle = false;
     float m_toggleTimer = 0.0f;

@@ -2,7 +2,6 @@
 
 #include "Corvane/Core/Layer/Layer.h"
 #include "Corvane/Core/Render/Graphics.h"
-#include "Src/Game/app/Game.h"
 #include "Src/Game/util/GameUtil.h"
 
 PauseWidget::PauseWidget(PauseWidgetListener* listener) : m_listener(listener)
@@ -12,7 +11,7 @@ PauseWidget::PauseWidget(PauseWidgetListener* listener) : m_listener(listener)
 
 CVResultEnum PauseWidget::Update(float dt)
 {
-    const bool inactive = gGame && gGame->mInactive;
+    const bool inactive = m_listener && m_listener->IsGameInactive();
     if (inactive)
     {
         Sexy::Approach(m_shade, kFadeSpeed * dt, kShade);

@@ -2,16 +2,7 @@
 
 #include "Corvane/Core/Widget/Frame.h"
 #include "Corvane/Core/Widget/Widget.h"
-
-// Told when the pause overlay has faded out after the application came back.
-class PauseWidgetListener
-{
-public:
-    virtual void OnPauseWidgetClose() = 0;
-
-protected:
-    ~PauseWidgetListener() = default;
-};
+#include "Src/Game/app/PauseWidgetListener.h"
 
 // The overlay over a game whose application went inactive: it darkens the screen toward 0.7 while
 // the game is inactive and, once the game is active again and the shade has gone, tells its listener

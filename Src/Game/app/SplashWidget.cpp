@@ -3,14 +3,13 @@
 #include "Corvane/Core/Base/Log.h"
 #include "Corvane/Core/Base/StringConv.h"
 #include "Corvane/Core/File/FileManager.h"
-#include "Corvane/Core/File/Path.h"
 #include "Corvane/Core/File/FileUtils.h"
+#include "Corvane/Core/File/Path.h"
 #include "Corvane/Core/Layer/Layer.h"
 #include "Corvane/Core/Render/DrawParam.h"
 #include "Corvane/Core/Render/Graphics.h"
 #include "Corvane/Core/Render/Image.h"
 #include "Corvane/Core/Widget/FrameManager.h"
-#include "Src/Game/app/Game.h"
 #include "Src/Game/util/GameUtil.h"
 
 namespace
@@ -34,7 +33,7 @@ std::string TrimmedName(const std::string& text)
 
 } // namespace
 
-SplashWidget::SplashWidget(Game* game) : m_game(game)
+SplashWidget::SplashWidget(SplashWidgetListener* listener) : m_listener(listener)
 {
     SetListener(this, true);
     SetOwner(this);
@@ -55,20 +54,13 @@ SplashWidget::SplashWidget(Game* game) : m_game(game)
         const std::wstring path = file::JoinDataName(L"logo/", names[slot], kListPath);
         if (path.empty())
             continue;
-        mLogos[slot] = m_game ? m_game->LoadImage(path) : nullptr;
+        mLogos[slot].reset(m_listener ? m_listener->LoadSplashLogo(path) : nullptr);
         if (!mLogos[slot])
             CV_LOG(L"Logo 'logo/%s' could not be loaded", names[slot]);
     }
 }
 
-SplashWidget::~SplashWidget()
-{
-    for (render::Image*& logo : mLogos)
-    {
-        delete logo;
-        logo = nullptr;
-    }
-}
+SplashWidget::~SplashWidget() = default;
 
 void SplashWidget::ReadLogoNames(const std::string& text, std::wstring (&names)[kLogoCount])
 {
@@ -113,8 +105,8 @@ CVResultEnum SplashWidget::Update(float dt)
         if (m_introStarted)
             return CV_OK;
         m_introStarted = true;
-        if (m_game)
-            m_game->StartIntroVideo();
+        if (m_listener)
+            m_listener->OnSplashDone();
         if (widget::FrameManager* frames = GetFrameManager())
             frames->RemoveFrame(this, true, true);
         return CV_OK;
@@ -133,7 +125,7 @@ CVResultEnum SplashWidget::PreDraw(render::Graphics* graphics, layer::Layer* /*l
     if (!graphics || mLogoIndex >= kLogoCount || !mLogos[mLogoIndex])
         return CV_OK;
     graphics->SetColor(1.0f, 1.0f, 1.0f, LogoAlpha(mLogoTime));
-    graphics->DrawImage(mLogos[mLogoIndex]);
+    graphics->DrawImage(mLogos[mLogoIndex].get());
     return CV_OK;
 }
 

@@ -2,10 +2,10 @@
 
 #include "Corvane/Core/Widget/Frame.h"
 #include "Corvane/Core/Widget/Widget.h"
+#include "Src/Game/app/SplashWidgetListener.h"
 
+#include <memory>
 #include <string>
-
-class Game;
 
 namespace render
 {
@@ -13,8 +13,8 @@ class Image;
 }
 
 // The logos before the intro video, from "logo/logo.ini": each shows 4 s (1 s in, 2 s held, 1 s
-// out) and cannot be clicked away. At the first empty slot, or after the last one, the game starts
-// the intro and the splash removes itself.
+// out) and cannot be clicked away. At the first empty slot, or after the last one, the listener
+// (not owned) is told once, and the splash removes itself.
 class SplashWidget : public widget::Frame, public widget::WidgetListener, public widget::WidgetHitTestListener
 {
 public:
@@ -22,7 +22,7 @@ public:
     static constexpr float kLogoSeconds = 4.0f;
     static constexpr const wchar_t* kListPath = L"logo/logo.ini";
 
-    explicit SplashWidget(Game* game);
+    explicit SplashWidget(SplashWidgetListener* listener);
     ~SplashWidget() override;
     SplashWidget(const SplashWidget&) = delete;
     SplashWidget& operator=(const SplashWidget&) = delete;
@@ -38,14 +38,14 @@ public:
     // ',' list written from slot 0 on over what an earlier piece left.
     static void ReadLogoNames(const std::string& text, std::wstring (&names)[kLogoCount]);
 
-    render::Image* GetLogo(int slot) const { return mLogos[slot]; }
+    render::Image* GetLogo(int slot) const { return mLogos[slot].get(); }
     int GetLogoIndex() const { return mLogoIndex; }
     float GetLogoTime() const { return mLogoTime; }
 
 private:
-    Game* m_game;
+    SplashWidgetListener* m_listener;
     float mLogoTime = 0.0f;
     int mLogoIndex = 0;
-    render::Image* mLogos[kLogoCount] = {};
+    std::unique_ptr<render::Image> mLogos[kLogoCount];
     bool m_introStarted = false;
 };

@@ -30,6 +30,7 @@
 #include "Src/Game/gui/ToolTip.h"
 #include "Src/Game/progress/GameControllerCommon.h"
 #include "Src/Game/progress/PlayerInfo.h"
+#include "Src/Game/progress/QstTotemData.h"
 #include "Src/Game/quest/QstGameControllerScene.h"
 #include "Src/Game/quest/QstPoolData.h"
 #include "Src/Game/quest/QstScene.h"
@@ -133,7 +134,7 @@ GameBoard::GameBoard(const std::wstring& scene)
     m_question = new QuestionDialog(
         GetTutorialText(L"start"),
         std::make_shared<base::MemberDelegate0<GameBoard, void>>(this, &GameBoard::OnStartTutorialYes),
-        std::make_shared<base::MemberDelegate0<GameBoard, void>>(this, &GameBoard::OnStartTutorialNo));
+        std::make_shared<base::MemberDelegate0<GameBoard, void>>(this, &GameBoard::OnStartTutorialNo), gGame);
     // The configuration does not change while the game runs.
     const float zoomTime = gGameConfig.GetFloat("TimeZoom", "SceneExit", 0.0f);
     m_zoomTime = zoomTime > 0.0f ? zoomTime : kMinZoomTime;
@@ -367,7 +368,7 @@ CVResultEnum GameBoard::BuildInterface()
             return Fail(3, std::wstring(L"the chest's layer \"") + name + L"\"", r);
         }
     PlaceButton(m_chest, m_chest);
-    if (!(gGame && gGame->mTotemData && gGame->mTotemData->m_isOpened))
+    if (!(gGame && gGame->Player().mTotemData && gGame->Player().mTotemData->m_isOpened))
     {
         m_chest->SetVisible(false);
         m_chest->SetAlpha(0.0f);
@@ -663,7 +664,7 @@ void GameBoard::UpdateMinigameControls(float dt)
     ShowByOpacity(m_skip);
     // Seen as its opacity says, like skip: hidden every frame, it could never be pressed.
     ShowByOpacity(m_restart);
-    const bool totemOpen = gGame && gGame->mTotemData && gGame->mTotemData->m_isOpened;
+    const bool totemOpen = gGame && gGame->Player().mTotemData && gGame->Player().mTotemData->m_isOpened;
     FadeTo(m_chest, step, totemOpen ? 1.0f : 0.0f);
     ShowByOpacity(m_chest);
 }
@@ -813,7 +814,7 @@ CVResultEnum GameBoard::OnButtonClick(widget::Button* button)
     if (button == m_chest)
     {
         DropFrame(m_totem, false);
-        auto* totem = new QstTotem(this);
+        auto* totem = new QstTotem(this, gGame);
         if (const int r = totem->Build(); r != 0 || !frames)
         {
             CV_LOG_ERROR(L"The totem window does not open (%d)", r);
@@ -861,7 +862,7 @@ CVResultEnum GameBoard::OnButtonClick(widget::Button* button)
     {
         if (!frames || m_mapWindow)
             return CV_OK;
-        auto* map = new QstMap(0, m_scene, this);
+        auto* map = new QstMap(0, m_scene, this, gGame);
         if (const int r = map->Build(); r != 0)
         {
             CV_LOG_ERROR(L"The map does not open (%d)", r);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+class GameServices;
 class PsdItemSet;
 class ScenesInfo;
 
@@ -42,6 +43,9 @@ public:
     // Not owned. The scenario installs itself; the game object installs the table it holds.
     ScenarioBase* mScenario = nullptr;
     ScenesInfo* mScenesInfo = nullptr;
+    // Not owned. The game object hands its services while it lives; the scenes, pools and picture
+    // sets made through the game state get them when they are made. Main thread only.
+    GameServices* mServices = nullptr;
 };
 
 // The one game state of a running game: the current player's progress record, the current level
@@ -54,6 +58,13 @@ public:
     ~GameControllerCommon() override;
 
     static PlayerInfo* GetPlayerInfo() { return Instance()->mPlayer; }
+    // The services the game handed, for what is made without services of its own; null while
+    // there is no game state or no game.
+    static GameServices* Services()
+    {
+        const GameControllerCommon* state = InstancePtr();
+        return state ? state->mServices : nullptr;
+    }
 
     // The picture sets "data.dat/gui/interface_final", "data.dat/gui/map_final",
     // "data.dat/gui/progress_final" and "data.dat/gui/tutorial/question_dialog", opened on the first

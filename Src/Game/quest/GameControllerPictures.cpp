@@ -17,7 +17,7 @@ PsdItemSet* Open(GameControllerCommon& state, PsdItemSet*& set, const wchar_t* p
 {
     if (!set)
     {
-        set = new PsdItemSet(path);
+        set = new PsdItemSet(path, state.mServices);
         state.mDeletePictureSet = &DeletePictureSet;
     }
     return set;

@@ -1,4 +1,5 @@
 #include "Src/Game/quest/PsdItemSet.h"
+#include "Src/Game/progress/GameControllerCommon.h"
 
 #include "Corvane/Core/Base/ImageInfo.h"
 #include "Corvane/Core/File/FileManager.h"
@@ -6,14 +7,15 @@
 #include "Corvane/Core/Render/Image.h"
 #include "Corvane/Core/Render/Render.h"
 #include "Corvane/Core/Resource/ResourceManager.h"
-#include "Src/Game/app/Game.h"
+#include "Src/Game/app/GameServices.h"
 
 PsdRect PsdItem::GetRect() const
 {
     return m_info ? PsdRect{m_info->x, m_info->y, m_info->width, m_info->height} : PsdRect{};
 }
 
-PsdItemSet::PsdItemSet(const std::wstring& path) : m_path(path)
+PsdItemSet::PsdItemSet(const std::wstring& path, GameServices* services)
+    : m_services(services ? services : Sexy::GameControllerCommon::Services()), m_path(path)
 {
     m_container = file::FileManager::Instance()->OpenImageContainer(path);
     if (!m_container)
@@ -45,7 +47,7 @@ PsdItemSet::~PsdItemSet()
 render::Image* PsdItemSet::TakeTexture(const std::wstring& name)
 {
     PsdItem* item = GetItem(name);
-    if (!item || !gGame)
+    if (!item || !m_services)
         return nullptr;
     if (item->m_texture)
     {
@@ -53,7 +55,7 @@ render::Image* PsdItemSet::TakeTexture(const std::wstring& name)
         image->SetTexture(item->m_texture);
         return image;
     }
-    return gGame->LoadImage(name, m_container);
+    return m_services->LoadImage(name, m_container);
 }
 
 void PsdItemSet::KeepLoadedTextures()
@@ -75,13 +77,14 @@ void PsdItemSet::KeepLoadedTextures()
 
 void PsdItemSet::PackTextures(const std::wstring& prefix)
 {
-    if (!m_container || !gGame)
+    render::Render* render = m_services ? m_services->Renderer() : nullptr;
+    if (!m_container || !render)
         return;
     std::vector<std::wstring> names;
     for (const auto& [name, item] : m_items)
         if (!item->m_texture && item->m_info && item->m_info->hasImage && name.starts_with(prefix))
             names.push_back(name);
-    for (auto& [name, entry] : resource::ResourceTexture::PackAtlases(gGame->GetRender(), m_container, names))
+    for (auto& [name, entry] : resource::ResourceTexture::PackAtlases(render, m_container, names))
         if (PsdItem* item = GetItem(name))
             item->m_texture = std::move(entry);
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+class GameServices;
+
 namespace base
 {
 class ImageInfo;
@@ -53,7 +55,8 @@ public:
 class PsdItemSet
 {
 public:
-    explicit PsdItemSet(const std::wstring& path);
+    // The services (not owned) load the taken images; null takes those the game handed the game state.
+    explicit PsdItemSet(const std::wstring& path, GameServices* services = nullptr);
     ~PsdItemSet();
     PsdItemSet(const PsdItemSet&) = delete;
     PsdItemSet& operator=(const PsdItemSet&) = delete;
@@ -74,6 +77,7 @@ public:
     // All zero when there is no such layer.
     PsdRect GetLayerRect(const std::wstring& name) const;
 
+    GameServices* m_services;
     file::ImageContainer* m_container = nullptr;
     // Exact, case-sensitive names; of two layers with one name the later is kept.
     std::map<std::wstring, PsdItem*> m_items;

@@ -3,8 +3,8 @@
 #include "Corvane/Core/Base/Log.h"
 #include "Corvane/Core/Base/StringConv.h"
 #include "Corvane/Core/Lang/Lang.h"
-#include "Src/Game/app/Game.h"
 #include "Src/Game/app/GamePlayHooks.h"
+#include "Src/Game/app/GameServices.h"
 #include "Src/Game/app/SoundTable.h"
 #include "Src/Game/progress/GameControllerCommon.h"
 #include "Src/Game/progress/PlayerInfo.h"
@@ -237,6 +237,11 @@ void QstActor::MarkBloodCleared(int number, bool showMedal)
 
 // [SECTION] progress and scenes
 
+GameServices* QstActor::Services() const
+{
+    return m_scene ? m_scene->GetServices() : GameControllerCommon::Services();
+}
+
 void QstActor::AddProgress()
 {
     if (PlayerInfo* player = GameControllerCommon::GetPlayerInfo())
@@ -255,9 +260,10 @@ void QstActor::ToScene(const std::wstring& scene, const std::wstring& list)
                      m_scene ? m_scene->GetName() : std::wstring());
         return;
     }
-    if (gGame)
-        gGame->SaveProgress();
-    ScenesInfo* map = gGame ? gGame->mScenesInfo : nullptr;
+    GameServices* services = Services();
+    if (services)
+        services->SaveProgress();
+    ScenesInfo* map = services ? services->ScenesTable() : nullptr;
     if (map)
     {
         map->MarkSceneOpened(Utf8(scene));
@@ -269,13 +275,13 @@ void QstActor::ToScene(const std::wstring& scene, const std::wstring& list)
         current->ExitHog(scene, list);
         return;
     }
-    widget::BaseBoard* board = gGame ? gGame->MakeGameBoard(scene, list) : nullptr;
+    widget::BaseBoard* board = services ? services->MakeGameBoard(scene, list) : nullptr;
     if (!board)
         return;
     if (current)
         current->RemoveDialog();
-    gGame->PlaySceneMusic(scene);
-    gGame->SetBoard(board);
+    services->PlaySceneMusic(scene);
+    services->SetBoard(board);
 }
 
 void QstActor::ToVideo(const std::wstring& video, const std::wstring& callerName, const std::wstring& continuation,
@@ -284,11 +290,12 @@ void QstActor::ToVideo(const std::wstring& video, const std::wstring& callerName
     const size_t colon = callerName.find(L':');
     const std::wstring scenePart = colon == std::wstring::npos ? callerName : callerName.substr(0, colon);
     const std::wstring itemPart = colon == std::wstring::npos ? callerName : callerName.substr(colon + 1);
-    if (!nextScene.empty() && gGame && gGame->mScenesInfo)
-        gGame->mScenesInfo->MarkSceneOpened(Utf8(nextScene));
+    GameServices* services = Services();
+    if (!nextScene.empty() && services && services->ScenesTable())
+        services->ScenesTable()->MarkSceneOpened(Utf8(nextScene));
     const std::wstring wideSound = base::StringToWString(sound, base::STRING_MODE_UTF8);
-    if (gGame)
-        gGame->PlayVideo(video, itemPart, continuation, nextScene, scenePart, wideSound);
+    if (services)
+        services->PlayVideo(video, itemPart, continuation, nextScene, scenePart, wideSound);
     PlaySound(wideSound);
 }
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+class GameServices;
+
 namespace Sexy
 {
 
@@ -133,6 +135,8 @@ public:
     // The controller's pool of the own scene's pool name, fetched once.
     QstPoolData* GetPool();
     QstScene* GetScene() const { return m_scene; }
+    // The scene's game services, else those the game handed the game state.
+    GameServices* Services() const;
 
     struct SceneRequest
     {

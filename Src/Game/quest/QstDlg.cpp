@@ -1,11 +1,12 @@
 #include "Src/Game/quest/QstDlg.h"
+#include "Src/Game/progress/GameControllerCommon.h"
 
 #include "Corvane/Core/Base/Log.h"
 #include "Corvane/Core/Lang/Lang.h"
 #include "Corvane/Core/Render/Font.h"
 #include "Corvane/Core/Render/Graphics.h"
 #include "Corvane/Core/Render/Image.h"
-#include "Src/Game/app/Game.h"
+#include "Src/Game/app/GameServices.h"
 #include "Src/Game/quest/QstScene.h"
 #include "Src/Game/quest/QstXmlElement.h"
 #include "Src/Game/quest/actions/QstActionData.h"
@@ -26,10 +27,9 @@ bool ReadText(const Sexy::QstXmlElement& element, const char* name, std::wstring
     return element.ReadWString(name, out);
 }
 
-
-render::Font* DialogFont()
+render::Font* DialogFont(const GameServices* services)
 {
-    return gGame ? gGame->mFonts[kDialogFontSlot].Get() : nullptr;
+    return services ? services->mFonts[kDialogFontSlot].Get() : nullptr;
 }
 
 void SetColor(render::Graphics* graphics, const float (&color)[4], float alpha)
@@ -77,7 +77,11 @@ const wchar_t* const kFrameLayers[QstDlg::FRAME_COUNT] = {
 
 } // namespace
 
-QstDlg::QstDlg() : m_pictureSet(std::make_unique<PsdItemSet>(L"data.dat/gui/qstdialog")) {}
+QstDlg::QstDlg(GameServices* services)
+    : m_services(services ? services : Sexy::GameControllerCommon::Services()),
+      m_pictureSet(std::make_unique<PsdItemSet>(L"data.dat/gui/qstdialog", m_services))
+{
+}
 
 QstDlg::~QstDlg()
 {
@@ -280,7 +284,7 @@ void QstDlg::MeasureText(render::Graphics* /*graphics*/, float width)
             longest = std::move(text);
     }
     float measuredWidth = 0.0f, measuredHeight = 0.0f;
-    if (render::Font* font = DialogFont())
+    if (render::Font* font = DialogFont(m_services))
     {
         auto measure = font->MeasureText(longest, width);
         measure->widthOut = &measuredWidth;
@@ -316,7 +320,7 @@ void QstDlg::Draw(render::Graphics* graphics)
     if (m_textHeight == 0.0f)
         MeasureText(graphics, float(text.width));
     render::Font* previous = graphics->font;
-    render::Font* font = DialogFont();
+    render::Font* font = DialogFont(m_services);
     if (font)
         graphics->font = font;
 
@@ -392,8 +396,8 @@ CVResultEnum QstDlg::Update(float dt)
         m_scene->SetCurrentDialog(std::wstring());
         return CV_OK;
     }
-    if (gGame)
-        m_hoveredLine = HitTestLine(gGame->mPointerPos[0], gGame->mPointerPos[1]);
+    if (m_services)
+        m_hoveredLine = HitTestLine(m_services->mPointerPos[0], m_services->mPointerPos[1]);
     return CV_OK;
 }
 

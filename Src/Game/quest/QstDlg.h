@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class GameServices;
+
 namespace render
 {
 class Graphics;
@@ -71,7 +73,9 @@ public:
     static constexpr int kLinePitch = 25;
     static constexpr int kLineHitWidth = 400;
 
-    QstDlg();
+    // The services (not owned) give the font and the pointer; null takes those the game handed the game
+    // state.
+    explicit QstDlg(GameServices* services = nullptr);
     ~QstDlg() override;
     QstDlg(const QstDlg&) = delete;
     QstDlg& operator=(const QstDlg&) = delete;
@@ -114,6 +118,7 @@ public:
     std::wstring m_startText;
     std::vector<std::unique_ptr<QstDlgTheme>> m_themes;
     Sexy::QstScene* m_scene = nullptr;
+    GameServices* m_services;
     std::unique_ptr<PsdItemSet> m_pictureSet;
     float m_textHeight = 0.0f;
     int m_hoveredLine = -1;

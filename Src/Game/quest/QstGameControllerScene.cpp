@@ -112,25 +112,24 @@ void QstGameControllerScene::ReleaseController()
 
 void QstGameControllerScene::DeletePools()
 {
-    for (auto& [name, pool] : m_pools)
-        delete pool;
-    m_pools.clear();
+    // In name order, as always.
+    while (!m_pools.empty())
+        m_pools.erase(m_pools.begin());
 }
 
 QstPoolData* QstGameControllerScene::GetPool(const std::wstring& name)
 {
-    QstPoolData*& pool = m_pools[name];
+    std::unique_ptr<QstPoolData>& pool = m_pools[name];
     if (!pool)
-        pool = new QstPoolData;
-    return pool;
+        pool = std::make_unique<QstPoolData>(GameControllerCommon::Instance()->mServices);
+    return pool.get();
 }
 
 void QstGameControllerScene::AdoptPool(const std::wstring& name, QstPoolData* pool)
 {
-    QstPoolData*& held = m_pools[name];
-    if (held != pool)
-        delete held;
-    held = pool;
+    std::unique_ptr<QstPoolData>& held = m_pools[name];
+    if (held.get() != pool)
+        held.reset(pool);
 }
 
 void QstGameControllerScene::SavePools()
@@ -185,7 +184,8 @@ void QstGameControllerScene::GetLoadedScenes(std::vector<QstScene*>& scenes) con
 {
     const auto& levels = StoreAll::Instance()->m_levels;
     scenes.resize(levels.size());
-    std::transform(levels.begin(), levels.end(), scenes.begin(), [](const auto& entry) { return entry.second; });
+    std::transform(levels.begin(), levels.end(), scenes.begin(),
+                   [](const auto& entry) { return entry.second.get(); });
 }
 
 void QstGameControllerScene::EnumHogs(std::vector<SHogData>& hogs)

@@ -42,7 +42,7 @@ public:
     // Every stored scene's state (only while a scene is current), then the pools.
     void SaveToProfile() override;
 
-    // The pool of the name, made empty when there is none yet.
+    // The pool of the name, made empty (with the game state's services) when there is none yet.
     QstPoolData* GetPool(const std::wstring& name);
     // A pool made elsewhere (a probe) under the name; the controller owns it and deletes the one it
     // replaces.
@@ -62,7 +62,7 @@ public:
     void GetLoadedScenes(std::vector<QstScene*>& scenes) const;
 
     const std::list<std::wstring>& GetRecentScenes() const { return m_recentScenes; }
-    const std::map<std::wstring, QstPoolData*>& GetPools() const { return m_pools; }
+    const std::map<std::wstring, std::unique_ptr<QstPoolData>>& GetPools() const { return m_pools; }
 
 protected:
     void PrivateReleaseLevel() override;
@@ -70,7 +70,7 @@ protected:
 private:
     void DeletePools();
 
-    std::map<std::wstring, QstPoolData*> m_pools;
+    std::map<std::wstring, std::unique_ptr<QstPoolData>> m_pools;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     // Oldest first; at most two after each change.
     std::list<std::wstring> m_recentScenes;

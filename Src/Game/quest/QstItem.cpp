@@ -1,4 +1,5 @@
 #include "Src/Game/quest/QstItem.h"
+#include "Src/Game/progress/GameControllerCommon.h"
 
 #include "Corvane/Core/Base/Log.h"
 #include "Corvane/Core/Base/StringConv.h"
@@ -12,6 +13,16 @@ namespace Sexy
 {
 
 QstItem::QstItem(QstItemListener* listener, const std::wstring& name) : m_listener(listener), m_name(name) {}
+
+GameServices* QstItemListener::DoItemGetServices()
+{
+    return GameControllerCommon::Services();
+}
+
+GameServices* QstItem::GetServices() const
+{
+    return m_listener ? m_listener->DoItemGetServices() : GameControllerCommon::Services();
+}
 
 QstItem::~QstItem()
 {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+class GameServices;
+
 namespace Sexy
 {
 
@@ -23,6 +25,8 @@ class QstItem
 {
 public:
     QstItem(QstItemListener* listener, const std::wstring& name);
+    // The scene's game services, else those the game handed the game state.
+    GameServices* GetServices() const;
     virtual ~QstItem();
     QstItem(const QstItem&) = delete;
     QstItem& operator=(const QstItem&) = delete;

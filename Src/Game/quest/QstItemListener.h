@@ -2,6 +2,8 @@
 
 #include <string>
 
+class GameServices;
+
 namespace Sexy
 {
 
@@ -27,6 +29,8 @@ public:
                                     std::wstring* outName, bool* forceHint, bool* outThird) = 0;
     virtual const std::wstring& DoItemGetSceneName() = 0;
     virtual QstScene* DoItemGetScene() = 0;
+    // The game's services for what the items make; by default those the game handed the game state.
+    virtual GameServices* DoItemGetServices();
 };
 
 } // namespace Sexy

@@ -1,9 +1,11 @@
 #include "Src/Game/quest/QstItemState.h"
+#include "Src/Game/progress/GameControllerCommon.h"
 
 #include "Corvane/Core/Base/Log.h"
 #include "Corvane/Core/Base/StringConv.h"
 #include "Corvane/Core/Lang/Lang.h"
-#include "Src/Game/app/Game.h"
+#include "Src/Game/app/GameServices.h"
+#include "Src/Game/progress/QstTotemData.h"
 #include "Src/Game/quest/Layer/QstAnimLayer.h"
 #include "Src/Game/quest/Layer/QstFieldLayer.h"
 #include "Src/Game/quest/Layer/QstImageLayer.h"
@@ -30,6 +32,11 @@ QstItemState::QstItemState(QstItem* item, const std::wstring& name) : m_item(ite
 void QstItemState::DoLayerRunAction(const std::wstring& group)
 {
     m_item->DoStateRunAction(m_item, group, true, true, true, true);
+}
+
+GameServices* QstItemState::DoLayerGetServices()
+{
+    return m_item ? m_item->GetServices() : GameControllerCommon::Services();
 }
 
 std::wstring QstItemState::DoGetLayerOwnerDesc()
@@ -250,8 +257,9 @@ void QstItemState::Click()
                 found.data->DoIsWantGenerateHintIds(found.actor, m_item, this);
         }
         // The totem's artefact lies in one scene; clicking it opens the totem.
-        if (gGame && m_item->GetName() == L"artefact" && m_item->GetSceneName() == L"beach_right_side")
-            gGame->mTotemData->m_isOpened = true;
+        if (m_item->GetName() == L"artefact" && m_item->GetSceneName() == L"beach_right_side")
+            if (QstTotemData* totem = m_item->GetServices() ? m_item->GetServices()->TotemRecord() : nullptr)
+                totem->m_isOpened = true;
         m_item->DoStateRunAction(m_item, m_onClickGroup, true, true, false, true);
         if (!regenerate)
             return;

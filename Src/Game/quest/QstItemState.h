@@ -57,6 +57,7 @@ public:
     ~QstItemState() override = default;
 
     void DoLayerRunAction(const std::wstring& group) override;
+    GameServices* DoLayerGetServices() override;
     std::wstring DoGetLayerOwnerDesc() override;
     bool DoLayerRegActionData(QstActionData* data) override;
     render::Image* DoLayerTakeTexture(const std::wstring& name) override;

@@ -9,6 +9,7 @@
 // [SECTION] Saved form
 
 #include "Src/Game/quest/QstPoolData.h"
+#include "Src/Game/progress/GameControllerCommon.h"
 
 #include "Corvane/Core/Base/Log.h"
 #include "Corvane/Core/Base/StringConv.h"
@@ -21,8 +22,7 @@
 #include "Corvane/Core/Render/Image.h"
 #include "Corvane/Core/Render/Particles.h"
 #include "Corvane/Core/Widget/FrameManager.h"
-#include "Src/Game/app/Game.h"
-#include "Src/Game/app/Game.h"
+#include "Src/Game/app/GameServices.h"
 #include "Src/Game/quest/Layer/QstFieldLayer.h"
 #include "Src/Game/quest/PsdItemSet.h"
 #include "Src/Game/quest/QstGameControllerScene.h"
@@ -95,11 +95,12 @@ void QstPoolItemDrag::Draw(render::Graphics* graphics)
     graphics->SetColor(1.0f, 1.0f, 1.0f, std::clamp(m_alpha, 0.0f, 1.0f));
     // The input's own last point, as the cursor's: the board hears neither held-button moves nor
     // moves over its buttons.
-    const widget::FrameManager* frames = gGame ? gGame->GetFrameManager() : nullptr;
+    const GameServices* services = m_pool ? m_pool->Services() : nullptr;
+    const widget::FrameManager* frames = services ? services->Frames() : nullptr;
     const int x = frames ? int(frames->GetLastPoint().x) : 0;
     const int y = frames ? int(frames->GetLastPoint().y) : 0;
     // A missing drag picture is not drawn; the item still is.
-    if (render::Image* cursor = gGame ? gGame->mItemCursorImage : nullptr)
+    if (render::Image* cursor = services ? services->mItemCursorImage : nullptr)
     {
         math::Transform2D at;
         at.Scale(0.5f, 0.5f);
@@ -247,8 +248,9 @@ void QstPoolItemFly::Draw(render::Graphics* graphics)
     if (m_flight->m_phase == FlyToPool::PHASE_LINGER)
     {
         render::Font* previous = graphics->font;
-        if (gGame && gGame->mFonts[kLabelFont])
-            graphics->font = gGame->mFonts[kLabelFont].Get();
+        const GameServices* services = m_item ? m_item->GetServices() : nullptr;
+        if (services && services->mFonts[kLabelFont])
+            graphics->font = services->mFonts[kLabelFont].Get();
         graphics->SetColor(1.0f, 1.0f, 1.0f, m_flight->m_alpha);
         if (!m_label.empty() && graphics->font)
         {
@@ -437,7 +439,11 @@ std::wstring QstPoolItem::GetStateName() const
 
 // The level the controller names (each draw names it anew): asking it for the scene here would
 // load one while the pool is made.
-QstPoolData::QstPoolData() : m_sceneName(QstGameControllerScene::Instance()->GetLevelName()) {}
+QstPoolData::QstPoolData(GameServices* services)
+    : m_services(services ? services : GameControllerCommon::Services()),
+      m_sceneName(QstGameControllerScene::Instance()->GetLevelName())
+{
+}
 
 QstScene* QstPoolData::GetScene() const
 {
@@ -446,7 +452,7 @@ QstScene* QstPoolData::GetScene() const
         return nullptr;
     const auto& levels = StoreAll::Instance()->m_levels;
     const auto found = levels.find(m_sceneName);
-    return found == levels.end() ? nullptr : found->second;
+    return found == levels.end() ? nullptr : found->second.get();
 }
 
 QstPoolData::~QstPoolData()
@@ -749,14 +755,14 @@ namespace
 {
 
 // Twice the interface offset moves the picture set's x positions to the screen.
-float Shift()
+float Shift(const GameServices* services)
 {
-    return 2.0f * float(gGame ? gGame->mInterfaceOffset[0] : -82);
+    return 2.0f * float(services ? services->mInterfaceOffset[0] : -82);
 }
 
-float ScreenHeight()
+float ScreenHeight(const GameServices* services)
 {
-    return gGame && gGame->GetLogicalHeight() ? float(gGame->GetLogicalHeight()) : 768.0f;
+    return services && services->LogicalHeight() ? float(services->LogicalHeight()) : 768.0f;
 }
 
 void CopyRect(const PsdRect& r, int out[4])
@@ -815,11 +821,11 @@ void QstPoolData::LoadImages()
         CopyRect(m_pictures->GetLayerRect(L"int/items/right/in"), m_rightRect);
         CopyRect(m_pictures->GetLayerRect(L"int/items/cell"), m_cellRect);
     }
-    const float shift = Shift();
+    const float shift = Shift(m_services);
     m_panelRect[0] = back[0] + int(shift);
     m_panelRect[1] = int(float(back[1]) - m_margin);
     m_panelRect[2] = back[2];
-    m_panelRect[3] = int(ScreenHeight()) - back[1];
+    m_panelRect[3] = int(ScreenHeight(m_services)) - back[1];
     m_frameOffset[0] = m_frameOffset[1] = 0.0f;
     m_cellRect[0] -= m_panelRect[0];
     m_cellRect[1] -= m_panelRect[1];
@@ -889,8 +895,8 @@ bool QstPoolData::IsPointInside(int x, int y) const
 void QstPoolData::OnMouseMove(int x, int y)
 {
     m_pointerInside = IsPointInside(x, y);
-    if (m_pointerInside && !IsHogLevel(CurrentLevel()) && gGame)
-        gGame->SetCursorType(1);
+    if (m_pointerInside && !IsHogLevel(CurrentLevel()) && m_services)
+        m_services->SetCursorType(1);
 }
 
 void QstPoolData::OnMouseDrag(int x, int y)
@@ -979,7 +985,7 @@ bool QstPoolData::OnMouseDown(int x, int y, int, int)
 
 void QstPoolData::LayOutRow(float dt, float rx, float ry)
 {
-    const float shift = Shift();
+    const float shift = Shift(m_services);
     const float cellWidth = float(m_cellRect[2]), cellHeight = float(m_cellRect[3]);
     float x = shift + float(m_cellRect[0]) - m_scrollOffset;
     const float y0 = GetSlideOffset() + float(m_cellRect[1]) + 0.5f * cellHeight - m_margin;
@@ -1028,12 +1034,13 @@ void QstPoolData::LayOutRow(float dt, float rx, float ry)
 
 void QstPoolData::Update(float dt)
 {
-    const float px = float(gGame ? gGame->mPointerPos[0] : 0), py = float(gGame ? gGame->mPointerPos[1] : 0);
+    const float px = float(m_services ? m_services->mPointerPos[0] : 0);
+    const float py = float(m_services ? m_services->mPointerPos[1] : 0);
     const float rx = px - float(m_panelRect[0]), ry = py - float(m_panelRect[1]);
     if (m_pointerInside)
         m_sincePointerLeft = 0.0f;
-    if (m_dragItem && gGame)
-        gGame->SetCursorType(1);
+    if (m_dragItem && m_services)
+        m_services->SetCursorType(1);
     Approach(m_sincePointerLeft, dt, m_showTime);
     // A fixed step per update, as the game always did.
     Approach(m_showVelocity, 0.3f, m_pointerInside || m_sincePointerLeft < kShowTime ? 1.0f : -1.0f);
@@ -1065,7 +1072,7 @@ void QstPoolData::Update(float dt)
         Approach(m_panSpeed, 100000.0f * dt, 0.0f);
     Approach(m_panX, m_panSpeed * dt, px);
 
-    const float shift = Shift();
+    const float shift = Shift(m_services);
     const float cellWidth = float(m_cellRect[2]);
     const float span = float(m_stripRect[2]) - cellWidth - 2.0f * float(m_gap);
     const float f = span > 0.0f ? std::clamp((m_panX - float(m_panelRect[0]) - float(m_cellRect[0]) - shift -
@@ -1143,7 +1150,7 @@ void QstPoolData::Draw(render::Graphics* graphics)
         return;
     }
     const float slid = GetSlideOffset();
-    const float shift = Shift();
+    const float shift = Shift(m_services);
     draw(m_backPicture, px, py + slid);
     draw(m_leftPicture, float(m_leftRect[0]) + shift, float(m_leftRect[1]) + slid - m_margin);
     draw(m_rightPicture, float(m_rightRect[0]) + shift, float(m_rightRect[1]) + slid - m_margin);

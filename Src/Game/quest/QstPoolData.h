@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+class GameServices;
+
 class PsdItemSet;
 class TiXmlElement;
 
@@ -269,8 +271,11 @@ public:
     static constexpr float kHighlightTime = 3.0f;
     static constexpr const char* kHighlightEffect = "h_pool";
 
-    QstPoolData();
+    // The services (not owned) give the fonts, the pointer, the cursor and the screen; null takes
+    // those the game handed the game state.
+    explicit QstPoolData(GameServices* services = nullptr);
     virtual ~QstPoolData();
+    GameServices* Services() const { return m_services; }
     QstPoolData(const QstPoolData&) = delete;
     QstPoolData& operator=(const QstPoolData&) = delete;
 
@@ -434,6 +439,7 @@ public:
     std::wstring m_sceneName;
 
 private:
+    GameServices* m_services;
     void TakePicture(render::Image*& picture, const wchar_t* name);
     void ComputeScales(float& other, float& neighbour) const;
     void LayOutRow(float dt, float rx, float ry);

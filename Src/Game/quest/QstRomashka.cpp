@@ -1,10 +1,11 @@
 #include "Src/Game/quest/QstRomashka.h"
+#include "Src/Game/progress/GameControllerCommon.h"
 
 #include "Corvane/Core/Base/Log.h"
 #include "Corvane/Core/Lang/Lang.h"
 #include "Corvane/Core/Render/Graphics.h"
 #include "Corvane/Core/Render/Image.h"
-#include "Src/Game/app/Game.h"
+#include "Src/Game/app/GameServices.h"
 #include "Src/Game/quest/QstActor.h"
 #include "Src/Game/quest/QstItem.h"
 #include "Src/Game/quest/QstItemState.h"
@@ -34,11 +35,7 @@ void QstRomashkaItemPart::SaveToProfile(QstXmlElement& entryWriter) const
     writer.SetBool("complete", m_isFound);
 }
 
-QstRomashkaItem::~QstRomashkaItem()
-{
-    for (QstRomashkaItemPart* part : m_parts)
-        delete part;
-}
+QstRomashkaItem::~QstRomashkaItem() = default;
 
 bool QstRomashkaItem::Parce(const QstXmlElement& element, SLoadLayers& /*layers*/)
 {
@@ -49,9 +46,9 @@ bool QstRomashkaItem::Parce(const QstXmlElement& element, SLoadLayers& /*layers*
          child = child.NextSibling("RomashkaItemPart"))
     {
         // A piece without item is kept, with an empty name that is never found.
-        auto* part = new QstRomashkaItemPart;
+        auto part = std::make_unique<QstRomashkaItemPart>();
         child.ReadWString("item", part->m_name);
-        m_parts.push_back(part);
+        m_parts.push_back(std::move(part));
     }
     return true;
 }
@@ -61,7 +58,7 @@ void QstRomashkaItem::SaveToProfile(QstXmlElement& listWriter) const
     QstXmlElement writer(&listWriter, "RomashkaItem");
     writer.SetWString("name", m_itemName);
     writer.SetBool("complete", m_isFound);
-    for (const QstRomashkaItemPart* part : m_parts)
+    for (const auto& part : m_parts)
         part->SaveToProfile(writer);
 }
 
@@ -69,7 +66,8 @@ bool QstRomashkaItem::IsComplete() const
 {
     if (m_parts.empty())
         return m_isFound;
-    return std::all_of(m_parts.begin(), m_parts.end(), [](const QstRomashkaItemPart* p) { return p->m_isFound; });
+    return std::all_of(m_parts.begin(), m_parts.end(),
+                       [](const std::unique_ptr<QstRomashkaItemPart>& p) { return p->m_isFound; });
 }
 
 int QstRomashkaItem::GetRemaining() const
@@ -77,7 +75,7 @@ int QstRomashkaItem::GetRemaining() const
     if (m_parts.empty())
         return m_isFound ? 0 : 1;
     return int(std::count_if(m_parts.begin(), m_parts.end(),
-                             [](const QstRomashkaItemPart* p) { return !p->m_isFound; }));
+                             [](const std::unique_ptr<QstRomashkaItemPart>& p) { return !p->m_isFound; }));
 }
 
 bool QstRomashkaItem::HasName(const std::wstring& name) const
@@ -98,7 +96,7 @@ void QstRomashkaItem::MarkFound(const std::wstring& name)
 
 void QstRomashkaItem::MarkAllFound()
 {
-    for (QstRomashkaItemPart* part : m_parts)
+    for (const auto& part : m_parts)
         part->m_isFound = true;
     m_isFound = true;
 }
@@ -107,30 +105,31 @@ void QstRomashkaItem::GetAllNames(std::vector<std::wstring>& names) const
 {
     if (!m_itemName.empty())
         names.push_back(m_itemName);
-    for (const QstRomashkaItemPart* part : m_parts)
+    for (const auto& part : m_parts)
         names.push_back(part->m_name);
 }
 
 QstRomashkaItemPart* QstRomashkaItem::FindPart(const std::wstring& name) const
 {
-    for (QstRomashkaItemPart* part : m_parts)
+    for (const auto& part : m_parts)
         if (part->m_name == name)
-            return part;
+            return part.get();
     return nullptr;
 }
 
-QstRomashka::QstRomashka()
+QstRomashka::QstRomashka(GameServices* services)
+    : m_services(services ? services : GameControllerCommon::Services())
 {
-    m_blackHole = gGame ? gGame->LoadImage(L"data.dat/gui/black_hole") : nullptr;
-    if (gGame && gGame->GetRender() && !m_blackHole)
+    m_blackHole = m_services ? m_services->LoadImage(L"data.dat/gui/black_hole") : nullptr;
+    if (m_services && m_services->Renderer() && !m_blackHole)
         CV_LOG_ERROR("The spotlight picture \"data.dat/gui/black_hole\" cannot be loaded; the spotlight "
                      "darkens the whole screen");
 }
 
 QstRomashka::~QstRomashka()
 {
-    for (QstRomashkaItem* item : m_items)
-        delete item;
+    // The list's items go before its spotlight picture.
+    m_items.clear();
     delete m_blackHole;
 }
 
@@ -148,9 +147,9 @@ bool QstRomashka::Parce(const QstXmlElement& element, SLoadLayers& layers, QstSc
     for (QstXmlElement child = element.FirstChild("RomashkaItem"); !child.IsNull();
          child = child.NextSibling("RomashkaItem"))
     {
-        auto* item = new QstRomashkaItem;
+        auto item = std::make_unique<QstRomashkaItem>();
         item->Parce(child, layers);
-        m_items.push_back(item);
+        m_items.push_back(std::move(item));
     }
     QstScene::ParseEventGroup(scene, element, "Complete", KeyPrefix() + L"_OnCompleteRomashka", m_completeGroup);
     return true;
@@ -165,7 +164,7 @@ bool QstRomashka::SaveToProfile(QstXmlElement& writer) const
 {
     writer.SetWString("name", m_name);
     writer.SetBool("done", m_isDone);
-    for (const QstRomashkaItem* item : m_items)
+    for (const auto& item : m_items)
         item->SaveToProfile(writer);
     return true;
 }
@@ -249,7 +248,7 @@ void QstRomashka::LayoutPanel(std::vector<SPanelText>& texts)
         {
             if (m_slots[j] == -1)
                 continue;
-            const QstRomashkaItem* item = m_items[m_slots[j]];
+            const QstRomashkaItem* item = m_items[m_slots[j]].get();
             if (item->IsComplete())
                 continue;
             SPanelText text;
@@ -280,8 +279,8 @@ void QstRomashka::Draw(render::Graphics* graphics)
     if (!graphics)
         return;
     render::Font* previous = graphics->font;
-    if (gGame && gGame->mFonts[kListFontSlot])
-        graphics->font = gGame->mFonts[kListFontSlot].Get();
+    if (m_services && m_services->mFonts[kListFontSlot])
+        graphics->font = m_services->mFonts[kListFontSlot].Get();
     else
     {
         static bool reported = false;
@@ -320,8 +319,8 @@ void QstRomashka::DrawSpotlight(render::Graphics* graphics, const float point[2]
     const int top = int(point[1]) - h / 2;
     if (m_blackHole)
         graphics->DrawImage(m_blackHole).Translate2D(float(left), float(top));
-    const float height = framework::gGameApplication ? float(framework::gGameApplication->GetLogicalHeight()) : 768.0f;
-    const float wide = framework::gGameApplication ? float(framework::gGameApplication->GetWideWidth()) : 1366.0f;
+    const float height = m_services ? float(m_services->LogicalHeight()) : 768.0f;
+    const float wide = m_services ? float(m_services->WideWidth()) : 1366.0f;
     const float l = float(left), t0 = float(top), fw = float(w), fh = float(h);
     graphics->FillRect(-170.0f, 0.0f, l + 170.0f, height);
     graphics->FillRect(l, 0.0f, fw, t0);
@@ -332,17 +331,19 @@ void QstRomashka::DrawSpotlight(render::Graphics* graphics, const float point[2]
 
 bool QstRomashka::IsComplete() const
 {
-    return std::all_of(m_items.begin(), m_items.end(), [](const QstRomashkaItem* i) { return i->IsComplete(); });
+    return std::all_of(m_items.begin(), m_items.end(),
+                       [](const std::unique_ptr<QstRomashkaItem>& i) { return i->IsComplete(); });
 }
 
 bool QstRomashka::HasItem(const std::wstring& name) const
 {
-    return std::any_of(m_items.begin(), m_items.end(), [&](const QstRomashkaItem* i) { return i->HasName(name); });
+    return std::any_of(m_items.begin(), m_items.end(),
+                       [&](const std::unique_ptr<QstRomashkaItem>& i) { return i->HasName(name); });
 }
 
 void QstRomashka::MarkFound(const std::wstring& name)
 {
-    for (QstRomashkaItem* item : m_items)
+    for (const auto& item : m_items)
         if (item->HasName(name))
             item->MarkFound(name);
 }
@@ -357,10 +358,10 @@ bool QstRomashka::IsShown(const std::wstring& name) const
 
 std::wstring QstRomashka::GetItemNameByPart(const std::wstring& name) const
 {
-    for (const QstRomashkaItem* item : m_items)
+    for (const auto& item : m_items)
         if (item->m_itemName == name)
             return item->m_tag;
-    for (const QstRomashkaItem* item : m_items)
+    for (const auto& item : m_items)
         if (item->FindPart(name))
             return item->m_tag;
     return std::wstring();
@@ -369,12 +370,12 @@ std::wstring QstRomashka::GetItemNameByPart(const std::wstring& name) const
 bool QstRomashka::CompleteAll()
 {
     int remaining = 0;
-    for (const QstRomashkaItem* item : m_items)
+    for (const auto& item : m_items)
         remaining += item->GetRemaining();
     if (remaining == 0)
         return false;
     std::vector<std::wstring> names;
-    for (const QstRomashkaItem* item : m_items)
+    for (const auto& item : m_items)
         item->GetAllNames(names);
     QstActor* actor = m_scene ? m_scene->m_actor : nullptr;
     for (const std::wstring& name : names)
@@ -386,7 +387,7 @@ bool QstRomashka::CompleteAll()
         if (QstItemState* pool = item->GetState(L"pool"))
             pool->ClearLayersAlpha();
     }
-    for (QstRomashkaItem* item : m_items)
+    for (const auto& item : m_items)
         item->MarkAllFound();
     return true;
 }

@@ -3,8 +3,11 @@
 #include "Corvane/Core/Math/Color.h"
 #include "Src/Game/quest/SLoadLayerData.h"
 
+#include <memory>
 #include <string>
 #include <vector>
+
+class GameServices;
 
 namespace render
 {
@@ -54,7 +57,7 @@ public:
 
     std::wstring m_tag;
     bool m_isFound = false;
-    std::vector<QstRomashkaItemPart*> m_parts;
+    std::vector<std::unique_ptr<QstRomashkaItemPart>> m_parts;
     std::wstring m_itemName;
     bool m_in = false;
 };
@@ -77,7 +80,9 @@ public:
         math::Color color;
     };
 
-    QstRomashka();
+    // The services (not owned) give the spotlight picture, the font and the screen; null takes
+    // those the game handed the game state.
+    explicit QstRomashka(GameServices* services = nullptr);
     ~QstRomashka();
     QstRomashka(const QstRomashka&) = delete;
     QstRomashka& operator=(const QstRomashka&) = delete;
@@ -113,7 +118,7 @@ public:
     const std::wstring& GetName() const { return m_name; }
 
     std::wstring m_name;
-    std::vector<QstRomashkaItem*> m_items;
+    std::vector<std::unique_ptr<QstRomashkaItem>> m_items;
     std::wstring m_completeGroup;
     bool m_isDone = false;
     int m_posX = 0;
@@ -121,6 +126,7 @@ public:
     QstScene* m_scene = nullptr;
     bool m_isLeaving = false;
     float m_panelAlpha = 1.0f;
+    GameServices* m_services;
     render::Image* m_blackHole = nullptr;
     int m_slots[kSlotCount] = {-1, -1, -1, -1, -1, -1, -1, -1};
 

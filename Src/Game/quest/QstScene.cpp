@@ -6,6 +6,7 @@
 // [SECTION] reading the scene file
 
 #include "Src/Game/quest/QstScene.h"
+#include "Src/Game/progress/GameControllerCommon.h"
 
 #include "Corvane/Core/Base/ImageInfo.h"
 #include "Corvane/Core/Base/Log.h"
@@ -14,7 +15,7 @@
 #include "Corvane/Core/File/Path.h"
 #include "Corvane/Core/Lang/Lang.h"
 #include "Corvane/Core/Render/Particles.h"
-#include "Src/Game/app/Game.h"
+#include "Src/Game/app/GameServices.h"
 #include "Src/Game/quest/Layer/QstField.h"
 #include "Src/Game/quest/Layer/QstFieldLayer.h"
 #include "Src/Game/quest/Layer/QstFieldMinigame.h"
@@ -83,12 +84,12 @@ template <class Map> void DeleteValues(Map& map)
 // later object of one name replaces (and frees) the earlier.
 template <class T, class Parse>
 bool ReadNamedChildren(const QstXmlElement& root, const char* tag, std::map<std::wstring, T*>& map,
-                       std::string& cause, Parse parse)
+                       GameServices* services, std::string& cause, Parse parse)
 {
     DeleteValues(map);
     for (QstXmlElement child = root.FirstChild(tag); !child.IsNull(); child = child.NextSibling(tag))
     {
-        auto object = std::make_unique<T>();
+        auto object = std::make_unique<T>(services);
         if (!parse(*object, child))
         {
             cause = std::string(tag) + " \"" + child.GetString("name", "") + "\" cannot be read";
@@ -103,11 +104,11 @@ bool ReadNamedChildren(const QstXmlElement& root, const char* tag, std::map<std:
 
 } // namespace
 
-QstScene::QstScene(const std::wstring& name)
+QstScene::QstScene(const std::wstring& name, GameServices* services)
     : LevelBase(name), m_filePath(file::JoinDataName(kScenesFolder, name + L".xml", L"a scene's name")),
-      m_actor(new QstActor(this))
+      m_services(services ? services : GameControllerCommon::Services()), m_actor(new QstActor(this))
 {
-    m_autoHintTime = gGame ? gGame->RandomInRange({15.0f, 20.0f}) : 15.0f;
+    m_autoHintTime = m_services ? m_services->RandomInRange({15.0f, 20.0f}) : 15.0f;
     BindActionCallbacks();
 }
 
@@ -156,7 +157,7 @@ bool QstScene::DoItemRegActionData(QstActionData* data)
     // A taken name keeps its first description. The refused one is still the scene's, kept apart
     // and deleted with it; its group only refers to it.
     CV_LOG_WARNING(L"Scene \"%s\": Action \"%s\" already exists", m_name, data->GetName());
-    m_refusedActionData.push_back(data);
+    m_refusedActionData.emplace_back(data);
     return false;
 }
 
@@ -238,14 +239,14 @@ QstAction* QstScene::RunAction(QstItem* caller, const std::wstring& name, bool k
     if (!action)
         return nullptr;
     if (keep)
-        m_runningActions.push_back(action);
+        m_runningActions.emplace_back(action);
     if (!start)
         return action;
     if (delay)
     {
         m_delayedActions.push_back(action);
         if (!keep)
-            m_unkeptDelayed.push_back(action);
+            m_unkeptDelayed.emplace_back(action);
         return action;
     }
     // Traced before it starts, so that what its start logs follows the line.
@@ -271,29 +272,28 @@ void QstScene::UpdateActions(float dt)
                 TraceAction(L"start", action);
                 action->DoStart();
             }
-            auto unkept = std::find(m_unkeptDelayed.begin(), m_unkeptDelayed.end(), action);
+            auto unkept = std::find_if(m_unkeptDelayed.begin(), m_unkeptDelayed.end(),
+                                       [action](const std::unique_ptr<QstAction>& held)
+                                       { return held.get() == action; });
             if (unkept == m_unkeptDelayed.end())
                 continue;
             // Nobody else would update or free it: the scene keeps it from now on, or frees it.
+            std::unique_ptr<QstAction> owned = std::move(*unkept);
             m_unkeptDelayed.erase(unkept);
             if (action->IsDone())
-            {
                 TraceAction(L"done", action);
-                delete action;
-            }
             else
-                m_runningActions.push_back(action);
+                m_runningActions.push_back(std::move(owned));
         }
         m_delayedActions.clear();
     }
     // Updates may append kept actions; a list position survives that and visits them too.
     for (auto it = m_runningActions.begin(); it != m_runningActions.end();)
     {
-        QstAction* action = *it;
+        QstAction* action = it->get();
         if (action->IsDone())
         {
             TraceAction(L"done", action);
-            delete action;
             it = m_runningActions.erase(it);
         }
         else
@@ -315,8 +315,8 @@ void QstScene::SaveActions(QstXmlElement& state)
     }
     // A kept action still waiting for its start is in both lists and is written once, above.
     const std::unordered_set<QstAction*> delayed(m_delayedActions.begin(), m_delayedActions.end());
-    for (QstAction* action : m_runningActions)
-        if (!delayed.count(action))
+    for (const std::unique_ptr<QstAction>& action : m_runningActions)
+        if (!delayed.count(action.get()))
         {
             QstXmlElement writer(&state, "Action");
             action->DoSaveToProfile(writer);
@@ -331,7 +331,7 @@ void QstScene::LoadActions(const QstXmlElement& state)
         QstAction* action = RestoreAction(child);
         if (!action)
             continue;
-        m_runningActions.push_back(action);
+        m_runningActions.emplace_back(action);
         if (child.GetString("delay_action", "0") == "1")
             m_delayedActions.push_back(action);
     }
@@ -453,7 +453,7 @@ void QstScene::ShowWrongUseMessage()
 {
     if (!m_onMsgBubble.IsSet())
         return;
-    const int n = (gGame ? gGame->RandomInt(3) : 0) + 1;
+    const int n = (m_services ? m_services->RandomInt(3) : 0) + 1;
     const std::wstring key = L"WrongUse" + std::to_wstring(n);
     ShowMsgBubble(lang::Lang::Get(L"Hint", key), L"Hint", key, -1.0f);
 }
@@ -772,7 +772,7 @@ bool QstScene::LoadDocument(TiXmlElement* rootElement, std::string& cause)
 {
     // The picture set opens before the root is looked at.
     delete m_pictureSet;
-    m_pictureSet = new PsdItemSet(kScenesFolder + m_name);
+    m_pictureSet = new PsdItemSet(kScenesFolder + m_name, m_services);
     m_pictureSetName = m_pictureSet->m_path;
     m_pictureLayers.pictureSetName = m_pictureSetName;
     if (!m_pictureSet->m_container)
@@ -795,10 +795,11 @@ bool QstScene::LoadDocument(TiXmlElement* rootElement, std::string& cause)
         return false;
     }
     if (root.GetBool("distortion", false) && !m_distortion)
-        m_distortion = gGame ? new TModGraph(int(gGame->GetLogicalWidth()), int(gGame->GetLogicalHeight()))
-                             : new TModGraph(1024, 768);
+        m_distortion = m_services
+                           ? new TModGraph(int(m_services->LogicalWidth()), int(m_services->LogicalHeight()))
+                           : new TModGraph(1024, 768);
 
-    if (!ReadNamedChildren(root, "Romashka", m_romashkas, cause,
+    if (!ReadNamedChildren(root, "Romashka", m_romashkas, m_services, cause,
                            [this](QstRomashka& list, const QstXmlElement& child)
                            {
                                // A list that cannot be read is kept without entries: it completes
@@ -812,7 +813,7 @@ bool QstScene::LoadDocument(TiXmlElement* rootElement, std::string& cause)
     if (m_isHog)
         root.ReadString("exit_scene", m_exitScene);
 
-    if (!ReadNamedChildren(root, "Dialog", m_dialogs, cause,
+    if (!ReadNamedChildren(root, "Dialog", m_dialogs, m_services, cause,
                            [this](QstDlg& dialog, const QstXmlElement& child)
                            {
                                // Kept even half-read: its actions and state stay reachable.
@@ -843,7 +844,10 @@ bool QstScene::LoadDocument(TiXmlElement* rootElement, std::string& cause)
         QstField* field = QstFieldMinigame::Create(child, this, m_pictureSet);
         if (!field)
             field = new QstField(this, m_pictureSet);
-        if (!field->Parce(child, m_pictureLayers))
+        const bool parsed = field->Parce(child, m_pictureLayers);
+        // A puzzle short of a picture stays, with an empty board (it said which picture).
+        const auto* minigame = dynamic_cast<QstFieldMinigame*>(field);
+        if (!parsed && !(minigame && minigame->m_isBoardEmpty))
         {
             cause = "Field \"" + child.GetString("name", "") + "\" cannot be read";
             delete field;
@@ -967,17 +971,12 @@ void QstScene::Clear()
     m_popupFields.clear();
     DeleteValues(m_fields);
     DeleteValues(m_items);
-    // A kept and delayed action sits in both lists; it goes once, through the running list.
-    for (QstAction* action : m_runningActions)
-        delete action;
-    m_runningActions.clear();
-    for (QstAction* action : m_unkeptDelayed)
-        delete action;
-    m_unkeptDelayed.clear();
+    // A kept and delayed action sits in both lists; the running list owns it, so it goes once. The
+    // observing list is emptied first, so that nothing points into what is being freed.
     m_delayedActions.clear();
+    m_runningActions.clear();
+    m_unkeptDelayed.clear();
     DeleteValues(m_actionData);
-    for (QstActionData* data : m_refusedActionData)
-        delete data;
     m_refusedActionData.clear();
     for (QstFieldLayer* layer : m_fieldLayers)
         delete layer;

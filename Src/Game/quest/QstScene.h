@@ -14,9 +14,11 @@
 
 #include <list>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+class GameServices;
 class PsdItemSet;
 class QstDlg;
 class TiXmlDocument;
@@ -94,7 +96,11 @@ struct QstMsgBubbleCallback
 class QstScene : public LevelBase, public QstItemListener
 {
 public:
-    explicit QstScene(const std::wstring& name);
+    // The services (not owned) are the game's, handed on to what the scene makes; null takes those
+    // the game handed the game state (none in a run without a game).
+    explicit QstScene(const std::wstring& name, GameServices* services = nullptr);
+    GameServices* GetServices() const { return m_services; }
+    GameServices* DoItemGetServices() override { return m_services; }
     ~QstScene() override;
 
     // Load, then open the field "main" without its close-up frame; no field opens when the load
@@ -346,17 +352,18 @@ public:
     std::map<std::wstring, QstActionData*> m_actionData;
     // Descriptions handed to the registry under a name already taken: their groups still list
     // them, so they live as long as the scene.
-    std::vector<QstActionData*> m_refusedActionData;
-    std::list<QstAction*> m_runningActions;
-    // Not owning, except for the actions also in m_unkeptDelayed.
+    std::vector<std::unique_ptr<QstActionData>> m_refusedActionData;
+    std::list<std::unique_ptr<QstAction>> m_runningActions;
+    // Not owning: each is also in m_runningActions (kept) or in m_unkeptDelayed.
     std::list<QstAction*> m_delayedActions;
     // Delayed actions nobody keeps: the scene holds them until they are done.
-    std::vector<QstAction*> m_unkeptDelayed;
+    std::vector<std::unique_ptr<QstAction>> m_unkeptDelayed;
     QstRegActionCallback m_regAction;
     QstRunActionCallback m_runAction;
     QstLoadActionCallback m_loadAction;
     // CORVANE_TRACE_ACTIONS set: the scene logs every action it starts and every one it finds done.
     bool m_traceActions = false;
+    GameServices* m_services;
     QstActor* m_actor;
     QstPoolData* m_pool = nullptr;
     std::vector<QstFieldLayer*> m_fieldLayers;

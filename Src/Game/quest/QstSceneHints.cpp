@@ -3,7 +3,7 @@
 
 #include "Corvane/Core/Lang/Lang.h"
 #include "Corvane/Core/Render/Particles.h"
-#include "Src/Game/app/Game.h"
+#include "Src/Game/app/GameServices.h"
 #include "Src/Game/quest/Layer/QstField.h"
 #include "Src/Game/quest/QstGameControllerScene.h"
 #include "Src/Game/quest/QstItem.h"
@@ -231,8 +231,8 @@ bool QstScene::ShowHint()
     if (QstItem* item = m_pool ? m_pool->GetSelectedItem() : nullptr)
     {
         m_pool->HighlightItem(item);
-        if (gGame)
-            gGame->mHintBurstRequest = true;
+        if (m_services)
+            m_services->mHintBurstRequest = true;
         return false;
     }
     ShowMsgBubble(lang::Lang::Get(L"Interface", L"NoMoreHints"), L"Interface", L"NoMoreHints", -1.0f);

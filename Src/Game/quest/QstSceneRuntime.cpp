@@ -6,9 +6,10 @@
 #include "Corvane/Core/Lang/Lang.h"
 #include "Corvane/Core/Render/Graphics.h"
 #include "Corvane/Core/Render/Particles.h"
-#include "Src/Game/app/Game.h"
 #include "Src/Game/app/GamePlayHooks.h"
+#include "Src/Game/app/GameServices.h"
 #include "Src/Game/progress/GameControllerCommon.h"
+#include "Src/Game/progress/QstTotemData.h"
 #include "Src/Game/progress/ScenarioBase.h"
 #include "Src/Game/quest/Layer/QstField.h"
 #include "Src/Game/quest/QstActor.h"
@@ -100,7 +101,7 @@ void QstScene::Update(float dt)
     const bool sparks = player->mIsExpertMode ? player->mIsExpertHintSparks : player->mIsCasualHintSparks;
     if (sparks && !m_isHog && Approach(m_autoHintTime, dt, 0.0f))
     {
-        m_autoHintTime = gGame ? gGame->RandomInRange({15.0f, 20.0f}) : 15.0f;
+        m_autoHintTime = m_services ? m_services->RandomInRange({15.0f, 20.0f}) : 15.0f;
         ChooseHintSpark();
     }
 
@@ -131,20 +132,20 @@ void QstScene::ChooseHintSpark()
             steps.push_back(&entry);
     if (steps.empty())
         return;
-    const int pick = gGame ? gGame->RandomInt(int(steps.size())) : 0;
+    const int pick = m_services ? m_services->RandomInt(int(steps.size())) : 0;
     ShowHintAt(steps[size_t(std::clamp(pick, 0, int(steps.size()) - 1))]->Step(), false);
 }
 
 void QstScene::UpdateBookFlash(float dt)
 {
-    if (!gGame || !gGame->mNewBookRecord)
+    if (!m_services || !m_services->mNewBookRecord)
         return;
     if (!Approach(m_flashBookTime, dt, 0.0f))
         return;
     m_flashBookTime = 5.0f;
     if (!ReplaceEmitter(m_overlayParticles, "flash_book", {195.0f, 733.0f}))
         CV_LOG_ERROR("The journal flash \"flash_book\" cannot be made; the journal button does not flash");
-    gGame->mNewBookRecord = false;
+    m_services->mNewBookRecord = false;
 }
 
 void QstScene::Draw(render::Graphics* graphics)
@@ -168,7 +169,7 @@ void QstScene::DrawOverlay(render::Graphics* graphics)
     graphics->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
     if (m_overlayParticles)
         graphics->DrawParticles(m_overlayParticles);
-    if (m_totemParticles && gGame && gGame->mTotemData->m_isOpened)
+    if (m_totemParticles && m_services && m_services->TotemRecord() && m_services->TotemRecord()->m_isOpened)
         graphics->DrawParticles(m_totemParticles);
     if (auto it = m_dialogs.find(m_curDialog); it != m_dialogs.end())
         it->second->Draw(graphics);
@@ -317,11 +318,12 @@ void QstScene::ExitHog(const std::wstring& scene, const std::wstring& romashka)
 void QstScene::LeaveHogScene()
 {
     m_leavingHog = true;
-    widget::BaseBoard* board = gGame ? gGame->MakeGameBoard(m_exitHogScene, m_exitHogRomashka) : nullptr;
+    widget::BaseBoard* board =
+        m_services ? m_services->MakeGameBoard(m_exitHogScene, m_exitHogRomashka) : nullptr;
     if (!board)
         return;
-    gGame->PlaySceneMusic(m_exitHogScene);
-    gGame->SetBoard(board);
+    m_services->PlaySceneMusic(m_exitHogScene);
+    m_services->SetBoard(board);
     const std::string section = base::WStringToString(m_name + L"To" + m_exitHogScene, base::STRING_MODE_UTF8);
     const int direction = g_gameIni.GetInt(section + "Dir", "SceneExit", 0);
     const std::pair<int, int> point = g_gameIni.GetIntPair(section + "Point", "SceneExit");
@@ -330,7 +332,7 @@ void QstScene::LeaveHogScene()
         CV_LOG(L"Scene \"%s\": res/game.xml has no usable SceneExit for the way to \"%s\"; the board starts at "
                L"(%d, %d), direction %d",
                m_name, m_exitHogScene, point.first, point.second, direction);
-    gGame->GetPlayHooks()->StartSceneTransition(board, this, direction == 1, point.first, point.second);
+    m_services->StartSceneTransition(board, this, direction == 1, point.first, point.second);
 }
 
 // [SECTION] cinema and dialogues
@@ -407,8 +409,8 @@ void QstScene::OnTextEvent(const std::string& event)
         StartAnvilTransform();
     else if (event == "the_end")
     {
-        if (gGame)
-            gGame->ShowAboutScreen();
+        if (m_services)
+            m_services->ShowAboutScreen();
         player->mIsGameComplete = true;
     }
 }
@@ -430,8 +432,8 @@ void QstScene::NotifyBloodCleared(int spot, bool showMedal)
 void QstScene::NotifyBookRecord()
 {
     m_onBookRecord();
-    if (gGame)
-        gGame->mNewBookRecord = true;
+    if (m_services)
+        m_services->mNewBookRecord = true;
 }
 
 bool QstScene::IsHogHintAvailable()

@@ -5,7 +5,8 @@
 #include "Corvane/Core/File/Prof.h"
 #include "Corvane/Core/File/UserData.h"
 #include "Corvane/Core/File/XmlFile.h"
-#include "Src/Game/app/Game.h"
+#include "Src/Game/app/GameServices.h"
+#include "Src/Game/progress/QstTotemData.h"
 #include "Src/Game/quest/Layer/QstField.h"
 #include "Src/Game/quest/QstDlg.h"
 #include "Src/Game/quest/QstItem.h"
@@ -90,8 +91,8 @@ bool QstScene::SaveToProfile()
     printer.SetLineBreak("\n");
     document.Accept(&printer);
     Prof::Instance()->SetValue("Scenes", Utf8(m_name), printer.Str());
-    if (gGame)
-        gGame->mTotemData->Save();
+    if (QstTotemData* totem = m_services ? m_services->TotemRecord() : nullptr)
+        totem->Save();
     return true;
 }
 
@@ -114,8 +115,8 @@ bool QstScene::LoadFromProfile()
         CV_LOG_ERROR(L"Scene \"%s\": its saved state has no Scene element; the scene starts afresh", m_name);
     if (!rootElement)
     {
-        if (gGame)
-            gGame->mTotemData->Load();
+        if (QstTotemData* totem = m_services ? m_services->TotemRecord() : nullptr)
+            totem->Load();
         return true;
     }
 
@@ -134,8 +135,8 @@ bool QstScene::LoadFromProfile()
     base::basic_val_chain<wchar_t> names(drawFields, L',', true);
     for (std::wstring name; names.get(&name);)
         AddPopupField(name, false, true);
-    if (gGame)
-        gGame->mTotemData->Load();
+    if (QstTotemData* totem = m_services ? m_services->TotemRecord() : nullptr)
+        totem->Load();
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "Corvane/Core/Psd/ImageContainer.h"
 #include "Corvane/Core/Widget/FrameManager.h"
 #include "Corvane/Framework/GameApplication.h"
+#include "Src/Game/app/GameServices.h"
 #include "Src/Game/gui/GButton.h"
 #include "Src/Game/progress/GameControllerCommon.h"
 #include "Src/Game/quest/PsdItemSet.h"
@@ -19,19 +20,22 @@ namespace
 {
 
 // The game's screen rectangle, the logical screen when the application sets none.
-framework::ScreenRect ScreenRectangle()
+framework::ScreenRect ScreenRectangle(const GameServices* services)
 {
     framework::ScreenRect rect{0.0f, 0.0f, 1024.0f, 768.0f};
-    if (const framework::GameApplication* app = framework::gGameApplication)
-        if (app->GetSceneRect().width > 0.0f && app->GetSceneRect().height > 0.0f)
-            rect = app->GetSceneRect();
+    if (services)
+        if (const framework::ScreenRect scene = services->SceneRect();
+            scene.width > 0.0f && scene.height > 0.0f)
+            rect = scene;
     return rect;
 }
 
 } // namespace
 
-QuestionDialog::QuestionDialog(const std::wstring& question, Callback yes, Callback no)
-    : m_question(question), m_onYes(std::move(yes)), m_onNo(std::move(no))
+QuestionDialog::QuestionDialog(const std::wstring& question, Callback yes, Callback no,
+                               GameServices* services)
+    : m_services(services ? services : GameControllerCommon::Services()), m_question(question),
+      m_onYes(std::move(yes)), m_onNo(std::move(no))
 {
     SetListener(static_cast<widget::WidgetListener*>(this), false);
     Build();
@@ -60,7 +64,7 @@ void QuestionDialog::Build()
         m_no = MakeButton(L"no/changemode_", L"no");
 
         // The back's centre on the screen's centre.
-        const framework::ScreenRect screen = ScreenRectangle();
+        const framework::ScreenRect screen = ScreenRectangle(m_services);
         GetLayer()->SetPosition(float(int(screen.x + screen.width / 2.0f) - back.x - back.width / 2),
                                 float(int(screen.y + screen.height / 2.0f) - back.y - back.height / 2));
         // Presses on the dialog stop there.
@@ -72,7 +76,7 @@ void QuestionDialog::Build()
     if (!IsSkinned())
     {
         CV_LOG_ERROR(L"yes/no question: without its buttons it answers by the half of the screen clicked");
-        const framework::ScreenRect screen = ScreenRectangle();
+        const framework::ScreenRect screen = ScreenRectangle(m_services);
         const math::Point3 corner = GetLayer()->GetPosition();
         SetHitRect(screen.x - corner.x, screen.y - corner.y, screen.width, screen.height);
         if (layer::RectHitLayer* hits = GetHitLayer())
@@ -132,7 +136,7 @@ void QuestionDialog::Forget()
 
 CVResultEnum QuestionDialog::FallbackHits::OnWidgetMouseUp(const math::Point3& point, input::MouseButton)
 {
-    const framework::ScreenRect screen = ScreenRectangle();
+    const framework::ScreenRect screen = ScreenRectangle(m_dialog->m_services);
     const float x = point.x + m_dialog->GetLayer()->GetPosition().x;
     m_dialog->Answer(x < screen.x + screen.width / 2.0f);
     return CV_OK;

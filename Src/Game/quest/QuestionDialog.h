@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+class GameServices;
+
 namespace file
 {
 class ImageContainer;
@@ -33,7 +35,8 @@ public:
     using Callback = std::shared_ptr<base::Delegate0<void>>;
     static constexpr const wchar_t* kPictureSet = L"data.dat/gui/tutorial/question_dialog";
 
-    QuestionDialog(const std::wstring& question, Callback yes, Callback no);
+    // The services (not owned) give the game's screen; null takes those the game handed the game state.
+    QuestionDialog(const std::wstring& question, Callback yes, Callback no, GameServices* services = nullptr);
     // Off the frame manager when still on it.
     ~QuestionDialog() override;
     QuestionDialog(const QuestionDialog&) = delete;
@@ -66,6 +69,7 @@ private:
     void Build();
     gui::GButton* MakeButton(const std::wstring& prefix, const std::wstring& captionId);
 
+    GameServices* m_services;
     // The game state's shared set's container (not owned).
     file::ImageContainer* m_pictureSet = nullptr;
     std::wstring m_question;

@@ -1,5 +1,6 @@
 #include "Src/Game/quest/StoreAll.h"
 
+#include "Src/Game/progress/GameControllerCommon.h"
 #include "Src/Game/quest/QstScene.h"
 
 namespace Sexy
@@ -12,20 +13,21 @@ StoreAll::~StoreAll()
 
 QstScene* StoreAll::GetLevel(const std::wstring& name)
 {
-    QstScene*& slot = m_levels[name];
+    std::unique_ptr<QstScene>& slot = m_levels[name];
     if (!slot)
     {
-        slot = new QstScene(name);
+        GameControllerCommon* state = GameControllerCommon::InstancePtr();
+        slot = std::make_unique<QstScene>(name, state ? state->mServices : nullptr);
         slot->Init();
     }
-    return slot;
+    return slot.get();
 }
 
 void StoreAll::ReleaseAll()
 {
-    for (auto& [name, scene] : m_levels)
-        delete scene;
-    m_levels.clear();
+    // In name order, as always; a scene going finds only the ones still here.
+    while (!m_levels.empty())
+        m_levels.erase(m_levels.begin());
 }
 
 } // namespace Sexy

@@ -3,6 +3,7 @@
 #include "Corvane/Core/Base/Singletone.h"
 
 #include <map>
+#include <memory>
 #include <string>
 
 namespace Sexy
@@ -17,13 +18,13 @@ public:
     StoreAll() = default;
     ~StoreAll() override;
 
-    // The stored scene; one not made yet is made and initialised, and kept whatever its
-    // initialisation answers.
+    // The stored scene; one not made yet is made with the game's services the game state holds,
+    // initialised, and kept whatever its initialisation answers.
     QstScene* GetLevel(const std::wstring& name);
     // Deletes every stored scene.
     void ReleaseAll();
 
-    std::map<std::wstring, QstScene*> m_levels;
+    std::map<std::wstring, std::unique_ptr<QstScene>> m_levels;
 };
 
 } // namespace Sexy

@@ -1,4 +1,5 @@
 #include "Src/Game/quest/TutorialBox.h"
+#include "Src/Game/progress/GameControllerCommon.h"
 
 #include "Corvane/Core/Base/ImageInfo.h"
 #include "Corvane/Core/Base/Log.h"
@@ -7,7 +8,7 @@
 #include "Corvane/Core/Layer/TextLayer.h"
 #include "Corvane/Core/Psd/ImageContainer.h"
 #include "Corvane/Core/Widget/FrameManager.h"
-#include "Src/Game/app/Game.h"
+#include "Src/Game/app/GameServices.h"
 #include "Src/Game/gui/TorvinButton.h"
 #include "Src/Game/quest/TutorialManager.h"
 
@@ -33,13 +34,14 @@ void PlaceText(layer::TextLayer* text, const base::ImageInfo& rect, const base::
 
 } // namespace
 
-TutorialBox::TutorialBox(const TutorialRecord* step) : m_step(step)
+TutorialBox::TutorialBox(const TutorialRecord* step, GameServices* services)
+    : m_step(step), m_services(services ? services : GameControllerCommon::Services())
 {
     SetListener(static_cast<widget::WidgetListener*>(this), false);
     Build();
     // At once rather than at the end of the frame: a box deleted before a queued addition was made
     // would leave the frame manager a dangling request.
-    if (widget::FrameManager* frames = gGame ? gGame->GetFrameManager() : nullptr)
+    if (widget::FrameManager* frames = m_services ? m_services->Frames() : nullptr)
         frames->AddFrame(this, false, true, false);
 }
 

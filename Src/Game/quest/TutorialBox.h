@@ -4,6 +4,8 @@
 #include "Corvane/Core/Widget/Frame.h"
 #include "Src/Game/app/BaseBoard.h"
 
+class GameServices;
+
 class TorvinSwitchButton;
 
 namespace file
@@ -26,7 +28,8 @@ public:
     static constexpr const wchar_t* kPictureSet = L"data.dat/gui/tutorial";
 
     // Without its picture set the box shows the step's arrow alone.
-    explicit TutorialBox(const TutorialRecord* step);
+    // The services (not owned) give the game's screen; null takes those the game handed the game state.
+    explicit TutorialBox(const TutorialRecord* step, GameServices* services = nullptr);
     // Off the screen; ticked, it ends every tutorial.
     ~TutorialBox() override;
     TutorialBox(const TutorialBox&) = delete;
@@ -55,6 +58,7 @@ private:
 
     file::ImageContainer* m_pictureSet = nullptr;
     const TutorialRecord* m_step;
+    GameServices* m_services;
     bool m_skip = false;
     CreatedLayer<layer::ImageLayer> m_back;
     CreatedLayer<layer::TextLayer> m_text;

@@ -7,6 +7,7 @@
 #include "Corvane/Core/Layer/ImageLayer.h"
 #include "Corvane/Framework/GameApplication.h"
 #include "Src/Game/app/BaseBoard.h"
+#include "Src/Game/app/GameServices.h"
 #include "Src/Game/progress/GameControllerCommon.h"
 #include "Src/Game/progress/PlayerInfo.h"
 #include "Src/Game/quest/PsdItemSet.h"
@@ -28,6 +29,12 @@ TutorialSequence& TutorialSequence::operator=(TutorialSequence&&) noexcept = def
 
 namespace
 {
+
+GameServices* Services()
+{
+    const GameControllerCommon* state = GameControllerCommon::InstancePtr();
+    return state ? state->mServices : nullptr;
+}
 
 PlayerInfo* Player()
 {
@@ -62,8 +69,8 @@ void TakeArrow(const std::wstring& scene, size_t stepIndex, const std::wstring& 
     step.arrowInfo.reset(arrow.info);
 }
 
-void TakeCenter(const std::wstring& scene, size_t stepIndex, const std::wstring& name, SLoadLayers& layers,
-                TutorialRecord& step)
+void TakeCenter(const GameServices* services, const std::wstring& scene, size_t stepIndex,
+                const std::wstring& name, SLoadLayers& layers, TutorialRecord& step)
 {
     if (const SLoadLayerData* record = FindLoadLayerData(layers, name))
     {
@@ -71,9 +78,8 @@ void TakeCenter(const std::wstring& scene, size_t stepIndex, const std::wstring&
         step.centerY = int(record->y);
         return;
     }
-    const framework::GameApplication* app = framework::gGameApplication;
-    step.centerX = app ? int(app->GetLogicalWidth() / 2) : 512;
-    step.centerY = app ? int(app->GetLogicalHeight() / 2) : 384;
+    step.centerX = services ? int(services->LogicalWidth() / 2) : 512;
+    step.centerY = services ? int(services->LogicalHeight() / 2) : 384;
     CV_LOG_ERROR(L"Tutorial of %s, step %d: no picture layer \"%s\" for the box centre; the box stands in "
                  L"the middle of the screen",
                  scene, int(stepIndex), name);
@@ -161,7 +167,7 @@ void TutorialManager::LoadSceneTutorial(const std::wstring& scene, const QstXmlE
             !ReadRequired(child, "dialog_center", center))
             return;
         TakeArrow(scene, sequence.steps.size(), arrow, layers, pictureSet, step);
-        TakeCenter(scene, sequence.steps.size(), center, layers, step);
+        TakeCenter(Services(), scene, sequence.steps.size(), center, layers, step);
         sequence.steps.push_back(std::move(step));
     }
 }
@@ -212,7 +218,7 @@ void TutorialManager::Update()
         }
     }
     if (const TutorialRecord* step = m_current->GetCurrentStep())
-        m_current->box = new TutorialBox(step);
+        m_current->box = new TutorialBox(step, Services());
     m_current->showPending = false;
 }
 

@@ -51,8 +51,8 @@ VideoFrame::VideoFrame(render::Render* render, const std::wstring& videoName, co
 
     if (gGame)
     {
-        mSavedAmbientVolume = gGame->mAmbientVolume;
-        mSavedMusicVolume = gGame->mMusicVolume;
+        mSavedAmbientVolume = gGame->Player().mAmbientVolume;
+        mSavedMusicVolume = gGame->Player().mMusicVolume;
     }
     AmbientSoundSystem::Instance()->SetVolume(0.0f);
     SoundSystem::Instance()->SetMusicVolume(0.0f);
@@ -160,8 +160,8 @@ CVResultEnum VideoFrame::OnVideoDone()
 
     if (m_nextScene.size() > 1 && gGame)
     {
-        if (gGame->mScenesInfo)
-            gGame->mScenesInfo->FollowChapterStart(m_nextScene);
+        if (gGame->Player().mScenesInfo)
+            gGame->Player().mScenesInfo->FollowChapterStart(m_nextScene);
         auto* board = new Sexy::GameBoard(m_nextScene);
         // The scene keeps its own current list.
         board->m_listName.clear();

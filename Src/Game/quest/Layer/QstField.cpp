@@ -16,7 +16,7 @@
 #include "Corvane/Core/Render/DrawParam.h"
 #include "Corvane/Core/Render/Graphics.h"
 #include "Corvane/Core/Render/Image.h"
-#include "Src/Game/app/Game.h"
+#include "Src/Game/app/GameServices.h"
 #include "Src/Game/progress/GameControllerCommon.h"
 #include "Src/Game/quest/Layer/FieldButton.h"
 #include "Src/Game/quest/Layer/QstFieldLayer.h"
@@ -67,10 +67,10 @@ int CursorForHitCode(int code, bool hog)
     }
 }
 
-void SetCursor(int kind)
+void SetCursor(GameServices* services, int kind)
 {
-    if (gGame)
-        gGame->SetCursorType(kind);
+    if (services)
+        services->SetCursorType(kind);
 }
 
 // Comma-separated names, blanks and tabs around each trimmed, empty ones dropped.
@@ -107,6 +107,11 @@ QstField::~QstField()
     // not leak them.
     delete m_frameImage;
     DeleteButtons();
+}
+
+GameServices* QstField::Services() const
+{
+    return m_scene ? m_scene->GetServices() : GameControllerCommon::Services();
 }
 
 void QstField::ButtonDepress(int id, int /*clickCount*/)
@@ -383,7 +388,7 @@ void QstField::MouseLeave()
     LeaveButtons();
     m_hitCode = 0;
     if (m_scene->m_cinemaFade == 0.0f)
-        SetCursor(kCursorActive);
+        SetCursor(Services(), kCursorActive);
     DerivedMouseLeave();
 }
 
@@ -444,13 +449,14 @@ void QstField::MouseMove(int x, int y)
         }
     }
 
-    const int fx = gGame ? gGame->mInterfaceOffset[0] : -82;
-    const int fy = gGame ? gGame->mInterfaceOffset[1] : 0;
+    const GameServices* services = Services();
+    const int fx = services ? services->mInterfaceOffset[0] : -82;
+    const int fy = services ? services->mInterfaceOffset[1] : 0;
     if (fx <= x && x < m_fieldWidth - fx && fy <= y && y < m_fieldHeight - fy && !IsShownButtonAt(x, y))
         DerivedMouseMove(x, y, code);
 
     m_hitCode = code;
-    SetCursor(CursorForHitCode(code, m_scene->m_isHog));
+    SetCursor(Services(), CursorForHitCode(code, m_scene->m_isHog));
 
     m_exitZones.m_anyHovered = m_hoverLayer && m_hitCode == kHitExit;
     m_exitZones.m_hoverLayer = m_hoverLayer;
@@ -565,7 +571,7 @@ bool QstField::MouseDown(int x, int y, int /*button*/, int clickCount)
             result = keeps;
         }
     }
-    else if (m_exitZones.Press(gGame && gGame->mMoviePlaying))
+    else if (m_exitZones.Press(Services() && Services()->mMoviePlaying))
     {
     }
     else if (m_scene->m_cinemaFade == 0.0f)
@@ -594,7 +600,7 @@ bool QstField::MouseDown(int x, int y, int /*button*/, int clickCount)
         if (code == kHitOpensField)
         {
             m_hitCode = 0;
-            SetCursor(kCursorActive);
+            SetCursor(Services(), kCursorActive);
         }
         else if (code != kHitExit)
             MouseMove(x, y);

@@ -20,6 +20,8 @@ class Graphics;
 class Image;
 } // namespace render
 
+class GameServices;
+
 namespace Sexy
 {
 
@@ -60,6 +62,8 @@ public:
     };
 
     QstField(QstScene* scene, PsdItemSet* pictureSet);
+    // The scene's game services, else those the game handed the game state.
+    GameServices* Services() const;
     ~QstField() override;
     QstField(const QstField&) = delete;
     QstField& operator=(const QstField&) = delete;

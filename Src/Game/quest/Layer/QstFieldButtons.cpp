@@ -2,7 +2,7 @@
 
 #include "Corvane/Core/Render/Graphics.h"
 #include "Corvane/Core/Render/Image.h"
-#include "Src/Game/app/Game.h"
+#include "Src/Game/app/GameServices.h"
 #include "Src/Game/progress/GameControllerCommon.h"
 #include "Src/Game/quest/Layer/FieldButton.h"
 #include "Src/Game/quest/Layer/QstField.h"
@@ -31,8 +31,9 @@ void QstField::CreateButtons(bool frameless)
         delete button;
     buttons.clear();
     PsdItemSet* interface = GameControllerCommon::InstancePtr() ? GameControllerCommon::Instance()->GetRamka() : nullptr;
-    const int fx = gGame ? gGame->mInterfaceOffset[0] : -82;
-    const int fy = gGame ? gGame->mInterfaceOffset[1] : 0;
+    const GameServices* services = Services();
+    const int fx = services ? services->mInterfaceOffset[0] : -82;
+    const int fy = services ? services->mInterfaceOffset[1] : 0;
     for (int id : {FieldButton::kCloseId, FieldButton::kSkipId})
         buttons.push_back(new FieldButton(this, id, interface, kButtonIn, kButtonAc, kButtonIn, fx, fy));
     if (set == 0)
@@ -210,7 +211,7 @@ void QstField::DrawExitZones(render::Graphics* graphics)
 {
     if (GetSceneZoom() != 1.0f || m_scene->m_cinemaFade != 0.0f)
         return;
-    m_exitZones.Draw(graphics, gGame ? gGame->m_exitArrow : nullptr);
+    m_exitZones.Draw(graphics, Services() ? Services()->m_exitArrow : nullptr);
 }
 
 } // namespace Sexy

@@ -1,4 +1,5 @@
 #include "Src/Game/quest/Layer/QstLayer.h"
+#include "Src/Game/progress/GameControllerCommon.h"
 
 #include "Corvane/Core/Render/Graphics.h"
 #include "Src/Game/quest/Layer/QstLayerData.h"
@@ -111,6 +112,26 @@ math::Color MultiplyLayerColor(render::Graphics* graphics, const math::Color& ow
 }
 
 // [SECTION] the runtime layer
+
+GameServices* QstLayerListener::DoLayerGetServices()
+{
+    return GameControllerCommon::Services();
+}
+
+GameServices* QstLayerDataListener::DoLayerGetServices()
+{
+    return GameControllerCommon::Services();
+}
+
+GameServices* QstLayer::Services() const
+{
+    return m_listener ? m_listener->DoLayerGetServices() : GameControllerCommon::Services();
+}
+
+GameServices* QstLayerData::Services() const
+{
+    return m_listener ? m_listener->DoLayerGetServices() : GameControllerCommon::Services();
+}
 
 QstLayer::QstLayer(QstLayerListener* listener, QstLayerData* data)
     : m_data(data), m_listener(listener), m_instantSeen(data->m_isInstant),

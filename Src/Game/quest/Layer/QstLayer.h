@@ -14,6 +14,8 @@ namespace render
 class Graphics;
 }
 
+class GameServices;
+
 namespace Sexy
 {
 
@@ -30,6 +32,8 @@ public:
     virtual ~QstLayerListener() = default;
     // Runs the owner's action group of that name.
     virtual void DoLayerRunAction(const std::wstring& group) = 0;
+    // The game's services; by default those the game handed the game state.
+    virtual GameServices* DoLayerGetServices();
 };
 
 // A quest layer in its current state (position, fade, visibility). It owns its description unless
@@ -38,6 +42,8 @@ class QstLayer
 {
 public:
     QstLayer(QstLayerListener* listener, QstLayerData* data);
+    // The owner's game services, else those the game handed the game state.
+    GameServices* Services() const;
     virtual ~QstLayer();
     QstLayer& operator=(const QstLayer&) = delete;
 

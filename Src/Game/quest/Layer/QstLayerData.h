@@ -12,6 +12,8 @@ class Graphics;
 class Image;
 } // namespace render
 
+class GameServices;
+
 namespace Sexy
 {
 
@@ -29,6 +31,8 @@ public:
     virtual bool DoLayerRegActionData(QstActionData* data) = 0;
     // The picture-set layer's image, handed to the caller; null when there is none.
     virtual render::Image* DoLayerTakeTexture(const std::wstring& name) = 0;
+    // The game's services; by default those the game handed the game state.
+    virtual GameServices* DoLayerGetServices();
 };
 
 // What the scene file and the picture set say about one quest layer, and the pictures and other
@@ -38,6 +42,8 @@ class QstLayerData
 {
 public:
     QstLayerData(QstLayerDataListener* listener, int zOrder) : m_listener(listener), m_zOrder(zOrder) {}
+    // The owner's game services, else those the game handed the game state.
+    GameServices* Services() const;
     // A kind's destructor gives its resources back first when they are loaded.
     virtual ~QstLayerData() = default;
     QstLayerData(const QstLayerData&) = delete;

@@ -5,7 +5,7 @@
 #include "Corvane/Core/Base/StringConv.h"
 #include "Corvane/Core/Render/Graphics.h"
 #include "Corvane/Core/Resource/ResourceManager.h"
-#include "Src/Game/app/Game.h"
+#include "Src/Game/app/GameServices.h"
 #include "Src/Game/quest/Layer/QstAnimLayer.h"
 #include "Src/Game/quest/Layer/QstLayerAnchor.h"
 #include "Src/Game/quest/QstItemState.h"
@@ -20,10 +20,10 @@ namespace
 constexpr float kMovieOriginX = 512.0f;
 constexpr float kMovieOriginY = 384.0f;
 
-void SetMoviePlaying(bool playing)
+void SetMoviePlaying(GameServices* services, bool playing)
 {
-    if (gGame)
-        gGame->mMoviePlaying = playing;
+    if (services)
+        services->mMoviePlaying = playing;
 }
 
 } // namespace
@@ -84,8 +84,7 @@ void QstMovieLayerData::DoLoadResources()
     }
     if (!m_sceneData->IsLoaded())
     {
-        m_sceneData->SetRender(framework::gGameApplication ? framework::gGameApplication->GetRender()
-                                                           : nullptr);
+        m_sceneData->SetRender(Services() ? Services()->Renderer() : nullptr);
         if (m_sceneData->Load() != CV_OK)
         {
             CV_LOG_ERROR(L"Movie \"%s\" cannot be loaded", GetFilePath());
@@ -109,7 +108,7 @@ void QstMovieLayerData::DoReleaseResources()
         return;
     // Otherwise the flag would outlive the movie and the close-ups would ignore clicks for good.
     if (m_sceneLayer->IsPlaying())
-        SetMoviePlaying(false);
+        SetMoviePlaying(Services(), false);
     m_sceneLayer->RemoveAllChildren(true, true);
     m_sceneLayer.reset();
     m_isSceneMade = false;
@@ -140,7 +139,7 @@ void QstMovieLayer::Play()
     layer::SceneLWLayer* scene = m_movieData->GetSceneLayer();
     scene->SetTime(m_movieData->m_resumeTime);
     scene->SetPlaying(true);
-    SetMoviePlaying(true);
+    SetMoviePlaying(Services(), true);
 }
 
 void QstMovieLayer::End()
@@ -149,7 +148,7 @@ void QstMovieLayer::End()
     m_isEnded = true;
     if (m_listener && !m_movieData->m_endGroupName.empty())
         m_listener->DoLayerRunAction(m_movieData->m_endGroupName);
-    SetMoviePlaying(false);
+    SetMoviePlaying(Services(), false);
 }
 
 void QstMovieLayer::DoShow()
@@ -232,7 +231,7 @@ bool QstMovieLayer::DoLoadFromProfile(QstXmlElement& reader)
         {
             scene->SetPlaying(false);
             scene->SetTime(scene->GetEndTime());
-            SetMoviePlaying(false);
+            SetMoviePlaying(Services(), false);
         }
         m_isEnded = true;
         return true;

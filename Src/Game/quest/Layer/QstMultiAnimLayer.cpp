@@ -1,7 +1,7 @@
 #include "Src/Game/quest/Layer/QstMultiAnimLayer.h"
 
 #include "Corvane/Core/Base/Log.h"
-#include "Src/Game/app/Game.h"
+#include "Src/Game/app/GameServices.h"
 #include "Src/Game/quest/QstXmlElement.h"
 
 #include <algorithm>
@@ -16,14 +16,14 @@ namespace
 {
 
 // The game's generator; a run without a game (the scene tools) takes the first choice each time.
-float RandomUpTo(float max)
+float RandomUpTo(GameServices* services, float max)
 {
-    return gGame ? gGame->RandomUpTo(max) : 0.0f;
+    return services ? services->RandomUpTo(max) : 0.0f;
 }
 
-int RandomInt(int n)
+int RandomInt(GameServices* services, int n)
 {
-    return gGame ? gGame->RandomInt(n) : 0;
+    return services ? services->RandomInt(n) : 0;
 }
 
 } // namespace
@@ -159,9 +159,9 @@ void QstMultiAnimLayer::DoUpdate(float dt)
     const std::vector<QstMultiAnimItem>& items = m_animData->m_items;
     if (m_itemIndex == 0 && m_idleTime > m_animData->m_time1 + m_animData->m_extraWait)
     {
-        m_animData->m_extraWait = RandomUpTo(m_animData->m_time2);
+        m_animData->m_extraWait = RandomUpTo(Services(), m_animData->m_time2);
         const int count = int(items.size());
-        m_itemIndex = count > 1 ? RandomInt(count - 1) + 1 : 0;
+        m_itemIndex = count > 1 ? RandomInt(Services(), count - 1) + 1 : 0;
         m_idleTime = 0.0f;
         m_time = 0.0f;
         m_curFrame = &items[size_t(m_itemIndex)].frames.front();

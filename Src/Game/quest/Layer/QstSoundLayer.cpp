@@ -1,7 +1,7 @@
 #include "Src/Game/quest/Layer/QstSoundLayer.h"
 
 #include "Corvane/Core/Base/StringConv.h"
-#include "Src/Game/app/Game.h"
+#include "Src/Game/app/GameServices.h"
 #include "Src/Game/quest/Layer/QstLayerAnchor.h"
 #include "Src/Game/quest/QstXmlElement.h"
 
@@ -56,7 +56,7 @@ void QstMultiSoundLayer::DoUpdate(float dt)
     if (m_switchTime <= m_soundData->m_nextSwitch)
         return;
     m_soundData->m_nextSwitch =
-        m_soundData->m_time1 + (gGame ? gGame->RandomUpTo(m_soundData->m_time2) : 0.0f);
+        m_soundData->m_time1 + (Services() ? Services()->RandomUpTo(m_soundData->m_time2) : 0.0f);
     if (++m_soundIndex >= int(m_soundData->m_soundNames.size()))
         m_soundIndex = 0;
     m_switchTime = 0.0f;

@@ -7,7 +7,7 @@
 #include "Corvane/Core/Render/Font.h"
 #include "Corvane/Core/Render/Graphics.h"
 #include "Corvane/Core/Render/Image.h"
-#include "Src/Game/app/Game.h"
+#include "Src/Game/app/GameServices.h"
 #include "Src/Game/quest/QstXmlElement.h"
 
 #include <algorithm>
@@ -46,9 +46,9 @@ const SAlignName kAlign[6] = {{"-1", -1}, {"left", -1}, {"0", 0}, {"center", 0},
 const SAlignName kVertAlign[6] = {{"-1", -1}, {"up", -1}, {"0", 0}, {"center", 0}, {"1", 1}, {"down", 1}};
 
 // The game's text colour, also where no game runs (the scene tools).
-math::Color TextColor()
+math::Color TextColor(const GameServices* services)
 {
-    return gGame ? gGame->mTextColor : math::Color{0.32549f, 0.172549f, 0.2f, 1.0f};
+    return services ? services->mTextColor : math::Color{0.32549f, 0.172549f, 0.2f, 1.0f};
 }
 
 } // namespace
@@ -81,7 +81,7 @@ bool QstTextLayerData::DoParce(const QstXmlElement& element, SLoadLayers& layers
     // The font attribute names a font of an older build; the game's text font is used.
     element.GetString("font", "");
     // The default is taken as it stands: through the attribute reader it would be rounded to bytes.
-    m_color = element.HasAttribute("color") ? element.GetColor("color", m_color) : TextColor();
+    m_color = element.HasAttribute("color") ? element.GetColor("color", m_color) : TextColor(Services());
     if (!ReadAlign(element, "align", kAlign, m_align))
         return element.ReportError("Attribute \"align\" have wrong value");
     if (!ReadAlign(element, "vert_align", kVertAlign, m_vertAlign))
@@ -116,16 +116,16 @@ bool QstTextLayerData::DoIsInVisibleGroup(const std::wstring& /*name*/, const st
 
 int QstTextLayerData::GetFontSlot()
 {
-    for (int slot = 0; slot < Game::kFontCount; ++slot)
-        if (std::wstring(Game::kFontNames[slot]) == kFontName)
+    for (int slot = 0; slot < GameServices::kFontCount; ++slot)
+        if (std::wstring(GameServices::kFontNames[slot]) == kFontName)
             return slot;
     return -1;
 }
 
-render::Font* QstTextLayerData::GetFont()
+render::Font* QstTextLayerData::GetFont(const GameServices* services)
 {
     const int slot = GetFontSlot();
-    return gGame && slot >= 0 ? gGame->mFonts[slot].Get() : nullptr;
+    return services && slot >= 0 ? services->mFonts[slot].Get() : nullptr;
 }
 
 // [SECTION] the runtime layer
@@ -143,7 +143,7 @@ void QstTextLayer::DoDraw(render::Graphics* graphics, const math::Transform2D& t
     const math::Color& own = m_data->m_color;
     graphics->SetColor(std::clamp(own.r * saved.r, 0.0f, 1.0f), std::clamp(own.g * saved.g, 0.0f, 1.0f),
                        std::clamp(own.b * saved.b, 0.0f, 1.0f), std::clamp(own.a * saved.a, 0.0f, 1.0f));
-    if (render::Font* font = QstTextLayerData::GetFont())
+    if (render::Font* font = QstTextLayerData::GetFont(Services()))
         graphics->font = font;
     const float width = float(int(m_data->m_width));
     const float height = float(int(m_data->m_height));

@@ -11,6 +11,8 @@ class Font;
 class Image;
 } // namespace render
 
+class GameServices;
+
 namespace Sexy
 {
 
@@ -33,7 +35,7 @@ public:
 
     // The game's text-layer font, asked for at every draw: the scene may be read before the game
     // has loaded its fonts. Null while there is none.
-    static render::Font* GetFont();
+    static render::Font* GetFont(const GameServices* services);
     // The game's font slot of kFontName; -1 when the game has none.
     static int GetFontSlot();
 

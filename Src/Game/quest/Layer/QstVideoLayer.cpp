@@ -8,6 +8,7 @@
 #include "Corvane/Core/Render/Image.h"
 #include "Corvane/Core/Render/Render.h"
 #include "Corvane/Framework/GameApplication.h"
+#include "Src/Game/app/GameServices.h"
 #include "Src/Game/quest/Layer/QstLayerAnchor.h"
 #include "Src/Game/quest/QstXmlElement.h"
 
@@ -52,7 +53,7 @@ void QstVideoLayerData::DoLoadResources()
         m_isOpenFailed = true;
         return;
     }
-    render::Render* render = framework::gGameApplication ? framework::gGameApplication->GetRender() : nullptr;
+    render::Render* render = Services() ? Services()->Renderer() : nullptr;
     render::DynamicImage* image = nullptr;
     if (!render || render->CreateDynamicImage(player->GetWidth(), player->GetHeight(), &image) != CV_OK)
     {

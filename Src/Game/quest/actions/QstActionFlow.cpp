@@ -2,7 +2,7 @@
 
 #include "Corvane/Core/Base/Log.h"
 #include "Corvane/Core/Base/StringConv.h"
-#include "Src/Game/app/Game.h"
+#include "Src/Game/app/GameServices.h"
 #include "Src/Game/quest/QstItem.h"
 #include "Src/Game/quest/QstXmlElement.h"
 #include "Src/Game/util/GameUtil.h"
@@ -92,7 +92,8 @@ QstAction* QstActionDataWait::DoCreateAction(QstActor* actor, QstItem* caller, c
 void QstActionWait::DoStart()
 {
     const auto* data = static_cast<QstActionDataWait*>(m_data);
-    m_timeLeft = gGame ? gGame->RandomInRange({data->m_timeMin, data->m_timeMax}) : data->m_timeMin;
+    GameServices* services = m_actor ? m_actor->Services() : nullptr;
+    m_timeLeft = services ? services->RandomInRange({data->m_timeMin, data->m_timeMax}) : data->m_timeMin;
 }
 
 void QstActionWait::DoUpdate(float dt)

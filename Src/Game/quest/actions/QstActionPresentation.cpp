@@ -2,7 +2,7 @@
 
 #include "Corvane/Core/Base/Log.h"
 #include "Corvane/Core/Base/StringConv.h"
-#include "Src/Game/app/Game.h"
+#include "Src/Game/app/GameServices.h"
 #include "Src/Game/quest/QstActor.h"
 #include "Src/Game/quest/QstXmlElement.h"
 
@@ -50,7 +50,8 @@ void QstActionDataSoundRnd::Run(QstActor* actor, QstItem* /*caller*/)
     if (m_soundNames.empty())
         return;
     const int count = int(m_soundNames.size());
-    const int pick = gGame ? gGame->RandomInt(count) : 0;
+    GameServices* services = actor ? actor->Services() : nullptr;
+    const int pick = services ? services->RandomInt(count) : 0;
     actor->PlaySound(Wide(m_soundNames[size_t(pick < count ? pick : 0)]));
 }
 

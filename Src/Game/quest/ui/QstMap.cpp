@@ -8,7 +8,7 @@
 #include "Corvane/Core/Render/Graphics.h"
 #include "Corvane/Core/Render/Image.h"
 #include "Corvane/Core/Render/Particles.h"
-#include "Src/Game/app/Game.h"
+#include "Src/Game/app/GameServices.h"
 #include "Src/Game/gui/GButton.h"
 #include "Src/Game/gui/SkinSupport.h"
 #include "Src/Game/gui/TorvinButton.h"
@@ -54,9 +54,9 @@ render::Image* TakeLogged(PsdItemSet& pictures, const std::wstring& name)
     return picture;
 }
 
-ScenesInfo* Table()
+ScenesInfo* Table(GameServices* services)
 {
-    return gGame ? gGame->mScenesInfo : nullptr;
+    return services ? services->ScenesTable() : nullptr;
 }
 
 void DrawAt(render::Graphics* graphics, render::Image* picture, int x, int y)
@@ -108,7 +108,9 @@ void QstMapLine::Init(PsdItemSet& pictures, const std::wstring& name)
     CopyRect(pictures.GetLayerRect(name), rect);
 }
 
-QstMap::QstMap(int chapter, QstScene* scene, QstMapListener* board) : m_chapter(chapter), m_scene(scene), m_board(board)
+QstMap::QstMap(int chapter, QstScene* scene, QstMapListener* board, GameServices* services)
+    : m_chapter(chapter), m_scene(scene), m_board(board),
+      m_services(services ? services : GameControllerCommon::Services())
 {
     SetListener(static_cast<widget::WidgetListener*>(this), true);
 }
@@ -168,7 +170,7 @@ int QstMap::InitLocation(QstMapItem& location, PsdItemSet& pictures, const std::
 
 int QstMap::Build()
 {
-    ScenesInfo* table = Table();
+    ScenesInfo* table = Table(m_services);
     QstGameControllerScene* controller = QstGameControllerScene::Instance();
     const std::wstring current = controller->GetLevelName();
     if (table)
@@ -209,8 +211,8 @@ int QstMap::Build()
     if (m_close->GetLayer())
         m_close->GetLayer()->SetAlpha(0.0f);
 
-    if (gGame)
-        m_gearImage = gGame->LoadImage(kGearImage);
+    if (m_services)
+        m_gearImage = m_services->LoadImage(kGearImage);
     if (!m_gearImage)
         CV_LOG_ERROR(L"map: no picture \"%s\"; no hint gears are drawn\n", std::wstring(kGearImage));
     m_gear = TakeLogged(pictures, L"gear");
@@ -389,7 +391,8 @@ CVResultEnum QstMap::OnButtonClick(widget::Button* button)
     {
         if (static_cast<widget::Button*>((*locations)[n].button) != button)
             continue;
-        const std::string name = Table() ? Table()->GetSceneName(m_chapter + 1, int(n) + 1) : std::string();
+        const std::string name =
+            Table(m_services) ? Table(m_services)->GetSceneName(m_chapter + 1, int(n) + 1) : std::string();
         if (!name.empty())
         {
             m_goToPending = true;
@@ -410,14 +413,14 @@ void QstMap::GoToScene()
         current->ExitHog(m_targetScene, L"");
         return;
     }
-    if (!gGame)
+    if (!m_services)
         return;
-    widget::BaseBoard* board = gGame->MakeGameBoard(m_targetScene, L"");
+    widget::BaseBoard* board = m_services->MakeGameBoard(m_targetScene, L"");
     if (current)
         current->RemoveDialog();
-    gGame->PlaySceneMusic(m_targetScene);
+    m_services->PlaySceneMusic(m_targetScene);
     if (board)
-        gGame->SetBoard(board);
+        m_services->SetBoard(board);
 }
 
 } // namespace Sexy

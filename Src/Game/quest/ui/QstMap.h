@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+class GameServices;
+
 class PsdItemSet;
 class TorvinButton;
 
@@ -71,7 +73,9 @@ public:
     static constexpr int kMarkerOffset = 20;
 
     // The board passes chapter 0, the current level and itself.
-    QstMap(int chapter, QstScene* scene, QstMapListener* board);
+    // The services (not owned) give the scenes table, the gear picture and the way to the next
+    // board; null takes those the game handed the game state.
+    QstMap(int chapter, QstScene* scene, QstMapListener* board, GameServices* services = nullptr);
     ~QstMap() override;
 
     // 0, or the code of the close button or of a location button that could not be added.
@@ -120,6 +124,7 @@ private:
     int m_titlePos[2] = {0, 0};
     QstScene* m_scene;
     QstMapListener* m_board;
+    GameServices* m_services;
     std::vector<std::vector<QstMapItem>> m_locations;
     std::vector<std::vector<QstMapLine>> m_lines;
     bool m_goToPending = false;

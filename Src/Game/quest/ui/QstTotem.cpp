@@ -7,7 +7,7 @@
 #include "Corvane/Core/Render/Image.h"
 #include "Corvane/Core/Render/Particles.h"
 #include "Corvane/Core/Widget/FrameManager.h"
-#include "Src/Game/app/Game.h"
+#include "Src/Game/app/GameServices.h"
 #include "Src/Game/gui/GButton.h"
 #include "Src/Game/gui/SkinSupport.h"
 #include "Src/Game/progress/GameControllerCommon.h"
@@ -114,7 +114,9 @@ float& QstTotem::BobPhase()
     return phase;
 }
 
-QstTotem::QstTotem(QstTotemListener* listener) : widget::WidgetHitTestListener(this), m_listener(listener)
+QstTotem::QstTotem(QstTotemListener* listener, GameServices* services)
+    : widget::WidgetHitTestListener(this), m_listener(listener),
+      m_services(services ? services : GameControllerCommon::Services())
 {
     SetListener(static_cast<widget::WidgetListener*>(this), true);
     if (layer::Layer* own = GetLayer())
@@ -249,7 +251,7 @@ void QstTotem::OpenComic()
     m_comic->Init();
     if (m_close && m_close->GetLayer())
         m_close->GetLayer()->SetVisible(true);
-    widget::FrameManager* manager = gGame ? gGame->GetFrameManager() : nullptr;
+    widget::FrameManager* manager = m_services ? m_services->Frames() : nullptr;
     if (manager)
         manager->AddModalFrame(m_comic, true);
     else
@@ -262,8 +264,8 @@ void QstTotem::OpenComic()
 
 CVResultEnum QstTotem::Update(float dt)
 {
-    if (gGame)
-        gGame->SetCursorType(1);
+    if (m_services)
+        m_services->SetCursorType(1);
     if (!m_started)
     {
         m_started = true;
@@ -374,8 +376,8 @@ void QstTotem::Insert(QstItem* dragged)
     if (!m_pendingItem)
         CV_LOG_ERROR(L"totem: artefact \"%s\" names no item; nothing comes back for it\n", dragged->m_artefact);
     m_insertedArtefact = n;
-    if (gGame && gGame->mTotemData)
-        gGame->mTotemData->m_placed[n] = true;
+    if (m_services && m_services->TotemRecord())
+        m_services->TotemRecord()->m_placed[n] = true;
     // The record as the journal action adds it: its pages counted, the journal opened at it.
     if (scene && scene->m_actor)
         scene->m_actor->MsgBook(kRecordIds[n]);
@@ -436,7 +438,7 @@ void QstTotem::OnComixDialogClosed()
 {
     if (!m_comic)
         return;
-    if (widget::FrameManager* manager = gGame ? gGame->GetFrameManager() : nullptr)
+    if (widget::FrameManager* manager = m_services ? m_services->Frames() : nullptr)
         manager->RemoveFrame(m_comic, true, true);
     m_comic = nullptr;
 }
@@ -449,7 +451,8 @@ CVResultEnum QstTotem::PreDraw(render::Graphics* graphics, layer::Layer* layer)
     graphics->SetColor(1.0f, 1.0f, 1.0f, m_opacity);
     if (m_back)
         graphics->DrawImage(m_back).Translate2D(float(m_backRect[0]), float(m_backRect[1]));
-    const bool* placed = gGame && gGame->mTotemData ? gGame->mTotemData->m_placed : nullptr;
+    const bool* placed =
+        m_services && m_services->TotemRecord() ? m_services->TotemRecord()->m_placed : nullptr;
     if (m_built)
     {
         DrawPicture(graphics, m_artefact);

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+class GameServices;
+
 class PsdItemSet;
 struct PsdItemImage;
 
@@ -61,7 +63,9 @@ public:
         MODE_CLOSING = 2,
     };
 
-    explicit QstTotem(QstTotemListener* listener);
+    // The services (not owned) give the totem record, the cursor and the screen; null takes those
+    // the game handed the game state.
+    explicit QstTotem(QstTotemListener* listener, GameServices* services = nullptr);
     ~QstTotem() override;
 
     // 0, or the close button's failing code; the window then fades out by itself.
@@ -108,6 +112,7 @@ private:
     void StartEmitter(render::ParticleEmitter* emitter);
 
     QstTotemListener* m_listener;
+    GameServices* m_services;
     // The game state's shared set (not owned).
     PsdItemSet* m_set = nullptr;
     render::Image* m_back = nullptr;

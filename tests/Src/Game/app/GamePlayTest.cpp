@@ -14,8 +14,10 @@
 #include "Src/Game/board/GameBoard.h"
 #include "Src/Game/menus/MainMenu.h"
 #include "Src/Game/progress/GameControllerCommon.h"
+#include "Src/Game/progress/QstTotemData.h"
 #include "Src/Game/progress/ScenesInfo.h"
 #include "Src/Game/quest/QstGameControllerScene.h"
+#include "Src/Game/quest/QstScene.h"
 #include "Src/Game/quest/StoreAll.h"
 #include "Src/Game/quest/TutorialManager.h"
 #include "Src/Game/story/DialogYesNo.h"
@@ -84,15 +86,15 @@ protected:
         game->SetFrameManager(std::make_unique<widget::FrameManager>());
         frames = game->GetFrameManager();
         m_scenes.Parse(kScenesIni);
-        game->mScenesInfo = &m_scenes;
+        game->Player().mScenesInfo = &m_scenes;
         game->mMusicCluster = -1;
         game->mStartScene.clear();
-        game->mPlayerName.clear();
-        game->mPlayerSlot = -1;
+        game->Player().mPlayerName.clear();
+        game->Player().mPlayerSlot = -1;
         for (int i = 0; i < Game::kMaxSlots; ++i)
         {
-            game->mSlotUsed[i] = false;
-            game->mPlayerNames[i].clear();
+            game->Player().mSlotUsed[i] = false;
+            game->Player().mPlayerNames[i].clear();
         }
         gGameConfig.Load(L"res/no_configuration.xml");
         m_state->mIsLoaded = false;
@@ -110,7 +112,7 @@ protected:
         game->mCurrentBoard = game->mNextBoard = nullptr;
         game->mMenuFrame = nullptr;
         game->SetFrameManager(nullptr);
-        game->mScenesInfo = nullptr;
+        game->Player().mScenesInfo = nullptr;
         m_state->ReleaseLevel();
         Sexy::StoreAll::Instance()->ReleaseAll();
         m_prof.Clear();
@@ -136,10 +138,10 @@ protected:
         m_prof.Load();
         for (const auto& [key, value] : main)
             m_prof.SetValue("Main", key, value);
-        game->mPlayerName = name;
-        game->mPlayerNames[0] = name;
-        game->mSlotUsed[0] = true;
-        game->mPlayerSlot = 0;
+        game->Player().mPlayerName = name;
+        game->Player().mPlayerNames[0] = name;
+        game->Player().mSlotUsed[0] = true;
+        game->Player().mPlayerSlot = 0;
     }
     Sexy::GameBoard* Board() const { return dynamic_cast<Sexy::GameBoard*>(game->mCurrentBoard); }
     // The modal frames waiting to be shown.
@@ -239,9 +241,9 @@ TEST_F(GamePlay, StartGameTakesTheLastScenesName)
 TEST_F(GamePlay, PlayWithoutAPlayerProposesTheFirstFreeSlot)
 {
     MainMenu menu;
-    game->mSlotUsed[0] = game->mSlotUsed[2] = true;
-    game->mPlayerNames[0] = L"Ada";
-    game->mPlayerNames[2] = L"Cy";
+    game->Player().mSlotUsed[0] = game->Player().mSlotUsed[2] = true;
+    game->Player().mPlayerNames[0] = L"Ada";
+    game->Player().mPlayerNames[2] = L"Cy";
     EXPECT_EQ(game->ProposedPlayerName(), L"Player2");
     game->OnPlayPressed(&menu);
     EXPECT_EQ(game->mMenuFrame, &menu);
@@ -256,7 +258,7 @@ TEST_F(GamePlay, PlayWithoutAPlayerProposesTheFirstFreeSlot)
     frames->Flush();
 
     // All five used: nothing shows.
-    for (bool& used : game->mSlotUsed)
+    for (bool& used : game->Player().mSlotUsed)
         used = true;
     EXPECT_EQ(game->ProposedPlayerName(), L"");
     game->OnPlayPressed(&menu);
@@ -265,20 +267,20 @@ TEST_F(GamePlay, PlayWithoutAPlayerProposesTheFirstFreeSlot)
 
 TEST_F(GamePlay, ANewPlayerStartsFreshOnTheStartScene)
 {
-    game->mSlotUsed[1] = true;
-    game->mPlayerNames[1] = L"Bo";
+    game->Player().mSlotUsed[1] = true;
+    game->Player().mPlayerNames[1] = L"Bo";
     // Refused names: nothing changes.
     for (const wchar_t* refused : {L"", L"Bo"})
     {
         game->OnDialogYes(refused);
-        EXPECT_TRUE(game->mPlayerName.empty()) << refused;
-        EXPECT_EQ(game->mPlayerSlot, -1) << refused;
+        EXPECT_TRUE(game->Player().mPlayerName.empty()) << refused;
+        EXPECT_EQ(game->Player().mPlayerSlot, -1) << refused;
     }
-    EXPECT_FALSE(game->mSlotUsed[0]);
+    EXPECT_FALSE(game->Player().mSlotUsed[0]);
 
     // What the player before left behind.
-    game->mTotemData->m_placed[4] = true;
-    game->mTotemData->m_isOpened = true;
+    game->Player().mTotemData->m_placed[4] = true;
+    game->Player().mTotemData->m_isOpened = true;
     m_scenes.MarkSceneOpened("pir_hotel_final");
     Sexy::TutorialManager::Instance()->SetScene(L"cabin_2048");
     int released = 0;
@@ -291,13 +293,13 @@ TEST_F(GamePlay, ANewPlayerStartsFreshOnTheStartScene)
     game->OnDialogYes(L"Ada");
     m_state->mListeners.clear();
     EXPECT_EQ(released, 1);
-    EXPECT_EQ(game->mPlayerName, L"Ada");
-    EXPECT_EQ(game->mPlayerSlot, 0);
-    EXPECT_TRUE(game->mSlotUsed[0]);
-    EXPECT_EQ(game->mPlayerNames[0], L"Ada");
+    EXPECT_EQ(game->Player().mPlayerName, L"Ada");
+    EXPECT_EQ(game->Player().mPlayerSlot, 0);
+    EXPECT_TRUE(game->Player().mSlotUsed[0]);
+    EXPECT_EQ(game->Player().mPlayerNames[0], L"Ada");
     EXPECT_EQ(m_prof.GetPlayerName(), L"Ada");
-    EXPECT_FALSE(game->mTotemData->m_placed[4]);
-    EXPECT_FALSE(game->mTotemData->m_isOpened);
+    EXPECT_FALSE(game->Player().mTotemData->m_placed[4]);
+    EXPECT_FALSE(game->Player().mTotemData->m_isOpened);
     EXPECT_FALSE(m_scenes.IsSceneOpened(3, 1));
     // Reset, then it follows the scene of the board play started on.
     EXPECT_EQ(Sexy::TutorialManager::Instance()->GetSceneName(), L"cabin_2048");

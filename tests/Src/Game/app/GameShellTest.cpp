@@ -1,11 +1,13 @@
 // The game object with a recording renderer and a frame manager of its own: start-up settings and
 // player slots, resources, saving, the pause overlay, the game's cursor and the board bases.
 
+#include "Corvane/Core/File/IniXml.h"
 #include "Src/Game/app/BaseBoard.h"
 #include "Src/Game/app/Game.h"
 #include "Src/Game/app/GameBase.h"
 #include "Src/Game/app/GameCursor.h"
 #include "Src/Game/app/GamePlayHooks.h"
+#include "Src/Game/app/PauseWidget.h"
 #include "Src/Game/app/SoundTable.h"
 #include "Src/Game/app/SplashWidget.h"
 #include "Src/Game/gui/GButton.h"
@@ -129,8 +131,8 @@ protected:
         // The boards go with the frame manager.
         game->mCurrentBoard = game->mNextBoard = nullptr;
         game->SetFrameManager(nullptr);
-        game->mPlayerSlot = -1;
-        game->mPlayerName.clear();
+        game->Player().mPlayerSlot = -1;
+        game->Player().mPlayerName.clear();
         game->mCustomCursor = false;
         game->mInactive = false;
         game->mIntroStarted = false;
@@ -324,16 +326,16 @@ TEST_F(GameShell, SettingsComeFromTheCurrentPlayersMainSection)
         for (const auto& [key, value] : c.main)
             Prof::Instance()->SetValue("Main", key, value);
         game->LoadSettings();
-        EXPECT_FLOAT_EQ(game->mSoundVolume, c.sound);
-        EXPECT_FLOAT_EQ(game->mMusicVolume, c.music);
-        EXPECT_FLOAT_EQ(game->mAmbientVolume, c.ambient);
+        EXPECT_FLOAT_EQ(game->Player().mSoundVolume, c.sound);
+        EXPECT_FLOAT_EQ(game->Player().mMusicVolume, c.music);
+        EXPECT_FLOAT_EQ(game->Player().mAmbientVolume, c.ambient);
         EXPECT_EQ(game->mCustomCursor, c.customCursor);
         EXPECT_EQ(game->IsWindowed(), c.windowed);
     }
     // Applied: the volumes reach the sound systems.
-    game->mSoundVolume = 0.2f;
-    game->mMusicVolume = 0.3f;
-    game->mAmbientVolume = 0.4f;
+    game->Player().mSoundVolume = 0.2f;
+    game->Player().mMusicVolume = 0.3f;
+    game->Player().mAmbientVolume = 0.4f;
     game->ApplyUserSettings();
     EXPECT_FLOAT_EQ(SoundSystem::Instance()->GetSoundVolume(), 0.2f);
     EXPECT_FLOAT_EQ(SoundSystem::Instance()->GetMusicVolume(), 0.3f);
@@ -362,15 +364,15 @@ TEST_F(GameShell, PlayersFillTheSlotsInListOrderAndThePlaceholderTakesNone)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(base::WStringToString(c.current, base::STRING_MODE_UTF8) + " of " + std::to_string(c.names.size()));
-        game->mPlayerName = c.current;
+        game->Player().mPlayerName = c.current;
         game->FillSlots(c.names);
         for (int i = 0; i < Game::kMaxSlots; ++i)
         {
             const bool used = i < int(c.slots.size());
-            EXPECT_EQ(game->mSlotUsed[i], used) << i;
-            EXPECT_EQ(game->mPlayerNames[i], used ? c.slots[i] : L"") << i;
+            EXPECT_EQ(game->Player().mSlotUsed[i], used) << i;
+            EXPECT_EQ(game->Player().mPlayerNames[i], used ? c.slots[i] : L"") << i;
         }
-        EXPECT_EQ(game->mPlayerSlot, c.currentSlot);
+        EXPECT_EQ(game->Player().mPlayerSlot, c.currentSlot);
     }
 }
 
@@ -380,9 +382,9 @@ TEST_F(GameShell, StartUpReadsTheLanguageTitlePlayersAndTheSceneWherePlayResumes
     TempTree::Write("res/en_lang.xml", "<Lang><Interface><T id=\"game_title\">Demo Title</T></Interface></Lang>");
     ASSERT_EQ(game->ApplySettings(), CV_OK);
     EXPECT_EQ(game->GetWindowTitle(), L"Demo Title");
-    EXPECT_EQ(game->mPlayerSlot, -1);
-    EXPECT_TRUE(game->mPlayerName.empty());
-    EXPECT_FALSE(game->mSlotUsed[0]);
+    EXPECT_EQ(game->Player().mPlayerSlot, -1);
+    EXPECT_TRUE(game->Player().mPlayerName.empty());
+    EXPECT_FALSE(game->Player().mSlotUsed[0]);
     EXPECT_FALSE(game->mCustomCursor);
     EXPECT_TRUE(game->IsWindowed());
     EXPECT_EQ(file::FileManager::Instance()->archives[L"data.dat/"], L"data.dat.dat");
@@ -403,11 +405,11 @@ TEST_F(GameShell, StartUpReadsTheLanguageTitlePlayersAndTheSceneWherePlayResumes
     controller->SetLevelName(L"");
     const auto current = [controller] { return controller->GetLevelName(); };
     ASSERT_EQ(game->ApplySettings(), CV_OK);
-    EXPECT_EQ(game->mPlayerName, L"d");
-    EXPECT_EQ(game->mPlayerSlot, 3);
+    EXPECT_EQ(game->Player().mPlayerName, L"d");
+    EXPECT_EQ(game->Player().mPlayerSlot, 3);
     EXPECT_EQ(current(), L"beach_right_side");
     EXPECT_TRUE(game->mCustomCursor);
-    EXPECT_FLOAT_EQ(game->mSoundVolume, 0.3f);
+    EXPECT_FLOAT_EQ(game->Player().mSoundVolume, 0.3f);
     EXPECT_EQ(CountLog(L"Player slots: 0 a, 1 b, 2 c, 3 d; current slot 3"), 1);
 
     // Without "LastScene" the configured start scene; the placeholder as current player is none.
@@ -424,7 +426,7 @@ TEST_F(GameShell, StartUpReadsTheLanguageTitlePlayersAndTheSceneWherePlayResumes
     controller->SetLevelName(L"");
     ASSERT_EQ(game->ApplySettings(), CV_OK);
     EXPECT_TRUE(current().empty());
-    EXPECT_EQ(game->mPlayerSlot, -1);
+    EXPECT_EQ(game->Player().mPlayerSlot, -1);
     EXPECT_FALSE(game->mCustomCursor);
 
     // A store that does not parse is kept aside and the game starts with no players.
@@ -432,9 +434,9 @@ TEST_F(GameShell, StartUpReadsTheLanguageTitlePlayersAndTheSceneWherePlayResumes
     delete file::Profiles::InstancePtr();
     m_data.WriteProfiles("<Profiles currentProfile=\"a\"><Profile name=\"a\">");
     ASSERT_EQ(game->ApplySettings(), CV_OK);
-    EXPECT_EQ(game->mPlayerSlot, -1);
-    EXPECT_TRUE(game->mPlayerName.empty());
-    EXPECT_FALSE(game->mSlotUsed[0]);
+    EXPECT_EQ(game->Player().mPlayerSlot, -1);
+    EXPECT_TRUE(game->Player().mPlayerName.empty());
+    EXPECT_FALSE(game->Player().mSlotUsed[0]);
 }
 
 TEST_F(GameShell, TheLanguageFileFallsBackToEnglishAndAMissingTitleToTheBuiltInOne)
@@ -479,8 +481,8 @@ TEST_F(GameShell, AFontThatDoesNotLoadStopsLoadingWithItsCodeAndTheLibraryIsNotS
     EXPECT_EQ(game->mCursor, nullptr);
     // The configuration, the scenes table and the sound table were read before.
     EXPECT_EQ(CountLog(L"res/game.xml"), 1);
-    ASSERT_NE(game->mScenesInfo, nullptr);
-    EXPECT_EQ(Sexy::GameControllerCommon::Instance()->mScenesInfo, game->mScenesInfo);
+    ASSERT_NE(game->Player().mScenesInfo, nullptr);
+    EXPECT_EQ(Sexy::GameControllerCommon::Instance()->mScenesInfo, game->Player().mScenesInfo);
     EXPECT_EQ(gSoundTable, SoundTable::Instance());
 }
 
@@ -498,13 +500,13 @@ TEST_F(GameShell, LoadingResourcesFillsTheFontSlotsTablesAndSettings)
     TempTree::Write("res/sounds.ini", "resources_press=press.ogg\n");
     WritePicture("data.dat/images/door", 8);
     game->mCustomCursor = true;
-    game->mSoundVolume = 0.6f;
+    game->Player().mSoundVolume = 0.6f;
     ASSERT_EQ(game->LoadResources(), CV_OK);
     EXPECT_EQ(gGameConfig.GetString("Main", "StartScene", ""), "deck");
     EXPECT_FALSE(player->mIsCasualHintSparks) << "the spark switch is read with the configuration";
     EXPECT_FALSE(player->mIsExpertHintSparks);
-    ASSERT_NE(game->mScenesInfo, nullptr);
-    EXPECT_EQ(game->mScenesInfo->GetSceneName(1, 1), "deck");
+    ASSERT_NE(game->Player().mScenesInfo, nullptr);
+    EXPECT_EQ(game->Player().mScenesInfo->GetSceneName(1, 1), "deck");
     EXPECT_EQ(SoundTable::Instance()->GetFileName(L"resources_press"), L"press.ogg");
     for (int slot = 0; slot < Game::kFontCount; ++slot)
     {
@@ -806,7 +808,7 @@ TEST_F(GameShell, SavingWritesTheHintChargeOnlyForAPlayerWithLoadedProgress)
     {
         Prof::Instance()->Clear();
         Prof::Instance()->Load();
-        game->mPlayerSlot = c.slot;
+        game->Player().mPlayerSlot = c.slot;
         state->mIsLoaded = c.loaded;
         game->mHintTime = 12.3456789f;
         game->SaveProgress();

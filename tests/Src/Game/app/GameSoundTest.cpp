@@ -95,9 +95,9 @@ TEST_F(GameSound, InactiveTheGameIsSilentAndPausedAndActiveItsVolumesComeBack)
     TempTree::Write("music/a.ogg", Tone440());
     AmbientSoundSystem* ambient = AmbientSoundSystem::Instance();
     // The player's settings, as the options dialog stores and applies them.
-    game->mSoundVolume = 0.7f;
-    game->mMusicVolume = 0.5f;
-    game->mAmbientVolume = 0.6f;
+    game->Player().mSoundVolume = 0.7f;
+    game->Player().mMusicVolume = 0.5f;
+    game->Player().mAmbientVolume = 0.6f;
     system->SetSoundVolume(0.7f);
     system->SetMusicVolume(0.5f);
     ambient->SetVolume(0.6f);

@@ -1,4 +1,5 @@
 #include "Src/Game/app/Game.h"
+#include "Src/Game/progress/QstTotemData.h"
 
 #include "Corvane/Core/Math/Scalar.h"
 #include "Corvane/Core/Resource/ResourceManager.h"
@@ -96,8 +97,8 @@ TEST(GameTest, ShellMembersStartAsTheQuestCodeExpects)
     for (const auto& font : game->mFonts)
         EXPECT_FALSE(font);
     EXPECT_FALSE(game->mMoviePlaying);
-    ASSERT_NE(game->mTotemData, nullptr);
-    EXPECT_FALSE(game->mTotemData->m_isOpened);
+    ASSERT_NE(game->Player().mTotemData, nullptr);
+    EXPECT_FALSE(game->Player().mTotemData->m_isOpened);
     // Without a renderer there is nothing to load pictures with.
     EXPECT_EQ(game->LoadImage(L"data.dat/gui/black_hole"), nullptr);
 

@@ -14,6 +14,7 @@
 #include "Src/Game/gui/ToolTip.h"
 #include "Src/Game/progress/GameControllerCommon.h"
 #include "Src/Game/progress/PlayerInfo.h"
+#include "Src/Game/progress/QstTotemData.h"
 #include "Src/Game/quest/Layer/QstField.h"
 #include "Src/Game/quest/PsdItemSet.h"
 #include "Src/Game/quest/QstGameControllerScene.h"
@@ -164,7 +165,7 @@ protected:
         game->SetFrameManager(std::make_unique<widget::FrameManager>());
         gGameConfig.Load(L"res/none.xml");
         *Sexy::GameControllerCommon::GetPlayerInfo() = Sexy::PlayerInfo();
-        game->mTotemData->m_isOpened = false;
+        game->Player().mTotemData->m_isOpened = false;
         game->mInactive = game->mGameMenuOpen = false;
         WritePicture("hall", {{"main/bg", 0, 0, 1024, 768, 0}});
         WriteScene("hall", "<Scene ambient_sounds=\"hall_theme\"><Field name=\"main\" mask=\"main/\"/></Scene>");
@@ -183,7 +184,7 @@ protected:
         Sexy::GameControllerCommon::Instance()->ReleaseLevel();
         Sexy::StoreAll::Instance()->ReleaseAll();
         gGameConfig.Load(L"res/none.xml");
-        game->mTotemData->m_isOpened = false;
+        game->Player().mTotemData->m_isOpened = false;
         game->mInactive = game->mGameMenuOpen = false;
     }
 
@@ -304,12 +305,12 @@ TEST_F(GameBoardTest, TheChestFollowsTheOpenedTotem)
     for (bool opened : {false, true})
     {
         SCOPED_TRACE(opened ? "opened" : "closed");
-        game->mTotemData->m_isOpened = opened;
+        game->Player().mTotemData->m_isOpened = opened;
         GameBoard& board = Make();
         EXPECT_EQ(board.GetChestButton()->IsVisible(), opened);
         EXPECT_EQ(board.GetChestButton()->GetAlpha(), opened ? 1.0f : 0.0f);
         // Opened while the board shows: it fades in at 2 per second.
-        game->mTotemData->m_isOpened = true;
+        game->Player().mTotemData->m_isOpened = true;
         Run(15);
         EXPECT_TRUE(board.GetChestButton()->IsVisible());
         EXPECT_NEAR(board.GetChestButton()->GetAlpha(), opened ? 1.0f : 0.5f, 1e-4f);

@@ -1,3 +1,4 @@
+#include "Corvane/Core/File/IniXml.h"
 #include "SkinTest.h"
 
 namespace skin_test

@@ -3,6 +3,7 @@
 #include "Corvane/Core/Base/StringConv.h"
 #include "Corvane/Core/Lang/Lang.h"
 #include "Src/Game/app/Game.h"
+#include "Src/Game/progress/QstTotemData.h"
 #include "Src/Game/quest/Layer/QstField.h"
 #include "Src/Game/quest/Layer/QstFieldLayer.h"
 #include "Src/Game/quest/Layer/QstImageLayer.h"
@@ -533,7 +534,7 @@ TEST_F(QstItems, TheTotemArtefactOpensTheTotem)
     for (const char* scene : {"beach", "beach_right_side"})
     {
         SCOPED_TRACE(scene);
-        quest_test::TheGame()->mTotemData->m_isOpened = false;
+        quest_test::TheGame()->Player().mTotemData->m_isOpened = false;
         auto s = Load(
             "<Item name=\"artefact\" artefact=\"cabin:shell\" artefact_num=\"3\">"
             "<State name=\"normal\" image=\"main/key\"><OnClick><Fake hit=\"3\"/></OnClick></State></Item>",
@@ -544,9 +545,10 @@ TEST_F(QstItems, TheTotemArtefactOpensTheTotem)
         EXPECT_EQ(artefact->m_artefact, L"cabin:shell");
         EXPECT_EQ(artefact->m_artefactNum, 3);
         artefact->GetState(L"normal")->Click();
-        EXPECT_EQ(quest_test::TheGame()->mTotemData->m_isOpened, std::string(scene) == "beach_right_side");
+        EXPECT_EQ(quest_test::TheGame()->Player().mTotemData->m_isOpened,
+                  std::string(scene) == "beach_right_side");
     }
-    quest_test::TheGame()->mTotemData->m_isOpened = false;
+    quest_test::TheGame()->Player().mTotemData->m_isOpened = false;
 }
 
 // ---- the scene state

@@ -507,7 +507,7 @@ TEST_F(QstSceneRuntime, TheUpdateRunsItsStepsInOrder)
     };
     desk->onUpdate = seen;
     for (QstScene* scene : {cellar, hall})
-        static_cast<TraceAction*>(scene->m_runningActions.back())->onUpdate = seen;
+        static_cast<TraceAction*>(scene->m_runningActions.back().get())->onUpdate = seen;
     hall->m_exitTimer = 0.01f;
     hall->StartHogMode(1, 2);
     hall->m_hogPanelTime = 0.01f;

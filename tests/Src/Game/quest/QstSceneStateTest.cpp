@@ -5,6 +5,7 @@
 #include "Corvane/Core/File/UserDataTree.h"
 #include "Src/Game/app/Game.h"
 #include "Src/Game/progress/GameControllerCommon.h"
+#include "Src/Game/progress/QstTotemData.h"
 #include "Src/Game/quest/Layer/QstField.h"
 #include "Src/Game/quest/QstDlg.h"
 #include "Src/Game/quest/QstItem.h"
@@ -62,7 +63,7 @@ protected:
         EXPECT_TRUE(scene->Init()) << scene->GetLoadError();
         return scene;
     }
-    static QstTotemData& Totem() { return *quest_test::TheGame()->mTotemData; }
+    static QstTotemData& Totem() { return *quest_test::TheGame()->Player().mTotemData; }
     static std::string Saved(QstScene& scene)
     {
         scene.SaveToProfile();
@@ -161,7 +162,7 @@ TEST_F(QstSceneState, ProgressRoundTripsThroughItsText)
     // The delayed one is in both lists, once.
     ASSERT_EQ(restored->m_runningActions.size(), 2u);
     ASSERT_EQ(restored->m_delayedActions.size(), 1u);
-    EXPECT_EQ(restored->m_delayedActions.front(), restored->m_runningActions.front());
+    EXPECT_EQ(restored->m_delayedActions.front(), restored->m_runningActions.front().get());
     EXPECT_EQ(Saved(*restored), text);
 
     // Loading the same text again appends the actions once more.

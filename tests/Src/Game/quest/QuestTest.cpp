@@ -97,7 +97,7 @@ std::vector<const void*> LoadedTextures(const std::vector<std::wstring>& keys)
 
 QuestTest::QuestTest()
 {
-    TheGame();
+    Sexy::GameControllerCommon::Instance()->mServices = TheGame();
     file::RegisterImageContainers();
     Sexy::GameControllerCommon::Instance()->DeletePictureSets();
 }

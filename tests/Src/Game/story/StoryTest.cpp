@@ -134,7 +134,7 @@ protected:
     {
         const auto& levels = StoreAll::Instance()->m_levels;
         const auto it = levels.find(name);
-        return it == levels.end() ? nullptr : it->second;
+        return it == levels.end() ? nullptr : it->second.get();
     }
 
     UserDataTree m_data;

@@ -69,13 +69,13 @@ protected:
         ASSERT_NE(game, nullptr);
         game->SetFrameManager(std::make_unique<widget::FrameManager>());
         frames = game->GetFrameManager();
-        game->mScenesInfo = &m_scenes;
+        game->Player().mScenesInfo = &m_scenes;
         game->mInactive = false;
-        game->mMusicVolume = 0.7f;
-        game->mAmbientVolume = 0.4f;
+        game->Player().mMusicVolume = 0.7f;
+        game->Player().mAmbientVolume = 0.4f;
         game->mMusicCluster = -1;
-        AmbientSoundSystem::Instance()->SetVolume(game->mAmbientVolume);
-        system->SetMusicVolume(game->mMusicVolume);
+        AmbientSoundSystem::Instance()->SetVolume(game->Player().mAmbientVolume);
+        system->SetMusicVolume(game->Player().mMusicVolume);
 
         std::filesystem::create_directories("data.dat/video");
         std::filesystem::copy_file(CORVANE_VIDEO_FRAME_CLIP, "data.dat/video/clip.ogv");
@@ -96,7 +96,7 @@ protected:
         scene = new RecordingScene(L"hall");
         lamp = new Sexy::QstItem(scene, L"lamp");
         scene->m_items[L"lamp"] = lamp;
-        Sexy::StoreAll::Instance()->m_levels[L"hall"] = scene;
+        Sexy::StoreAll::Instance()->m_levels[L"hall"].reset(scene);
         Sexy::QstGameControllerScene::Instance()->SetCurrentScene(L"hall", L"");
     }
     void TearDown() override
@@ -105,7 +105,7 @@ protected:
         frames->Flush();
         game->mCurrentBoard = game->mNextBoard = nullptr;
         game->SetFrameManager(nullptr);
-        game->mScenesInfo = nullptr;
+        game->Player().mScenesInfo = nullptr;
         game->mInactive = false;
         Sexy::GameControllerCommon::Instance()->ReleaseLevel();
         Sexy::StoreAll::Instance()->ReleaseAll();
@@ -328,7 +328,7 @@ TEST_F(VideoFrameTest, ANextSceneGetsANewBoardAndAChapterStartTurnsTheMap)
 TEST_F(VideoFrameTest, TheDoneGroupRunsInTheNamedSceneAndAnEmptyGroupRunsNothing)
 {
     auto* other = new RecordingScene(L"cellar_store");
-    Sexy::StoreAll::Instance()->m_levels[L"cellar_store"] = other;
+    Sexy::StoreAll::Instance()->m_levels[L"cellar_store"].reset(other);
     VideoFrame* frame = Play(L"clip.ogv", L"", L"_Done", L"cellar_store");
     frame->OnWidgetMouseDown({1000, 40, 0}, input::MOUSE_LEFT);
     ASSERT_EQ(other->runs.size(), 1u);

@@ -49,7 +49,7 @@ protected:
     {
         if (m_scene->m_runningActions.empty())
             return -1;
-        const QstAction* action = m_scene->m_runningActions.front();
+        const QstAction* action = m_scene->m_runningActions.front().get();
         int frames = 0;
         while (!action->IsDone() && frames < limit)
         {

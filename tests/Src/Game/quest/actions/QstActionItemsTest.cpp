@@ -417,8 +417,8 @@ TEST_F(QstActionItems, ToSceneSwitchesBoardsOrLeavesTheHiddenObjectScene)
     ScenesInfo map;
     map.AddScene(1, 1, "hall");
     map.AddScene(2, 1, "pir_hotel_final");
-    ScenesInfo* previousMap = game->mScenesInfo;
-    game->mScenesInfo = &map;
+    ScenesInfo* previousMap = game->Player().mScenesInfo;
+    game->Player().mScenesInfo = &map;
     struct Case
     {
         const wchar_t* from;
@@ -460,7 +460,7 @@ TEST_F(QstActionItems, ToSceneSwitchesBoardsOrLeavesTheHiddenObjectScene)
         }
     }
     quest_test::DropBoards();
-    game->mScenesInfo = previousMap;
+    game->Player().mScenesInfo = previousMap;
 }
 
 TEST_F(QstActionItems, ToVideoSplitsTheCallerAtTheFirstColon)
@@ -469,8 +469,8 @@ TEST_F(QstActionItems, ToVideoSplitsTheCallerAtTheFirstColon)
     Game* game = quest_test::TheGame();
     ScenesInfo map;
     map.AddScene(1, 1, "hall");
-    ScenesInfo* previousMap = game->mScenesInfo;
-    game->mScenesInfo = &map;
+    ScenesInfo* previousMap = game->Player().mScenesInfo;
+    game->Player().mScenesInfo = &map;
     if (!game->GetFrameManager())
         game->SetFrameManager(std::make_unique<widget::FrameManager>());
     widget::FrameManager* frames = game->GetFrameManager();
@@ -493,7 +493,7 @@ TEST_F(QstActionItems, ToVideoSplitsTheCallerAtTheFirstColon)
     actor.ToVideo(L"outro", L"door", L"after", L"hall", "");
     EXPECT_EQ(asked(), (std::vector<std::wstring>{L"door", L"after", L"hall", L"door"}));
     EXPECT_TRUE(map.IsSceneOpened(1, 1)) << "the next scene is opened on the map";
-    game->mScenesInfo = previousMap;
+    game->Player().mScenesInfo = previousMap;
 }
 
 // ---- the journal

@@ -50,6 +50,8 @@ struct SScript
     std::function<void()> onUpdate = {};
     // A hidden-object scene it would enter.
     std::string hog = {};
+    // Counts the deletes of its actions; it outlives the scene and the description.
+    int* deletes = nullptr;
 };
 
 // A description made by the test and registered beside parsed groups; it counts what is asked
@@ -95,8 +97,14 @@ class ProbeAction : public QstAction
 {
 public:
     ProbeAction(Probe* probe, Sexy::QstActor* actor, Sexy::QstItem* caller)
-        : QstAction(probe, actor, caller), m_probe(probe), m_framesLeft(probe->m_script.frames)
+        : QstAction(probe, actor, caller), m_probe(probe), m_framesLeft(probe->m_script.frames),
+          m_deletes(probe->m_script.deletes)
     {
+    }
+    ~ProbeAction() override
+    {
+        if (m_deletes)
+            ++*m_deletes;
     }
     void DoStart() override
     {
@@ -128,6 +136,7 @@ public:
 private:
     Probe* m_probe;
     int m_framesLeft;
+    int* m_deletes;
 };
 
 QstAction* Probe::DoCreateAction(Sexy::QstActor* actor, Sexy::QstItem* caller,
@@ -581,6 +590,51 @@ TEST_F(QstActions, TheFourSwitchesOfARun)
     Run(L"two", false, true, true);
 }
 
+// Every action the scene holds goes exactly once, whichever lists hold it when the pass frees it or
+// the scene goes: a kept and delayed one sits in both lists, a delayed one nobody keeps moves to
+// the running list, a restored one waiting for its start is in both.
+TEST_F(QstActions, EveryHeldActionIsDeletedOnce)
+{
+    const struct
+    {
+        const char* what;
+        bool keep, delay;
+        int frames;
+        // Passes before the scene goes, and deletes seen by then.
+        int passes, deletedByPasses;
+        bool restored;
+    } cases[] = {
+        {"kept and delayed, gone before its start", true, true, 2, 0, 0, false},
+        {"kept and delayed, started, still running", true, true, 3, 1, 0, false},
+        {"kept and delayed, done and freed by a pass", true, true, 1, 3, 1, false},
+        {"delayed unkept, gone before its start", false, true, 2, 0, 0, false},
+        {"delayed unkept, done at its start", false, true, 0, 1, 1, false},
+        {"delayed unkept, running on the running list", false, true, 3, 1, 0, false},
+        {"kept and started at once, still running", true, false, 5, 2, 0, false},
+        {"restored, waiting for its start", true, true, 2, 0, 0, true},
+    };
+    for (const auto& c : cases)
+    {
+        NewScene();
+        int deletes = 0;
+        AddProbe(L"counted", {.frames = c.frames, .deletes = &deletes});
+        if (c.restored)
+            Restore("<Scene><Action action_data=\"counted\" frames_left=\"2\" delay_action=\"1\"/></Scene>");
+        else
+            Run(L"counted", c.keep, true, c.delay);
+        if (c.restored)
+        {
+            ASSERT_EQ(m_scene->m_runningActions.size(), 1u) << c.what;
+            ASSERT_EQ(m_scene->m_delayedActions.size(), 1u) << c.what;
+        }
+        Update(c.passes);
+        EXPECT_EQ(deletes, c.deletedByPasses) << c.what;
+        m_scene.reset();
+        EXPECT_EQ(deletes, 1) << c.what;
+    }
+    NewScene();
+}
+
 TEST_F(QstActions, ActionsAddedWhileTheyRun)
 {
     const struct
@@ -674,7 +728,7 @@ TEST_F(QstActions, ARunningTreeSurvivesASave)
     setUp(&slow);
     Restore(saved);
     ASSERT_EQ(m_scene->m_runningActions.size(), 1u);
-    auto* group = dynamic_cast<QstActionsGroup*>(m_scene->m_runningActions.front());
+    auto* group = dynamic_cast<QstActionsGroup*>(m_scene->m_runningActions.front().get());
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(group->GetCaller(), m_scene->GetItem(L"door"));
     ASSERT_EQ(group->GetChildren().size(), 1u);
@@ -729,7 +783,7 @@ TEST_F(QstActions, DamagedSavedActionsLoadWithALine)
     // Saved after it finished: it comes back finished and goes at the next pass, not into the
     // next save.
     EXPECT_TRUE((*++it)->IsDone());
-    auto* group = dynamic_cast<QstActionsGroup*>(*++ ++it);
+    auto* group = dynamic_cast<QstActionsGroup*>((++ ++it)->get());
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(group->GetChildren().size(), 1u);
     Update(1);

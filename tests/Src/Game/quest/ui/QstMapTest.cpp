@@ -65,8 +65,8 @@ protected:
     QstMapTest()
     {
         game = quest_test::TheGame();
-        previousTable = game->mScenesInfo;
-        game->mScenesInfo = &table;
+        previousTable = game->Player().mScenesInfo;
+        game->Player().mScenesInfo = &table;
         render::ParticleSystem::Instance()->LoadFromMemory(
             "<effects version=\"1\"><atlas file=\"fx_atlas.png\" width=\"64\" height=\"64\"/>"
             "<emitter name=\"hog_map\"><particles max=\"1\"/></emitter></effects>",
@@ -81,7 +81,7 @@ protected:
     {
         map.reset();
         quest_test::DropBoards();
-        game->mScenesInfo = previousTable;
+        game->Player().mScenesInfo = previousTable;
         QstGameControllerScene::Instance()->ReleaseController();
         GameControllerCommon::Instance()->ReleaseLevel();
         GameControllerCommon::Instance()->DeletePictureSets();

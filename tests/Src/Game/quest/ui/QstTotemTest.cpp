@@ -79,7 +79,7 @@ protected:
     QstTotemTest()
     {
         game = quest_test::TheGame();
-        *game->mTotemData = QstTotemData();
+        *game->Player().mTotemData = QstTotemData();
         *Sexy::GameControllerCommon::GetPlayerInfo() = Sexy::PlayerInfo();
         EXPECT_TRUE(test::WriteLayerFolder("data.dat/gui/progress_final", TotemLayers()));
         WritePicture("hall", {{"main/bg", 0, 0, 1024, 768, 0}});
@@ -319,7 +319,7 @@ TEST_F(QstTotemTest, PressesOnTheTotem)
     const size_t drawsBefore = Draws();
     Drag("sea");
     Press(500, 400);
-    EXPECT_TRUE(game->mTotemData->m_placed[3]);
+    EXPECT_TRUE(game->Player().mTotemData->m_placed[3]);
     EXPECT_FALSE(InPool("sea"));
     EXPECT_EQ(pool->GetDragItem(), nullptr);
     EXPECT_EQ(totem->GetPendingItem(), Item("amulet"));
@@ -370,7 +370,7 @@ TEST_F(QstTotemTest, TheArtefactsRecordCountsItsPagesAndOpensTheJournalAtIt)
         TempTree::Write("res/en_lang.xml", "<Lang><book_new>" + texts + "</book_new></Lang>");
         lang::Lang::Instance()->Load(L"res/en_lang.xml");
         *Sexy::GameControllerCommon::GetPlayerInfo() = Sexy::PlayerInfo();
-        *game->mTotemData = QstTotemData();
+        *game->Player().mTotemData = QstTotemData();
         if (c.earlier)
             scene->m_actor->MsgBook("5");
         Open();
@@ -400,7 +400,7 @@ TEST_F(QstTotemTest, ArtefactNumbersOutsideTheTenAreRefused)
         EXPECT_TRUE(Logged(L"not 0 to 9"));
         pool->EndDrag(true);
     }
-    for (bool placed : game->mTotemData->m_placed)
+    for (bool placed : game->Player().mTotemData->m_placed)
         EXPECT_FALSE(placed);
 }
 
@@ -424,8 +424,8 @@ TEST_F(QstTotemTest, SecondArtefactMidCeremonyKeepsBothItems)
     Run(2.1f);
     EXPECT_TRUE(InPool("amulet"));
     EXPECT_TRUE(InPool("ring"));
-    EXPECT_TRUE(game->mTotemData->m_placed[0]);
-    EXPECT_TRUE(game->mTotemData->m_placed[3]);
+    EXPECT_TRUE(game->Player().mTotemData->m_placed[0]);
+    EXPECT_TRUE(game->Player().mTotemData->m_placed[3]);
     ASSERT_EQ(Journal().mNotes.size(), 2u);
     EXPECT_EQ(Journal().mNotes[1].mId, "8");
 }
@@ -438,7 +438,7 @@ TEST_F(QstTotemTest, ReferenceToNoItemGivesNothingBack)
     EXPECT_TRUE(totem->IsOpening());
     EXPECT_EQ(totem->GetPendingItem(), nullptr);
     EXPECT_TRUE(Logged(L"names no item"));
-    EXPECT_TRUE(game->mTotemData->m_placed[1]);
+    EXPECT_TRUE(game->Player().mTotemData->m_placed[1]);
     totem.reset();
     EXPECT_EQ(Carried(), 0u);
 }
@@ -495,7 +495,7 @@ TEST_F(QstTotemTest, WithoutItsCloseButtonTheTotemTakesNothingAndFadesOut)
     Sexy::QstItem* item = Drag("sea");
     Press(500, 400);
     EXPECT_EQ(pool->GetDragItem(), item);
-    EXPECT_FALSE(game->mTotemData->m_placed[3]);
+    EXPECT_FALSE(game->Player().mTotemData->m_placed[3]);
     Draws();
     totem->OnButtonClick(nullptr);
     totem->OnComixDialogClosed();

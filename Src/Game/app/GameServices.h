@@ -1,0 +1,130 @@
+#pragma once
+
+#include "Corvane/Core/Base/Result.h"
+#include "Corvane/Core/Math/Color.h"
+#include "Corvane/Core/Render/BMFont.h"
+#include "Corvane/Core/Resource/ResPtr.h"
+#include "Corvane/Framework/GameApplication.h"
+
+#include <string>
+#include <utility>
+
+struct PlayerState;
+class QstTotemData;
+class ScenesInfo;
+
+namespace file
+{
+class Container;
+}
+
+namespace render
+{
+class Image;
+class Render;
+} // namespace render
+
+namespace Sexy
+{
+class QstScene;
+}
+
+namespace widget
+{
+class BaseBoard;
+class FrameManager;
+} // namespace widget
+
+// What the quest engine, the skinned widgets and the quest windows use of the game, handed to them
+// when they are made: the fonts, the pointer, the interface offset, the hint charge, the cursor,
+// the pictures, the random draw, the screen, the player's state and the way to another board. The
+// game is the one real holder; a run without a game (tests, tools) hands a plain one, whose calls
+// do nothing and answer empty, or none at all, and then every user falls back to what it does
+// without a game. Main thread only.
+class GameServices
+{
+public:
+    static constexpr int kFontCount = 13;
+    // The font of each slot, loaded in slot order; slot 9 is the default font of captions and text
+    // layers.
+    static const wchar_t* const kFontNames[kFontCount];
+
+    GameServices() = default;
+    virtual ~GameServices() = default;
+    GameServices(const GameServices&) = delete;
+    GameServices& operator=(const GameServices&) = delete;
+
+    // The cursor kind (EQstCursorType) for the game's cursor.
+    virtual void SetCursorType(int /*kind*/) {}
+    // A new image (the caller's) over the named picture, looked up in the container when one is
+    // given; null when it cannot be loaded.
+    virtual render::Image* LoadImage(const std::wstring& /*name*/, file::Container* /*container*/ = nullptr)
+    {
+        return nullptr;
+    }
+    virtual render::Render* Renderer() const { return nullptr; }
+    virtual widget::FrameManager* Frames() const { return nullptr; }
+    // The logical screen and the wide screen; 0 when the game set none.
+    virtual unsigned LogicalWidth() const { return 0; }
+    virtual unsigned LogicalHeight() const { return 0; }
+    virtual unsigned WideWidth() const { return 0; }
+    // The game's rectangle on the screen; empty when the game set none.
+    virtual framework::ScreenRect SceneRect() const { return {}; }
+    virtual bool IsInactive() const { return mInactive; }
+    virtual PlayerState* GetPlayerState() { return nullptr; }
+    // The player's scenes table and totem record; null while there is none.
+    ScenesInfo* ScenesTable();
+    QstTotemData* TotemRecord();
+
+    // Writes the player's progress.
+    virtual void SaveProgress() {}
+    // A new in-game board of the scene (the caller's until handed to SetBoard); null without one.
+    virtual widget::BaseBoard* MakeGameBoard(const std::wstring& /*scene*/, const std::wstring& /*list*/)
+    {
+        return nullptr;
+    }
+    virtual void PlaySceneMusic(const std::wstring& /*scene*/) {}
+    // The one switch between boards; the board, one MakeGameBoard made, is handed over.
+    virtual void SetBoard(widget::BaseBoard* /*board*/) {}
+    // The new board fades in over the scene being left.
+    virtual void StartSceneTransition(widget::BaseBoard* /*board*/, Sexy::QstScene* /*previous*/,
+                                      bool /*zoomIn*/, int /*x*/, int /*y*/)
+    {
+    }
+    virtual void ShowAboutScreen() {}
+    virtual CVResultEnum PlayVideo(const std::wstring& /*video*/, const std::wstring& /*item*/,
+                                   const std::wstring& /*doneGroup*/, const std::wstring& /*nextScene*/,
+                                   const std::wstring& /*sceneName*/, const std::wstring& /*sound*/)
+    {
+        return CV_FAIL;
+    }
+
+    // All randomness of the game comes from the one shared math::Random sequence, so that a seeded
+    // run repeats itself.
+    // n times a random value in [0, 1], truncated, and always below n: a product of exactly n counts
+    // as n - 1. n of 0 or below answers 0, so a caller indexing an empty list still gets 0.
+    int RandomInt(int n);
+    // A random float from 0 up to max.
+    float RandomUpTo(float max);
+    // A random float between range[0] and range[1].
+    float RandomInRange(const float* range);
+    float RandomInRange(const std::pair<float, float>& range);
+    float RandomBetween(float min, float max);
+
+    resource::ResPtr<render::BMFont> mFonts[kFontCount];
+    int mPointerPos[2] = {0, 0};
+    math::Color mTextColor{0.32549f, 0.172549f, 0.2f, 1.0f};
+    // The interface's and the close-ups' offset against the logical screen.
+    int mInterfaceOffset[2] = {-82, 0};
+    // Seconds of play toward a full hint, "Main"/"HintTime".
+    float mHintTime = 60.0f;
+    // The carried item's picture of the pool's drag cursor; the game owns it.
+    render::Image* mItemCursorImage = nullptr;
+    // Drawn for exit zones without an exit layer; the game owns it, null until loaded.
+    render::Image* m_exitArrow = nullptr;
+    bool mInactive = false;
+    bool mNewBookRecord = false;
+    bool mHintBurstRequest = false;
+    bool mMoviePlaying = false;
+    bool mGameMenuOpen = false;
+};
