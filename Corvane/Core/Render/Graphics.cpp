@@ -247,8 +247,7 @@ CVResultEnum DrawImageParam::Draw(DrawParam* wrapper)
     const bool upright = UprightPixelRect(v, target, pixels);
     // A fully opaque picture through a built-in program, at full opacity, replaces what lies
     // below exactly as alpha blending would.
-    const bool opaque = m_state->blendMode == BLEND_ALPHA && texture && texture->IsOpaque() &&
-                        (diffuse >> 24) == 0xFF && builtIn;
+    const bool opaque = m_state->blendMode == BLEND_ALPHA && image->IsOpaque() && (diffuse >> 24) == 0xFF && builtIn;
     // Multiplied by white, the texture stays as it is.
     if (shader == m_render->GetTexturedShader() && diffuse == 0xFFFFFFFFu)
         shader = m_render->GetPlainShader();

@@ -72,6 +72,14 @@ CVResultEnum Image::TransformUV(void* vertices, uint32_t count, uint32_t texCoor
     return CV_OK;
 }
 
+bool Image::IsOpaque() const
+{
+    if (!m_texture)
+        return false;
+    // A page that is opaque throughout is so in every rectangle of it.
+    return m_texture->IsOpaque() || (m_resource && m_resource->GetAtlas() && m_resource->IsEntryOpaque());
+}
+
 bool Image::IsPointVisible(int32_t x, int32_t y) const
 {
     if (x < 0 || y < 0 || x >= m_width || y >= m_height || !m_texture)

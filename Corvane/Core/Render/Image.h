@@ -43,6 +43,9 @@ public:
     resource::ResourceTexture* GetResource() const { return m_resource.Get(); }
 
     Texture* GetTexture() const { return m_texture; }
+    // Every pixel this picture draws from is opaque: that of its own texture, or of its rectangle
+    // in an atlas.
+    bool IsOpaque() const;
     int32_t GetWidth() const { return m_width; }
     int32_t GetHeight() const { return m_height; }
     int32_t GetOffsetX() const { return m_offsetX; }

@@ -89,6 +89,7 @@ CVResultEnum ResourceTexture::LoadFromContainer(std::string& why)
         return CV_FAIL;
     }
     static_cast<base::ImageInfo&>(*this) = *entry;
+    m_entryOpaque = false;
 
     if (!inAtlas)
     {
@@ -177,6 +178,7 @@ struct PackedPicture
     int width = 0, height = 0;
     std::vector<uint8_t> pixels; // B, G, R, A, top row first
     base::BitArray mask;
+    bool opaque = false;
     int page = 0, x = 0, y = 0;
 };
 
@@ -279,7 +281,7 @@ std::vector<int> PlaceOnShelves(std::vector<PackedPicture*>& pictures, int size,
 } // namespace
 
 void ResourceTexture::MakeAtlasEntry(const base::ImageInfo& record, const ResPtr<ResourceTexture>& atlas, int x,
-                                     int y, int pixelsWidth, int pixelsHeight)
+                                     int y, int pixelsWidth, int pixelsHeight, bool opaque)
 {
     static_cast<base::ImageInfo&>(*this) = record;
     const float pageWidth = float(atlas->width), pageHeight = float(atlas->height);
@@ -292,6 +294,7 @@ void ResourceTexture::MakeAtlasEntry(const base::ImageInfo& record, const ResPtr
     texWidth = float(pixelsWidth) / pageWidth;
     texHeight = float(pixelsHeight) / pageHeight;
     m_atlas = atlas;
+    m_entryOpaque = opaque;
     delete m_texture;
     m_texture = nullptr;
     SetLoaded(true);
@@ -323,9 +326,9 @@ ResourceTexture::PackAtlases(render::Render* render, file::Container* container,
             continue;
         p->pixels.assign(size_t(p->width) * size_t(p->height) * 4, 0);
         p->mask.Resize(uint32_t(p->width) * uint32_t(p->height), false);
-        if (data->CopyPixels(uint32_t(p->width) * 4, 0, p->pixels.data(), &p->mask, nullptr) != CV_OK ||
-            EveryAlphaFull(p->pixels))
+        if (data->CopyPixels(uint32_t(p->width) * 4, 0, p->pixels.data(), &p->mask, nullptr) != CV_OK)
             continue;
+        p->opaque = EveryAlphaFull(p->pixels);
         p->name = name;
         pictures.push_back(std::move(p));
     }
@@ -367,7 +370,7 @@ ResourceTexture::PackAtlases(render::Render* render, file::Container* container,
             continue;
         entry->SetRender(render);
         entry->SetSourceContainer(container, p->name);
-        entry->MakeAtlasEntry(p->record, page, p->x, p->y, p->width, p->height);
+        entry->MakeAtlasEntry(p->record, page, p->x, p->y, p->width, p->height, p->opaque);
         made.emplace_back(p->name, std::move(entry));
     }
     return made;

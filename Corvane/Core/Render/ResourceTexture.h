@@ -51,9 +51,9 @@ public:
     // textures and loads each as an entry of its atlas, with the entry's own record (place, size,
     // hit mask and drawn pixels stay the same). Every picture is bordered by copies of its edge
     // pixels, so that filtering at its edges reads what it would from a texture of its own.
-    // Pictures whose every pixel is opaque stay out: they draw without blending, which a shared
-    // page cannot tell picture by picture; so do pictures too large for a page and those that do
-    // not decode (they load on their own as before). Answers the entries made, by entry name; the
+    // Each entry keeps whether its own pixels are all opaque, so that it draws without blending as
+    // a picture of its own would. Pictures too large for a page and those that do not decode stay
+    // out (they load on their own as before). Answers the entries made, by entry name; the
     // entries hold their atlases, which go with their last entry.
     static std::vector<std::pair<std::wstring, ResPtr<ResourceTexture>>>
     PackAtlases(render::Render* render, file::Container* container, const std::vector<std::wstring>& names);
@@ -64,6 +64,8 @@ public:
     // The back-end texture of this resource; null for an atlas entry (see GetAtlas) or while unloaded.
     render::Texture* GetTexture() const { return m_texture; }
     ResourceTexture* GetAtlas() const { return m_atlas.Get(); }
+    // For an entry packed by PackAtlases: every pixel of its own rectangle is opaque.
+    bool IsEntryOpaque() const { return m_entryOpaque; }
 
 protected:
     CVResultEnum DoLoad() override;
@@ -82,7 +84,7 @@ private:
                                           std::string& why);
     CVResultEnum MakeTexture(render::ImageData* data, std::string& why);
     void MakeAtlasEntry(const base::ImageInfo& record, const ResPtr<ResourceTexture>& atlas, int x, int y,
-                        int pixelsWidth, int pixelsHeight);
+                        int pixelsWidth, int pixelsHeight, bool opaque);
     CVResultEnum LoadPixels(file::FileInfo* fileInfo, const std::wstring& lookedUp, unsigned foundIndex,
                             bool fromContainer, std::string& why);
 
@@ -91,6 +93,7 @@ private:
     render::Texture* m_texture = nullptr;
     file::Container* m_sourceContainer = nullptr;
     std::wstring m_sourceName;
+    bool m_entryOpaque = false;
 };
 
 } // namespace resource

@@ -84,6 +84,8 @@ int QstBook::Build()
     }
 
     m_set = new PsdItemSet(kPictureSet);
+    // The journal's pictures share a few textures, so that a page is a handful of device draws.
+    m_set->PackTextures(L"");
     m_back = m_set->TakeTexture(L"_back");
     if (!m_back)
         CV_LOG_ERROR(L"journal: no layer \"_back\" in %s", std::wstring(kPictureSet));

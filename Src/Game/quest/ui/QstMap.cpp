@@ -190,6 +190,7 @@ int QstMap::Build()
         return int(CV_FAIL);
     }
     PsdItemSet& pictures = *m_pictures;
+    pictures.PackTextures(L"");
     m_back = TakeLogged(pictures, L"back");
     CopyRect(pictures.GetLayerRect(L"back"), m_backRect);
     SetHitRect(float(m_backRect[0]), float(m_backRect[1]), float(m_backRect[2]), float(m_backRect[3]));

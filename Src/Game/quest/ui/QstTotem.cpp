@@ -142,6 +142,7 @@ int QstTotem::Build()
 {
     // The game state's set: a totem opened again takes its pictures without decoding them.
     m_set = GameControllerCommon::Instance()->GetProgress();
+    m_set->PackTextures(L"");
     m_back = m_set->TakeTexture(L"back");
     if (!m_back)
         CV_LOG_ERROR(L"totem: no layer \"back\" in %s", std::wstring(kPictureSet));

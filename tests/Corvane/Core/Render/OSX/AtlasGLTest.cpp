@@ -5,6 +5,7 @@
 #include "Corvane/Core/Render/Image.h"
 #include "Corvane/Core/Render/ResourceTexture.h"
 #include "Corvane/Core/Resource/ResourceManager.h"
+#include "Support/FakeRender.h"
 
 #include <functional>
 #include <map>
@@ -159,13 +160,13 @@ std::string Where(int x, int y, const uint8_t* got, const uint8_t* want)
     return s.str();
 }
 
-TEST_F(AtlasGL, TranslucentPicturesShareOneTextureAndOpaqueOnesKeepTheirOwn)
+TEST_F(AtlasGL, PicturesShareOneTextureAndKeepTheirOwnOpacity)
 {
     entries = resource::ResourceTexture::PackAtlases(render.get(), &packed, names);
     std::set<std::wstring> made;
     for (const auto& [name, entry] : entries)
         made.insert(name);
-    EXPECT_EQ(made, (std::set<std::wstring>{L"dots", L"wide", L"tall", L"big"}));
+    EXPECT_EQ(made, (std::set<std::wstring>{L"dots", L"wide", L"tall", L"big", L"solid"}));
 
     std::set<Texture*> textures;
     for (const Layer& l : kLayers)
@@ -177,16 +178,61 @@ TEST_F(AtlasGL, TranslucentPicturesShareOneTextureAndOpaqueOnesKeepTheirOwn)
         EXPECT_EQ(atlas->GetWidth(), own->GetWidth());
         EXPECT_EQ(atlas->GetHeight(), own->GetHeight());
         EXPECT_EQ(atlas->GetResource()->x, 3) << "the record's place stays";
-        EXPECT_EQ(atlas->GetTexture()->IsOpaque(), own->GetTexture()->IsOpaque());
+        EXPECT_EQ(atlas->IsOpaque(), own->GetTexture()->IsOpaque()) << "opaque pictures draw without blending";
         for (int y = -1; y <= own->GetHeight(); ++y)
             for (int x = -1; x <= own->GetWidth(); ++x)
                 ASSERT_EQ(atlas->IsPointVisible(x, y), own->IsPointVisible(x, y)) << x << ", " << y;
-        if (made.count(l.name))
-            textures.insert(atlas->GetTexture());
-        else
-            EXPECT_TRUE(atlas->GetTexture()->IsOpaque()) << "opaque pictures draw without blending";
+        textures.insert(atlas->GetTexture());
     }
     EXPECT_EQ(textures.size(), 1u);
+}
+
+// An opaque entry spares the device its blending as a picture of its own does; a translucent
+// one on the same page blends, and so does the opaque one when faded.
+TEST(AtlasFake, OpaqueEntriesDrawWithoutBlendingAndTranslucentOnesWithIt)
+{
+    FakeRender fake;
+    ASSERT_EQ(fake.InitDefault(), CV_OK);
+    fake.maskTextures = true;
+    LayerSet set{L"fake/"};
+    set.Add(L"solid", Pattern(7, 6, true));
+    set.Add(L"dots", Pattern(5, 5, false));
+    auto entries = resource::ResourceTexture::PackAtlases(&fake, &set, {L"solid", L"dots"});
+    ASSERT_EQ(entries.size(), 2u);
+    struct Case
+    {
+        const wchar_t* name;
+        float alpha;
+        uint32_t wantBlend;
+    };
+    const Case cases[] = {
+        {L"solid", 1, BLEND_NONE},
+        {L"dots", 1, BLEND_ALPHA},
+        {L"solid", 0.5f, BLEND_ALPHA},
+    };
+    Texture* page = nullptr;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.name, c.name + std::wcslen(c.name)) + " at " + std::to_string(c.alpha));
+        Image* raw = nullptr;
+        ASSERT_EQ(fake.CreateImage(c.name, &set, &raw), CV_OK);
+        std::unique_ptr<Image> image(raw);
+        ASSERT_TRUE(image->GetResource()->GetAtlas());
+        EXPECT_TRUE(page == nullptr || page == image->GetTexture()) << "one page for both";
+        page = image->GetTexture();
+        fake.draws.clear();
+        ASSERT_EQ(fake.BeginScene(), CV_OK);
+        {
+            Graphics g(&fake);
+            g.SetColor(1, 1, 1, c.alpha);
+            g.DrawImage(image.get()).Translate2D(10, 20);
+        }
+        ASSERT_EQ(fake.EndScene(), CV_OK);
+        ASSERT_EQ(fake.ExecuteCommandBuffer(), CV_OK);
+        ASSERT_EQ(fake.draws.size(), 1u);
+        EXPECT_EQ(fake.draws[0].blend, c.wantBlend);
+        EXPECT_EQ(fake.draws[0].sampling, SAMPLING_EXACT);
+    }
 }
 
 // The same frames from packed and from own textures: texel for texel at 1:1, and within the

@@ -169,10 +169,14 @@ protected:
                 return true;
         return false;
     }
+    // Pictures drawn in a frame: quads, since pictures sharing a texture reach the device together.
     size_t Draws()
     {
         quest_test::Frame([&](render::Graphics& g) { totem->PreDraw(&g, nullptr); });
-        return quest_test::TheRender().draws.size();
+        size_t quads = 0;
+        for (const auto& draw : quest_test::TheRender().draws)
+            quads += draw.vertices.size() / 4;
+        return quads;
     }
 
     Game* game = nullptr;
