@@ -12,6 +12,15 @@
 namespace kd
 {
 
+bool ReadAt(KDFile* file, KDoff offset, void* buffer, KDsize size)
+{
+    if (offset < 0)
+        return false;
+    if (file->Tell() != offset && file->Seek(offset, KD_SEEK_SET) != 0)
+        return false;
+    return size == 0 || file->Read(buffer, size, 1) == 1;
+}
+
 KDuint8* EntryBuffer(const KDchar* kind, const std::string& label, const std::string& name, KDuint64 size)
 {
     if (size > kArchiveEntryLimit)

@@ -396,7 +396,7 @@ TEST_F(KdBarTest, HalfAnArchiveDoesNotMount)
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("error: -1, can't mount bar(" + ArchiveFixtures::Path("half.bar") + ")\n"), std::string::npos)
         << log;
-    EXPECT_NE(log.find("half.bar: not a 7z archive that can be read"), std::string::npos) << log;
+    EXPECT_NE(log.find("broken or cut signature header"), std::string::npos) << log;
 }
 
 // ---- Through the virtual file system ----

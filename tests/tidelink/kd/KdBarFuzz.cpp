@@ -11,6 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::memcpy(copy, data, size);
     kd::KDMemoryStream archive(copy, static_cast<KDuint32>(size));
     kd::SevenZipArchive bar;
+    bar.IgnoreHeaderCrcs();
     if (bar.Open(&archive, "fuzz"))
     {
         for (const kd::SevenZipEntry& entry : bar.Entries())
