@@ -47,6 +47,8 @@ scenes_table |                           |                                      
 player_game  |                           | tests/Corvane/Core/File/fixtures/profiles-*.xml            | 65536
 video_texts  |                           |                                                            | 16384
 kd_decoders  |                           |                                                            | 65536
+kd_zip       |                           |                                                            | 65536
+kd_bar       |                           |                                                            | 65536
 kd_image     |                           |                                                            | 65536
 tidelink_text |                          |                                                            | 65536
 "
@@ -115,6 +117,33 @@ for name, data in seeds.items():
         fh.write(data)
 PY
 }
+
+# The archive drivers' readers: the archives their tests use, from the repository's fixture writer.
+seeds_archives() {
+  python3 - "$1" "$root/tests/Support" "$2" <<'PY'
+import json, os, subprocess, sys
+out, support, kind = sys.argv[1], sys.argv[2], sys.argv[3]
+entries = [["res/", ""], ["res/a.png", "PNG stored a", "stored"], ["res/sub/b.png", "b" * 300],
+           ["Res/B.TXT", "capital letters"]]
+if kind == "zip":
+    items = [{"kind": "zip", "name": "plain.zip", "entries": entries},
+             {"kind": "zip", "name": "assets.zip", "entries": [["assets/" + e[0]] + e[1:] for e in entries]},
+             {"kind": "zip", "name": "claims.zip", "claims": {"res/sub/b.png": 100}, "entries": entries}]
+else:
+    seven = [e[:2] for e in entries[:3]] + [["empty.txt", ""]]
+    items = [{"kind": "7z", "name": name + ".7z", "entries": seven, **args} for name, args in (
+        ("copy", {"method": "Copy", "solid": False}), ("lzma", {"method": "LZMA", "solid": False}),
+        ("lzma2", {"method": "LZMA2"}), ("bcj", {"method": "LZMA2", "bcj": True}),
+        ("plain", {"method": "LZMA", "header_compression": False}))]
+with open(os.path.join(out, "list.json"), "w") as f:
+    json.dump(items, f)
+subprocess.run([sys.executable, os.path.join(support, "archive_fixtures.py"), out, os.path.join(out, "list.json")],
+               check=True)
+os.remove(os.path.join(out, "list.json"))
+PY
+}
+seeds_kd_zip() { seeds_archives "$1" zip; }
+seeds_kd_bar() { seeds_archives "$1" 7z; }
 
 # The image API's pictures: one of each codec and layout, whole files with no picking byte.
 seeds_kd_image() {

@@ -10,6 +10,7 @@
 #include <utf8.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -19,11 +20,36 @@
 namespace
 {
 
+// The event a wake puts into SDL's queue; SDL_FIRSTEVENT until registered. One at a time: a wake
+// while one is queued adds none.
+Uint32 gWakeEvent = SDL_FIRSTEVENT;
+std::atomic<bool> gWakeQueued{false};
+
 // Waits for SDL events between timer deadlines. SDL's wait has millisecond steps, so the last
 // bit before a deadline is slept precisely.
 class SDLEventClock final : public RunLoopClock
 {
 public:
+    SDLEventClock()
+    {
+        if (gWakeEvent == SDL_FIRSTEVENT)
+        {
+            const Uint32 type = SDL_RegisterEvents(1);
+            if (type != Uint32(-1))
+                gWakeEvent = type;
+        }
+    }
+
+    void wake() override
+    {
+        if (gWakeEvent == SDL_FIRSTEVENT || gWakeQueued.exchange(true))
+            return;
+        SDL_Event event{};
+        event.type = gWakeEvent;
+        if (SDL_PushEvent(&event) != 1)
+            gWakeQueued = false;
+    }
+
     double now() override
     {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - m_origin).count();
@@ -180,6 +206,12 @@ void NSApplication::run()
         SDL_Event event;
         while (!m_terminating && SDL_PollEvent(&event))
         {
+            if (event.type == gWakeEvent && gWakeEvent != SDL_FIRSTEVENT)
+            {
+                // Only ended the wait: what was posted runs in this turn's hooks.
+                gWakeQueued = false;
+                continue;
+            }
             if (!appkit::TakesSystemEvent(event))
                 continue;
             appkit::RecordEvent(event);

@@ -2,11 +2,22 @@
 
 #include "Platform/AppKit/NSWindow.h"
 
+#include <algorithm>
+
 NSOpenGLPixelFormat* NSOpenGLPixelFormat::initWithAttributes(const NSOpenGLPixelFormatAttribute* attributes)
 {
     for (const NSOpenGLPixelFormatAttribute* a = attributes; a && *a; ++a)
+    {
         if (*a == NSOpenGLPFADoubleBuffer)
             m_doubleBuffer = true;
+        else if (*a == NSOpenGLPFADepthSize || *a == NSOpenGLPFAStencilSize)
+        {
+            // The value is the next element, whatever it is, as AppKit reads it.
+            const int bits = int(std::min<NSOpenGLPixelFormatAttribute>(a[1], 32));
+            (*a == NSOpenGLPFADepthSize ? m_depthSize : m_stencilSize) = bits;
+            ++a;
+        }
+    }
     return this;
 }
 
@@ -20,6 +31,10 @@ NSOpenGLContext* NSOpenGLContext::createForWindow(SDL_Window* window, const NSOp
     // The renderer's programs use the fixed-function inputs: only a compatibility profile has them.
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, format && format->isDoubleBuffered() ? 1 : 0);
+    // SDL would add a depth buffer by default; a software rasteriser then also leaves its fast
+    // paths for plain pictures.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, format ? format->depthSize() : 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, format ? format->stencilSize() : 0);
     SDL_GLContext gl = SDL_GL_CreateContext(window);
     if (!gl)
         return nullptr;

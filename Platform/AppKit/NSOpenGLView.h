@@ -15,6 +15,9 @@ using NSOpenGLPixelFormatAttribute = uint32_t;
 enum : NSOpenGLPixelFormatAttribute
 {
     NSOpenGLPFADoubleBuffer = 5,
+    // Followed by a value: bits per pixel.
+    NSOpenGLPFADepthSize = 12,
+    NSOpenGLPFAStencilSize = 13,
 };
 
 enum NSOpenGLContextParameter : int
@@ -31,12 +34,17 @@ enum NSTrackingAreaOptions : unsigned
 class NSOpenGLPixelFormat
 {
 public:
-    // Reads a zero-terminated attribute list.
+    // Reads a zero-terminated attribute list. As in AppKit, a format that names no depth or
+    // stencil size has neither buffer.
     NSOpenGLPixelFormat* initWithAttributes(const NSOpenGLPixelFormatAttribute* attributes);
     bool isDoubleBuffered() const { return m_doubleBuffer; }
+    int depthSize() const { return m_depthSize; }
+    int stencilSize() const { return m_stencilSize; }
 
 private:
     bool m_doubleBuffer = false;
+    int m_depthSize = 0;
+    int m_stencilSize = 0;
 };
 
 // A compatibility-profile OpenGL context on an SDL window.

@@ -587,8 +587,10 @@ void FeederLoop()
     Lock lock(s.mutex);
     while (!s.feederStop)
     {
+        // Every change that makes a stream want data wakes the feeder (a mix, a new stream, a
+        // restart, the stop): an idle game does not poll here. The timeout is only a safety net.
         if (!FeedOne(s, lock))
-            s.feederWake.wait_for(lock, std::chrono::milliseconds(5));
+            s.feederWake.wait_for(lock, std::chrono::milliseconds(250));
     }
 }
 

@@ -66,14 +66,15 @@ bool Enqueue(Call call)
     MainQueue& queue = TheQueue();
     {
         std::lock_guard<std::mutex> lock(queue.mutex);
-        if (!queue.closed)
-        {
-            queue.calls.push_back(call);
-            queue.queued.notify_all();
-            return true;
-        }
+        if (queue.closed)
+            return false;
+        queue.calls.push_back(call);
+        queue.queued.notify_all();
     }
-    return false;
+    // A main thread waiting in its run loop (for a timer far off, or with its window hidden) runs
+    // the call now instead of at its next deadline.
+    NSRunLoop::currentRunLoop().wakeUp();
+    return true;
 }
 
 } // namespace

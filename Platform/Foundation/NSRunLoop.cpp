@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <limits>
-#include <thread>
+#include <mutex>
 
 namespace
 {
@@ -21,13 +22,27 @@ public:
     {
         if (std::isinf(deadline))
             deadline = now() + 0.1;
-        std::this_thread::sleep_until(m_origin +
-                                      std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                          std::chrono::duration<double>(deadline)));
+        const auto until = m_origin + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                          std::chrono::duration<double>(deadline));
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_wake.wait_until(lock, until, [this] { return m_woken; });
+        m_woken = false;
+    }
+
+    void wake() override
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_woken = true;
+        }
+        m_wake.notify_all();
     }
 
 private:
     std::chrono::steady_clock::time_point m_origin = std::chrono::steady_clock::now();
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_woken = false;
 };
 
 // Cocoa's own floor for timer intervals.
@@ -93,7 +108,7 @@ void NSRunLoop::addTimer(const std::shared_ptr<NSTimer>& timer, NSRunLoopMode /*
 
 double NSRunLoop::fireDueTimers()
 {
-    const double now = m_clock->now();
+    const double now = m_clock.load()->now();
     // Timers fired here may add or invalidate timers.
     const auto timers = m_timers;
     for (const auto& timer : timers)

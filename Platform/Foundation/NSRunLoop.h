@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,8 +13,11 @@ class RunLoopClock
 public:
     virtual ~RunLoopClock() = default;
     virtual double now() = 0;
-    // Returns once the deadline has passed, or earlier when the owner has input to handle.
+    // Returns once the deadline has passed, or earlier when the owner has input to handle or
+    // wake was called.
     virtual void waitUntil(double deadline) = 0;
+    // Ends the wait in progress, or else the next one, at once. Any thread may call it.
+    virtual void wake() {}
 };
 
 using NSRunLoopMode = const char*;
@@ -77,7 +81,9 @@ public:
 
     // Null restores the steady clock.
     void setClock(RunLoopClock* clock);
-    RunLoopClock& clock() { return *m_clock; }
+    RunLoopClock& clock() { return *m_clock.load(); }
+    // From any thread: the loop's wait ends now, so that its next turn runs what was posted for it.
+    void wakeUp() { m_clock.load()->wake(); }
 
     // Work run once on every turn of the application's loop, before its timers (the main dispatch
     // queue registers its drain here). Hooks stay for the life of the loop.
@@ -97,6 +103,7 @@ private:
     std::vector<std::shared_ptr<NSTimer>> m_timers;
     std::vector<std::function<void()>> m_turnHooks;
     std::unique_ptr<RunLoopClock> m_steadyClock;
-    RunLoopClock* m_clock;
+    // Read by wakeUp on other threads.
+    std::atomic<RunLoopClock*> m_clock;
     uint64_t m_repeatingFires = 0;
 };

@@ -266,6 +266,11 @@ public:
         *out = new FakeShaderImpl(this, &log, true, &m_boundTexture);
         return CV_OK;
     }
+    CVResultEnum CreateDefaultPlainShader(ShaderImpl** out) override
+    {
+        *out = plainProgram ? new FakeShaderImpl(this, &log, true, &m_boundTexture) : nullptr;
+        return CV_OK;
+    }
     CVResultEnum CreateVertexBufferImpl(const tagVertexTypeInfo& info, uint32_t count, bool dynamic,
                                         VertexBufferImpl** out) override
     {
@@ -293,6 +298,8 @@ public:
     std::string vertexSource, pixelSource; // of the last CreateShaderImpl
     int vertexBuffersMade = 0;
     bool fail32BitIndices = false;
+    // Set before Init: the back end has a program for the texture alone, as the OpenGL one has.
+    bool plainProgram = false;
     CVResultEnum failDraw = CV_OK;
     // Textures made from now on keep their size and hit mask.
     bool maskTextures = false;

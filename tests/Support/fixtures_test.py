@@ -236,6 +236,19 @@ class ArchiveFixtureTest(unittest.TestCase):
         with zipfile.ZipFile(broken) as archive:
             with self.assertRaises(zipfile.BadZipFile):
                 archive.read("assets/")
+        cut = os.path.join(self.folder, "cut.zip")
+        archive_fixtures.zip_archive(cut, self.entries, fault="truncated")
+        with open(cut, "rb") as f:
+            self.assertNotIn(archive_fixtures.END_RECORD, f.read())
+        wrong = os.path.join(self.folder, "wrong.zip")
+        archive_fixtures.zip_archive(wrong, self.entries + [("c.txt", b"c", "stored")], fault="crc",
+                                     claims={"b.bin": 100})
+        with zipfile.ZipFile(wrong) as archive:
+            self.assertEqual(archive.getinfo("b.bin").file_size, 100)
+            self.assertEqual(archive.getinfo("c.txt").compress_type, zipfile.ZIP_STORED)
+            self.assertEqual(archive.getinfo("b.bin").date_time, archive_fixtures.DATE_TIME)
+            with self.assertRaises(zipfile.BadZipFile):
+                archive.read("c.txt")
         huge = os.path.join(self.folder, "huge.zip")
         archive_fixtures.zip_archive(huge, self.entries, huge_entry="b.bin")
         with zipfile.ZipFile(huge) as archive:
@@ -254,6 +267,22 @@ class ArchiveFixtureTest(unittest.TestCase):
                 self.assertIn("Path = assets/a.txt", listing)
                 self.assertIn("Path = b.bin", listing)
                 self.assertIn(method if not bcj else "BCJ", listing)
+                self.assertIn("Modified = 2013-05-30 15:44:13.1234567", listing)
+
+    def test_seven_zip_faults(self):
+        whole = os.path.join(self.folder, "whole.7z")
+        archive_fixtures.seven_zip(whole, self.entries, method="Copy", header_compression=False)
+        half = os.path.join(self.folder, "half.7z")
+        archive_fixtures.seven_zip(half, self.entries, method="Copy", header_compression=False, cut_half=True)
+        flipped = os.path.join(self.folder, "flipped.7z")
+        archive_fixtures.seven_zip(flipped, self.entries, method="Copy", header_compression=False, flip_at=40)
+        with open(whole, "rb") as f:
+            original = f.read()
+        with open(half, "rb") as f:
+            self.assertEqual(f.read(), original[:len(original) // 2])
+        with open(flipped, "rb") as f:
+            changed = f.read()
+        self.assertEqual([i for i in range(len(original)) if original[i] != changed[i]], [40])
 
 
 class SiteFixtureTest(unittest.TestCase):

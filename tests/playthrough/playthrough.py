@@ -1486,7 +1486,7 @@ def command_closeups(args):
 # of the same run name (a run's rows in table order). Rows of issues not in BUILT are skipped and
 # counted; the issue that builds them adds its number.
 
-BUILT = {18, 21, 23, 24, 25, 26, 28, 31, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 71}
+BUILT = {18, 21, 23, 24, 25, 26, 28, 31, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 54, 71}
 
 STORY_SCENES = ["cabin_2048", "cabin_hog_03_final", "beach_right_side", "viewing_platform_final",
                 "pir_hotel_final", "jungle_03_fin"]
@@ -2340,6 +2340,115 @@ def hint_problems(args, layout, work, scene, state, not_item):
 
 # Run name -> (extra environment, the player store it starts with: None for none, "after:<run>" for
 # the one that run left, else a sample player file of the demo's profiles/).
+# The puzzle room: each close-up opened from its zone in a run of its own and played to its win; the
+# generator gives the chip swap's seeded start and the drags that sort it.
+sys.path.insert(0, os.path.join(ROOT, "tools", "demo"))
+import minigames  # noqa: E402
+
+PUZZLE_ROOM = minigames.ROOM
+PUZZLE_SEED = minigames.CHIP_SEED
+PUZZLE_RUNS = ["chip swap", "intercom", "cash register", "memory pairs", "disk sectors"]
+
+
+def room_point(name):
+    return f"{{x:{PUZZLE_ROOM}/{name}}} {{y:{PUZZLE_ROOM}/{name}}}"
+
+
+def room_drag(t, start, end):
+    """A press on one point, the pointer moved on to another and released there."""
+    return [(t, f"down {room_point(start)}", None), (t + 0.1, f"move {room_point(end)}", None),
+            (t + 0.2, f"up {room_point(end)}", None)]
+
+
+def room_sound(name):
+    return rf"^sound play data\.dat/sound/{name}\.ogg$"
+
+
+def solved(field, t, check=None):
+    """The win group ran once; the mark shows in the room, and the quit stores its state."""
+    win = logged_times(rf"^action start {PUZZLE_ROOM} {field}_OnWin$", 1)
+    return [(t, None, all_of(win, check) if check else win),
+            (t + 1.0, "shot {shot}", shot_of_scene(PUZZLE_ROOM, [f"solved_{field}"])),
+            (t + 1.5, "key ctrl+q", stored_matches(
+                "Scenes", PUZZLE_ROOM, rf'(?s).*<Item state="on" name="solved_{field}"\s*/>.*'))]
+
+
+def opened(field, t):
+    return [(at(0.5), "click {x:play} {y:play}", logged(rf'^Play starts on "{PUZZLE_ROOM}"$')),
+            (t, f"click {room_point('zone_' + field)}", action_done(PUZZLE_ROOM, f"zone_{field}.normal_OnClick"))]
+
+
+def chip_swap_steps():
+    place = lambda p: f"mg35_place_{p:02d}"  # noqa: E731
+    drags = minigames.chip_solution()
+    t, steps = at(3.0), opened("mg35", at(2.0))
+    for n, (start, end) in enumerate(drags):
+        steps += room_drag(t, place(start), place(end))
+        t += 1.0
+        if n == 0:
+            # A chip dropped on the chip just sent home flies back.
+            steps += room_drag(t, place(drags[1][0]), place(drags[0][1]))
+            t += 1.0
+    return steps + solved("mg35", t + 1.0)
+
+
+INTERCOM_REFUSAL = ["red/2", "red/3", "red/4", "green/36", "red/8", "red/9", "red/2"]
+INTERCOM_PATH = ["red/3", "red/7", "red/6", "green/35", "red/5", "red/11", "green/38", "red/10", "red/15",
+                 "red/16", "green/41", "red/17", "green/42", "red/18", "red/19", "red/22", "green/46", "red/24",
+                 "red/28", "red/27", "red/31", "green/49", "red/30", "red/32"]
+
+
+def intercom_steps():
+    t, steps = at(3.0), opened("intercom", at(2.0))
+    for point in INTERCOM_REFUSAL + INTERCOM_PATH:
+        steps.append((t, f"click {room_point('intercom_' + point.replace('/', '_'))}", None))
+        t += 0.3
+    return steps + solved("intercom", t + 0.5)
+
+
+def cash_steps():
+    slot = lambda rc: f"cash_slot_{rc[0]}{rc[1]}"  # noqa: E731
+    t, steps = at(3.0), opened("cash", at(2.0))
+    steps += room_drag(t, slot((0, 0)), "cash_outside")
+    t += 0.6
+    for start, end in minigames.CASH_SOLUTION:
+        steps += room_drag(t, slot(start), slot(end))
+        t += 0.6
+    return steps + solved("cash", t, all_of(logged_times(room_sound("win_kassa"), 1), logged(room_sound("summa")),
+                                            logged(room_sound("click_button"))))
+
+
+def memory_steps():
+    card = lambda name: "fish_" + name.replace("/", "_").replace("-", "_")  # noqa: E731
+    t, steps = at(3.0), opened("fish", at(2.0))
+    steps += [(t, f"click {room_point(card('pairs/1'))}", None), (t + 0.7, f"click {room_point(card('pairs/2'))}", None)]
+    t += 0.7 + 1.5
+    for k in range(1, 16):
+        steps += [(t, f"click {room_point(card(f'pairs/{k}'))}", None),
+                  (t + 0.7, f"click {room_point(card(f'pairs/{k}-{k}'))}", None)]
+        t += 1.4
+    return steps + solved("fish", t + 0.5, all_of(logged_times(room_sound("razniy_zvuk"), 1),
+                                                 logged_times(room_sound("pobeda"), 1),
+                                                 logged(room_sound("odinakoviy_zvuk"))))
+
+
+def disk_steps():
+    t, steps = at(3.0), opened("disk", at(2.0))
+    steps.append((t, f"click {room_point('disk_decoy')}", None))
+    t += 0.5
+    for row in range(1, 4):
+        for n in range(1, 4):
+            steps.append((t, f"click {room_point(f'disk_{row:02d}_{n}')}", None))
+            t += 0.3
+    return steps + solved("disk", t + 3.5)
+
+
+def puzzle_room_walk():
+    return [(54, f"{PUZZLE_ROOM} loads with the game's loader", "scene", PUZZLE_ROOM)] + [
+        (54, f"the puzzle room's {what} is played to its win", "play", (f"the puzzle room: {what}", steps()))
+        for what, steps in zip(PUZZLE_RUNS, [chip_swap_steps, intercom_steps, cash_steps, memory_steps, disk_steps])]
+
+
 STORY_RUNS = {
     "story": ({"CORVANE_TRACE_SOUND": "1"}, None),
     "new player": ({}, None),
@@ -2374,6 +2483,8 @@ STORY_RUNS = {
     "the key into the first free cell": ({}, "two_in_pool"),
     "the journal": ({}, "journal"),
     "the totem ceremony": ({"CORVANE_TRACE_SOUND": "1"}, "totem"),
+    **{f"the puzzle room: {what}": ({"CORVANE_TRACE_SOUND": "1", "CORVANE_MINIGAME_SEED": str(PUZZLE_SEED)},
+                                    PUZZLE_ROOM) for what in PUZZLE_RUNS},
 }
 
 STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for name in STORY_SCENES] + [
@@ -2724,7 +2835,8 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
         (at(1.0), "key ctrl+q", logged(r"^Language file res/fr_lang\.xml$"))])),
     (35, "LANG=it has no file and falls back to English", "play", ("LANG=it", [
         (at(1.0), "key ctrl+q", logged(r"^Language file res/en_lang\.xml$"))])),
-] + question_dialog_walk(at(1.0)) + tutorial_walk() + extra_walk() + book_walk() + story_text_walk() + outline_walk()
+] + question_dialog_walk(at(1.0)) + tutorial_walk() + extra_walk() + book_walk() + story_text_walk() + outline_walk() + \
+    puzzle_room_walk()
 
 
 def overlaps(a, b):
@@ -2786,7 +2898,7 @@ def all_scenes_problems(args, layout):
     problems = [f"cvscene --all exit {done.returncode}"] if done.returncode else []
     problems += [f"logged: {line}" for line in err.splitlines() if "error" in line.lower() or "not loaded" in line]
     names = [line.split()[1] for line in out.splitlines() if line.startswith("scene ")]
-    want = STORY_SCENES + [layout["media"]["scene"]]
+    want = STORY_SCENES + [layout["media"]["scene"], PUZZLE_ROOM]
     if names != want:
         problems.append(f"scenes {names}, configured {want}")
     problems += [f"not prepared: {line}" for line in out.splitlines() if " error " in line]

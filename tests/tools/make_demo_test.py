@@ -204,6 +204,29 @@ class Generator(unittest.TestCase):
             make_demo.psd_fixtures.write_layered_file(path, 4, 4, [("g//x", (0, 0, 1, 1), pixel)])
 
 
+class PuzzleRoom(unittest.TestCase):
+    def test_the_rand_copy_draws_what_the_c_library_draws(self):
+        # The chip swap's scripted start is the game's own shuffle only while the copy is exact.
+        import ctypes
+        libc = ctypes.CDLL("libc.so.6")
+        for seed in (0, 1, 54, 12345, 2**31 + 5, 2**32 - 1):
+            libc.srand(ctypes.c_uint(seed))
+            want = [libc.rand() for _ in range(400)]
+            copy = make_demo.minigames.CRand(seed)
+            self.assertEqual([copy.rand() for _ in range(400)], want, seed)
+
+    def test_the_chip_drags_sort_the_board(self):
+        for seed in (1, 54, 99):
+            places = make_demo.minigames.chip_board(seed)
+            drags = make_demo.minigames.chip_solution(seed)
+            self.assertLessEqual(len(drags), 24)
+            for start, end in drags:
+                chip, other = places.index(start), places.index(end)
+                self.assertNotEqual(places[other], other, "a drop partner is never home")
+                places[chip], places[other] = end, start
+            self.assertEqual(places, list(range(25)), seed)
+
+
 class Drawings(unittest.TestCase):
     """Where a drawn picture is looked at: the part of it that keeps its colour, its outline, and the
     share of a check's rectangle its colour covers."""

@@ -67,7 +67,8 @@ KDMount* kdMount(KDFileSystemInit init, void* unused, const KDchar* root);
 void kdUnmount(KDMount* mount);
 // Last mounted first.
 void kdUnmountAll(void);
-// The native mount at KD_APP_PATH, then the HTTP mount.
+// The native mount at KD_APP_PATH, the zip archives KD_APK_PATH, KD_OBB_PATCH_PATH and KD_OBB_PATH
+// name, the ".jar", ".tzar" and ".bar" archives in the application folder, then the HTTP mount.
 KDint kdMountDefaultFileSystems(void);
 // The first mount, or null; mounts follow through next.
 KDMount* kdFirstMount(void);
@@ -102,6 +103,14 @@ KDint kdNativeFileSystemInit(KDMount* mount);
 // The native path of a layer path, or null (no path; or a "data/" or "cache/" path that would
 // leave its folder or has no folder).
 const KDchar* kdNativePath(KDMount* mount, const KDchar* path, KDchar* buffer, KDsize size);
+
+// Scheme "jar": a zip archive (the root, opened through kdFopen) as a read-only folder. For a root
+// ending ".apk" the names lose a leading "assets/". Stored entries read in place through a clone of
+// the archive stream; compressed ones are inflated at open, up to 64 MiB.
+KDint kdZipFileSystemInit(KDMount* mount);
+// Scheme "bar": a 7z archive as read-only files, names matched with ASCII case ignored; no listing.
+// Entries are decoded at open, up to 64 MiB.
+KDint kdBarFileSystemInit(KDMount* mount);
 
 // Scheme "http": every path starting "http" (so "https" too) is one request.
 KDint kdHttpFileSystemInit(KDMount* mount);

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -158,7 +160,29 @@ KDint kdMountDefaultFileSystems(void)
     KDint result = 0;
     if (!kdMount(kdNativeFileSystemInit, nullptr, kdGetenv("KD_APP_PATH")))
         result = -1;
-    // The archive mounts join here once the archive drivers exist.
+    for (const KDchar* name : {"KD_APK_PATH", "KD_OBB_PATCH_PATH", "KD_OBB_PATH"})
+    {
+        if (const KDchar* archive = kdGetenv(name))
+            kdMount(kdZipFileSystemInit, nullptr, archive);
+    }
+    // The archives in the application folder; a broken one is logged and the rest still mount.
+    std::vector<std::string> archives;
+    if (KDDir* dir = kdOpenDir("."))
+    {
+        while (const KDDirent* entry = kdReadDir(dir))
+        {
+            const KDchar* extension = kdFindExtension(entry->d_name);
+            if (kdStrcmp(extension, ".jar") == 0 || kdStrcmp(extension, ".tzar") == 0 ||
+                kdStrcmp(extension, ".bar") == 0)
+                archives.emplace_back(entry->d_name);
+        }
+        kdCloseDir(dir);
+    }
+    for (const std::string& archive : archives)
+    {
+        const bool bar = kdStrcmp(kdFindExtension(archive.c_str()), ".bar") == 0;
+        kdMount(bar ? kdBarFileSystemInit : kdZipFileSystemInit, nullptr, archive.c_str());
+    }
     if (!kdMount(kdHttpFileSystemInit, nullptr, nullptr))
         result = -1;
     return result;

@@ -190,6 +190,130 @@ KDint kdDispatchMainAsync(void* arg, void (*func)(void*));
 // Non-zero on the main thread's queue.
 KDint kdIsMainQueue(void);
 
+// ---- Events, timers and callbacks ------------------------------------------------------------
+
+#define KD_EVENT_TIMER 42
+#define KD_EVENT_QUIT 43
+#define KD_EVENT_INPUT 56
+#define KD_EVENT_INPUT_POINTER 57
+
+#define KD_TIMER_ONESHOT 61
+#define KD_TIMER_PERIODIC_AVERAGE 62
+#define KD_TIMER_PERIODIC_MINIMUM 63
+
+// Pointer state indices: 0x4000 + 8 x pointer + word (1 x, 2 y, 3 select); the word 1 index of a
+// pointer event is a move, word 3 a button, word 4 the wheel.
+#define KD_IOGROUP_POINTER 0x4000
+#define KD_INPUT_POINTER_X (KD_IOGROUP_POINTER + 1)
+#define KD_INPUT_POINTER_Y (KD_IOGROUP_POINTER + 2)
+#define KD_INPUT_POINTER_SELECT (KD_IOGROUP_POINTER + 3)
+#define KD_INPUT_POINTER_WHEEL (KD_IOGROUP_POINTER + 4)
+// Keys: 0x40000000 + the Windows-style virtual-key code; characters 0x40000100 + the code.
+#define KD_IOGROUP_KEYS 0x40000000
+#define KD_IOGROUP_CHARS 0x40000100
+#define KD_IOGROUP_GAMEKEYS 0x1000
+#define KD_INPUT_GAMEKEYS_UP (KD_IOGROUP_GAMEKEYS + 1)
+#define KD_INPUT_GAMEKEYS_LEFT (KD_IOGROUP_GAMEKEYS + 2)
+#define KD_INPUT_GAMEKEYS_RIGHT (KD_IOGROUP_GAMEKEYS + 3)
+#define KD_INPUT_GAMEKEYS_DOWN (KD_IOGROUP_GAMEKEYS + 4)
+#define KD_INPUT_GAMEKEYS_FIRE (KD_IOGROUP_GAMEKEYS + 5)
+#define KD_INPUT_GAMEKEYS_A (KD_IOGROUP_GAMEKEYS + 6)
+#define KD_INPUT_GAMEKEYS_B (KD_IOGROUP_GAMEKEYS + 7)
+#define KD_INPUT_GAMEKEYS_C (KD_IOGROUP_GAMEKEYS + 8)
+#define KD_INPUT_GAMEKEYS_D (KD_IOGROUP_GAMEKEYS + 9)
+// The main window's own state word (reads 0; writes do nothing).
+#define KD_STATE_MAIN_WINDOW 0x50000100
+
+struct KDEventInput
+{
+    KDint32 index;
+    KDint32 value; // 1 pressed, 0 released, 2 a character
+    KDint32 flags; // carried from the input record
+    KDint32 unused;
+};
+
+struct KDEventInputPointer
+{
+    KDint32 index;
+    KDint32 select; // button state, or the wheel's value
+    KDint32 x;
+    KDint32 y;
+};
+
+// Made zeroed by kdCreateEvent; a posted event belongs to the queue, which frees it with kdFree.
+struct KDEvent
+{
+    KDust timestamp; // 0: stamped when queued
+    KDint32 type;
+    void* userptr;
+    union
+    {
+        KDEventInput input;
+        KDEventInputPointer inputpointer;
+        KDint32 words[4];
+    } data;
+    KDEvent* next; // the queue's links while queued
+    KDEvent* prev;
+};
+
+struct KDTimer;
+typedef void(KDCallbackFunc)(const KDEvent* event);
+
+// The calling thread's queue, made on first use (null when memory is short).
+KDEventQueue* kdGetEventQueue(void);
+KDEvent* kdCreateEvent(void);
+// Queues on the calling thread's queue: 0.
+KDint kdPostEvent(KDEvent* event);
+// Queues on the thread's queue: 0; -1 with KD_EINVAL, the event freed, for a thread that never
+// used the layer.
+KDint kdPostThreadEvent(KDEvent* event, KDThread* thread);
+// A newer timer event, or pointer move of one pointer, replaces the queued older one.
+void kdQueueEvent(KDEventQueue* queue, KDEvent* event);
+// Fires due timers and hands queued events to their callbacks: -1 when nothing is queued after
+// that, else 0 (events without a callback stay queued).
+KDint kdPumpEvents(void);
+// The oldest event no callback took (valid until the next call), or null once the time-out in
+// nanoseconds passed; the largest value waits for ever.
+const KDEvent* kdWaitEvent(KDust timeout);
+// A function is added (the latest matching wins; type 0 and user pointer 0 match anything); null
+// removes the first record of that type and user pointer: -1 when there is none.
+KDint kdInstallCallback(KDCallbackFunc* func, KDint eventtype, void* eventuserptr);
+// A quit event ends the process with status 0; other events are left alone.
+void kdDefaultEvent(const KDEvent* event);
+void kdSetEventUserptr(void* userptr);
+// A timer of the calling thread firing every interval nanoseconds (once for KD_TIMER_ONESHOT) as a
+// KD_EVENT_TIMER event with the user pointer; null for a negative interval.
+KDTimer* kdSetTimer(KDint64 interval, KDint periodic, void* eventuserptr);
+// -1 for null; else stops and frees the timer (which must be the calling thread's): 0.
+KDint kdCancelTimer(KDTimer* timer);
+// The queue's load counter (open web windows and loading pages add to it).
+KDint kdGetEventQueueLoad(void);
+void kdAddEventQueueLoad(KDint delta);
+// The load counter plus 1 while events are queued, 0 when none is.
+KDint kdGetEventLoad(void);
+
+KDint kdStateGeti(KDint startidx, KDuint numidxs, KDint32* buffer);
+KDint kdStateGetl(KDint startidx, KDuint numidxs, KDint64* buffer);
+KDint kdStateGetf(KDint startidx, KDuint numidxs, KDfloat32* buffer);
+KDint kdOutputSeti(KDint startidx, KDuint numidxs, const KDint32* buffer);
+KDint kdOutputSetf(KDint startidx, KDuint numidxs, const KDfloat32* buffer);
+
+// One input record of the layer's main window, the form kdTranslateInputEvent reads.
+struct KDInputRecord
+{
+    KDint32 kind;    // 0 key down, 1 key up, 2 character, 3 button down, 4 button up, 5 move, 6 wheel
+    KDint32 pointer; // 0..4
+    KDint32 select;  // the pressed buttons (3-5), the wheel's value (6)
+    KDint16 x;       // from the content area's top-left
+    KDint16 y;
+    KDuint32 code;   // the key code of Platform/AppKit's KeyCodes (0, 1), the character (2)
+    KDint32 flags;   // carried along in key and character events
+};
+
+// A new event for the record, its user pointer the first argument, or null (an unknown kind or
+// key, a pointer number past 4). A game key's own event is posted at once.
+KDEvent* kdTranslateInputEvent(void* userptr, const KDInputRecord* record);
+
 // ---- Time -----------------------------------------------------------------------------------
 
 struct KDTm

@@ -24,6 +24,7 @@ import shutil
 import xml.etree.ElementTree as ElementTree
 
 import media
+import minigames
 
 # [SECTION] The story's names
 
@@ -185,7 +186,7 @@ SOUNDS = [
     ("magic_totem1", 1450), ("magic_totem2", 1510), ("move_artefact", 1570), ("take_item", 1630),
     ("creak_1", 1690), ("creak_2", 1750), ("crab_click", 1810), ("door_open", 1870), ("signal", 1930),
     ("found_item", 1990),
-]
+] + minigames.SOUNDS
 SOUND_SECONDS = 0.25
 # buttonPress.ogg is a chord of its own (make_demo).
 SOUNDS_INI_EXTRA = [("buttonPress", "buttonPress.ogg")]
@@ -395,7 +396,7 @@ CONFIG = [
     ("MinigameSkipTime", "Game", "120"),
     ("GenerateHintIds", "Game", "1"),
     # Every scene of the game, for its preparation when a player's game starts.
-    ("Clusters", "Scenes", ",".join(STORY_SCENES + [media.SCENE])),
+    ("Clusters", "Scenes", ",".join(STORY_SCENES + [media.SCENE] + [r["name"] for r in minigames.ROOMS])),
 ]
 # Lookups whose value is a scene name (the content check resolves them).
 CONFIG_SCENES = [("Main", "StartScene"), ("StartScene", "Game"), ("MedalonScene", "Game")]
@@ -637,7 +638,7 @@ HOG = {
     ],
 }
 
-SCENES = [HOG, BEACH, VIEWING_PLATFORM, PIR_HOTEL, JUNGLE]
+SCENES = [HOG, BEACH, VIEWING_PLATFORM, PIR_HOTEL, JUNGLE] + minigames.ROOMS
 # The ambient themes the story scenes name (the start scene's "cabin" among them).
 AMBIENT_THEMES = sorted({"cabin"} | {s["ambient"] for s in SCENES})
 
@@ -742,7 +743,8 @@ def scene_layout(scene):
     index = {n: i for i, (n, _, _) in enumerate(scene["layers"])}
     fields = sorted((f[0], f[1]) for f in scene["fields"])
     field_of = {n: next((f for f, m in fields if n.startswith(m)), None) for n, _, _ in scene["layers"]}
-    used, items, actions = set(), {}, []
+    # The pictures a puzzle takes for itself are claimed too.
+    used, items, actions = set(scene.get("taken", [])), {}, []
     # A picture claimed again by a later state layer is read one place higher each time.
     claims = {}
     for item_name, _, start, _, states in scene["items"]:
@@ -802,6 +804,7 @@ def scene_layout(scene):
         "events": {"enter": "OnEnter" if root.find("OnEnter") is not None else ""},
         "popups": 1,
         **({"hog": hog_panel_layout()} if name == HOG_SCENE else {}),
+        **({"points": {**points, **minigames.room_points()}} if scene.get("taken") else {}),
     }
 
 

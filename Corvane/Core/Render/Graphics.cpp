@@ -240,6 +240,7 @@ CVResultEnum DrawImageParam::Draw(DrawParam* wrapper)
         (r = wrapper->TransformVerts(v, type, 4)) != CV_OK || (r = TransformVerts(v, type, 4)) != CV_OK)
         return r;
     ShaderTextured* shader = m_graphics->GetTexturedShader();
+    const bool builtIn = shader == m_render->GetTexturedShader() || shader == m_render->GetTintShader();
     const Texture* texture = image->GetTexture();
     const tagRenderTargetInfo& target = m_state->targetInfo;
     float pixels[4];
@@ -247,8 +248,10 @@ CVResultEnum DrawImageParam::Draw(DrawParam* wrapper)
     // A fully opaque picture through a built-in program, at full opacity, replaces what lies
     // below exactly as alpha blending would.
     const bool opaque = m_state->blendMode == BLEND_ALPHA && texture && texture->IsOpaque() &&
-                        (diffuse >> 24) == 0xFF &&
-                        (shader == m_render->GetTexturedShader() || shader == m_render->GetTintShader());
+                        (diffuse >> 24) == 0xFF && builtIn;
+    // Multiplied by white, the texture stays as it is.
+    if (shader == m_render->GetTexturedShader() && diffuse == 0xFFFFFFFFu)
+        shader = m_render->GetPlainShader();
     const bool exact = upright && texture && IsTexelForTexel(v, target, *texture);
     if ((r = OffsetVerts(v, type, 4)) != CV_OK)
         return r;

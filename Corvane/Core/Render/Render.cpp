@@ -67,7 +67,7 @@ CVResultEnum MakeBuiltinShader(Render* render, CVResultEnum (Render::*create)(Sh
 {
     ShaderImpl* program = nullptr;
     const CVResultEnum r = (render->*create)(&program);
-    if (r != CV_OK)
+    if (r != CV_OK || !program)
         return r;
     *out = new S(program, render);
     (*out)->BindVariables();
@@ -84,6 +84,8 @@ CVResultEnum Render::Init(app::WindowOSX*, const tagRenderSettings& settings)
     if ((r = MakeBuiltinShader(this, &Render::CreateDefaultTexturedShader, &m_texturedShader)) != CV_OK)
         return r;
     if ((r = MakeBuiltinShader(this, &Render::CreateDefaultTintShader, &m_tintShader)) != CV_OK)
+        return r;
+    if ((r = MakeBuiltinShader(this, &Render::CreateDefaultPlainShader, &m_plainShader)) != CV_OK)
         return r;
 
     const auto& infos = GetVertexTypeInfoVec();
@@ -171,6 +173,7 @@ void Render::ReleaseResources()
     release(m_geomShader);
     release(m_texturedShader);
     release(m_tintShader);
+    release(m_plainShader);
 }
 
 bool Render::IsReady()

@@ -126,6 +126,13 @@ public:
     virtual CVResultEnum CreateDefaultGeomShader(ShaderImpl** out) = 0;
     virtual CVResultEnum CreateDefaultTexturedShader(ShaderImpl** out) = 0;
     virtual CVResultEnum CreateDefaultTintShader(ShaderImpl** out) = 0;
+    // The texture alone, for pictures drawn in white through the multiplying program: the same
+    // pixels with less work per pixel. A back end without one leaves out null.
+    virtual CVResultEnum CreateDefaultPlainShader(ShaderImpl** out)
+    {
+        *out = nullptr;
+        return CV_OK;
+    }
     virtual CVResultEnum CreateVertexBufferImpl(const tagVertexTypeInfo& info, uint32_t count, bool dynamic,
                                                 VertexBufferImpl** out) = 0;
     virtual CVResultEnum CreateIndexBufferImpl(uint32_t indexSize, uint32_t count, bool dynamic,
@@ -160,6 +167,7 @@ public:
     Shader* GetGeomShader() const { return m_geomShader; }
     ShaderTextured* GetTexturedShader() const { return m_texturedShader; }
     ShaderTextured* GetTintShader() const { return m_tintShader; }
+    ShaderTextured* GetPlainShader() const { return m_plainShader ? m_plainShader : m_texturedShader; }
 
     CVResultEnum CreateRenderTarget(int32_t width, int32_t height, RenderTarget** out, bool buildProjection);
     // A new image (the caller's) over the named texture resource, loaded once per key and shared;
@@ -290,6 +298,7 @@ protected:
     Shader* m_geomShader = nullptr;
     ShaderTextured* m_texturedShader = nullptr;
     ShaderTextured* m_tintShader = nullptr;
+    ShaderTextured* m_plainShader = nullptr;
     std::vector<BufferDoubleCacheBase*> m_vertexCaches;
     IndexCache16* m_indexCache16 = nullptr;
     IndexCache32* m_indexCache32 = nullptr;

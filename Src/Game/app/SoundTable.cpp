@@ -47,6 +47,8 @@ Sound* SoundTable::Play(const std::wstring& name, double volume, bool force)
 {
     if (volume == 0.0 && !force)
         return nullptr;
+    if (onPlay)
+        onPlay(name);
     auto it = m_names.find(name);
     if (it == m_names.end())
         return nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -41,6 +42,9 @@ public:
     std::wstring GetFileName(const std::wstring& name) const;
     const std::map<std::wstring, std::wstring>& GetNames() const { return m_names; }
     const std::map<std::wstring, Sound*>& GetSounds() const { return m_sounds; }
+
+    // Told of every name asked to play, listed or not (tests listen here).
+    std::function<void(const std::wstring&)> onPlay;
 
 private:
     SoundTable() = default;

@@ -844,7 +844,10 @@ bool QstScene::LoadDocument(TiXmlElement* rootElement, std::string& cause)
         QstField* field = QstFieldMinigame::Create(child, this, m_pictureSet);
         if (!field)
             field = new QstField(this, m_pictureSet);
-        if (!field->Parce(child, m_pictureLayers))
+        const bool parsed = field->Parce(child, m_pictureLayers);
+        // A puzzle short of a picture stays, with an empty board (it said which picture).
+        const auto* minigame = dynamic_cast<QstFieldMinigame*>(field);
+        if (!parsed && !(minigame && minigame->m_isBoardEmpty))
         {
             cause = "Field \"" + child.GetString("name", "") + "\" cannot be read";
             delete field;

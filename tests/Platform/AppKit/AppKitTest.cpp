@@ -1,17 +1,23 @@
 #include "Support/OffscreenVideo.h"
 
 #include "Platform/AppKit/CocoaCoordinates.h"
+#include "Platform/AppKit/NSAlert.h"
 #include "Platform/AppKit/NSApplication.h"
 #include "Platform/AppKit/NSMenu.h"
 #include "Platform/AppKit/NSScreen.h"
 #include "Platform/AppKit/NSWindow.h"
 #include "Platform/AppKit/TestScript.h"
+#include "Platform/Dispatch/Dispatch.h"
+#include "Platform/Foundation/NSRunLoop.h"
 #include "Platform/OpenGL/CGL.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -294,6 +300,42 @@ TEST_F(EventDelivery, TheDelegateDecidesWhetherTheLastClosedWindowEndsTheApplica
     EXPECT_TRUE(window.log.empty());
 }
 
+// A call posted to the main queue from another thread while the application's loop waits for a
+// timer a minute away runs at once: the wait ends for it (a hidden game waits like this).
+TEST(NSApplicationRun, ACallPostedFromAnotherThreadEndsTheLoopsWait)
+{
+    class Launch : public NSApplicationDelegate
+    {
+    public:
+        void applicationDidFinishLaunching(const NSNotification&) override
+        {
+            timer = NSTimer::scheduledTimerWithTimeInterval(
+                60, [this](NSTimer&) { timerFired = true; }, true);
+            // Asked for here, on the main thread, where the queue joins the loop's turns.
+            dispatch_queue_t main = dispatch_get_main_queue();
+            poster = std::thread(
+                [main]
+                {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    dispatch_async_f(main, nullptr,
+                                     [](void*) { NSApplication::sharedApplication().terminate(nullptr); });
+                });
+        }
+        std::shared_ptr<NSTimer> timer;
+        std::thread poster;
+        bool timerFired = false;
+    };
+    Launch launch;
+    NSApplication& app = NSApplication::sharedApplication();
+    app.setDelegate(&launch);
+    app.run();
+    app.setDelegate(nullptr);
+    launch.poster.join();
+    EXPECT_TRUE(app.isTerminating());
+    EXPECT_FALSE(launch.timerFired) << "the call waited for the timer";
+    launch.timer->invalidate();
+}
+
 TEST(NSWindow, FramesFollowTheWindowAndFullScreenCoversTheDisplay)
 {
     NSScreen* screen = NSScreen::mainScreen();
@@ -436,6 +478,42 @@ TEST(TestScript, AFrameCaptureThatIsReplacedOrCancelledFails)
     CGLCancelFrameCapture();
     CGLCancelFrameCapture();
     EXPECT_EQ(done, (std::vector<std::string>{"first failed 0", "second failed 0"}));
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(NSAlert, PresenterAnswersAndHeadlessRunsTakeTheFirstButton)
+{
+    std::vector<std::string> seen;
+    NSAlert::setPresenterForTesting([&seen](const std::string& message, const std::string& informative,
+                                            const std::vector<std::string>& buttons) -> long {
+        seen = {message, informative};
+        seen.insert(seen.end(), buttons.begin(), buttons.end());
+        return 1;
+    });
+    NSAlert alert;
+    alert.setMessageText("Title");
+    alert.setInformativeText("Text");
+    alert.addButtonWithTitle("Yes");
+    alert.addButtonWithTitle("No");
+    EXPECT_EQ(alert.runModal(), NSAlertFirstButtonReturn + 1);
+    EXPECT_EQ(seen, (std::vector<std::string>{"Title", "Text", "Yes", "No"}));
+    NSAlert::setPresenterForTesting(nullptr);
+
+    // No box may wait for an answer nobody gives: without a real video driver it is written out.
+    const char* before = std::getenv("SDL_VIDEODRIVER");
+    const std::string saved = before ? before : "";
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(alert.runModal(), NSAlertFirstButtonReturn);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("appkit: alert Title: Text\n"), std::string::npos);
+    if (before)
+        setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
+    else
+        unsetenv("SDL_VIDEODRIVER");
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 namespace
@@ -171,6 +173,37 @@ TEST_F(RunLoopTest, TimerAddedInTwoModesFiresOnceAndMayAddTimersWhileFiring)
     EXPECT_EQ(fires, 10);
     EXPECT_EQ(added, 1);
     NSRunLoop::currentRunLoop().setClock(nullptr);
+}
+
+// The steady clock's wait ends when the loop is woken, from this thread before the wait or from
+// another during it, instead of at the deadline a minute away.
+TEST(NSRunLoopWake, AWakeEndsTheSteadyClocksWaitAndIsNotLostWhenItComesFirst)
+{
+    NSRunLoop loop;
+    RunLoopClock& clock = loop.clock();
+    for (const bool fromThread : {false, true})
+    {
+        SCOPED_TRACE(fromThread ? "woken during the wait" : "woken before the wait");
+        std::thread waker;
+        if (fromThread)
+            waker = std::thread(
+                [&]
+                {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    loop.wakeUp();
+                });
+        else
+            loop.wakeUp();
+        const double start = clock.now();
+        clock.waitUntil(start + 60);
+        if (waker.joinable())
+            waker.join();
+        EXPECT_LT(clock.now() - start, 30);
+    }
+    // Taken once: the next wait lasts until its deadline.
+    const double start = clock.now();
+    clock.waitUntil(start + 0.05);
+    EXPECT_GE(clock.now() - start, 0.05 - 1e-6);
 }
 
 TEST(NSRunLoopHooks, EveryTurnRunsEveryHookOnceInOrder)

@@ -59,9 +59,11 @@ protected:
     }
 
     // The whole content of a layer path, or "(none)" when it does not open.
-    static std::string ReadAll(const char* path)
+    static std::string ReadAll(const char* path) { return ReadStream(kdFopen(path, "r")); }
+
+    // The rest of the stream, which is closed; "(none)" for no stream.
+    static std::string ReadStream(KDFile* file)
     {
-        KDFile* file = kdFopen(path, "r");
         if (!file)
             return "(none)";
         std::string text;

@@ -126,6 +126,11 @@ CVResultEnum RenderOSX::CreateDefaultTintShader(ShaderImpl** out)
     return MakeProgram(gOSXVertexShaderTexturedTintText, gOSXPixelShaderTexturedTintText, out);
 }
 
+CVResultEnum RenderOSX::CreateDefaultPlainShader(ShaderImpl** out)
+{
+    return MakeProgram(gOSXVertexShaderTexturedPlainText, gOSXPixelShaderTexturedPlainText, out);
+}
+
 namespace
 {
 

@@ -23,6 +23,7 @@ public:
     CVResultEnum CreateDefaultGeomShader(ShaderImpl** out) override;
     CVResultEnum CreateDefaultTexturedShader(ShaderImpl** out) override;
     CVResultEnum CreateDefaultTintShader(ShaderImpl** out) override;
+    CVResultEnum CreateDefaultPlainShader(ShaderImpl** out) override;
     CVResultEnum CreateVertexBufferImpl(const tagVertexTypeInfo& info, uint32_t count, bool dynamic,
                                         VertexBufferImpl** out) override;
     CVResultEnum CreateIndexBufferImpl(uint32_t indexSize, uint32_t count, bool dynamic,

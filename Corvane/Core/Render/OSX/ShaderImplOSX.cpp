@@ -69,6 +69,23 @@ const char* const gOSXPixelShaderTexturedTintText =
     "gl_FragColor.a = t.a*colorVarying.a;\n"
     "}\n";
 
+// Nothing but the texture: Mesa's software rasteriser copies such a picture drawn 1:1 without
+// blending straight from the texture.
+const char* const gOSXVertexShaderTexturedPlainText = "//gOSXVertexShaderTexturedPlainText\n"
+                                                      "uniform mat4 Proj;\n"
+                                                      "void main()\n"
+                                                      "{\n"
+                                                      "gl_Position = Proj * gl_Vertex;\n"
+                                                      "gl_TexCoord[0] = gl_MultiTexCoord0;\n"
+                                                      "}\n";
+
+const char* const gOSXPixelShaderTexturedPlainText = "//gOSXPixelShaderTexturedPlainText\n"
+                                                     "uniform sampler2D TextureSampler;\n"
+                                                     "void main (void)\n"
+                                                     "{\n"
+                                                     "gl_FragColor = texture2D(TextureSampler, gl_TexCoord[0].st);\n"
+                                                     "}\n";
+
 CVResultEnum ShaderScalarVariableImplOSX::SetFloat(float value)
 {
     glUniform1f(m_location, value);

@@ -77,5 +77,7 @@ extern const char* const gOSXVertexShaderTexturedMultText;
 extern const char* const gOSXPixelShaderTexturedMultText;
 extern const char* const gOSXVertexShaderTexturedTintText;
 extern const char* const gOSXPixelShaderTexturedTintText;
+extern const char* const gOSXVertexShaderTexturedPlainText;
+extern const char* const gOSXPixelShaderTexturedPlainText;
 
 } // namespace render

@@ -4,15 +4,26 @@
 #include "Corvane/Core/Base/StringConv.h"
 #include "Corvane/Core/File/IniXml.h"
 #include "Corvane/Core/Lang/Lang.h"
+#include "Corvane/Core/Math/Scalar.h"
 #include "Corvane/Core/Render/Image.h"
+#include "Src/Game/app/SoundTable.h"
 #include "Src/Game/progress/GameControllerCommon.h"
 #include "Src/Game/progress/PlayerInfo.h"
 #include "Src/Game/quest/Layer/FieldButton.h"
 #include "Src/Game/quest/PsdItemSet.h"
 #include "Src/Game/quest/QstScene.h"
 #include "Src/Game/quest/QstXmlElement.h"
+#include "Src/Game/quest/minigames/CashGame.h"
+#include "Src/Game/quest/minigames/QstMG_35.h"
+#include "Src/Game/quest/minigames/QstMG_37.h"
+#include "Src/Game/quest/minigames/QstMG_fish.h"
+#include "Src/Game/quest/minigames/QstMG_intercom.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <set>
+#include <type_traits>
 
 namespace Sexy
 {
@@ -22,10 +33,29 @@ namespace
 
 constexpr float kDefaultSkipTime = 120.0f;
 
-// The puzzle types of scene files; each makes the plain base until its puzzle is built.
-constexpr const char* kPuzzleTypes[] = {"mg_cogwheel", "mg_intercom", "scales_mg", "safe_mg", "fish_mg",
-                                        "statue_mg",   "mg_antenna",  "guitar_mg", "37_mg",   "35_mg",
-                                        "mg_cash",     "mg_chip"};
+// The puzzle types of scene files with the puzzle each makes; a row without one makes the plain
+// base until its puzzle is built.
+using MakePuzzle = QstFieldMinigame* (*)(QstScene*, PsdItemSet*, const std::string& message);
+
+template <class Puzzle> QstFieldMinigame* Make(QstScene* scene, PsdItemSet* set, const std::string& message)
+{
+    if constexpr (std::is_constructible_v<Puzzle, QstScene*, PsdItemSet*, const std::string&>)
+        return new Puzzle(scene, set, message); // takes the narrow key and widens it itself
+    else
+        return new Puzzle(scene, set, base::StringToWString(message, 1));
+}
+
+struct PuzzleType
+{
+    const char* type;
+    MakePuzzle make;
+};
+
+constexpr PuzzleType kPuzzleTypes[] = {
+    {"mg_cogwheel", nullptr}, {"mg_intercom", Make<QstMG_intercom>}, {"scales_mg", nullptr},
+    {"safe_mg", nullptr},     {"fish_mg", Make<QstMG_fish>},         {"statue_mg", nullptr},
+    {"mg_antenna", nullptr},  {"guitar_mg", nullptr},                {"37_mg", Make<QstMG_37>},
+    {"35_mg", Make<QstMG_35>}, {"mg_cash", Make<CashGame>},          {"mg_chip", nullptr}};
 
 bool IsTutorialOn()
 {
@@ -57,16 +87,17 @@ QstFieldMinigame* QstFieldMinigame::Create(const QstXmlElement& element, QstScen
     std::string message = element.GetString("message", "");
     if (message.empty())
         message = type;
-    const std::wstring key = base::StringToWString(message, 1);
     if (type == "minigame")
-        return new QstFieldMinigame(scene, pictureSet, key);
-    for (const char* puzzle : kPuzzleTypes)
-        if (type == puzzle)
+        return new QstFieldMinigame(scene, pictureSet, base::StringToWString(message, 1));
+    for (const PuzzleType& puzzle : kPuzzleTypes)
+        if (type == puzzle.type)
         {
+            if (puzzle.make)
+                return puzzle.make(scene, pictureSet, message);
             static std::set<std::string> reported;
             if (reported.insert(type).second)
                 CV_LOG("Minigame \"%s\" has no puzzle yet: the field plays as a plain minigame", type.c_str());
-            return new QstFieldMinigame(scene, pictureSet, key);
+            return new QstFieldMinigame(scene, pictureSet, base::StringToWString(message, 1));
         }
     return nullptr;
 }
@@ -212,6 +243,41 @@ void QstFieldMinigame::SkipMinigame()
     m_isSkipped = true;
     m_isStarted = false;
     CV_LOG(L"Minigame \"%s\" skipped", m_name);
+}
+
+bool QstFieldMinigame::AddRequiredImages(SLoadLayers& layers, const std::vector<std::wstring>& names,
+                                         std::vector<SMGImg*>& images)
+{
+    for (const std::wstring& name : names)
+    {
+        SMGImg* image = AddImage(layers, name, true);
+        if (!image)
+        {
+            CV_LOG(L"Minigame \"%s\": no layer \"%s\" in the picture set; the board stays empty", m_name,
+                   m_mask + name);
+            m_isBoardEmpty = true;
+            return false;
+        }
+        images.push_back(image);
+    }
+    return true;
+}
+
+void GlideToward(float& value, float target, float dt)
+{
+    const float step = std::max(std::fabs(target - value) / 10.0f, dt) + 1.0f;
+    math::Approach(value, step, target);
+}
+
+void QstFieldMinigame::PlaySound(const wchar_t* name)
+{
+    SoundTable::Instance()->Play(name);
+}
+
+void QstFieldMinigame::SeedScramble()
+{
+    if (const char* seed = std::getenv("CORVANE_MINIGAME_SEED"); seed && *seed)
+        std::srand(unsigned(std::strtoul(seed, nullptr, 10)));
 }
 
 SMGImg* QstFieldMinigame::AddImage(SLoadLayers& layers, const std::wstring& name, bool relative)

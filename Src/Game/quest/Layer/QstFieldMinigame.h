@@ -4,6 +4,7 @@
 
 #include <list>
 #include <string>
+#include <vector>
 
 namespace render
 {
@@ -25,6 +26,10 @@ struct SMGImg
     render::Image* texture = nullptr;
     int z = 0;
 };
+
+// One frame of a piece gliding toward its target: a tenth of the distance left plus a pixel,
+// landing on the target when closer than that.
+void GlideToward(float& value, float target, float dt);
 
 // The base of every minigame field: the win group, the skip countdown, the permanent tutorial
 // text, the picture layers a puzzle takes, the minigame mode and their saved state.
@@ -60,6 +65,15 @@ public:
     // The picture layer of that name (after the mask when relative) taken for the puzzle; null
     // when there is none.
     SMGImg* AddImage(SLoadLayers& layers, const std::wstring& name, bool relative);
+    // AddImage for each name; on the first one missing, one log line naming the field and the
+    // layer, and false (the puzzle then builds nothing).
+    bool AddRequiredImages(SLoadLayers& layers, const std::vector<std::wstring>& names,
+                           std::vector<SMGImg*>& images);
+
+    // A puzzle's effect, by its sound-table name.
+    static void PlaySound(const wchar_t* name);
+    // With CORVANE_MINIGAME_SEED set, rand() starts from it, so a scripted run knows the scramble.
+    static void SeedScramble();
 
     bool m_isStarted = false;
     bool m_isTutor = false;
@@ -72,6 +86,8 @@ public:
     float m_skipTime = 0.0f;
     // Seconds of the skip countdown already run, kept across releases and saved states.
     float m_skipElapsed = 0.0f;
+    // A picture the puzzle needs is missing: it plays on an empty board that never wins.
+    bool m_isBoardEmpty = false;
 };
 
 } // namespace Sexy

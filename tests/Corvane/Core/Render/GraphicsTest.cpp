@@ -139,6 +139,15 @@ TEST(DrawWrappers, TranslationLeavesTwoComponentPositionsAlone)
     EXPECT_EQ(v[1], 2);
 }
 
+// The image draws a new fake texture of the given size, which it owns.
+FakeTexture* SetFakePicture(FakeRender& render, Image& image, int width, int height)
+{
+    auto* texture = new FakeTexture(&render);
+    texture->CreateDynamic(width, height);
+    image.SetTexture(texture);
+    return texture;
+}
+
 class GraphicsFake : public testing::Test
 {
 protected:
@@ -288,10 +297,8 @@ TEST_F(GraphicsFake, OpaquePicturesSkipBlendingAndPicturesOnWholePixelsSkipFilte
         {"rotated", true, 1, BLEND_ALPHA, ROTATED, 10, 20, BLEND_NONE, SAMPLING_FILTERED},
         {"mirrored", false, 1, BLEND_ALPHA, FLIPPED, 10, 20, BLEND_ALPHA, SAMPLING_EXACT},
     };
-    auto* texture = new FakeTexture(&render);
-    texture->CreateDynamic(64, 32);
     Image image;
-    image.SetTexture(texture);
+    FakeTexture* texture = SetFakePicture(render, image, 64, 32);
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -320,6 +327,75 @@ TEST_F(GraphicsFake, OpaquePicturesSkipBlendingAndPicturesOnWholePixelsSkipFilte
         ASSERT_EQ(render.draws.size(), 1u) << "the picture (the shape has no 2D vertices)";
         EXPECT_EQ(render.draws[0].blend, c.wantBlend);
         EXPECT_EQ(render.draws[0].sampling, c.wantSampling);
+    }
+}
+
+// A picture drawn in white through the multiplying program goes through the program for the
+// texture alone. Other programs and colours, a faded-out white among them, stay.
+TEST(GraphicsPrograms, WhitePicturesTakeThePlainProgram)
+{
+    enum Program
+    {
+        TEXTURED,
+        PLAIN,
+        TINT,
+        CUSTOM,
+    };
+    struct Case
+    {
+        const char* name;
+        float r, alpha;
+        int blend;
+        int32_t mode; // SHADER_MODE_CUSTOM: a program of the caller's
+        Program want;
+    };
+    const Case cases[] = {
+        {"white", 1, 1, BLEND_ALPHA, SHADER_MODE_MULTIPLY, PLAIN},
+        {"white, added", 1, 1, BLEND_ADDITIVE, SHADER_MODE_MULTIPLY, PLAIN},
+        {"coloured", 0.5f, 1, BLEND_ALPHA, SHADER_MODE_MULTIPLY, TEXTURED},
+        {"half faded", 1, 0.5f, BLEND_ALPHA, SHADER_MODE_MULTIPLY, TEXTURED},
+        {"white, tinted", 1, 1, BLEND_ALPHA, SHADER_MODE_TINT, TINT},
+        {"white, own program", 1, 1, BLEND_ALPHA, SHADER_MODE_CUSTOM, CUSTOM},
+        {"faded out", 1, 0, BLEND_ALPHA, SHADER_MODE_MULTIPLY, TEXTURED},
+        {"faded out, added", 1, 0, BLEND_ADDITIVE, SHADER_MODE_MULTIPLY, TEXTURED},
+        {"faded out, tinted", 1, 0, BLEND_ALPHA, SHADER_MODE_TINT, TINT},
+        {"faded out without blending", 1, 0, BLEND_NONE, SHADER_MODE_MULTIPLY, TEXTURED},
+        {"faded out, own program", 1, 0, BLEND_ALPHA, SHADER_MODE_CUSTOM, CUSTOM},
+    };
+    FakeRender render;
+    render.plainProgram = true;
+    ASSERT_EQ(render.InitDefault(), CV_OK);
+    ASSERT_NE(render.GetPlainShader(), render.GetTexturedShader());
+    ShaderImpl* ownImpl = nullptr;
+    ASSERT_EQ(render.CreateShaderImpl("v", "p", &ownImpl), CV_OK);
+    ShaderTextured ownShader(ownImpl, &render);
+    ASSERT_EQ(ownShader.BindVariables(), CV_OK);
+    ShaderTextured* ownProgram = &ownShader;
+    Image image;
+    SetFakePicture(render, image, 64, 32);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        render.draws.clear();
+        ASSERT_EQ(render.BeginScene(), CV_OK);
+        {
+            Graphics g(&render);
+            if (c.mode == SHADER_MODE_CUSTOM)
+                g.SetShader(ownProgram);
+            else
+                g.SetShaderMode(c.mode);
+            g.SetColor(c.r, 1, 1, c.alpha);
+            g.SetBlendMode(c.blend);
+            g.DrawImage(&image).Translate2D(10, 20);
+        }
+        EXPECT_EQ(render.EndScene(), CV_OK);
+        EXPECT_EQ(render.ExecuteCommandBuffer(), CV_OK);
+        ASSERT_EQ(render.draws.size(), 1u);
+        const ShaderTextured* want = c.want == TEXTURED ? render.GetTexturedShader()
+                                     : c.want == PLAIN  ? render.GetPlainShader()
+                                     : c.want == TINT   ? render.GetTintShader()
+                                                        : ownProgram;
+        EXPECT_EQ(render.draws[0].shader, want->GetImpl());
     }
 }
 

@@ -33,6 +33,34 @@ TEST(MacGLView, CursorHideAndUnhideStayBalanced)
     EXPECT_EQ(NSCursor::hideCount(), 0); // a destroyed view gives the cursor back
 }
 
+// As in AppKit, a format asks for depth and stencil bits only when it names them; their values
+// are the next element, so a value is never read as an attribute.
+TEST(NSOpenGLPixelFormat, DepthAndStencilOnlyWhenNamed)
+{
+    struct Case
+    {
+        std::vector<NSOpenGLPixelFormatAttribute> attributes;
+        bool doubleBuffer;
+        int depth, stencil;
+    };
+    const Case cases[] = {
+        {{NSOpenGLPFADoubleBuffer, 0}, true, 0, 0},
+        {{0}, false, 0, 0},
+        {{NSOpenGLPFADepthSize, 24, NSOpenGLPFAStencilSize, 8, 0}, false, 24, 8},
+        {{NSOpenGLPFADepthSize, NSOpenGLPFADoubleBuffer, 0}, false, NSOpenGLPFADoubleBuffer, 0},
+        {{NSOpenGLPFAStencilSize, 0, NSOpenGLPFADoubleBuffer, 0}, true, 0, 0},
+        {{NSOpenGLPFADepthSize, 1000, 0}, false, 32, 0},
+    };
+    for (const Case& c : cases)
+    {
+        NSOpenGLPixelFormat format;
+        format.initWithAttributes(c.attributes.data());
+        EXPECT_EQ(format.isDoubleBuffered(), c.doubleBuffer) << c.attributes[0];
+        EXPECT_EQ(format.depthSize(), c.depth) << c.attributes[0];
+        EXPECT_EQ(format.stencilSize(), c.stencil) << c.attributes[0];
+    }
+}
+
 TEST(MacGLView, TrackingAreaCoversTheBounds)
 {
     const NSOpenGLPixelFormatAttribute attributes[] = {0};

@@ -63,7 +63,7 @@ TEST_F(GLRender, BuiltinProgramsCompileAndLink)
 {
     for (Shader* s :
          {static_cast<Shader*>(render->GetGeomShader()), static_cast<Shader*>(render->GetTexturedShader()),
-          static_cast<Shader*>(render->GetTintShader())})
+          static_cast<Shader*>(render->GetTintShader()), static_cast<Shader*>(render->GetPlainShader())})
     {
         ASSERT_NE(s, nullptr);
         EXPECT_NE(static_cast<ShaderImplOSX*>(s->GetImpl())->GetGLName(), 0u);
@@ -71,6 +71,8 @@ TEST_F(GLRender, BuiltinProgramsCompileAndLink)
     }
     EXPECT_NE(render->GetTexturedShader()->GetTextureVariable(), nullptr);
     EXPECT_NE(render->GetTintShader()->GetTextureVariable(), nullptr);
+    EXPECT_NE(render->GetPlainShader(), render->GetTexturedShader());
+    EXPECT_NE(render->GetPlainShader()->GetTextureVariable(), nullptr);
 }
 
 TEST_F(GLRender, ClearToAColour)
@@ -364,6 +366,7 @@ TEST_F(GLRender, ShortImageDataUploadsZeroesNotGarbage)
 TEST_F(GLRender, BrokenShaderFailsWithItsInfoLog)
 {
     ShaderImpl* program = nullptr;
+    const size_t programs = render->GetShaderImpls().size();
     MainLogText().clear();
     const CVResultEnum r = render->CreateShaderImpl("void main() { gl_Position = undefinedThing; }",
                                                     gOSXPixelShaderGeomText, &program);
@@ -381,7 +384,7 @@ TEST_F(GLRender, BrokenShaderFailsWithItsInfoLog)
                                        &program),
               CV_FAIL);
     EXPECT_NE(MainLogText().find(L"failed to"), std::wstring::npos);
-    EXPECT_EQ(render->GetShaderImpls().size(), 3u); // the failed program was deleted
+    EXPECT_EQ(render->GetShaderImpls().size(), programs); // the failed program was deleted
 }
 
 #ifndef NDEBUG
