@@ -121,15 +121,15 @@ void TopBoard::DrawDrag(render::Graphics* graphics)
 // [SECTION] Construction and teardown
 
 GameBoard::GameBoard(const std::wstring& scene)
-    : GameBase(true, scene), m_toolTip(std::make_unique<ToolTip>())
+    : GameBase(true, scene), m_toolTip(std::make_unique<ToolTip>(gGame))
 {
     MessageBubbleArea area;
-    area.width = skin::LogicalWidth();
+    area.width = skin::LogicalWidth(gGame);
     area.marginLeft = kBannerMarginLeft;
     area.marginTop = kBannerMarginTop;
     area.marginRight = kBannerMarginRight;
     area.marginBottom = kBannerMarginBottom;
-    m_bubble = std::make_unique<MessageBubble>(area, math::Color(1.0f, 1.0f, 1.0f, 1.0f));
+    m_bubble = std::make_unique<MessageBubble>(area, math::Color(1.0f, 1.0f, 1.0f, 1.0f), gGame);
     // The one place the board makes its start-tutorial question.
     m_question = new QuestionDialog(
         GetTutorialText(L"start"),
@@ -313,7 +313,7 @@ void GameBoard::PlaceButton(widget::Widget* button, layer::Layer* layer)
 CVResultEnum GameBoard::MakeButton(gui::GButton*& out, const std::wstring& prefix, const wchar_t* normal,
                                    const std::wstring& caption, bool place)
 {
-    const CVResultEnum r = CreateGButton(this, m_pictures->m_container, static_cast<widget::ButtonListener*>(this),
+    const CVResultEnum r = CreateGButton(this, gGame, m_pictures->m_container, static_cast<widget::ButtonListener*>(this),
                                          &out, prefix, caption, kButtonCaptionFont, normal);
     if (r != CV_OK)
     {
@@ -396,7 +396,7 @@ CVResultEnum GameBoard::BuildInterface()
     m_mapState = MAP_IDLE;
 
     // 9. The hint bottle.
-    m_hint = new HintButton;
+    m_hint = new HintButton(gGame);
     if (const CVResultEnum r = m_hint->Init(m_pictures->m_container, L"int/hint/back", L"int/hint/back",
                                             L"int/hint/back");
         r != CV_OK)
@@ -846,7 +846,7 @@ CVResultEnum GameBoard::OnButtonClick(widget::Button* button)
     else if (button == m_journal)
     {
         DropFrame(m_book, false);
-        auto* book = new QstBook(this, GetPoolName(), m_scene);
+        auto* book = new QstBook(this, GetPoolName(), m_scene, gGame);
         if (const int r = book->Build(); r != 0 || !frames)
         {
             CV_LOG_ERROR(L"The journal does not open (%d)", r);

@@ -26,7 +26,7 @@ CVResultEnum GButton::OnCapturedMouseUp(const widget::CaptureData& capture, cons
 
 } // namespace gui
 
-CVResultEnum CreateGButton(widget::Widget* owner, file::ImageContainer* folder,
+CVResultEnum CreateGButton(widget::Widget* owner, const GameServices* services, file::ImageContainer* folder,
                            widget::ButtonListener* listener, gui::GButton** out, const std::wstring& prefix,
                            const std::wstring& captionId, int fontSlot, const wchar_t* normal)
 {
@@ -45,7 +45,7 @@ CVResultEnum CreateGButton(widget::Widget* owner, file::ImageContainer* folder,
     if (!captionId.empty())
     {
         auto* caption =
-            new layer::TextLayer(skin::GameFont(fontSlot), lang::Lang::Get(L"Interface", captionId));
+            new layer::TextLayer(skin::GameFont(services, fontSlot), lang::Lang::Get(L"Interface", captionId));
         render::TextFormat format = caption->GetFormat();
         format.mode = 2;
         caption->SetFormat(format);

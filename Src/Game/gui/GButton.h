@@ -4,6 +4,8 @@
 
 #include <string>
 
+class GameServices;
+
 namespace file
 {
 class ImageContainer;
@@ -29,18 +31,18 @@ constexpr int kButtonCaptionFont = 9;
 
 // Makes a button from the pictures prefix + "in" (or prefix + normal), "ac" and "pr" of the folder, captioned with the
 // "Interface" text of captionId (no caption for an empty id, "???" for an unknown one), heard by
-// the listener and added to the owner. The button is in out from the start; when its pictures
+// the listener and added to the owner; the caption's font is the services' font of the slot. The button is in out from the start; when its pictures
 // fail it is logged, not added, and the caller deletes it.
-CVResultEnum CreateGButton(widget::Widget* owner, file::ImageContainer* folder,
+CVResultEnum CreateGButton(widget::Widget* owner, const GameServices* services, file::ImageContainer* folder,
                            widget::ButtonListener* listener, gui::GButton** out, const std::wstring& prefix,
                            const std::wstring& captionId, int fontSlot = kButtonCaptionFont,
                            const wchar_t* normal = L"in");
 
 // For a screen that is a widget and a button listener and has a picture folder (a TorvinDialog).
 template <class Owner>
-CVResultEnum CreateGButton(Owner* owner, gui::GButton** out, const std::wstring& prefix,
-                           const std::wstring& captionId)
+CVResultEnum CreateGButton(Owner* owner, const GameServices* services, gui::GButton** out,
+                           const std::wstring& prefix, const std::wstring& captionId)
 {
-    return CreateGButton(static_cast<widget::Widget*>(owner), owner->GetContainer(),
+    return CreateGButton(static_cast<widget::Widget*>(owner), services, owner->GetContainer(),
                          static_cast<widget::ButtonListener*>(owner), out, prefix, captionId);
 }

@@ -11,7 +11,7 @@
 #include "Corvane/Core/Render/Image.h"
 #include "Corvane/Core/Render/Particles.h"
 #include "Corvane/Framework/GameApplication.h"
-#include "Src/Game/app/Game.h"
+#include "Src/Game/app/GameServices.h"
 #include "Src/Game/gui/SkinSupport.h"
 #include "Src/Game/util/GameUtil.h"
 
@@ -32,9 +32,9 @@ CVResultEnum HintLayer::Draw(render::Graphics* graphics)
     return CV_OK;
 }
 
-HintButton::HintButton()
+HintButton::HintButton(GameServices* services) : m_services(services)
 {
-    const float configured = gGameConfig.GetFloat("Main", "HintTime", kDefaultHintTime);
+    const float configured = g_gameIni.GetFloat("Main", "HintTime", kDefaultHintTime);
     if (configured > 0.0f)
         m_hintTime = configured;
     else
@@ -73,7 +73,7 @@ CVResultEnum HintButton::Init(file::ImageContainer* folder, const std::wstring& 
 
     render::Image* image = nullptr;
     base::ImageInfo info;
-    if (const CVResultEnum made = skin::CreatePicture(L"int/hint/hint_empty", folder, &image, &info);
+    if (const CVResultEnum made = skin::CreatePicture(m_services, L"int/hint/hint_empty", folder, &image, &info);
         made != CV_OK)
         return skin::ReportMissingPicture(L"hint button", L"int/hint/hint_empty", made);
     m_fill = new HintLayer;
@@ -93,23 +93,23 @@ CVResultEnum HintButton::Init(file::ImageContainer* folder, const std::wstring& 
 
 bool HintButton::IsReady() const
 {
-    return gGame && gGame->mHintTime >= m_hintTime;
+    return m_services && m_services->mHintTime >= m_hintTime;
 }
 
 bool HintButton::TryUse()
 {
     if (!IsReady())
         return false;
-    gGame->mHintTime = 0.0f;
+    m_services->mHintTime = 0.0f;
     m_charged = false;
     return true;
 }
 
 CVResultEnum HintButton::Update(float dt)
 {
-    if (!gGame || gGame->IsInactive() || gGame->mGameMenuOpen)
+    if (!m_services || m_services->IsInactive() || m_services->mGameMenuOpen)
         return CV_OK;
-    float& charge = gGame->mHintTime;
+    float& charge = m_services->mHintTime;
     const bool arrived = Sexy::Approach(charge, dt, m_hintTime);
     if (arrived)
         m_charged = true;

@@ -5,6 +5,8 @@
 
 #include <string>
 
+class GameServices;
+
 namespace layer
 {
 class ParticlesLayer;
@@ -32,8 +34,9 @@ public:
     // Seconds for a full bottle when the configuration gives none, or none that makes sense.
     static constexpr float kDefaultHintTime = 10.0f;
 
-    // Reads the fill time from the game's configuration, "Main"/"HintTime".
-    HintButton();
+    // Reads the fill time from the game's configuration, "Main"/"HintTime". The charge is the
+    // services' hint time; without services the bottle stays empty and still.
+    explicit HintButton(GameServices* services = nullptr);
     ~HintButton() override;
 
     // The state pictures and the bottle's layers from the interface picture set; the first
@@ -63,6 +66,7 @@ public:
     layer::ParticlesLayer* GetParticlesLayer() const { return m_particles; }
 
 private:
+    GameServices* m_services;
     HintLayer* m_fill = nullptr;
     layer::Layer* m_active = nullptr;
     layer::Layer* m_surface = nullptr;

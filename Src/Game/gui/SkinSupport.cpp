@@ -4,8 +4,7 @@
 #include "Corvane/Core/Layer/Layer.h"
 #include "Corvane/Core/Psd/ImageContainer.h"
 #include "Corvane/Core/Render/Graphics.h"
-#include "Corvane/Framework/GameApplication.h"
-#include "Src/Game/app/Game.h"
+#include "Src/Game/app/GameServices.h"
 #include "Src/Game/app/SoundTable.h"
 
 #include <cmath>
@@ -14,10 +13,10 @@
 namespace skin
 {
 
-CVResultEnum CreatePicture(const std::wstring& name, file::ImageContainer* folder, render::Image** image,
-                           base::ImageInfo* info)
+CVResultEnum CreatePicture(const GameServices* services, const std::wstring& name, file::ImageContainer* folder,
+                           render::Image** image, base::ImageInfo* info)
 {
-    render::Render* render = framework::gGameApplication ? framework::gGameApplication->GetRender() : nullptr;
+    render::Render* render = services ? services->Renderer() : nullptr;
     if (!render)
         return CV_FAIL;
     return render->CreateImage(name, folder, image, info);
@@ -48,16 +47,17 @@ float NormalAlpha(float overFade)
     return overFade > 0.9f ? 1.0f - 10.0f * (overFade - 0.9f) : 1.0f;
 }
 
-resource::ResPtr<render::Font> GameFont(int slot)
+resource::ResPtr<render::Font> GameFont(const GameServices* services, int slot)
 {
-    if (!gGame || slot < 0 || slot >= Game::kFontCount || !gGame->mFonts[slot])
+    if (!services || slot < 0 || slot >= GameServices::kFontCount || !services->mFonts[slot])
         return {};
-    return gGame->mFonts[slot];
+    return services->mFonts[slot];
 }
 
-FontScope::FontScope(render::Graphics* graphics, int slot) : m_graphics(graphics), m_previous(graphics->font)
+FontScope::FontScope(render::Graphics* graphics, const GameServices* services, int slot)
+    : m_graphics(graphics), m_previous(graphics->font)
 {
-    if (render::Font* font = GameFont(slot).Get())
+    if (render::Font* font = GameFont(services, slot).Get())
         graphics->font = font;
 }
 
@@ -71,22 +71,22 @@ void PlayUiSound(const std::wstring& name)
     SoundTable::Instance()->Play(name);
 }
 
-Pointer PointerPosition()
+Pointer PointerPosition(const GameServices* services)
 {
-    if (!gGame)
+    if (!services)
         return {};
-    return {gGame->mPointerPos[0], gGame->mPointerPos[1]};
+    return {services->mPointerPos[0], services->mPointerPos[1]};
 }
 
-int LogicalWidth()
+int LogicalWidth(const GameServices* services)
 {
-    const unsigned width = framework::gGameApplication ? framework::gGameApplication->GetLogicalWidth() : 0;
+    const unsigned width = services ? services->LogicalWidth() : 0;
     return width ? int(width) : 1024;
 }
 
-int WideWidth()
+int WideWidth(const GameServices* services)
 {
-    const unsigned width = framework::gGameApplication ? framework::gGameApplication->GetWideWidth() : 0;
+    const unsigned width = services ? services->WideWidth() : 0;
     return width ? int(width) : 1366;
 }
 

@@ -6,6 +6,8 @@
 
 #include <string>
 
+class GameServices;
+
 namespace file
 {
 class ImageContainer;
@@ -37,8 +39,11 @@ class Image;
 namespace skin
 {
 
-// A stand-alone picture of the folder with its place, through the application's renderer.
-CVResultEnum CreatePicture(const std::wstring& name, file::ImageContainer* folder, render::Image** image,
+// The helpers below take the services the caller was handed; without them (a run without a game)
+// they answer what the widgets do without a game.
+
+// A stand-alone picture of the folder with its place, through the game's renderer.
+CVResultEnum CreatePicture(const GameServices* services, const std::wstring& name, file::ImageContainer* folder, render::Image** image,
                            base::ImageInfo* info);
 
 // One log line naming the picture a control could not be built from; gives the code back.
@@ -52,13 +57,13 @@ void SetUniformScale(layer::Layer* layer, float scale);
 float NormalAlpha(float overFade);
 
 // The game's font of a slot, empty while it is not loaded.
-resource::ResPtr<render::Font> GameFont(int slot);
+resource::ResPtr<render::Font> GameFont(const GameServices* services, int slot);
 
 // Draws with the game's font of the slot, or the graphics' own when that is not loaded.
 class FontScope
 {
 public:
-    FontScope(render::Graphics* graphics, int slot);
+    FontScope(render::Graphics* graphics, const GameServices* services, int slot);
     ~FontScope();
     FontScope(const FontScope&) = delete;
     FontScope& operator=(const FontScope&) = delete;
@@ -77,10 +82,10 @@ struct Pointer
     int y = 0;
 };
 // The last pointer position the in-game board saw.
-Pointer PointerPosition();
+Pointer PointerPosition(const GameServices* services);
 
-// The application's logical and wide screen widths (1024 and 1366 when it sets none).
-int LogicalWidth();
-int WideWidth();
+// The game's logical and wide screen widths (1024 and 1366 when it sets none).
+int LogicalWidth(const GameServices* services);
+int WideWidth(const GameServices* services);
 
 } // namespace skin

@@ -59,7 +59,7 @@ void ToolTip::TakePending()
     m_text = std::move(m_pending);
     m_pending.clear();
     float width = 0, height = 0;
-    Measure(skin::GameFont(kToolTipFont).Get(), m_text, kToolTipLayoutWidth, width, height);
+    Measure(skin::GameFont(m_services, kToolTipFont).Get(), m_text, kToolTipLayoutWidth, width, height);
     m_textHeight = int(height);
     m_boxWidth = int(width) + 24;
     m_slideY = m_textHeight + 45;
@@ -79,13 +79,13 @@ void ToolTip::Update(float dt)
     else
         Sexy::Approach(m_opacity, step, m_hideRequest ? 0.0f : 1.0f);
 
-    const skin::Pointer pointer = skin::PointerPosition();
+    const skin::Pointer pointer = skin::PointerPosition(m_services);
     m_x = pointer.x + 10;
     m_y = pointer.y + 40;
     Sexy::Approach(m_slide, step, 1.0f);
     m_x -= int(m_slide * float(m_slideX));
     m_y -= int(m_slide * float(m_slideY));
-    const int screenWidth = skin::LogicalWidth();
+    const int screenWidth = skin::LogicalWidth(m_services);
     if (m_x + m_boxWidth >= screenWidth)
         m_x = screenWidth - m_boxWidth;
 
@@ -108,7 +108,7 @@ void ToolTip::Draw(render::Graphics* graphics)
     graphics->FillRect(x, y, float(m_boxWidth - 10), float(m_textHeight));
     graphics->SetColor(1.0f, 1.0f, 1.0f, Clamped(m_opacity));
     {
-        FontScope font(graphics, kToolTipFont);
+        FontScope font(graphics, m_services, kToolTipFont);
         auto draw = graphics->DrawText(m_text, float(m_boxWidth - 10))
                         .Translate2D(float(m_x + 6 + m_boxWidth / 2 - 5), y);
         draw->alignX = 2;
@@ -117,8 +117,9 @@ void ToolTip::Draw(render::Graphics* graphics)
     graphics->SetColor(previous);
 }
 
-MessageBubble::MessageBubble(const MessageBubbleArea& area, const math::Color& colour)
-    : m_area(area), m_colour(colour)
+MessageBubble::MessageBubble(const MessageBubbleArea& area, const math::Color& colour,
+                             const GameServices* services)
+    : m_area(area), m_colour(colour), m_services(services)
 {
 }
 
@@ -149,7 +150,7 @@ void MessageBubble::TakePending()
     if (m_text.empty())
         return;
     float width = 0, height = 0;
-    Measure(skin::GameFont(kBannerFont).Get(), m_text, float(GetLayoutWidth()), width, height);
+    Measure(skin::GameFont(m_services, kBannerFont).Get(), m_text, float(GetLayoutWidth()), width, height);
     m_bannerHeight = int(height);
     m_state = STATE_DOWN;
 }
@@ -205,14 +206,14 @@ void MessageBubble::Draw(render::Graphics* graphics)
     if (!m_text.empty() && offset > 0.0f)
     {
         graphics->SetColor(0.0f, 0.0f, 0.0f, 0.6f);
-        graphics->FillRect(-170.0f, offset - h, float(skin::WideWidth()), h + 3.0f);
+        graphics->FillRect(-170.0f, offset - h, float(skin::WideWidth(m_services)), h + 3.0f);
     }
     graphics->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
     if (!m_text.empty())
     {
-        FontScope font(graphics, kBannerFont);
+        FontScope font(graphics, m_services, kBannerFont);
         auto draw = graphics->DrawText(m_text, float(GetLayoutWidth()), 0.0f, 2, true)
-                        .Translate2D(float(skin::LogicalWidth() / 2), offset - h);
+                        .Translate2D(float(skin::LogicalWidth(m_services) / 2), offset - h);
         draw->alignX = 2;
         draw->alignY = 0;
     }

@@ -4,6 +4,8 @@
 
 #include <string>
 
+class GameServices;
+
 namespace render
 {
 class Font;
@@ -18,7 +20,8 @@ namespace Sexy
 class ToolTip
 {
 public:
-    ToolTip() = default;
+    // Its font, the pointer it follows and the screen come from the services.
+    explicit ToolTip(const GameServices* services = nullptr) : m_services(services) {}
     virtual ~ToolTip() = default;
 
     virtual void Draw(render::Graphics* graphics);
@@ -42,6 +45,7 @@ public:
 private:
     void TakePending();
 
+    const GameServices* m_services;
     std::wstring m_text;
     std::wstring m_pending;
     bool m_hideRequest = false;
@@ -84,7 +88,9 @@ public:
         STATE_UP = 3,
     };
 
-    MessageBubble(const MessageBubbleArea& area, const math::Color& colour);
+    // Its font and the screen come from the services.
+    MessageBubble(const MessageBubbleArea& area, const math::Color& colour,
+                  const GameServices* services = nullptr);
     virtual ~MessageBubble() = default;
 
     virtual void Draw(render::Graphics* graphics);
@@ -118,6 +124,7 @@ private:
     int m_bannerHeight = 0;
     MessageBubbleArea m_area;
     math::Color m_colour;
+    const GameServices* m_services;
 };
 
 } // namespace Sexy

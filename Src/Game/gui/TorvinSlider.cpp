@@ -43,7 +43,8 @@ constexpr float kPressFadeSpeed = 10.0f;
 
 } // namespace
 
-TorvinSlider::TorvinSlider() : widget::WidgetHitTestListener(this)
+TorvinSlider::TorvinSlider(const GameServices* services)
+    : widget::WidgetHitTestListener(this), m_services(services)
 {
     m_stateLayers = m_states;
     m_stateLayerCount = 2;
@@ -76,7 +77,7 @@ CVResultEnum TorvinSlider::InitFromPsd(file::ImageContainer* folder, const std::
     if (!lineName.empty())
     {
         render::Image* image = nullptr;
-        if (const CVResultEnum r = skin::CreatePicture(lineName, folder, &image, &lineInfo); r != CV_OK)
+        if (const CVResultEnum r = skin::CreatePicture(m_services, lineName, folder, &image, &lineInfo); r != CV_OK)
             return skin::ReportMissingPicture(L"slider", lineName, r);
         m_line = new SliderLayer;
         m_line->SetImage(image, true);
@@ -87,7 +88,7 @@ CVResultEnum TorvinSlider::InitFromPsd(file::ImageContainer* folder, const std::
     {
         render::Image* image = nullptr;
         base::ImageInfo info;
-        if (const CVResultEnum r = skin::CreatePicture(dotName, folder, &image, &info); r != CV_OK)
+        if (const CVResultEnum r = skin::CreatePicture(m_services, dotName, folder, &image, &info); r != CV_OK)
             return skin::ReportMissingPicture(L"slider", dotName, r);
         const int w = info.width, h = info.height;
         m_dot = new layer::ImageLayer;

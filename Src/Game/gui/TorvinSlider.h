@@ -6,6 +6,8 @@
 
 #include <string>
 
+class GameServices;
+
 namespace file
 {
 class ImageContainer;
@@ -42,7 +44,8 @@ public:
         LAYER_DOT = 1, // the holder of the dot picture
     };
 
-    TorvinSlider();
+    // Its pictures are made through the services' renderer.
+    explicit TorvinSlider(const GameServices* services = nullptr);
     ~TorvinSlider() override;
 
     CV_WIDGET_TYPE_ID(widget::Slider)
@@ -79,6 +82,7 @@ private:
     float Clamp(float x) const;
     void MoveDot(float x);
 
+    const GameServices* m_services;
     layer::Layer* m_states[2] = {nullptr, nullptr};
     SliderLayer* m_line = nullptr;
     layer::ImageLayer* m_dot = nullptr;

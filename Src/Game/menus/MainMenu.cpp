@@ -18,7 +18,7 @@ MainMenu::~MainMenu()
 gui::GButton* MainMenu::MakeButton(const std::wstring& prefix, const std::wstring& captionId)
 {
     gui::GButton* button = nullptr;
-    if (CreateGButton(this, GetContainer(), this, &button, prefix, captionId) != CV_OK)
+    if (CreateGButton(this, gGame, GetContainer(), this, &button, prefix, captionId) != CV_OK)
     {
         // Not added: ours to delete.
         delete button;

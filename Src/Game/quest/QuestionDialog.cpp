@@ -87,7 +87,7 @@ void QuestionDialog::Build()
 gui::GButton* QuestionDialog::MakeButton(const std::wstring& prefix, const std::wstring& captionId)
 {
     gui::GButton* button = nullptr;
-    if (CreateGButton(this, m_pictureSet, this, &button, prefix, captionId) == CV_OK)
+    if (CreateGButton(this, m_services, m_pictureSet, this, &button, prefix, captionId) == CV_OK)
         return button;
     // Logged by the routine; a half-built button is not shown.
     delete button;

@@ -36,7 +36,7 @@ public:
     widget::Frame* MakeQuestion(const std::wstring& caption, const std::wstring& text, bool textLine,
                                 DialogYesNoListener* listener, bool singleButton) override
     {
-        return new DialogYesNo(caption, text, textLine, listener, singleButton);
+        return new DialogYesNo(caption, text, textLine, listener, singleButton, gGame);
     }
     void SetCurrentScene(const std::wstring& scene, const std::wstring& list) override
     {

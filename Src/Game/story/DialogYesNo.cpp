@@ -7,9 +7,10 @@
 #include "Corvane/Core/Render/Graphics.h"
 #include "Corvane/Core/Render/Image.h"
 #include "Corvane/Core/Widget/FrameManager.h"
-#include "Src/Game/app/Game.h"
+#include "Src/Game/app/GameServices.h"
 #include "Src/Game/gui/GButton.h"
 #include "Src/Game/gui/SkinSupport.h"
+#include "Src/Game/progress/GameControllerCommon.h"
 #include "Src/Game/util/GameUtil.h"
 
 namespace
@@ -21,8 +22,8 @@ constexpr wchar_t kBackspace = 8;
 } // namespace
 
 DialogYesNo::DialogYesNo(const std::wstring& caption, const std::wstring& text, bool withTextLine,
-                         DialogYesNoListener* listener, bool singleButton)
-    : m_caption(caption), m_withTextLine(withTextLine), m_text(text), m_listener(listener),
+                         DialogYesNoListener* listener, bool singleButton, GameServices* services)
+    : m_services(services ? services : Sexy::GameControllerCommon::Services()), m_caption(caption), m_withTextLine(withTextLine), m_text(text), m_listener(listener),
       m_singleButton(singleButton)
 {
     SetListener(static_cast<widget::WidgetListener*>(this), true);
@@ -47,7 +48,7 @@ DialogYesNo::Rect DialogYesNo::PictureRect(const std::wstring& name) const
 gui::GButton* DialogYesNo::MakeButton(const std::wstring& prefix, const std::wstring& captionId)
 {
     gui::GButton* button = nullptr;
-    if (CreateGButton(this, &button, prefix, captionId) == CV_OK)
+    if (CreateGButton(this, m_services, &button, prefix, captionId) == CV_OK)
         return button;
     // Logged by the routine; a half-built button is not shown.
     delete button;
@@ -83,8 +84,8 @@ CVResultEnum DialogYesNo::Init()
     }
 
     m_fieldRect = PictureRect(L"profile");
-    if (m_fieldRect.width > 0 && gGame)
-        m_fieldPicture = gGame->LoadImage(L"profile", GetContainer());
+    if (m_fieldRect.width > 0 && m_services)
+        m_fieldPicture = m_services->LoadImage(L"profile", GetContainer());
     m_textRect = PictureRect(L"profile_text");
 
     if (m_singleButton)
@@ -161,7 +162,7 @@ CVResultEnum DialogYesNo::PostDraw(render::Graphics* graphics, layer::Layer*)
         return CV_OK;
     render::Font* previousFont = graphics->font;
     const math::Color previousColour = graphics->GetColor();
-    if (render::Font* font = skin::GameFont(kButtonCaptionFont).Get())
+    if (render::Font* font = skin::GameFont(m_services, kButtonCaptionFont).Get())
         graphics->font = font;
     graphics->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
     {
@@ -205,7 +206,7 @@ CVResultEnum DialogYesNo::OnKeyChar(wchar_t unit)
         RemoveLastCharacter();
         return CV_OK;
     }
-    render::Font* font = skin::GameFont(kButtonCaptionFont).Get();
+    render::Font* font = skin::GameFont(m_services, kButtonCaptionFont).Get();
     if (font && font->HasCharacter(int32_t(unit)) && unit != L' ' && m_text.size() < kMaxTextLength)
         m_text += unit;
     return CV_OK;

@@ -7,6 +7,8 @@
 
 #include <string>
 
+class GameServices;
+
 namespace gui
 {
 class GButton;
@@ -38,8 +40,9 @@ public:
         int x = 0, y = 0, width = 0, height = 0;
     };
 
+    // Without services, those the game state holds.
     DialogYesNo(const std::wstring& caption, const std::wstring& text, bool withTextLine,
-                DialogYesNoListener* listener, bool singleButton);
+                DialogYesNoListener* listener, bool singleButton, GameServices* services = nullptr);
     ~DialogYesNo() override;
 
     // The pictures and buttons; the picture set's failure code when it does not open (the dialog
@@ -77,6 +80,7 @@ private:
     gui::GButton* MakeButton(const std::wstring& prefix, const std::wstring& captionId);
     void RemoveLastCharacter();
 
+    GameServices* m_services;
     gui::GButton* m_yes = nullptr;
     gui::GButton* m_no = nullptr;
     Rect m_captionRect;

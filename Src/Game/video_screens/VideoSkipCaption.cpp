@@ -28,7 +28,7 @@ void VideoSkipCaption::Create(widget::Widget* owner, widget::ButtonListener* lis
 {
     m_set = std::make_unique<PsdItemSet>(kSkipSet);
     gui::GButton* button = nullptr;
-    if (CreateGButton(owner, m_set->m_container, listener, &button, L"button/", L"FieldSkip") == CV_OK && button)
+    if (CreateGButton(owner, gGame, m_set->m_container, listener, &button, L"button/", L"FieldSkip") == CV_OK && button)
     {
         m_button = button;
         const gui::GameControl::StateBounds& bounds = button->GetStateBounds();

@@ -44,10 +44,10 @@ void Fade(float& brightness, float target, float& blink, float dt)
 }
 
 // The text with a dark outline of radius 2, then in its colour, centred on (x, y).
-void DrawOutlined(render::Graphics* graphics, const std::wstring& text, float x, float y, float pulse,
-                  const math::Color& colour)
+void DrawOutlined(render::Graphics* graphics, const GameServices* services, const std::wstring& text, float x,
+                  float y, float pulse, const math::Color& colour)
 {
-    const skin::FontScope font(graphics, kMainFont);
+    const skin::FontScope font(graphics, services, kMainFont);
     if (!graphics->font)
         return;
     const auto draw = [&](float px, float py) {
@@ -95,7 +95,7 @@ void TPoint::Draw(render::Graphics* graphics, float level) const
     graphics->DrawImage(light->texture).Translate2D(image->x - w / 2, image->y - h / 2);
 }
 
-void TPoint::DrawValue(render::Graphics* graphics) const
+void TPoint::DrawValue(render::Graphics* graphics, const GameServices* services) const
 {
     if (!image)
         return;
@@ -103,7 +103,7 @@ void TPoint::DrawValue(render::Graphics* graphics) const
     wchar_t text[16];
     std::swprintf(text, 16, L"%+d", value);
     const math::Color colour = value <= 0 ? math::Color{1.0f, 0.0f, 0.0f, 1.0f} : math::Color{0.0f, 1.0f, 0.0f, 1.0f};
-    DrawOutlined(graphics, text, image->x, image->y, Pulse(blink), colour);
+    DrawOutlined(graphics, services, text, image->x, image->y, Pulse(blink), colour);
 }
 
 TLine::TLine(int from, int to, SMGImg* lineImage) : image(lineImage), a(from), b(to)
@@ -221,10 +221,10 @@ void QstMG_intercom::Draw(render::Graphics* graphics)
     for (const auto& point : m_points)
         point->Draw(graphics, point->brightness);
     for (const TPoint* point : m_choicePoints)
-        point->DrawValue(graphics);
+        point->DrawValue(graphics, Services());
     if (m_points.empty())
         return;
-    DrawOutlined(graphics, std::to_wstring(m_charge), kChargeX, kChargeY, Pulse(m_blink), {0.0f, 1.0f, 0.0f, 1.0f});
+    DrawOutlined(graphics, Services(), std::to_wstring(m_charge), kChargeX, kChargeY, Pulse(m_blink), {0.0f, 1.0f, 0.0f, 1.0f});
 }
 
 void QstMG_intercom::Update(float dt)

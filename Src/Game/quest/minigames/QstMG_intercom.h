@@ -24,7 +24,8 @@ struct TPoint
     // The 40 x 40 square centred on the point, without its right and bottom edges.
     bool IsHit(int x, int y) const;
     void Draw(render::Graphics* graphics, float level) const;
-    void DrawValue(render::Graphics* graphics) const;
+    // In the font of the services handed to the minigame.
+    void DrawValue(render::Graphics* graphics, const GameServices* services) const;
 };
 
 // One wire segment between two points.

@@ -5,12 +5,14 @@
 #include "Corvane/Core/Render/Graphics.h"
 #include "Corvane/Core/Widget/FrameManager.h"
 #include "Src/Game/gui/SkinSupport.h"
+#include "Src/Game/progress/GameControllerCommon.h"
 #include "Src/Game/quest/ui/WindowDrawScope.h"
 
 #include <string>
 
-ComixDialog::ComixDialog(ComixDialogListener* listener, int page)
-    : widget::WidgetHitTestListener(this), m_listener(listener), m_page(page)
+ComixDialog::ComixDialog(ComixDialogListener* listener, int page, GameServices* services)
+    : widget::WidgetHitTestListener(this), m_listener(listener),
+      m_services(services ? services : Sexy::GameControllerCommon::Services()), m_page(page)
 {
     SetListener(static_cast<widget::WidgetListener*>(this), true);
     if (layer::Layer* own = GetLayer())
@@ -19,7 +21,7 @@ ComixDialog::ComixDialog(ComixDialogListener* listener, int page)
 
 CVResultEnum ComixDialog::Init()
 {
-    SetHitRect(0.0f, 0.0f, float(skin::WideWidth()), 768.0f);
+    SetHitRect(0.0f, 0.0f, float(skin::WideWidth(m_services)), 768.0f);
     return CV_OK;
 }
 
@@ -29,13 +31,13 @@ CVResultEnum ComixDialog::PreDraw(render::Graphics* graphics, layer::Layer* laye
         return CV_OK;
     const Sexy::WindowDrawScope scope(graphics, layer);
     graphics->SetColor(0.0f, 0.0f, 0.0f, 0.8f);
-    graphics->FillRect(0.0f, 0.0f, float(skin::WideWidth()), 768.0f);
-    if (render::Font* font = skin::GameFont(kFontSlot).Get())
+    graphics->FillRect(0.0f, 0.0f, float(skin::WideWidth(m_services)), 768.0f);
+    if (render::Font* font = skin::GameFont(m_services, kFontSlot).Get())
     {
         graphics->font = font;
         graphics->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
         auto draw = graphics->DrawText(L"comic page " + std::to_wstring(m_page), 600.0f, 0.0f, 2, true)
-                        .Translate2D(float(skin::LogicalWidth()) / 2.0f, 384.0f);
+                        .Translate2D(float(skin::LogicalWidth(m_services)) / 2.0f, 384.0f);
         draw->alignX = 2;
         draw->alignY = 2;
     }

@@ -3,6 +3,8 @@
 #include "Corvane/Core/Widget/Frame.h"
 #include "Corvane/Core/Widget/Widget.h"
 
+class GameServices;
+
 // Told when the player has closed the comic page; the listener removes the frame.
 class ComixDialogListener
 {
@@ -20,7 +22,8 @@ class ComixDialog : public widget::Frame, public widget::WidgetListener, public 
 public:
     static constexpr int kFontSlot = 4;
 
-    ComixDialog(ComixDialogListener* listener, int page);
+    // Without services, those the game state holds.
+    ComixDialog(ComixDialogListener* listener, int page, GameServices* services = nullptr);
 
     CVResultEnum Init() override;
     CVResultEnum PreDraw(render::Graphics* graphics, layer::Layer* layer) override;
@@ -32,6 +35,7 @@ public:
 
 private:
     ComixDialogListener* m_listener;
+    GameServices* m_services;
     int m_page;
     bool m_closed = false;
 };

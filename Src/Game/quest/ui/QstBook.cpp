@@ -55,8 +55,10 @@ void SetButtonShown(gui::GButton* button, bool shown)
 
 } // namespace
 
-QstBook::QstBook(QstBookListener* listener, const std::wstring& partName, QstScene* /*scene*/)
-    : m_listener(listener), m_partName(partName)
+QstBook::QstBook(QstBookListener* listener, const std::wstring& partName, QstScene* /*scene*/,
+                 GameServices* services)
+    : m_listener(listener), m_services(services ? services : GameControllerCommon::Services()),
+      m_partName(partName)
 {
     SetListener(static_cast<widget::WidgetListener*>(this), true);
 }
@@ -101,7 +103,7 @@ int QstBook::Build()
                                  ButtonRow{&m_right, L"buttons/arrow_right/"}})
     {
         gui::GButton* button = nullptr;
-        const CVResultEnum r = CreateGButton(this, m_set->m_container, this, &button, row.prefix, L"");
+        const CVResultEnum r = CreateGButton(this, m_services, m_set->m_container, this, &button, row.prefix, L"");
         if (r != CV_OK)
         {
             // Not added; a journal without its buttons could never be closed, so it leaves.
@@ -249,7 +251,7 @@ CVResultEnum QstBook::Update(float /*dt*/)
 
 void QstBook::DrawPage(render::Graphics* graphics, uint64_t index, const math::Color& colour)
 {
-    render::Font* font = skin::GameFont(kJournalFont).Get();
+    render::Font* font = skin::GameFont(m_services, kJournalFont).Get();
     if (index < m_pages.size())
     {
         const SPage& page = m_pages[index];
@@ -290,7 +292,7 @@ CVResultEnum QstBook::PreDraw(render::Graphics* graphics, layer::Layer* layer)
                                     std::clamp(fade.g * kTextColour.g, 0.0f, 1.0f),
                                     std::clamp(fade.b * kTextColour.b, 0.0f, 1.0f),
                                     std::clamp(fade.a * kTextColour.a, 0.0f, 1.0f)};
-        if (render::Font* font = skin::GameFont(kJournalFont).Get())
+        if (render::Font* font = skin::GameFont(m_services, kJournalFont).Get())
             graphics->font = font;
         for (uint32_t i = 0; i < 2; ++i)
         {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+class GameServices;
 class PsdItemSet;
 
 namespace gui
@@ -62,7 +63,9 @@ public:
         int pictureY = 0;
     };
 
-    QstBook(QstBookListener* listener, const std::wstring& partName, QstScene* scene);
+    // Without services, those the game state holds.
+    QstBook(QstBookListener* listener, const std::wstring& partName, QstScene* scene,
+            GameServices* services = nullptr);
     ~QstBook() override;
 
     // 0, or the code of the first button that could not be made; the window then shows what it
@@ -94,6 +97,7 @@ private:
     void DrawPage(render::Graphics* graphics, uint64_t index, const math::Color& colour);
 
     QstBookListener* m_listener;
+    GameServices* m_services;
     std::wstring m_partName;
     PsdItemSet* m_set = nullptr;
     float m_opacity = 0.0f;

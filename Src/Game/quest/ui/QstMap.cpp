@@ -199,7 +199,7 @@ int QstMap::Build()
     m_titlePos[1] = title.y;
 
     gui::GButton* close = nullptr;
-    if (const CVResultEnum r = CreateGButton(this, pictures.m_container, this, &close, L"close/", L""); r != CV_OK)
+    if (const CVResultEnum r = CreateGButton(this, m_services, pictures.m_container, this, &close, L"close/", L""); r != CV_OK)
     {
         // A map that could not be closed would hold the player: it leaves by itself.
         delete close;
@@ -345,12 +345,12 @@ CVResultEnum QstMap::PreDraw(render::Graphics* graphics, layer::Layer* layer)
     }
     else
     {
-        const skin::FontScope font(graphics, kNoticeFont);
+        const skin::FontScope font(graphics, m_services, kNoticeFont);
         DrawText(graphics, L"unload_data", float(m_backRect[0] + m_backRect[2] / 2),
                  float(m_backRect[1] + m_backRect[3] / 2), 2, 0);
     }
     DrawAt(graphics, m_gear, m_gearRect[0], m_gearRect[1]);
-    const skin::FontScope font(graphics, kLegendFont);
+    const skin::FontScope font(graphics, m_services, kLegendFont);
     DrawText(graphics, L"gear_legend", float(m_text1Rect[0]), float(m_text1Rect[1] + m_text1Rect[3] / 2), 0, 2);
     DrawText(graphics, L"hog_legend", float(m_text2Rect[0]), float(m_text2Rect[1] + m_text2Rect[3] / 2), 0, 2);
     return CV_OK;

@@ -154,7 +154,7 @@ int QstTotem::Build()
     SetHitRect(float(back.x), float(back.y), float(back.width), float(back.height));
 
     gui::GButton* button = nullptr;
-    if (const CVResultEnum r = CreateGButton(this, m_set->m_container, this, &button, L"close/", L""); r != CV_OK)
+    if (const CVResultEnum r = CreateGButton(this, m_services, m_set->m_container, this, &button, L"close/", L""); r != CV_OK)
     {
         // Not added. Without its button the totem could not be closed, so it leaves by itself.
         delete button;
@@ -247,7 +247,7 @@ void QstTotem::ReturnPendingItem()
 void QstTotem::OpenComic()
 {
     m_comicState = 1;
-    m_comic = new ComixDialog(this, m_insertedArtefact);
+    m_comic = new ComixDialog(this, m_insertedArtefact, m_services);
     m_comic->Init();
     if (m_close && m_close->GetLayer())
         m_close->GetLayer()->SetVisible(true);

@@ -19,7 +19,7 @@ TEST_F(Skin, CreateGButtonCaptionsTheButtonFromTheLanguageFile)
     {
         SCOPED_TRACE(testing::Message() << base::WStringToString(c.id, 1));
         gui::GButton* button = nullptr;
-        ASSERT_EQ(CreateGButton(screen, &button, L"x/", c.id), CV_OK);
+        ASSERT_EQ(CreateGButton(screen, game, &button, L"x/", c.id), CV_OK);
         EXPECT_EQ(button->GetButtonListener(), screen);
         EXPECT_EQ(button->widget::Widget::GetParent(), screen);
         EXPECT_FLOAT_EQ(button->GetAlpha(), 1.0f);
@@ -43,7 +43,7 @@ TEST_F(Skin, AButtonWithoutItsPicturesIsReportedLeftOutAndInert)
     Screen* screen = Open(0);
     gui::GButton* button = nullptr;
     const size_t logged = log.entries.size();
-    EXPECT_NE(CreateGButton(screen, &button, L"half/", L"yes"), CV_OK);
+    EXPECT_NE(CreateGButton(screen, game, &button, L"half/", L"yes"), CV_OK);
     ASSERT_NE(button, nullptr);
     EXPECT_TRUE(screen->GetWidgets().empty());
     EXPECT_TRUE(Logged(logged, L"half/pr"));
@@ -105,7 +105,7 @@ TEST_F(SoundSkin, AGameButtonSoundsOnEveryEntryAndEveryCapturedRelease)
 {
     Screen* screen = Open(0.5f);
     gui::GButton* button = nullptr;
-    ASSERT_EQ(CreateGButton(screen, &button, L"x/", L""), CV_OK);
+    ASSERT_EQ(CreateGButton(screen, game, &button, L"x/", L""), CV_OK);
     struct Step
     {
         const char* what;

@@ -35,7 +35,7 @@ protected:
 
 TEST_F(HintSkin, AnEmptyBottleFillsInTenSecondsAndGlows)
 {
-    HintButton bottle;
+    HintButton bottle(game);
     Build(bottle);
     EXPECT_FLOAT_EQ(bottle.GetHintTime(), 10.0f);
     // Drawn back to front: the state pictures, active, empty bottle, surface, mask, glow.
@@ -91,7 +91,7 @@ TEST_F(HintSkin, AnEmptyBottleFillsInTenSecondsAndGlows)
 
 TEST_F(HintSkin, ARestoredChargeAboveTheFillTimeIsReadyAndSettles)
 {
-    HintButton bottle;
+    HintButton bottle(game);
     Build(bottle);
     game->mHintTime = 12.0f;
     EXPECT_TRUE(bottle.IsReady());
@@ -107,7 +107,7 @@ TEST_F(HintSkin, ARestoredChargeAboveTheFillTimeIsReadyAndSettles)
 
 TEST_F(HintSkin, ABottleThatIsNotFullIgnoresAUseAndStandsStillWhileTheMenuIsOpenOrTheGameInactive)
 {
-    HintButton bottle;
+    HintButton bottle(game);
     Build(bottle);
     game->mHintTime = 4.0f;
     EXPECT_FALSE(bottle.TryUse());
@@ -130,18 +130,18 @@ TEST_F(HintSkin, AFillTimeThatIsNoTimeIsTakenAsTen)
         SCOPED_TRACE(value);
         gGameConfig.SetValue("Main", "HintTime", value);
         const size_t logged = log.entries.size();
-        HintButton bottle;
+        HintButton bottle(game);
         EXPECT_FLOAT_EQ(bottle.GetHintTime(), 10.0f);
         EXPECT_EQ(log.entries.size(), logged + 1);
     }
     gGameConfig.SetValue("Main", "HintTime", "4");
-    HintButton quick;
+    HintButton quick(game);
     EXPECT_FLOAT_EQ(quick.GetHintTime(), 4.0f);
 }
 
 TEST_F(HintSkin, ABottleWithoutItsPicturesIsReportedAndInert)
 {
-    HintButton bottle;
+    HintButton bottle(game);
     const size_t logged = log.entries.size();
     const std::wstring back = L"int/hint/back";
     std::unique_ptr<file::ImageContainer> other(

@@ -54,7 +54,7 @@ TEST_F(TextSkin, TheTooltipSlidesInOnceAndEndsAtTheScreensRightEdge)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        Sexy::ToolTip tip;
+        Sexy::ToolTip tip(game);
         Pointer(c.pointerX, 300);
         tip.Show(c.text);
         EXPECT_EQ(tip.GetText(), c.text);
@@ -77,7 +77,7 @@ TEST_F(TextSkin, TheTooltipSlidesInOnceAndEndsAtTheScreensRightEdge)
 
 TEST_F(TextSkin, TheTooltipHidesAfterThreeSecondsUnlessAskedAgain)
 {
-    Sexy::ToolTip tip;
+    Sexy::ToolTip tip(game);
     tip.Show(L"key");
     Updates(tip, 170);
     // The same text again restarts the delay and keeps no pending text.
@@ -98,7 +98,7 @@ TEST_F(TextSkin, TheTooltipHidesAfterThreeSecondsUnlessAskedAgain)
 
 TEST_F(TextSkin, TheBannerSlidesDownStaysItsReadingTimeAndSlidesUp)
 {
-    Sexy::MessageBubble banner({false, 0, 1024, 0, 0, 202, 0, 202, 8}, {1, 1, 1, 1});
+    Sexy::MessageBubble banner({false, 0, 1024, 0, 0, 202, 0, 202, 8}, {1, 1, 1, 1}, game);
     EXPECT_EQ(banner.GetLayoutWidth(), 620);
     // Twenty characters: 2.1 s.
     banner.Show(std::wstring(20, L'a'));
@@ -134,7 +134,7 @@ TEST_F(TextSkin, TheBannerSlidesDownStaysItsReadingTimeAndSlidesUp)
 
 TEST_F(TextSkin, TheBannerTakesRepeatsHidesAndEmptyTexts)
 {
-    Sexy::MessageBubble banner({false, 0, 1024, 0, 0, 202, 0, 202, 8}, {1, 1, 1, 1});
+    Sexy::MessageBubble banner({false, 0, 1024, 0, 0, 202, 0, 202, 8}, {1, 1, 1, 1}, game);
     // Idle: an empty text and a hide change nothing.
     banner.Show(L"");
     banner.Hide();

@@ -9,7 +9,7 @@ TEST_F(Skin, ADialogIgnoresThePlayerWhileItShowsAndFromCloseOn)
 {
     Screen* screen = Open(0.5f);
     gui::GButton* button = nullptr;
-    ASSERT_EQ(CreateGButton(screen, &button, L"x/", L""), CV_OK);
+    ASSERT_EQ(CreateGButton(screen, game, &button, L"x/", L""), CV_OK);
     EXPECT_TRUE(button->IsDisabled());
 
     // The pointer rests on the button from the start; a click while the dialog slides in is lost.
@@ -45,7 +45,7 @@ TEST_F(Skin, ADialogWithoutEffectsIsUsableAtOnce)
     Screen* screen = Open(0);
     EXPECT_FALSE(screen->IsDisabled());
     gui::GButton* button = nullptr;
-    ASSERT_EQ(CreateGButton(screen, &button, L"x/", L""), CV_OK);
+    ASSERT_EQ(CreateGButton(screen, game, &button, L"x/", L""), CV_OK);
     Click(130, 115);
     EXPECT_EQ(clicks, 1);
 }

@@ -13,7 +13,7 @@ protected:
     {
         Skin::SetUp();
         screen = Open(0);
-        slider = new TorvinSlider;
+        slider = new TorvinSlider(game);
         slider->SetSliderListener(this);
         ASSERT_EQ(
             slider->InitFromPsd(container.get(), L"scroll/sound_line", L"scroll/dot_in", L"scroll/dot_in"),
@@ -62,7 +62,7 @@ TEST_F(SliderSkin, AfterInitTheDotSitsAtTheRightLimitWithTheMaximum)
     EXPECT_FLOAT_EQ(slider->GetDotHolder()->GetPosition().y, 0.0f);
     EXPECT_TRUE(slider->IsKindOf(widget::Slider::GetTypeIdStatic()));
 
-    TorvinSlider fresh;
+    TorvinSlider fresh(game);
     fresh.SetSliderListener(this);
     ASSERT_EQ(fresh.InitFromPsd(container.get(), L"scroll/sound_line", L"scroll/dot_in", L""), CV_OK);
     ASSERT_EQ(heard.size(), 1u);
@@ -169,7 +169,7 @@ TEST_F(SliderSkin, DraggingTheDotFollowsThePointerClampedAndShrinksTheDot)
 TEST_F(SliderSkin, EqualLimitsKeepTheDotAtTheLeftAndTheValueAtTheMinimum)
 {
     // A line as wide as the dot plus two: no room between the limits.
-    TorvinSlider narrow;
+    TorvinSlider narrow(game);
     narrow.SetSliderListener(this);
     ASSERT_EQ(narrow.InitFromPsd(container.get(), L"scroll/short_line", L"scroll/dot_in", L""), CV_OK);
     ASSERT_FLOAT_EQ(narrow.GetLeftLimit(), narrow.GetRightLimit());
@@ -185,11 +185,11 @@ TEST_F(SliderSkin, EqualLimitsKeepTheDotAtTheLeftAndTheValueAtTheMinimum)
 TEST_F(SliderSkin, ASliderWithoutItsPicturesIsReported)
 {
     const size_t logged = log.entries.size();
-    TorvinSlider broken;
+    TorvinSlider broken(game);
     EXPECT_NE(broken.InitFromPsd(container.get(), L"scroll/sound_line", L"scroll/none", L""), CV_OK);
     EXPECT_TRUE(Logged(logged, L"scroll/none"));
     EXPECT_EQ(broken.Update(kStep), CV_OK);
-    TorvinSlider empty;
+    TorvinSlider empty(game);
     EXPECT_NE(empty.InitFromPsd(container.get(), L"", L"", L""), CV_OK);
     EXPECT_EQ(empty.Update(kStep), CV_OK);
 }

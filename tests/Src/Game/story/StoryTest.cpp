@@ -574,7 +574,7 @@ TEST_F(ScenarioTest, TheQuestionsTextLineTakesWhatTheFontHasUpToTwentyOneCharact
     const std::wstring blocks = base::StringToWString(std::string(CORVANE_FONT_FIXTURES_DIR) + "/blocks", 1);
     ASSERT_EQ(game->LoadFont(blocks, 0.0f, game->mFonts[9]), CV_OK);
     Answers answers;
-    auto* question = new DialogYesNo(L"Your name", L"Player1", true, &answers, false);
+    auto* question = new DialogYesNo(L"Your name", L"Player1", true, &answers, false, game);
     ASSERT_EQ(question->Init(), CV_OK);
     ASSERT_EQ(m_frames.AddModalFrame(question, false), CV_OK);
 
