@@ -44,7 +44,7 @@ def _claim(blob, name, size):
 def zip_archive(path, entries, method="deflated", fault=None, huge_entry=None, claims=None):
     """method: "stored" or "deflated", for entries that do not name their own. fault: "local_header"
     (the first local header's signature broken), "truncated" (the end record cut off), "crc" (every
-    CRC in the central directory wrong). huge_entry: the name of an entry whose headers claim 4 GiB - 1 uncompressed bytes. claims: {name: size}, the
+    CRC wrong, in the local and the central headers alike). huge_entry: the name of an entry whose headers claim 4 GiB - 1 uncompressed bytes. claims: {name: size}, the
     uncompressed sizes the headers of those entries state instead of their own."""
     kinds = {"stored": zipfile.ZIP_STORED, "deflated": zipfile.ZIP_DEFLATED}
     with zipfile.ZipFile(path, "w") as archive:
@@ -65,9 +65,11 @@ def zip_archive(path, entries, method="deflated", fault=None, huge_entry=None, c
         blob = blob[:blob.rfind(END_RECORD)]
     elif fault == "crc":
         at = 0
-        while (at := blob.find(CENTRAL_HEADER, at)) >= 0:
-            blob[at + 16] ^= 0xFF
-            at += 4
+        for signature, crc_at in ((LOCAL_HEADER, 14), (CENTRAL_HEADER, 16)):
+            at = 0
+            while (at := blob.find(signature, at)) >= 0:
+                blob[at + crc_at] ^= 0xFF
+                at += 4
     elif fault is not None:
         raise ValueError(f"unknown zip fault {fault}")
     for name, size in (claims or {}).items():

@@ -1,6 +1,6 @@
 #pragma once
 
-// The directory readers behind the zip and ".bar" (7z) drivers. They read an archive through any
+// The readers behind the zip and ".bar" (7z) drivers. They read an archive through any
 // KDFile (the drivers give them the archive's own stream; the fuzz target a memory stream) and
 // never trust a size or an offset they read: every one is checked against the archive before it
 // is used, and an entry is only ever decoded into a buffer of the size its directory states.
@@ -45,7 +45,9 @@ struct ZipEntry
     KDuint32 crc = 0;
     KDuint64 compressedSize = 0;
     KDuint64 size = 0;
-    KDuint64 localOffset = 0;
+    // Where the library finds it again: its central directory record and its ordinal.
+    KDuint64 directoryOffset = 0;
+    KDuint64 ordinal = 0;
     KDtime time = 0;
     bool folder = false;
 };
@@ -53,6 +55,11 @@ struct ZipEntry
 class ZipArchive
 {
 public:
+    ZipArchive() = default;
+    ~ZipArchive();
+    ZipArchive(const ZipArchive&) = delete;
+    ZipArchive& operator=(const ZipArchive&) = delete;
+
     // Reads the central directory; false (logged with the archive's name) when it cannot. With
     // stripAssets, names starting "assets/" lose that prefix.
     bool Open(KDFile* archive, const KDchar* label, bool stripAssets);
@@ -72,8 +79,11 @@ public:
     KDuint8* Extract(const ZipEntry& entry);
 
 private:
-    bool ReadDirectory(KDoff directoryOffset, KDuint64 directorySize, KDuint64 count, bool stripAssets);
+    void Close();
+    // Makes the entry the library's current one and opens it (raw: its bytes as stored).
+    bool OpenEntry(const ZipEntry& entry, bool raw);
 
+    void* m_unz = nullptr;
     KDFile* m_archive = nullptr;
     KDoff m_archiveSize = 0;
     std::string m_label;

@@ -1,7 +1,9 @@
+// The zip reader over minizip: the library reads the central directory, checks local headers,
+// inflates and checks CRCs; this file feeds it the archive stream and keeps what the driver lists.
 #include "tidelink/kd/Archive.h"
 #include "tidelink/kd/KDFormat.h"
 
-#include <zlib.h>
+#include <minizip/unzip.h>
 
 #include <algorithm>
 #include <cstring>
@@ -33,17 +35,66 @@ KDuint8* EntryBuffer(const KDchar* kind, const std::string& label, const std::st
 namespace
 {
 
-constexpr KDuint32 kEndSignature = 0x06054B50;
-constexpr KDuint32 kCentralSignature = 0x02014B50;
-constexpr KDuint32 kLocalSignature = 0x04034B50;
-constexpr KDsize kEndSize = 22;
-constexpr KDsize kCentralSize = 46;
-constexpr KDsize kLocalSize = 30;
-constexpr KDsize kLongestComment = 0xFFFF;
+// The archive stream is both minizip's "file name" and its open stream; the driver closes it.
+voidpf ZipOpen(voidpf, const void* file, int)
+{
+    return const_cast<void*>(file);
+}
+
+uLong ZipRead(voidpf, voidpf stream, void* buffer, uLong size)
+{
+    return static_cast<uLong>(static_cast<KDFile*>(stream)->Read(buffer, 1, size));
+}
+
+uLong ZipWrite(voidpf, voidpf, const void*, uLong)
+{
+    return 0;
+}
+
+ZPOS64_T ZipTell(voidpf, voidpf stream)
+{
+    const KDoff at = static_cast<KDFile*>(stream)->Tell();
+    return at < 0 ? ZPOS64_T(-1) : static_cast<ZPOS64_T>(at);
+}
+
+long ZipSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin)
+{
+    auto* file = static_cast<KDFile*>(stream);
+    KDoff target = static_cast<KDoff>(offset);
+    if (origin == ZLIB_FILEFUNC_SEEK_CUR)
+        target += file->Tell();
+    else if (origin == ZLIB_FILEFUNC_SEEK_END)
+    {
+        const KDoff here = file->Tell();
+        if (file->Seek(0, KD_SEEK_END) != 0)
+            return -1;
+        target += file->Tell();
+        if (file->Seek(here, KD_SEEK_SET) != 0)
+            return -1;
+    }
+    if (target < 0)
+        return -1;
+    if (file->Tell() != target && file->Seek(target, KD_SEEK_SET) != 0)
+        return -1;
+    return 0;
+}
+
+int ZipClose(voidpf, voidpf)
+{
+    return 0;
+}
+
+// Asked after a short read: a cut archive is an error, never a field read as zero.
+int ZipError(voidpf, voidpf)
+{
+    return 1;
+}
 
 // The DOS date and time as the local calendar time they name.
-KDtime DosTime(KDuint16 time, KDuint16 date)
+KDtime DosTime(uLong dos)
 {
+    const auto time = static_cast<KDuint16>(dos & 0xFFFF);
+    const auto date = static_cast<KDuint16>(dos >> 16);
     std::tm tm{};
     tm.tm_isdst = -1;
     tm.tm_year = ((date >> 9) & 127) + 1980 - 1900;
@@ -70,105 +121,75 @@ bool LessIgnoringCase(const std::string& a, const std::string& b)
 
 } // namespace
 
+ZipArchive::~ZipArchive()
+{
+    Close();
+}
+
+void ZipArchive::Close()
+{
+    if (m_unz)
+        unzClose(m_unz);
+    m_unz = nullptr;
+}
+
 bool ZipArchive::Open(KDFile* archive, const KDchar* label, bool stripAssets)
 {
+    Close();
     m_archive = archive;
     m_label = label ? label : "";
     m_entries.clear();
     m_byName.clear();
-    if (archive->Seek(0, KD_SEEK_END) != 0 || (m_archiveSize = archive->Tell()) < static_cast<KDoff>(kEndSize))
+    if (archive->Seek(0, KD_SEEK_END) != 0 || (m_archiveSize = archive->Tell()) < 0 ||
+        archive->Seek(0, KD_SEEK_SET) != 0)
     {
-        kdLogMessagefKHR("[system] zip %s: too short for a zip archive\n", m_label.c_str());
+        kdLogMessagefKHR("[system] zip %s: cannot find its size\n", m_label.c_str());
         return false;
     }
-    // The end record stands in the last 22 bytes plus at most a 64 KiB comment.
-    const KDsize tailSize = static_cast<KDsize>(std::min<KDoff>(m_archiveSize, kEndSize + kLongestComment));
-    std::vector<KDuint8> tail(tailSize);
-    if (!ReadAt(archive, m_archiveSize - static_cast<KDoff>(tailSize), tail.data(), tailSize))
-    {
-        kdLogMessagefKHR("[system] zip %s: cannot read its end\n", m_label.c_str());
-        return false;
-    }
-    const KDuint8* end = nullptr;
-    for (KDsize at = tailSize - kEndSize + 1; at-- > 0;)
-    {
-        if (Le32(&tail[at]) == kEndSignature)
-        {
-            end = &tail[at];
-            break;
-        }
-    }
-    if (!end)
+    zlib_filefunc64_def io{ZipOpen, ZipRead, ZipWrite, ZipTell, ZipSeek, ZipClose, ZipError, nullptr};
+    m_unz = unzOpen2_64(archive, &io);
+    unz_global_info64 global{};
+    if (!m_unz || unzGetGlobalInfo64(m_unz, &global) != UNZ_OK)
     {
         kdLogMessagefKHR("[system] zip %s: no end of central directory record\n", m_label.c_str());
+        Close();
         return false;
     }
-    const KDuint16 disk = Le16(end + 4);
-    const KDuint16 directoryDisk = Le16(end + 6);
-    const KDuint16 count = Le16(end + 10);
-    const KDuint32 directorySize = Le32(end + 12);
-    const KDuint32 directoryOffset = Le32(end + 16);
-    if (disk != 0 || directoryDisk != 0 || Le16(end + 8) != count)
+    std::vector<char> name;
+    int status = global.number_entry == 0 ? UNZ_END_OF_LIST_OF_FILE : unzGoToFirstFile(m_unz);
+    for (KDuint64 i = 0; status == UNZ_OK; ++i, status = unzGoToNextFile(m_unz))
     {
-        kdLogMessagefKHR("[system] zip %s: archives split over several disks are not read\n", m_label.c_str());
-        return false;
-    }
-    if (count == 0xFFFF || directorySize == 0xFFFFFFFFu || directoryOffset == 0xFFFFFFFFu)
-    {
-        kdLogMessagefKHR("[system] zip %s: zip64 archives are not read\n", m_label.c_str());
-        return false;
-    }
-    return ReadDirectory(directoryOffset, directorySize, count, stripAssets);
-}
-
-bool ZipArchive::ReadDirectory(KDoff directoryOffset, KDuint64 directorySize, KDuint64 count, bool stripAssets)
-{
-    if (static_cast<KDuint64>(directoryOffset) + directorySize > static_cast<KDuint64>(m_archiveSize) ||
-        directorySize < count * kCentralSize)
-    {
-        kdLogMessagefKHR("[system] zip %s: the central directory lies outside the archive\n", m_label.c_str());
-        return false;
-    }
-    std::vector<KDuint8> directory(static_cast<KDsize>(directorySize));
-    if (!ReadAt(m_archive, directoryOffset, directory.data(), directory.size()))
-    {
-        kdLogMessagefKHR("[system] zip %s: cannot read the central directory\n", m_label.c_str());
-        return false;
-    }
-    m_entries.reserve(static_cast<KDsize>(count));
-    KDsize at = 0;
-    for (KDuint64 i = 0; i < count; ++i)
-    {
-        const KDuint8* p = directory.data() + at;
-        if (directory.size() - at < kCentralSize || Le32(p) != kCentralSignature)
-        {
-            kdLogMessagefKHR("[system] zip %s: broken central directory entry %u\n", m_label.c_str(),
-                             static_cast<KDuint>(i));
-            return false;
-        }
-        const KDsize nameLength = Le16(p + 28);
-        const KDsize variable = nameLength + Le16(p + 30) + Le16(p + 32);
-        if (directory.size() - at - kCentralSize < variable)
-        {
-            kdLogMessagefKHR("[system] zip %s: central directory entry %u passes its end\n", m_label.c_str(),
-                             static_cast<KDuint>(i));
-            return false;
-        }
+        unz_file_info64 info{};
+        unz64_file_pos position{};
+        if (unzGetCurrentFileInfo64(m_unz, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
+            unzGetFilePos64(m_unz, &position) != UNZ_OK)
+            break;
+        name.assign(info.size_filename + 1, '\0');
+        if (unzGetCurrentFileInfo64(m_unz, &info, name.data(), static_cast<uLong>(name.size()), nullptr, 0,
+                                    nullptr, 0) != UNZ_OK)
+            break;
         ZipEntry entry;
-        entry.name.assign(reinterpret_cast<const char*>(p + kCentralSize), nameLength);
         // A zero byte would make the name end early for every caller.
-        entry.name.resize(std::strlen(entry.name.c_str()));
-        entry.method = Le16(p + 10);
-        entry.time = DosTime(Le16(p + 12), Le16(p + 14));
-        entry.crc = Le32(p + 16);
-        entry.compressedSize = Le32(p + 20);
-        entry.size = Le32(p + 24);
-        entry.localOffset = Le32(p + 42);
-        entry.folder = (!entry.name.empty() && entry.name.back() == '/') || (Le32(p + 38) & 0x10) != 0;
+        entry.name = name.data();
+        entry.method = static_cast<KDuint16>(info.compression_method);
+        entry.time = DosTime(info.dosDate);
+        entry.crc = static_cast<KDuint32>(info.crc);
+        entry.compressedSize = info.compressed_size;
+        entry.size = info.uncompressed_size;
+        entry.directoryOffset = position.pos_in_zip_directory;
+        entry.ordinal = position.num_of_file;
+        entry.folder = (!entry.name.empty() && entry.name.back() == '/') || (info.external_fa & 0x10) != 0;
         if (stripAssets && entry.name.compare(0, 7, "assets/") == 0)
             entry.name.erase(0, 7);
         m_entries.push_back(std::move(entry));
-        at += kCentralSize + variable;
+    }
+    if (status != UNZ_END_OF_LIST_OF_FILE)
+    {
+        kdLogMessagefKHR("[system] zip %s: broken central directory entry %llu\n", m_label.c_str(),
+                         static_cast<unsigned long long>(m_entries.size()));
+        Close();
+        m_entries.clear();
+        return false;
     }
     std::stable_sort(m_entries.begin(), m_entries.end(),
                      [](const ZipEntry& a, const ZipEntry& b) { return LessIgnoringCase(a.name, b.name); });
@@ -192,19 +213,27 @@ KDsize ZipArchive::LowerBound(const KDchar* prefix) const
         m_entries.begin());
 }
 
-KDoff ZipArchive::DataOffset(const ZipEntry& entry)
+bool ZipArchive::OpenEntry(const ZipEntry& entry, bool raw)
 {
-    KDuint8 local[kLocalSize];
-    if (entry.localOffset + kLocalSize > static_cast<KDuint64>(m_archiveSize) ||
-        !ReadAt(m_archive, static_cast<KDoff>(entry.localOffset), local, sizeof local) ||
-        Le32(local) != kLocalSignature)
+    const unz64_file_pos position{entry.directoryOffset, entry.ordinal};
+    // The library checks the local header (its signature and its agreement with the directory).
+    if (!m_unz || unzGoToFilePos64(m_unz, &position) != UNZ_OK ||
+        unzOpenCurrentFile2(m_unz, nullptr, nullptr, raw ? 1 : 0) != UNZ_OK)
     {
         kdLogMessagefKHR("[system] zip %s: broken local header of %s\n", m_label.c_str(), entry.name.c_str());
-        return -1;
+        return false;
     }
-    const KDuint64 data = entry.localOffset + kLocalSize + Le16(local + 26) + Le16(local + 28);
+    return true;
+}
+
+KDoff ZipArchive::DataOffset(const ZipEntry& entry)
+{
+    if (!OpenEntry(entry, true))
+        return -1;
+    const ZPOS64_T data = unzGetCurrentFileZStreamPos64(m_unz);
+    unzCloseCurrentFile(m_unz);
     const KDuint64 stored = entry.method == 0 ? entry.size : entry.compressedSize;
-    if (data + stored > static_cast<KDuint64>(m_archiveSize))
+    if (data > static_cast<KDuint64>(m_archiveSize) || stored > static_cast<KDuint64>(m_archiveSize) - data)
     {
         kdLogMessagefKHR("[system] zip %s: the data of %s passes the archive's end\n", m_label.c_str(),
                          entry.name.c_str());
@@ -216,80 +245,45 @@ KDoff ZipArchive::DataOffset(const ZipEntry& entry)
 KDuint8* ZipArchive::Extract(const ZipEntry& entry)
 {
     const KDchar* name = entry.name.c_str();
-    if (entry.method != 0 && entry.method != 8)
+    if (entry.method != 0 && entry.method != Z_DEFLATED)
     {
         kdLogMessagefKHR("[system] zip %s: %s uses compression method %u, which is not read\n", m_label.c_str(), name,
                          static_cast<KDuint>(entry.method));
         return nullptr;
     }
-    const KDoff data = DataOffset(entry);
-    if (data < 0)
+    // Refused before anything is allocated or read.
+    if (entry.size > kArchiveEntryLimit)
+        return EntryBuffer("zip", m_label, entry.name, entry.size);
+    if (DataOffset(entry) < 0 || !OpenEntry(entry, false))
         return nullptr;
     KDuint8* out = EntryBuffer("zip", m_label, entry.name, entry.size);
     if (!out)
+    {
+        unzCloseCurrentFile(m_unz);
         return nullptr;
+    }
+    // The library never gives more than the stated size; a stream holding more fails its CRC.
     const char* fault = nullptr;
-    if (entry.method == 0)
+    KDuint64 got = 0;
+    while (got < entry.size)
     {
-        if (!ReadAt(m_archive, data, out, static_cast<KDsize>(entry.size)))
-            fault = "cannot be read";
-    }
-    else
-    {
-        z_stream z{};
-        if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
+        const int read = unzReadCurrentFile(m_unz, out + got, static_cast<unsigned>(entry.size - got));
+        if (read < 0)
         {
-            kdFree(out);
-            return nullptr;
-        }
-        KDuint8 input[16384];
-        KDuint8 spill[1];
-        KDuint64 left = entry.compressedSize;
-        z.next_out = out;
-        z.avail_out = static_cast<uInt>(entry.size);
-        int status = Z_OK;
-        bool positioned = false;
-        while (status == Z_OK && !fault)
-        {
-            if (z.avail_in == 0 && left > 0)
-            {
-                const KDsize chunk = static_cast<KDsize>(std::min<KDuint64>(left, sizeof input));
-                if (!(positioned ? m_archive->Read(input, chunk, 1) == 1 : ReadAt(m_archive, data, input, chunk)))
-                {
-                    fault = "cannot be read";
-                    break;
-                }
-                positioned = true;
-                left -= chunk;
-                z.next_in = input;
-                z.avail_in = static_cast<uInt>(chunk);
-            }
-            if (z.avail_out == 0)
-            {
-                // Room for one byte more than the entry states: any byte there means its size lies.
-                z.next_out = spill;
-                z.avail_out = sizeof spill;
-            }
-            const uInt before = z.avail_in;
-            status = inflate(&z, Z_NO_FLUSH);
-            if (z.next_out == spill + 1)
-                fault = "holds more bytes than its size";
-            else if (status == Z_BUF_ERROR && before == 0 && left == 0)
-                fault = "ends early";
-            else if (status == Z_BUF_ERROR)
-                status = Z_OK;
-        }
-        if (!fault && status != Z_STREAM_END)
             fault = "holds broken compressed data";
-        if (!fault && z.total_out != entry.size)
-            fault = "holds fewer bytes than its size";
-        inflateEnd(&z);
+            break;
+        }
+        if (read == 0)
+            break;
+        got += static_cast<KDuint64>(read);
     }
-    if (!fault && entry.size > 0 &&
-        crc32(0, out, static_cast<uInt>(entry.size)) != entry.crc)
+    if (!fault && got != entry.size)
+        fault = "holds fewer bytes than its size";
+    const int closed = unzCloseCurrentFile(m_unz);
+    if (!fault && closed == UNZ_CRCERROR)
         fault = "fails its CRC check";
-    else if (!fault && entry.size == 0 && entry.crc != 0)
-        fault = "fails its CRC check";
+    else if (!fault && closed != UNZ_OK)
+        fault = "holds broken compressed data";
     if (fault)
     {
         kdLogMessagefKHR("[system] zip %s: %s %s\n", m_label.c_str(), name, fault);

@@ -307,7 +307,10 @@ TEST_F(KdArchiveTest, BrokenZipArchivesAndEntries)
     EXPECT_EQ(crc->fs->Open("res/sub/c.png", "r"), nullptr);
     const std::string entries = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(entries.find("res/sub/b.png claims 1073741824 bytes"), std::string::npos) << entries;
-    EXPECT_NE(entries.find("res/sub/b.png holds more bytes than its size"), std::string::npos) << entries;
+    // Reading stops at the stated size, so the bytes past it show as a CRC failure.
+    EXPECT_NE(entries.find(ArchiveFixtures::Path("short.jar") + ": res/sub/b.png fails its CRC check"),
+              std::string::npos)
+        << entries;
     EXPECT_NE(entries.find("res/sub/b.png holds fewer bytes than its size"), std::string::npos) << entries;
     EXPECT_NE(entries.find("res/sub/c.png fails its CRC check"), std::string::npos) << entries;
 }
