@@ -8,6 +8,7 @@
 #include "Src/Game/quest/minigames/QstMG_fish.h"
 #include "Src/Game/quest/minigames/QstMG_intercom.h"
 #include "Src/Game/quest/minigames/QstMG_safe.h"
+#include "Src/Game/quest/minigames/QstMG_scales.h"
 
 #include <functional>
 
@@ -35,9 +36,9 @@ TEST_F(Factory, EachTypeMakesItsPuzzleTheRestThePlainBaseOrNothing)
         {"fish_mg", [](QstFieldMinigame* f) { return dynamic_cast<QstMG_fish*>(f) != nullptr; }, false},
         {"37_mg", [](QstFieldMinigame* f) { return dynamic_cast<QstMG_37*>(f) != nullptr; }, false},
         {"safe_mg", [](QstFieldMinigame* f) { return dynamic_cast<QstMG_safe*>(f) != nullptr; }, false},
+        {"scales_mg", [](QstFieldMinigame* f) { return dynamic_cast<QstMG_scales*>(f) != nullptr; }, false},
         {"minigame", base, false},
         {"mg_cogwheel", base, true},
-        {"scales_mg", base, true},
         {"statue_mg", base, true},
         {"mg_antenna", base, true},
         {"guitar_mg", base, true},
