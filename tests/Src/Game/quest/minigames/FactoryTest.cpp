@@ -9,6 +9,7 @@
 #include "Src/Game/quest/minigames/QstMG_intercom.h"
 #include "Src/Game/quest/minigames/QstMG_safe.h"
 #include "Src/Game/quest/minigames/QstMG_scales.h"
+#include "Src/Game/quest/minigames/QstMG_statue.h"
 
 #include <functional>
 
@@ -37,9 +38,9 @@ TEST_F(Factory, EachTypeMakesItsPuzzleTheRestThePlainBaseOrNothing)
         {"37_mg", [](QstFieldMinigame* f) { return dynamic_cast<QstMG_37*>(f) != nullptr; }, false},
         {"safe_mg", [](QstFieldMinigame* f) { return dynamic_cast<QstMG_safe*>(f) != nullptr; }, false},
         {"scales_mg", [](QstFieldMinigame* f) { return dynamic_cast<QstMG_scales*>(f) != nullptr; }, false},
+        {"statue_mg", [](QstFieldMinigame* f) { return dynamic_cast<QstMG_statue*>(f) != nullptr; }, false},
         {"minigame", base, false},
         {"mg_cogwheel", base, true},
-        {"statue_mg", base, true},
         {"mg_antenna", base, true},
         {"guitar_mg", base, true},
         {"mg_chip", base, true},
