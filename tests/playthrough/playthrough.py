@@ -2457,10 +2457,24 @@ SCALES_WAIT = 0.7
 STATUE_WAIT = 2.0
 
 
+def shot_of_safe(marks):
+    return shot_of(lambda layout: {"size": layout["logical_size"],
+                                   "rects": {n: layout["minigames_room3"]["safe_marks"][n] for n in marks}})
+
+
 def safe_steps():
     point = lambda d, bearing: room_point(minigames_room3.safe_point(d, bearing), ROOM3)  # noqa: E731
     t, steps = at(3.0), opened("safe", at(2.0), ROOM3)
     for n, (d, positions, _) in enumerate(minigames_room3.safe_script()):
+        if n == 3:
+            # Step 1 won: its indicator lit.
+            steps.append((t + 1.0, "shot {shot}", shot_of_safe(["indicator_1_lit"])))
+            t += 1.2
+        if n == 4:
+            # The refusal: every dial home and the indicator out, the pointer away so that no dial glows.
+            steps += [(t, f"move {room_point('safe_aside', ROOM3)}", None),
+                      (t + 1.0, "shot {shot}", shot_of_safe(["indicator_1_out", "notch_1", "notch_2", "notch_3"]))]
+            t += 1.2
         bearings = minigames_room3.safe_bearings(positions)
         steps += [(t, f"move {point(d, bearings[0])}", None), (t + 0.05, f"down {point(d, bearings[0])}", None)]
         t += 0.1

@@ -1906,7 +1906,7 @@ def build(stage, tools):
                       "cash_drags": minigames.CASH_SOLUTION},
         # The third puzzle room's: the safe's turns, the scales' turns checked on the board's model, the
         # statues' seed and the drags that sort them.
-        "minigames_room3": {"safe_turns": minigames_room3.safe_script(),
+        "minigames_room3": {"safe_turns": minigames_room3.safe_script(), "safe_marks": minigames_room3.safe_marks(),
                             "scales_turns": minigames_room3.scales_solution(),
                             "statue_seed": minigames_room3.STATUE_SEED,
                             "statue_drags": minigames_room3.statue_solution()},

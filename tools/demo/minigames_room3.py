@@ -126,6 +126,19 @@ def safe_script():
     return turns
 
 
+def safe_marks():
+    """Where a shot of the safe tells its state: the first indicator lit or out, and each dial's notch
+    straight up (the dial at its start) in the notch's colour."""
+    x, y, w, h = indicator_rect(0)
+    inside = [x + 4, y + 4, w - 8, h - 8]
+    marks = {"indicator_1_lit": {"rect": inside, "colour": [110, 240, 120]},
+             "indicator_1_out": {"rect": inside, "colour": list(minigames.BACK_COLOUR)}}
+    for d, (inner, outer, _) in enumerate(DIALS):
+        marks[f"notch_{d + 1}"] = {"rect": [SAFE_CENTRE[0] - 3, SAFE_CENTRE[1] - outer + 4, 6, outer - inner - 8],
+                                   "colour": list(minigames.BACK_COLOUR)}
+    return marks
+
+
 def safe_bearings(positions):
     """The bearings of one turn's pointer: the grip, then along the ring in 9 degree steps
     (counter-clockwise, against the bearing, for a higher position)."""
@@ -343,6 +356,8 @@ def room_points():
     for turn in {(d, SAFE_GRIP + k * SAFE_STEP_DEG) for d in range(3) for k in range(-20, 21)}:
         d, bearing = turn
         points[f"safe_{d + 1}_at_{bearing % 360:03d}"] = on_ring(d, bearing)
+    # Off every dial: the pointer left there takes no dial.
+    points["safe_aside"] = [BACK[0] + 40, BACK[1] + 40]
     for i in range(12):
         x, y = disc_centre(i)
         points[f"scales_disc_{i + 1}"] = [x, y]
