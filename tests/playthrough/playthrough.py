@@ -2985,7 +2985,7 @@ def all_scenes_problems(args, layout):
     problems = [f"cvscene --all exit {done.returncode}"] if done.returncode else []
     problems += [f"logged: {line}" for line in err.splitlines() if "error" in line.lower() or "not loaded" in line]
     names = [line.split()[1] for line in out.splitlines() if line.startswith("scene ")]
-    want = STORY_SCENES + [layout["media"]["scene"], PUZZLE_ROOM]
+    want = STORY_SCENES + [layout["media"]["scene"], PUZZLE_ROOM, ROOM3]
     if names != want:
         problems.append(f"scenes {names}, configured {want}")
     problems += [f"not prepared: {line}" for line in out.splitlines() if " error " in line]
