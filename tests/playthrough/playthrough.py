@@ -2457,9 +2457,9 @@ SCALES_WAIT = 0.7
 STATUE_WAIT = 2.0
 
 
-def shot_of_safe(marks):
+def shot_of_room3(table, marks):
     return shot_of(lambda layout: {"size": layout["logical_size"],
-                                   "rects": {n: layout["minigames_room3"]["safe_marks"][n] for n in marks}})
+                                   "rects": {n: layout["minigames_room3"][table][n] for n in marks}})
 
 
 def safe_steps():
@@ -2468,12 +2468,12 @@ def safe_steps():
     for n, (d, positions, _) in enumerate(minigames_room3.safe_script()):
         if n == 3:
             # Step 1 won: its indicator lit.
-            steps.append((t + 1.0, "shot {shot}", shot_of_safe(["indicator_1_lit"])))
+            steps.append((t + 1.0, "shot {shot}", shot_of_room3("safe_marks", ["indicator_1_lit"])))
             t += 1.2
         if n == 4:
             # The refusal: every dial home and the indicator out, the pointer away so that no dial glows.
             steps += [(t, f"move {room_point('safe_aside', ROOM3)}", None),
-                      (t + 1.0, "shot {shot}", shot_of_safe(["indicator_1_out", "notch_1", "notch_2", "notch_3"]))]
+                      (t + 1.0, "shot {shot}", shot_of_room3("safe_marks", ["indicator_1_out", "notch_1", "notch_2", "notch_3"]))]
             t += 1.2
         bearings = minigames_room3.safe_bearings(positions)
         steps += [(t, f"move {point(d, bearings[0])}", None), (t + 0.05, f"down {point(d, bearings[0])}", None)]
@@ -2512,7 +2512,8 @@ def statue_steps():
     t, steps = at(3.0), opened("statue", at(2.0), ROOM3)
     torso, head = minigames_room3.statue_refusal()
     steps += room_drag(t, f"statue_{torso + 1}_torso", f"statue_{head + 1}_head", ROOM3)
-    t += STATUE_WAIT
+    steps.append((t + STATUE_WAIT, "shot {shot}", shot_of_room3("statue_marks", ["torso_back", "head_stays"])))
+    t += STATUE_WAIT + 0.2
     for part, start, end in minigames_room3.statue_solution():
         steps += room_drag(t, f"statue_{start + 1}_{part}", f"statue_{end + 1}_{part}", ROOM3)
         t += STATUE_WAIT

@@ -1909,7 +1909,8 @@ def build(stage, tools):
         "minigames_room3": {"safe_turns": minigames_room3.safe_script(), "safe_marks": minigames_room3.safe_marks(),
                             "scales_turns": minigames_room3.scales_solution(),
                             "statue_seed": minigames_room3.STATUE_SEED,
-                            "statue_drags": minigames_room3.statue_solution()},
+                            "statue_drags": minigames_room3.statue_solution(),
+                            "statue_marks": minigames_room3.statue_marks()},
         "scenes": {"cabin_2048": cabin_layout(),
                    **{n: dict(l, outlines=outlines(next(s["layers"] for s in story.SCENES if s["name"] == n),
                                                    "data.dat/scenes/" + n))

@@ -339,6 +339,18 @@ def statue_refusal(seed=STATUE_SEED):
     return torso, head
 
 
+def statue_marks(seed=STATUE_SEED):
+    """Where a shot after the refusal tells that nothing traded places: the top strip of the refused
+    torso back on its statue and of the head it was dropped on, each in its part's colour (both loose,
+    so drawn undimmed)."""
+    torso, head = statue_refusal(seed)
+    marks = {}
+    for name, statue, part in (("torso_back", torso, "torso"), ("head_stays", head, "head")):
+        x, y, w, _ = statue_rect(statue + 1, part)
+        marks[name] = {"rect": [x + 6, y + 6, w - 12, 12], "colour": list(STATUE_COLOURS[part])}
+    return marks
+
+
 PIECES = {"safe": safe_layers, "scales": scales_layers, "statue": statue_layers}
 TAKEN_PREFIXES = {"safe": ("1_circle/", "2_circle/", "3_circle/", "indicator/", "frame"),
                   "scales": ("green/", "blue/", "red/", "gems/"), "statue": ("QL_statues/",)}
