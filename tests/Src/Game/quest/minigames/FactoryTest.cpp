@@ -5,6 +5,7 @@
 #include "Src/Game/quest/minigames/CashGame.h"
 #include "Src/Game/quest/minigames/QstMG_35.h"
 #include "Src/Game/quest/minigames/QstMG_37.h"
+#include "Src/Game/quest/minigames/QstMG_cogwheel.h"
 #include "Src/Game/quest/minigames/QstMG_fish.h"
 #include "Src/Game/quest/minigames/QstMG_intercom.h"
 
@@ -34,7 +35,7 @@ TEST_F(Factory, EachTypeMakesItsPuzzleTheRestThePlainBaseOrNothing)
         {"fish_mg", [](QstFieldMinigame* f) { return dynamic_cast<QstMG_fish*>(f) != nullptr; }, false},
         {"37_mg", [](QstFieldMinigame* f) { return dynamic_cast<QstMG_37*>(f) != nullptr; }, false},
         {"minigame", base, false},
-        {"mg_cogwheel", base, true},
+        {"mg_cogwheel", [](QstFieldMinigame* f) { return dynamic_cast<QstMG_cogwheel*>(f) != nullptr; }, false},
         {"scales_mg", base, true},
         {"safe_mg", base, true},
         {"statue_mg", base, true},
