@@ -5,6 +5,7 @@
 #include "Src/Game/quest/minigames/CashGame.h"
 #include "Src/Game/quest/minigames/QstMG_35.h"
 #include "Src/Game/quest/minigames/QstMG_37.h"
+#include "Src/Game/quest/minigames/QstMG_antenna.h"
 #include "Src/Game/quest/minigames/QstMG_cogwheel.h"
 #include "Src/Game/quest/minigames/QstMG_fish.h"
 #include "Src/Game/quest/minigames/QstMG_intercom.h"
@@ -39,7 +40,7 @@ TEST_F(Factory, EachTypeMakesItsPuzzleTheRestThePlainBaseOrNothing)
         {"scales_mg", base, true},
         {"safe_mg", base, true},
         {"statue_mg", base, true},
-        {"mg_antenna", base, true},
+        {"mg_antenna", [](QstFieldMinigame* f) { return dynamic_cast<QstMG_antenna*>(f) != nullptr; }, false},
         {"guitar_mg", base, true},
         {"mg_chip", base, true},
         {"35_MG", nullptr, false},
