@@ -14,6 +14,7 @@
 #include "Src/Game/quest/QstScene.h"
 #include "Src/Game/quest/QstXmlElement.h"
 #include "Src/Game/quest/minigames/CashGame.h"
+#include "Src/Game/quest/minigames/GateGame.h"
 #include "Src/Game/quest/minigames/QstMG_35.h"
 #include "Src/Game/quest/minigames/QstMG_37.h"
 #include "Src/Game/quest/minigames/QstMG_antenna.h"
@@ -57,7 +58,7 @@ constexpr PuzzleType kPuzzleTypes[] = {
     {"mg_cogwheel", Make<QstMG_cogwheel>}, {"mg_intercom", Make<QstMG_intercom>}, {"scales_mg", nullptr},
     {"safe_mg", nullptr},     {"fish_mg", Make<QstMG_fish>},         {"statue_mg", nullptr},
     {"mg_antenna", Make<QstMG_antenna>},  {"guitar_mg", nullptr},                {"37_mg", Make<QstMG_37>},
-    {"35_mg", Make<QstMG_35>}, {"mg_cash", Make<CashGame>},          {"mg_chip", nullptr}};
+    {"35_mg", Make<QstMG_35>}, {"mg_cash", Make<CashGame>},          {"mg_chip", Make<GateGame>}};
 
 bool IsTutorialOn()
 {

@@ -3,6 +3,7 @@
 #include "Corvane/Core/Base/StringConv.h"
 
 #include "Src/Game/quest/minigames/CashGame.h"
+#include "Src/Game/quest/minigames/GateGame.h"
 #include "Src/Game/quest/minigames/QstMG_35.h"
 #include "Src/Game/quest/minigames/QstMG_37.h"
 #include "Src/Game/quest/minigames/QstMG_antenna.h"
@@ -42,7 +43,7 @@ TEST_F(Factory, EachTypeMakesItsPuzzleTheRestThePlainBaseOrNothing)
         {"statue_mg", base, true},
         {"mg_antenna", [](QstFieldMinigame* f) { return dynamic_cast<QstMG_antenna*>(f) != nullptr; }, false},
         {"guitar_mg", base, true},
-        {"mg_chip", base, true},
+        {"mg_chip", [](QstFieldMinigame* f) { return dynamic_cast<GateGame*>(f) != nullptr; }, false},
         {"35_MG", nullptr, false},
         {"closeup", nullptr, false},
         {"", nullptr, false},
@@ -71,7 +72,7 @@ TEST_F(Factory, EachTypeMakesItsPuzzleTheRestThePlainBaseOrNothing)
 
 TEST_F(Factory, TheMessageKeyIsTheSceneFilesTextWidenedOnce)
 {
-    for (const char* type : {"mg_cash", "35_mg"})
+    for (const char* type : {"mg_cash", "35_mg", "mg_chip"})
     {
         Build(type, {}, "message=\"caf\xc3\xa9_msg\"");
         ASSERT_NE(field, nullptr);
