@@ -240,8 +240,7 @@ void QstMG_antenna::Draw(render::Graphics* graphics)
     for (const TIndikator& indicator : m_indicators)
     {
         graphics->SetColor(1.0f, 1.0f, 1.0f, indicator.level * fade);
-        if (indicator.picture->texture)
-            graphics->DrawImage(indicator.picture->texture).Translate2D(indicator.picture->x, indicator.picture->y);
+        DrawPicture(graphics, indicator.picture);
     }
 }
 

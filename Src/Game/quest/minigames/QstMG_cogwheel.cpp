@@ -59,12 +59,6 @@ bool IsOpaqueAt(const SMGImg* picture, float left, float top, float x, float y)
     return picture && picture->texture && picture->texture->IsPointVisible(int(x - left), int(y - top));
 }
 
-void DrawAt(render::Graphics* graphics, const SMGImg* picture)
-{
-    if (picture && picture->texture)
-        graphics->DrawImage(picture->texture).Translate2D(picture->x, picture->y);
-}
-
 void Fade(TGear& gear, float dt)
 {
     for (int k = 0; k < 4; ++k)
@@ -373,10 +367,10 @@ void QstMG_cogwheel::Draw(render::Graphics* graphics)
         return;
     DrawTurned(graphics, m_leverGear, m_gears.front()->angle);
     DrawTurned(graphics, m_outputGear, m_gears.back()->angle);
-    DrawAt(graphics, m_item);
+    DrawPicture(graphics, m_item);
     for (const auto& gear : m_gears)
         gear->Draw(graphics, gear->x, gear->y);
-    DrawAt(graphics, m_hooksPicture);
+    DrawPicture(graphics, m_hooksPicture);
     DrawRotated(graphics, m_lever, m_leverAngle * 3.14159265f / 180.0f, kLeverPivotX, kLeverPivotY);
     if (!m_held)
         return;

@@ -9,6 +9,7 @@
 #include "Src/Game/quest/minigames/QstMG_antenna.h"
 #include "Src/Game/quest/minigames/QstMG_cogwheel.h"
 #include "Src/Game/quest/minigames/QstMG_fish.h"
+#include "Src/Game/quest/minigames/QstMG_guitar.h"
 #include "Src/Game/quest/minigames/QstMG_intercom.h"
 
 #include <functional>
@@ -42,7 +43,7 @@ TEST_F(Factory, EachTypeMakesItsPuzzleTheRestThePlainBaseOrNothing)
         {"safe_mg", base, true},
         {"statue_mg", base, true},
         {"mg_antenna", [](QstFieldMinigame* f) { return dynamic_cast<QstMG_antenna*>(f) != nullptr; }, false},
-        {"guitar_mg", base, true},
+        {"guitar_mg", [](QstFieldMinigame* f) { return dynamic_cast<QstMG_guitar*>(f) != nullptr; }, false},
         {"mg_chip", [](QstFieldMinigame* f) { return dynamic_cast<GateGame*>(f) != nullptr; }, false},
         {"35_MG", nullptr, false},
         {"closeup", nullptr, false},
