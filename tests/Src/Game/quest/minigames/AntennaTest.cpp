@@ -116,6 +116,7 @@ TEST_F(Antenna, TheSeededScrambleIsUndoneByEighthTurnsAndTheLampWinsOnce)
     ASSERT_NE(Make(), nullptr);
     ASSERT_EQ(game->m_stations.size(), 16u);
     ASSERT_EQ(game->m_indicators.size(), 16u);
+    EXPECT_TRUE(game->m_isFrameShown);
     EXPECT_TRUE(At(0)->fixed);
     EXPECT_TRUE(At(15)->fixed);
     int first = 0;

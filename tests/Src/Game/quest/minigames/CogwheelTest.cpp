@@ -184,6 +184,28 @@ TEST_F(Cogwheel, ALeverPulledWithoutGearsTurnsOnlyTheFixedPathAndPressesWaitForI
     EXPECT_EQ(Plays(L"use_mehanizm_bad"), 2);
 }
 
+TEST_F(Cogwheel, APressOnTheLeverAndAGearAtOnceHoldsTheGearAndLeavesTheLever)
+{
+    std::vector<LayerRow> rows = Mechanism();
+    for (LayerRow& row : rows)
+        if (row.name == "gear_anim/lever")
+        {
+            row.x = BoardX(0) - 40;
+            row.y = BoardY(0) - 40;
+        }
+    game = BuildAs<QstMG_cogwheel>("mg_cogwheel", rows);
+    ASSERT_NE(game, nullptr);
+    EXPECT_TRUE(game->m_isFrameShown);
+    field->MouseDown(BoardX(0) + 10, BoardY(0) + 10, 1, 1);
+    EXPECT_EQ(Plays(L"use_mehanizm_bad"), 1);
+    EXPECT_EQ(Chain(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(game->m_state, QstMG_cogwheel::kHolding);
+    ASSERT_NE(game->m_held, nullptr);
+    Seconds(2.5f);
+    EXPECT_EQ(game->m_leverAngle, 0.0f);
+    EXPECT_EQ(Plays(L"use_mehanizm_bad"), 1);
+}
+
 TEST_F(Cogwheel, GearsTurnInTheInverseRatioOfTheirRadii)
 {
     struct Case
@@ -242,6 +264,8 @@ TEST_F(Cogwheel, OfferedHooksKeepClearOfInstalledGearsAndDropsNeedToBeNear)
     EXPECT_EQ(offered(400, 100), 0);
     EXPECT_EQ(game->m_held->colour[3], 0.0f) << "the held copy fades in";
     EXPECT_EQ(Gear(2)->target[3], 0.0f) << "the picked gear fades out where it lies";
+    Drawn();
+    EXPECT_EQ(game->m_held->colour[3], 1.0f) << "the ghosts on the free hooks leave it opaque";
     field->MouseUp(BoardX(0) + 10, BoardY(0) + 10, 1, 1);
 
     struct Case
