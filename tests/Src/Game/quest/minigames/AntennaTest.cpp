@@ -230,6 +230,12 @@ TEST_F(Antenna, MissingPicturesNeverHangOrWin)
     Straighten();
     EXPECT_EQ(Carrying(), Upto(0));
     Drawn();
+    // Nor with the image released.
+    ASSERT_NE(Make(), nullptr);
+    field->ReleaseResources();
+    EXPECT_EQ(game->GetBeamLength(At(0)), 1.0f);
+    field->LoadResources();
+    EXPECT_EQ(game->GetBeamLength(At(0)), 56.0f);
 
     for (const char* missing : {"mini_game/sattelites_hide/7", "indicator/lamp", "mini_game/persei_ac"})
     {
