@@ -1,9 +1,11 @@
 #include "KdTestSupport.h"
 
+#include "tidelink/kd/Internal.h"
 #include "tidelink/kd/KDWindow.h"
 
 #include <atomic>
 #include <barrier>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
@@ -138,7 +140,7 @@ protected:
     }
     void TearDown() override
     {
-        kd::g_makeWebWindow = nullptr;
+        kd::g_makeWebWindow = kd::MakeWebWindow;
         KdTest::TearDown();
         EXPECT_EQ(FakeWebWindow::live, 0) << "every web window was released";
         EXPECT_EQ(FakeWebWindow::offMain, 0) << "every call came on the main queue";
@@ -352,6 +354,26 @@ TEST_F(KdWindowTest, MessageBoxesAnswerOnTheMainThread)
     EXPECT_EQ(g_alertButtons, (std::vector<std::string>{"Yes", "No"}));
     EXPECT_EQ(g_alertsOffMain, 0);
     kd::g_runAlert = platform;
+}
+
+// A fatal error asks the player first, under the application's name, then ends the process.
+TEST_F(KdWindowTest, AFatalErrorShowsItsBoxBeforeTheProcessEnds)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("KD_APP_NAME", "Corvane", 1);
+            kd::g_runAlert = [](const KDString* title, const KDString* message, const KDString* const* buttons,
+                                KDint count) -> KDint {
+                std::fprintf(stderr, "box %s / %s / %s x%d\n", kdStringChars(title, nullptr),
+                             kdStringChars(message, nullptr), kdStringChars(buttons[0], nullptr), count);
+                return 0;
+            };
+            kdLogMessage("not fatal\n");
+            std::fprintf(stderr, "still running\n");
+            kdLogMessage("fatal error: the disk went away");
+        },
+        ::testing::ExitedWithCode(255), "still running\n(.|\n)*box Corvane / fatal error: the disk went away / OK x1");
 }
 
 } // namespace

@@ -1,0 +1,136 @@
+// The real web view end to end: WebKitGTK on a private X display (the test runs under
+// with_xvfb.sh), pages from a loopback server, a game window of SDL's X11 driver.
+#include "KdFolders.h"
+#include "Support/LoopbackHttp.h"
+
+#include "tidelink/kd/KDWindow.h"
+
+#include "Platform/AppKit/NSWindow.h"
+#include "Platform/WebKit/WebView.h"
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+class KdWebKitGtk : public KdFolders
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        unsetenv("CORVANE_WEBVIEW");
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+    }
+    void SetUp() override
+    {
+        KdFolders::SetUp();
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under with_xvfb.sh";
+        ASSERT_EQ(webkit::CurrentBackend(), webkit::Backend::WebKitGtk);
+        ASSERT_TRUE(game.initWithContentRect(NSMakeRect(0, 0, 800, 600), NSWindowStyleMaskTitled,
+                                             NSBackingStoreBuffered, true));
+        game.makeKeyAndOrderFront(nullptr);
+    }
+    void TearDown() override
+    {
+        game.close();
+        KdFolders::TearDown();
+    }
+
+    // Turns the loop until the condition holds; false after a minute (the web process is gone).
+    template <typename Condition>
+    static bool PumpUntil(Condition condition)
+    {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!condition())
+        {
+            if (std::chrono::steady_clock::now() > giveUp)
+                return false;
+            kdPumpRunLoop();
+        }
+        return true;
+    }
+
+    static std::string Title(KDWebWindow* window)
+    {
+        char buffer[256] = "";
+        KDsize size = sizeof buffer;
+        return kdGetWebWindowPropertycv(window, KD_WEBWINDOWPROPERTY_TITLE, buffer, &size) == 0 ? buffer : "";
+    }
+
+    static bool Loaded(KDWebWindow* window, const std::string& title)
+    {
+        KDboolean loading = 1;
+        kdGetWebWindowPropertybv(window, KD_WEBWINDOWPROPERTY_LOADING, &loading);
+        return !loading && Title(window) == title;
+    }
+
+    NSWindow game;
+};
+
+TEST_F(KdWebKitGtk, PagesLoadNavigateAndGoBackInARealWebView)
+{
+    LoopbackHttp server(R"({
+        "/one": {"body": "<html><head><title>One</title></head><body><a id='next' href='/two'>next</a></body></html>",
+                 "headers": {"Content-Type": "text/html"}},
+        "/two": {"body": "<html><head><title>Two</title></head><body>second</body></html>",
+                 "headers": {"Content-Type": "text/html"}}})");
+    ASSERT_TRUE(server.running());
+    KDWebWindow* window = kdCreateWebWindow(nullptr);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(kdRealizeWebWindow(window, nullptr), 0);
+    std::vector<std::string> asked;
+    kdWebWindowInstallCallback(
+        window,
+        [](KDWebWindow*, const KDchar* url, void* user) -> KDint32 {
+            static_cast<std::vector<std::string>*>(user)->emplace_back(url);
+            return 0;
+        },
+        &asked);
+
+    ASSERT_EQ(kdWebWindowLoadURL(window, server.url("/one").c_str()), 0);
+    ASSERT_TRUE(PumpUntil([&] { return Loaded(window, "One"); })) << "title now: " << Title(window);
+    ASSERT_EQ(kdWebWindowEvaluateScript(window, "document.getElementById('next').click()", nullptr), 0);
+    ASSERT_TRUE(PumpUntil([&] { return Loaded(window, "Two"); })) << "title now: " << Title(window);
+    EXPECT_EQ(asked, (std::vector<std::string>{server.url("/one"), server.url("/two")}));
+    KDboolean can = 0;
+    EXPECT_EQ(kdGetWebWindowPropertybv(window, KD_WEBWINDOWPROPERTY_CANGOBACK, &can), 0);
+    EXPECT_EQ(can, 1);
+    const KDchar* href = nullptr;
+    EXPECT_EQ(kdWebWindowEvaluateScript(window, "location.href", &href), 0);
+    EXPECT_EQ(std::string(href ? href : ""), server.url("/two"));
+
+    ASSERT_EQ(kdWebWindowGoBack(window), 0);
+    ASSERT_TRUE(PumpUntil([&] { return Loaded(window, "One"); })) << "title now: " << Title(window);
+    EXPECT_EQ(kdDestroyWebWindow(window), 0);
+    kdPumpRunLoop();
+}
+
+// A local page may not read the files beside it.
+TEST_F(KdWebKitGtk, ALocalPageCannotReadAnotherLocalFile)
+{
+    WriteFile(cachePath() + "/secret.txt", "the player's data");
+    WriteFile(cachePath() + "/page.html", R"(<html><head><title>waiting</title><script>
+        const request = new XMLHttpRequest();
+        request.onload = () => { document.title = 'read: ' + request.responseText; };
+        request.onerror = () => { document.title = 'refused'; };
+        try { request.open('GET', 'secret.txt'); request.send(); } catch (e) { document.title = 'refused'; }
+        </script></head><body></body></html>)");
+    KDWebWindow* window = kdCreateWebWindow(nullptr);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(kdRealizeWebWindow(window, nullptr), 0);
+    ASSERT_EQ(kdWebWindowLoadURL(window, "cache/page.html"), 0);
+    ASSERT_TRUE(PumpUntil([&] { return Title(window) != "" && Title(window) != "waiting"; }));
+    EXPECT_EQ(Title(window), "refused");
+    EXPECT_EQ(kdDestroyWebWindow(window), 0);
+    kdPumpRunLoop();
+}
+
+} // namespace
+
+// GTK, fontconfig and the GL driver keep allocations until exit: leak checking is off here.
+extern "C" const char* __asan_default_options()
+{
+    return "detect_leaks=0";
+}
