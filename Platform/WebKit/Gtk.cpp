@@ -331,11 +331,16 @@ private:
         return view ? GTK_WIDGET(view->m_view) : nullptr;
     }
 
-    static void OnReadyToShow(WebKitWebView*, gpointer data)
+    static void OnReadyToShow(WebKitWebView* view, gpointer data)
     {
         auto* self = static_cast<GtkView*>(data);
-        if (self->delegate())
-            self->delegate()->webViewShow(*self);
+        if (!self->delegate())
+            return;
+        GdkRectangle asked{};
+        webkit_window_properties_get_geometry(webkit_web_view_get_window_properties(view), &asked);
+        if (asked.width > 0 && asked.height > 0)
+            self->delegate()->webViewSetSize(*self, NSMakeSize(asked.width, asked.height));
+        self->delegate()->webViewShow(*self);
     }
 
     static void OnConsole(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data)

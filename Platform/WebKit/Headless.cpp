@@ -312,6 +312,12 @@ void OpenWindow(WebView& view, const std::string& url)
         opened->delegate()->webViewShow(*opened);
 }
 
+void ResizeWindow(WebView& view, const NSSize& size)
+{
+    if (view.delegate())
+        view.delegate()->webViewSetSize(view, size);
+}
+
 void Alert(WebView& view, const std::string& message)
 {
     if (view.delegate())

@@ -53,6 +53,8 @@ public:
     virtual WebView* createWebView(WebView& /*view*/) { return nullptr; }
     // A view made by createWebView has its page and wants its window shown.
     virtual void webViewShow(WebView& /*view*/) {}
+    // The page asks for its window to have this size (window.open's features, resizeTo).
+    virtual void webViewSetSize(WebView& /*view*/, const NSSize& /*size*/) {}
 };
 
 // Shared by every view made afterwards.
@@ -186,6 +188,8 @@ namespace headless
 void Navigate(WebView& view, const std::string& url);
 // window.open of the page.
 void OpenWindow(WebView& view, const std::string& url);
+// The page of a window it opened asks for that window's size.
+void ResizeWindow(WebView& view, const NSSize& size);
 void Alert(WebView& view, const std::string& message);
 void Console(WebView& view, const std::string& message);
 // The current load fails with this error.

@@ -164,15 +164,8 @@ class KDWebSubWindow final : public webkit::WebViewDelegate
 public:
     static webkit::WebView* open(webkit::WebView& opener)
     {
-        KDWebWindowHost* host = KDWebWindowHost::current();
-        NSRect frame = NSMakeRect(-kSubWindowWidth / 2, -kSubWindowHeight / 2, kSubWindowWidth, kSubWindowHeight);
-        if (host)
-        {
-            const NSRect parent = host->window().frame();
-            frame.origin.x = parent.origin.x + (parent.size.width - kSubWindowWidth) * 0.5;
-            frame.origin.y = parent.origin.y + (parent.size.height - kSubWindowHeight) * 0.5;
-        }
-        std::unique_ptr<webkit::WebWindow> window = webkit::MakeSubWindow(frame, opener);
+        std::unique_ptr<webkit::WebWindow> window =
+            webkit::MakeSubWindow(CentredOnHost(NSMakeSize(kSubWindowWidth, kSubWindowHeight)), opener);
         if (!window || !window->contentView())
             return nullptr;
         auto* sub = new (std::nothrow) KDWebSubWindow(std::move(window));
@@ -183,6 +176,7 @@ public:
     }
 
     void webViewShow(webkit::WebView&) override { m_window->show(); }
+    void webViewSetSize(webkit::WebView&, const NSSize& size) override { m_window->setFrame(CentredOnHost(size)); }
     void didReceiveTitle(webkit::WebView&, const std::string& title) override { m_window->setTitle(title); }
     void didFailLoad(webkit::WebView& view, const webkit::WebError& error) override
     {
@@ -204,6 +198,16 @@ private:
     {
         m_window->contentView()->setDelegate(nullptr);
         m_window->onResignKey = nullptr;
+    }
+
+    // Centred on the host window; on the screen's origin without one.
+    static NSRect CentredOnHost(const NSSize& size)
+    {
+        NSRect parent{};
+        if (KDWebWindowHost* host = KDWebWindowHost::current())
+            parent = host->window().frame();
+        return NSMakeRect(parent.origin.x + (parent.size.width - size.width) * 0.5,
+                          parent.origin.y + (parent.size.height - size.height) * 0.5, size.width, size.height);
     }
 
     static std::vector<KDWebSubWindow*>& Open()

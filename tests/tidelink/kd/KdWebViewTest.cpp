@@ -239,6 +239,10 @@ TEST_F(KdWebViewTest, OpenedWindowsAreCentredAndEscapeTheirErrorText)
     EXPECT_EQ(sub->frame(), NSMakeRect(host.origin.x + (host.size.width - 800) / 2,
                                        host.origin.y + (host.size.height - 600) / 2, 800, 600));
     EXPECT_TRUE(sub->isVisible());
+    webkit::headless::ResizeWindow(*sub->contentView(), NSMakeSize(500, 400));
+    EXPECT_EQ(sub->frame(), NSMakeRect(host.origin.x + (host.size.width - 500) / 2,
+                                       host.origin.y + (host.size.height - 400) / 2, 500, 400))
+        << "the size the page asks for, still centred";
     Drain();
     EXPECT_EQ(sub->title(), "http://127.0.0.1:9/popup");
 

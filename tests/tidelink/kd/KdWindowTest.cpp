@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <barrier>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -296,6 +297,32 @@ TEST_F(KdWindowTest, GettersAfterShutdownDoNotWait)
         EXPECT_EQ(kdGetError(), KD_EAGAIN);
     });
     late.join(); // would hang if the getter waited for a main queue nobody serves
+    window->Release();
+    kdInitialize();
+}
+
+// A worker already waiting for a getter when the layer shuts down is let go: its call is answered
+// or refused, never left waiting for a main thread that has stopped serving.
+TEST_F(KdWindowTest, ShutdownLetsAWaitingGetterGo)
+{
+    KDWebWindow* window = nullptr;
+    OnBackgroundThread([&window] { window = kdCreateWebWindow(nullptr); });
+    ASSERT_NE(window, nullptr);
+    std::atomic<bool> asking{false};
+    KDint result = 1;
+    KDint error = 0;
+    std::thread waiter([&] {
+        asking = true;
+        KDboolean loading = 0;
+        result = kdGetWebWindowPropertybv(window, KD_WEBWINDOWPROPERTY_LOADING, &loading);
+        error = kdGetError();
+    });
+    while (!asking)
+        std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20)); // most likely queued by now; either way it must end
+    kdShutdown();
+    waiter.join();
+    EXPECT_TRUE(result == 0 || (result == -1 && error == KD_EAGAIN)) << result << " " << error;
     window->Release();
     kdInitialize();
 }
