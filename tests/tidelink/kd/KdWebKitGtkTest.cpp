@@ -103,6 +103,23 @@ TEST_F(KdWebKitGtk, PagesLoadNavigateAndGoBackInARealWebView)
 
     ASSERT_EQ(kdWebWindowGoBack(window), 0);
     ASSERT_TRUE(PumpUntil([&] { return Loaded(window, "One"); })) << "title now: " << Title(window);
+
+    // The page's alert becomes the layer's message box, its console lines the layer's log.
+    static std::string alerted;
+    alerted.clear();
+    auto* const platform = kd::g_runAlert;
+    kd::g_runAlert = [](const KDString* title, const KDString* message, const KDString* const*, KDint) -> KDint {
+        alerted = std::string(kdStringChars(title, nullptr)) + ": " + kdStringChars(message, nullptr);
+        return 0;
+    };
+    ::testing::internal::CaptureStderr();
+    kdWebWindowEvaluateScript(window, "console.log('from the page'); alert('Hello')", nullptr);
+    const bool answered = PumpUntil([&] { return !alerted.empty(); });
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    kd::g_runAlert = platform;
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(alerted, "One: Hello");
+    EXPECT_NE(log.find("[web] from the page\n"), std::string::npos) << log;
     EXPECT_EQ(kdDestroyWebWindow(window), 0);
     kdPumpRunLoop();
 }
