@@ -8,7 +8,11 @@
 #include "Platform/AppKit/NSWindow.h"
 #include "Platform/WebKit/WebView.h"
 
+#include <SDL2/SDL.h>
+
 #include <chrono>
+#include <cstdio>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -120,6 +124,61 @@ TEST_F(KdWebKitGtk, PagesLoadNavigateAndGoBackInARealWebView)
     ASSERT_TRUE(answered);
     EXPECT_EQ(alerted, "One: Hello");
     EXPECT_NE(log.find("[web] from the page\n"), std::string::npos) << log;
+    EXPECT_EQ(kdDestroyWebWindow(window), 0);
+    kdPumpRunLoop();
+}
+
+// The colour of one pixel of the X screen, as ImageMagick reads it ("(255,0,0)"); empty when it
+// cannot.
+std::string ScreenPixel(int x, int y)
+{
+    const std::string command = "import -silent -window root -crop 1x1+" + std::to_string(x) + "+" +
+                                std::to_string(y) + " -depth 8 txt:- 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return {};
+    std::string text;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe))
+        text += buffer;
+    pclose(pipe);
+    // "# ImageMagick pixel enumeration: ...\n0,0: (255,0,0)  #FF0000  red"
+    const size_t pixel = text.find("\n0,0: (");
+    const size_t end = pixel == std::string::npos ? pixel : text.find(')', pixel);
+    return end == std::string::npos ? std::string() : text.substr(pixel + 6, end + 1 - (pixel + 6));
+}
+
+// The view sits where its layer rectangle says, measured from the game window's content corner,
+// and the host window covers nothing else of the game.
+TEST_F(KdWebKitGtk, AViewShowsAtItsPlaceOverTheGameWindow)
+{
+    KDWebWindow* window = kdCreateWebWindow(nullptr);
+    ASSERT_NE(window, nullptr);
+    const KDint32 place[2] = {100, 120};
+    const KDint32 size[2] = {200, 100};
+    kdSetWebWindowPropertyiv(window, KD_WINDOWPROPERTY_POSITION, place);
+    kdSetWebWindowPropertyiv(window, KD_WINDOWPROPERTY_SIZE, size);
+    ASSERT_EQ(kdWebWindowLoadHTML(window, "<html><body style='margin:0;background:#ff0000'></body></html>"), 0);
+    ASSERT_EQ(kdRealizeWebWindow(window, nullptr), 0);
+    ASSERT_TRUE(PumpUntil([&] {
+        KDboolean loading = 1;
+        kdGetWebWindowPropertybv(window, KD_WEBWINDOWPROPERTY_LOADING, &loading);
+        return !loading;
+    }));
+    int x = 0;
+    int y = 0;
+    SDL_GetWindowPosition(game.sdlWindow(), &x, &y);
+    const std::string red = "(255,0,0)";
+    std::string inside;
+    for (int attempt = 0; attempt < 50 && inside != red; ++attempt)
+    {
+        for (int turn = 0; turn < 10; ++turn)
+            kdPumpRunLoop();
+        inside = ScreenPixel(x + 100 + 100, y + 120 + 50);
+    }
+    EXPECT_EQ(inside, red) << "the middle of the view";
+    for (const auto& [dx, dy] : {std::pair{95, 170}, std::pair{200, 115}, std::pair{305, 170}, std::pair{200, 225}})
+        EXPECT_NE(ScreenPixel(x + dx, y + dy), red) << "just outside the view at " << dx << "," << dy;
     EXPECT_EQ(kdDestroyWebWindow(window), 0);
     kdPumpRunLoop();
 }
