@@ -56,6 +56,8 @@ Backend Pick()
 }
 
 int g_alertScopes = 0;
+// Set once GTK was picked: a message box alone must not start it.
+bool g_gtkPicked = false;
 
 } // namespace
 
@@ -83,6 +85,7 @@ const WebPreferences& StandardPreferences()
 Backend CurrentBackend()
 {
     static const Backend backend = Pick();
+    g_gtkPicked = backend == Backend::WebKitGtk;
     return backend;
 }
 
@@ -124,7 +127,7 @@ void ClearCache()
 AlertScope::AlertScope()
 {
 #if CORVANE_HAVE_WEBKITGTK
-    if (g_alertScopes++ == 0 && CurrentBackend() == Backend::WebKitGtk)
+    if (g_alertScopes++ == 0 && g_gtkPicked)
         gtk::KeepHostsAbove(false);
 #else
     ++g_alertScopes;
@@ -134,7 +137,7 @@ AlertScope::AlertScope()
 AlertScope::~AlertScope()
 {
 #if CORVANE_HAVE_WEBKITGTK
-    if (--g_alertScopes == 0 && CurrentBackend() == Backend::WebKitGtk)
+    if (--g_alertScopes == 0 && g_gtkPicked)
         gtk::KeepHostsAbove(true);
 #else
     --g_alertScopes;

@@ -3,7 +3,9 @@
 
 #include "tidelink/kd/KDWindow.h"
 
+#include "Platform/AppKit/NSApplication.h"
 #include "Platform/AppKit/NSWindow.h"
+#include "Platform/Foundation/NSRunLoop.h"
 #include "Platform/WebKit/WebView.h"
 
 #include <atomic>
@@ -112,6 +114,12 @@ TEST_F(KdWebViewTest, PagesLoadFromTextLayerPathsAndURLs)
         }
     }
     static_assert(KD_ENOMEM == 25);
+
+    // A page that is not there is a failed load: the flag clears, the last page stays.
+    ASSERT_EQ(kdWebWindowLoadURL(window, "cache/missing.html"), 0);
+    Drain();
+    EXPECT_EQ(Flag(window, KD_WEBWINDOWPROPERTY_LOADING), 0);
+    EXPECT_EQ(Location(window), "about:blank");
 
     // Refused before anything loads: the flag and the page stay.
     for (const char* bad : {"file:///etc/passwd", "file://cache/page.html", "", "bad scheme://x", "http://a b/",
@@ -325,6 +333,48 @@ TEST_F(KdWebViewTest, AWindowMadeOnAWorkerIsUsedThroughItsProxy)
     EXPECT_EQ(Location(kept), "http://127.0.0.1:9/proxied");
     EXPECT_EQ(kdDestroyWebWindow(kept), 0);
     Drain();
+}
+
+// In a scripted run the box is not shown: a worker asking waits until the main thread has run it,
+// and gets the button the script's "answer" step named.
+TEST_F(KdWebViewTest, AWorkersBoxWaitsForTheScriptedAnswer)
+{
+    setenv("CORVANE_APPKIT_SCRIPT", "0.1 answer 1", 1);
+    class Launch : public NSApplicationDelegate
+    {
+    public:
+        void applicationDidFinishLaunching(const NSNotification&) override
+        {
+            timer = NSTimer::scheduledTimerWithTimeInterval(
+                0.2,
+                [this](NSTimer&)
+                {
+                    worker = std::thread(
+                        [this]
+                        {
+                            const KDchar* const buttons[] = {"Yes", "No", nullptr};
+                            answer = kdShowMessageBox("Title", "From a worker", buttons);
+                            kdDispatchMainAsync(nullptr,
+                                                [](void*) { NSApplication::sharedApplication().terminate(nullptr); });
+                        });
+                },
+                false);
+        }
+        std::shared_ptr<NSTimer> timer;
+        std::thread worker;
+        std::atomic<KDint> answer{-2};
+    };
+    Launch launch;
+    NSApplication& app = NSApplication::sharedApplication();
+    app.setDelegate(&launch);
+    ::testing::internal::CaptureStdout();
+    app.run();
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    app.setDelegate(nullptr);
+    unsetenv("CORVANE_APPKIT_SCRIPT");
+    launch.worker.join();
+    EXPECT_EQ(launch.answer, 1);
+    EXPECT_NE(out.find("appkit: alert Title: From a worker: button 1\n"), std::string::npos) << out;
 }
 
 } // namespace
