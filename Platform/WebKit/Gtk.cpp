@@ -275,9 +275,10 @@ private:
         {
             self->m_loading = false;
             self->UpdateSpinner();
-            if (self->delegate() && !self->m_failed)
+            const bool failed = std::exchange(self->m_failed, false);
+            // Last: the delegate may close the view.
+            if (self->delegate() && !failed)
                 self->delegate()->didFinishLoad(*self);
-            self->m_failed = false;
         }
     }
 
@@ -294,9 +295,9 @@ private:
         else if (error)
             failure.domain = g_quark_to_string(error->domain);
         self->m_failed = true;
+        // No error page of WebKit's own: the delegate decides.
         if (self->delegate())
             self->delegate()->didFailLoad(*self, failure);
-        // No error page of WebKit's own: the delegate decides.
         return TRUE;
     }
 

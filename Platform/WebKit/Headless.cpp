@@ -154,7 +154,11 @@ private:
 
     void Load(const Page& page, const std::optional<WebError>& failure, Move move)
     {
+        // The delegate may close the view while it decides.
+        const std::shared_ptr<bool> alive = m_alive;
         if (delegate() && !delegate()->decidePolicyForNavigation(*this, page.url))
+            return;
+        if (!*alive)
             return;
         const unsigned generation = ++m_generation;
         m_inProgress = true;
@@ -197,9 +201,10 @@ private:
         }
         else
             m_index += f.move == Move::Back ? -1 : 1;
+        const std::shared_ptr<bool> alive = m_alive;
         if (delegate() && f.page.title)
             delegate()->didReceiveTitle(*this, *f.page.title);
-        if (delegate())
+        if (*alive && delegate())
             delegate()->didFinishLoad(*this);
     }
 

@@ -368,8 +368,9 @@ public:
     {
         if (!m_view)
             return KD_EINVAL;
-        m_view->loadHTMLString(TextOf(html));
+        // Set first: the navigation callback may close this window while the load starts.
         SetLoading(true);
+        m_view->loadHTMLString(TextOf(html));
         return 0;
     }
     KDint GetLocation(KDString** location) override
@@ -403,8 +404,8 @@ public:
                 return KD_EINVAL;
             target = webkit::FileURLWithPath(*path);
         }
-        m_view->loadRequest(target);
         SetLoading(true);
+        m_view->loadRequest(target);
         return 0;
     }
     KDint CanGoBack(KDboolean* can) override

@@ -185,6 +185,32 @@ TEST_F(KdWebViewTest, TheCallbackDecidesAndHistoryMovesBothWays)
     kdDestroyWebWindow(window);
 }
 
+// The callback runs inside the view's work: it may close its own window there.
+TEST_F(KdWebViewTest, ACallbackMayCloseItsOwnWindow)
+{
+    for (const bool byLink : {false, true})
+    {
+        KDWebWindow* window = kdCreateWebWindow(nullptr);
+        ASSERT_NE(window, nullptr);
+        kdWebWindowLoadHTML(window, "<title>first</title>");
+        Drain();
+        kdWebWindowInstallCallback(
+            window,
+            [](KDWebWindow* w, const KDchar*, void*) -> KDint32 {
+                kdDestroyWebWindow(w);
+                return 0;
+            },
+            nullptr);
+        if (byLink)
+            webkit::headless::Navigate(ViewOf(window), "http://127.0.0.1:9/close");
+        else
+            EXPECT_EQ(kdWebWindowLoadURL(window, "http://127.0.0.1:9/close"), 0);
+        Drain();
+        EXPECT_TRUE(webkit::headless::Windows().empty()) << byLink;
+        EXPECT_EQ(kdGetEventQueueLoad(), 0) << byLink;
+    }
+}
+
 TEST_F(KdWebViewTest, WindowsShareOneHostUntilTheLastCloses)
 {
     EXPECT_TRUE(webkit::headless::Windows().empty());
