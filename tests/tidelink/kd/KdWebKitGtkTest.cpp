@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 #include <string>
 #include <vector>
@@ -179,6 +180,45 @@ TEST_F(KdWebKitGtk, AViewShowsAtItsPlaceOverTheGameWindow)
     EXPECT_EQ(inside, red) << "the middle of the view";
     for (const auto& [dx, dy] : {std::pair{95, 170}, std::pair{200, 115}, std::pair{305, 170}, std::pair{200, 225}})
         EXPECT_NE(ScreenPixel(x + dx, y + dy), red) << "just outside the view at " << dx << "," << dy;
+    EXPECT_EQ(kdDestroyWebWindow(window), 0);
+    kdPumpRunLoop();
+}
+
+// A click on a link aimed at a new window opens a window of the page's own, centred on the host.
+TEST_F(KdWebKitGtk, ALinkForANewWindowOpensOneOverTheGame)
+{
+    LoopbackHttp server(R"({
+        "/popup": {"body": "<html><head><title>Popup</title></head><body style='margin:0;background:#0000ff'></body></html>",
+                   "headers": {"Content-Type": "text/html"}}})");
+    ASSERT_TRUE(server.running());
+    KDWebWindow* window = kdCreateWebWindow(nullptr);
+    ASSERT_NE(window, nullptr);
+    const KDint32 place[2] = {0, 0};
+    const KDint32 size[2] = {200, 100};
+    kdSetWebWindowPropertyiv(window, KD_WINDOWPROPERTY_POSITION, place);
+    kdSetWebWindowPropertyiv(window, KD_WINDOWPROPERTY_SIZE, size);
+    const std::string page = "<html><body style='margin:0'><a href='" + server.url("/popup") +
+                             "' target='_blank' style='display:block;height:100px;background:#ff0000'>open</a>"
+                             "</body></html>";
+    ASSERT_EQ(kdWebWindowLoadHTML(window, page.c_str()), 0);
+    ASSERT_EQ(kdRealizeWebWindow(window, nullptr), 0);
+    int x = 0;
+    int y = 0;
+    SDL_GetWindowPosition(game.sdlWindow(), &x, &y);
+    const auto turn = [] {
+        for (int i = 0; i < 10; ++i)
+            kdPumpRunLoop();
+    };
+    std::string pixel;
+    for (int attempt = 0; attempt < 50 && pixel != "(255,0,0)"; ++attempt, turn())
+        pixel = ScreenPixel(x + 100, y + 50);
+    ASSERT_EQ(pixel, "(255,0,0)") << "the link is on the screen";
+    const std::string click = "xdotool mousemove " + std::to_string(x + 100) + " " + std::to_string(y + 50) + " click 1";
+    ASSERT_EQ(std::system(click.c_str()), 0);
+    // The page's window is 800 x 600 over the 800 x 600 game window: its middle is the popup page.
+    for (int attempt = 0; attempt < 50 && pixel != "(0,0,255)"; ++attempt, turn())
+        pixel = ScreenPixel(x + 400, y + 300);
+    EXPECT_EQ(pixel, "(0,0,255)");
     EXPECT_EQ(kdDestroyWebWindow(window), 0);
     kdPumpRunLoop();
 }
