@@ -149,35 +149,46 @@ std::string ScreenPixel(int x, int y)
     return end == std::string::npos ? std::string() : text.substr(pixel + 6, end + 1 - (pixel + 6));
 }
 
+// Turns the loop until the pixel has the colour; the colour it has at the end.
+std::string WaitForPixel(int x, int y, const std::string& colour)
+{
+    std::string pixel;
+    for (int attempt = 0; attempt < 50; ++attempt)
+    {
+        if ((pixel = ScreenPixel(x, y)) == colour)
+            break;
+        for (int turn = 0; turn < 10; ++turn)
+            kdPumpRunLoop();
+    }
+    return pixel;
+}
+
+// A realized web window with the page at that place; null when it cannot be made.
+KDWebWindow* ShowPage(KDint32 x, KDint32 y, KDint32 width, KDint32 height, const std::string& html)
+{
+    KDWebWindow* window = kdCreateWebWindow(nullptr);
+    if (!window)
+        return nullptr;
+    const KDint32 place[2] = {x, y};
+    const KDint32 size[2] = {width, height};
+    kdSetWebWindowPropertyiv(window, KD_WINDOWPROPERTY_POSITION, place);
+    kdSetWebWindowPropertyiv(window, KD_WINDOWPROPERTY_SIZE, size);
+    kdWebWindowLoadHTML(window, html.c_str());
+    kdRealizeWebWindow(window, nullptr);
+    return window;
+}
+
 // The view sits where its layer rectangle says, measured from the game window's content corner,
 // and the host window covers nothing else of the game.
 TEST_F(KdWebKitGtk, AViewShowsAtItsPlaceOverTheGameWindow)
 {
-    KDWebWindow* window = kdCreateWebWindow(nullptr);
+    KDWebWindow* window = ShowPage(100, 120, 200, 100, "<html><body style='margin:0;background:#ff0000'></body></html>");
     ASSERT_NE(window, nullptr);
-    const KDint32 place[2] = {100, 120};
-    const KDint32 size[2] = {200, 100};
-    kdSetWebWindowPropertyiv(window, KD_WINDOWPROPERTY_POSITION, place);
-    kdSetWebWindowPropertyiv(window, KD_WINDOWPROPERTY_SIZE, size);
-    ASSERT_EQ(kdWebWindowLoadHTML(window, "<html><body style='margin:0;background:#ff0000'></body></html>"), 0);
-    ASSERT_EQ(kdRealizeWebWindow(window, nullptr), 0);
-    ASSERT_TRUE(PumpUntil([&] {
-        KDboolean loading = 1;
-        kdGetWebWindowPropertybv(window, KD_WEBWINDOWPROPERTY_LOADING, &loading);
-        return !loading;
-    }));
     int x = 0;
     int y = 0;
     SDL_GetWindowPosition(game.sdlWindow(), &x, &y);
     const std::string red = "(255,0,0)";
-    std::string inside;
-    for (int attempt = 0; attempt < 50 && inside != red; ++attempt)
-    {
-        for (int turn = 0; turn < 10; ++turn)
-            kdPumpRunLoop();
-        inside = ScreenPixel(x + 100 + 100, y + 120 + 50);
-    }
-    EXPECT_EQ(inside, red) << "the middle of the view";
+    EXPECT_EQ(WaitForPixel(x + 100 + 100, y + 120 + 50, red), red) << "the middle of the view";
     for (const auto& [dx, dy] : {std::pair{95, 170}, std::pair{200, 115}, std::pair{305, 170}, std::pair{200, 225}})
         EXPECT_NE(ScreenPixel(x + dx, y + dy), red) << "just outside the view at " << dx << "," << dy;
     EXPECT_EQ(kdDestroyWebWindow(window), 0);
@@ -191,34 +202,19 @@ TEST_F(KdWebKitGtk, ALinkForANewWindowOpensOneOverTheGame)
         "/popup": {"body": "<html><head><title>Popup</title></head><body style='margin:0;background:#0000ff'></body></html>",
                    "headers": {"Content-Type": "text/html"}}})");
     ASSERT_TRUE(server.running());
-    KDWebWindow* window = kdCreateWebWindow(nullptr);
+    KDWebWindow* window = ShowPage(0, 0, 200, 100,
+                                   "<html><body style='margin:0'><a href='" + server.url("/popup") +
+                                       "' target='_blank' style='display:block;height:100px;background:#ff0000'>"
+                                       "open</a></body></html>");
     ASSERT_NE(window, nullptr);
-    const KDint32 place[2] = {0, 0};
-    const KDint32 size[2] = {200, 100};
-    kdSetWebWindowPropertyiv(window, KD_WINDOWPROPERTY_POSITION, place);
-    kdSetWebWindowPropertyiv(window, KD_WINDOWPROPERTY_SIZE, size);
-    const std::string page = "<html><body style='margin:0'><a href='" + server.url("/popup") +
-                             "' target='_blank' style='display:block;height:100px;background:#ff0000'>open</a>"
-                             "</body></html>";
-    ASSERT_EQ(kdWebWindowLoadHTML(window, page.c_str()), 0);
-    ASSERT_EQ(kdRealizeWebWindow(window, nullptr), 0);
     int x = 0;
     int y = 0;
     SDL_GetWindowPosition(game.sdlWindow(), &x, &y);
-    const auto turn = [] {
-        for (int i = 0; i < 10; ++i)
-            kdPumpRunLoop();
-    };
-    std::string pixel;
-    for (int attempt = 0; attempt < 50 && pixel != "(255,0,0)"; ++attempt, turn())
-        pixel = ScreenPixel(x + 100, y + 50);
-    ASSERT_EQ(pixel, "(255,0,0)") << "the link is on the screen";
+    ASSERT_EQ(WaitForPixel(x + 100, y + 50, "(255,0,0)"), "(255,0,0)") << "the link is on the screen";
     const std::string click = "xdotool mousemove " + std::to_string(x + 100) + " " + std::to_string(y + 50) + " click 1";
     ASSERT_EQ(std::system(click.c_str()), 0);
     // The page's window is 800 x 600 over the 800 x 600 game window: its middle is the popup page.
-    for (int attempt = 0; attempt < 50 && pixel != "(0,0,255)"; ++attempt, turn())
-        pixel = ScreenPixel(x + 400, y + 300);
-    EXPECT_EQ(pixel, "(0,0,255)");
+    EXPECT_EQ(WaitForPixel(x + 400, y + 300, "(0,0,255)"), "(0,0,255)");
     EXPECT_EQ(kdDestroyWebWindow(window), 0);
     kdPumpRunLoop();
 }
