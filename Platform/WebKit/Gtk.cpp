@@ -206,9 +206,7 @@ public:
     void setScrollingEnabled(bool enabled) override
     {
         m_scrolling = enabled;
-        static const std::string off = "document.documentElement.style.overflow='hidden'";
-        static const std::string on = "document.documentElement.style.overflow=''";
-        evaluateScript(enabled ? on : off);
+        ApplyScrolling();
     }
     bool scrollingEnabled() const override { return m_scrolling; }
     void setFrame(const NSRect& frame) override;
@@ -230,6 +228,14 @@ public:
     bool progressIndicatorVisible() const override { return m_indicator && m_loading; }
 
 private:
+    // WebKitGTK has no switch for it: the page's own overflow, set again on every new page.
+    void ApplyScrolling()
+    {
+        static const std::string off = "document.documentElement.style.overflow='hidden'";
+        static const std::string on = "document.documentElement.style.overflow=''";
+        evaluateScript(m_scrolling ? on : off);
+    }
+
     void UpdateSpinner()
     {
         if (progressIndicatorVisible())
@@ -275,6 +281,8 @@ private:
         {
             self->m_loading = false;
             self->UpdateSpinner();
+            if (!self->m_scrolling)
+                self->ApplyScrolling();
             const bool failed = std::exchange(self->m_failed, false);
             // Last: the delegate may close the view.
             if (self->delegate() && !failed)
@@ -564,6 +572,9 @@ bool Init()
     setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
     // The game's window is an X11 one; the host must be on the same server to follow it.
     gdk_set_allowed_backends("x11");
+    // GTK would switch the whole process to the user's locale: numbers the game prints and reads
+    // would change their decimal point.
+    gtk_disable_setlocale();
     if (!gtk_init_check(nullptr, nullptr))
         return false;
     NSRunLoop::currentRunLoop().addTurnHook([] {

@@ -11,6 +11,7 @@
 #include <SDL2/SDL.h>
 
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -26,6 +27,8 @@ protected:
     static void SetUpTestSuite()
     {
         unsetenv("CORVANE_WEBVIEW");
+        // A locale GTK would switch to, were it let.
+        setenv("LC_ALL", "C.UTF-8", 1);
         setenv("SDL_VIDEODRIVER", "x11", 1);
     }
     void SetUp() override
@@ -96,6 +99,7 @@ TEST_F(KdWebKitGtk, PagesLoadNavigateAndGoBackInARealWebView)
 
     ASSERT_EQ(kdWebWindowLoadURL(window, server.url("/one").c_str()), 0);
     ASSERT_TRUE(PumpUntil([&] { return Loaded(window, "One"); })) << "title now: " << Title(window);
+    EXPECT_STREQ(std::setlocale(LC_ALL, nullptr), "C") << "the web view left the process's locale alone";
     ASSERT_EQ(kdWebWindowEvaluateScript(window, "document.getElementById('next').click()", nullptr), 0);
     ASSERT_TRUE(PumpUntil([&] { return Loaded(window, "Two"); })) << "title now: " << Title(window);
     EXPECT_EQ(asked, (std::vector<std::string>{server.url("/one"), server.url("/two")}));
@@ -106,6 +110,17 @@ TEST_F(KdWebKitGtk, PagesLoadNavigateAndGoBackInARealWebView)
     EXPECT_EQ(kdWebWindowEvaluateScript(window, "location.href", &href), 0);
     EXPECT_EQ(std::string(href ? href : ""), server.url("/two"));
 
+    ASSERT_EQ(kdWebWindowGoBack(window), 0);
+    ASSERT_TRUE(PumpUntil([&] { return Loaded(window, "One"); })) << "title now: " << Title(window);
+
+    // Scrolling stays off on the pages that come after.
+    const KDboolean off = 0;
+    ASSERT_EQ(kdSetWebWindowPropertybv(window, KD_WEBWINDOWPROPERTY_SCROLLING, &off), 0);
+    ASSERT_EQ(kdWebWindowGoForward(window), 0);
+    ASSERT_TRUE(PumpUntil([&] { return Loaded(window, "Two"); })) << "title now: " << Title(window);
+    const KDchar* overflow = nullptr;
+    EXPECT_EQ(kdWebWindowEvaluateScript(window, "document.documentElement.style.overflow", &overflow), 0);
+    EXPECT_STREQ(overflow, "hidden");
     ASSERT_EQ(kdWebWindowGoBack(window), 0);
     ASSERT_TRUE(PumpUntil([&] { return Loaded(window, "One"); })) << "title now: " << Title(window);
 
