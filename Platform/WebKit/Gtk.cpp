@@ -400,6 +400,10 @@ public:
         gtk_window_set_skip_taskbar_hint(GTK_WINDOW(m_window), TRUE);
         gtk_window_set_skip_pager_hint(GTK_WINDOW(m_window), TRUE);
         gtk_window_set_keep_above(GTK_WINDOW(m_window), TRUE);
+        // The keyboard stays with the game: were the host to take it, the game's window would lose
+        // the focus and the game would take itself for inactive while a page shows over it.
+        gtk_window_set_accept_focus(GTK_WINDOW(m_window), FALSE);
+        gtk_window_set_focus_on_map(GTK_WINDOW(m_window), FALSE);
         gtk_widget_set_app_paintable(m_window, TRUE);
         if (GdkVisual* rgba = gdk_screen_get_rgba_visual(gtk_widget_get_screen(m_window)))
             gtk_widget_set_visual(m_window, rgba);
@@ -428,7 +432,6 @@ public:
     {
         follow();
         gtk_widget_show(m_window);
-        gtk_window_present(GTK_WINDOW(m_window));
     }
     bool isVisible() const override { return gtk_widget_get_visible(m_window); }
     void close() override { gtk_widget_hide(m_window); }

@@ -193,10 +193,26 @@ KDWebWindow* ShowPage(KDint32 x, KDint32 y, KDint32 width, KDint32 height, const
     return window;
 }
 
+// The X window that has the keyboard focus, as xdotool names it.
+std::string FocusedWindow()
+{
+    FILE* pipe = popen("xdotool getwindowfocus 2>/dev/null", "r");
+    if (!pipe)
+        return {};
+    char buffer[64] = "";
+    const bool read = std::fgets(buffer, sizeof buffer, pipe) != nullptr;
+    pclose(pipe);
+    return read ? buffer : "";
+}
+
 // The view sits where its layer rectangle says, measured from the game window's content corner,
-// and the host window covers nothing else of the game.
+// and the host window covers nothing else of the game, nor takes its keyboard.
 TEST_F(KdWebKitGtk, AViewShowsAtItsPlaceOverTheGameWindow)
 {
+    SDL_RaiseWindow(game.sdlWindow());
+    for (int turn = 0; turn < 10; ++turn)
+        kdPumpRunLoop();
+    const std::string focused = FocusedWindow();
     KDWebWindow* window = ShowPage(100, 120, 200, 100, "<html><body style='margin:0;background:#ff0000'></body></html>");
     ASSERT_NE(window, nullptr);
     int x = 0;
@@ -206,6 +222,7 @@ TEST_F(KdWebKitGtk, AViewShowsAtItsPlaceOverTheGameWindow)
     EXPECT_EQ(WaitForPixel(x + 100 + 100, y + 120 + 50, red), red) << "the middle of the view";
     for (const auto& [dx, dy] : {std::pair{95, 170}, std::pair{200, 115}, std::pair{305, 170}, std::pair{200, 225}})
         EXPECT_NE(ScreenPixel(x + dx, y + dy), red) << "just outside the view at " << dx << "," << dy;
+    EXPECT_EQ(FocusedWindow(), focused);
     EXPECT_EQ(kdDestroyWebWindow(window), 0);
     kdPumpRunLoop();
 }
