@@ -15,7 +15,6 @@
 #include <new>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace
 {
@@ -168,11 +167,9 @@ public:
             webkit::MakeSubWindow(CentredOnHost(NSMakeSize(kSubWindowWidth, kSubWindowHeight)), opener);
         if (!window || !window->contentView())
             return nullptr;
+        // It owns itself from here: it goes when it closes.
         auto* sub = new (std::nothrow) KDWebSubWindow(std::move(window));
-        if (!sub)
-            return nullptr;
-        Open().push_back(sub);
-        return sub->m_window->contentView();
+        return sub ? sub->m_window->contentView() : nullptr;
     }
 
     void webViewShow(webkit::WebView&) override { m_window->show(); }
@@ -210,12 +207,6 @@ private:
                           parent.origin.y + (parent.size.height - size.height) * 0.5, size.width, size.height);
     }
 
-    static std::vector<KDWebSubWindow*>& Open()
-    {
-        static auto* open = new std::vector<KDWebSubWindow*>;
-        return *open;
-    }
-
     // Closed now, deleted on the next turn: the window's own signal may be what called this.
     void performClose()
     {
@@ -223,8 +214,6 @@ private:
             return;
         m_closing = true;
         m_window->close();
-        auto& open = Open();
-        open.erase(std::remove(open.begin(), open.end(), this), open.end());
         if (kdDispatchMainAsync(this, [](void* self) { delete static_cast<KDWebSubWindow*>(self); }) != 0)
             m_window->onResignKey = nullptr; // the queue is shut: kept, harmless, until exit
     }
