@@ -69,8 +69,8 @@ protected:
         };
     }
 
-    // The main site installed from a packaged copy of these files at revision 1.
-    void InstallSite(const std::vector<std::pair<std::string, std::string>>& files)
+    // The main site installed from a packaged copy of these files at the revision.
+    void InstallSite(const std::vector<std::pair<std::string, std::string>>& files, unsigned revision = 1)
     {
         std::string list;
         for (const auto& [name, content] : files)
@@ -78,7 +78,7 @@ protected:
             WriteFile(appPath() + "/tidelink/" + name, content);
             char crc[16];
             std::snprintf(crc, sizeof crc, "%X", Crc32(0, content.data(), content.size()));
-            list += name + " 1 " + crc + "\n";
+            list += name + " " + std::to_string(revision) + " " + crc + "\n";
         }
         WriteFile(appPath() + "/tidelink/site-game.txt", list);
         Context().mainSite = new CMainSiteService("");
@@ -400,6 +400,51 @@ TEST_F(PageTest, MailActionsCallTheEntryPoints)
     EXPECT_TRUE(handler.clicked.empty());
 }
 
+TEST_F(PageTest, SignUpTakesOnlyOnePlainAddressFromTheSite)
+{
+    const struct
+    {
+        const char* address;
+        const char* platform;
+        const char* link; // null: refused
+    } cases[] = {
+        {"news@example.com", "iPad", "mailto:news@example.com?subject=Join%20%28iPad%29&body=%3Chtml%3E%3Cbody%3EHi"},
+        {"a@b.c?cc=evil@x.y", "Mac", nullptr},
+        {"a@b.c&body=x", "Mac", nullptr},
+        {"a@b.c,c@d.e", "Mac", nullptr},
+        {"a b@c.d", "Mac", nullptr},
+    };
+    unsigned revision = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.address);
+        if (Context().mainSite)
+            Context().mainSite->Release();
+        Context().mainSite = nullptr;
+        std::filesystem::remove_all(cachePath() + "/tidelink");
+        InstallSite({{"config-game.txt", std::string("platform=") + c.platform + "\n"},
+                     {"subscribe.html", std::string("<address>") + c.address +
+                                            "</address><html lang=\"\"><title>Join</title><pre>Hello</pre>"
+                                            "<body>Hi</body></html>"}},
+                    ++revision); // the texts are read again for a new revision only
+        opened.clear();
+        ::testing::internal::CaptureStderr();
+        const int result = SignUp();
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        if (c.link)
+        {
+            ASSERT_EQ(opened.size(), 1u) << log;
+            EXPECT_EQ(opened[0].rfind(c.link, 0), 0u) << opened[0];
+        }
+        else
+        {
+            EXPECT_EQ(result, -1);
+            EXPECT_TRUE(opened.empty());
+            EXPECT_NE(log.find("[tidelink] error: sign-up address refused"), std::string::npos) << log;
+        }
+    }
+}
+
 TEST_F(PageTest, ReleaseDatesComeFromTheMainSite)
 {
     InstallSite({{"config-game.txt", "ui.png=skin.png\n"},
@@ -412,6 +457,24 @@ TEST_F(PageTest, ReleaseDatesComeFromTheMainSite)
     ASSERT_NE(Element("image.b"), nullptr);
     EXPECT_FALSE(Element("image.b")->m_visible) << "not released yet";
     EXPECT_EQ(Element("image.c"), nullptr) << "no date: the element goes";
+}
+
+TEST_F(PageTest, TheBusyIndicatorDrawsFromTheSiteSkin)
+{
+    InstallSite({{"config-game.txt", "ui.png=skin.png\n"}, {"skin.png", Slurp(pagesPath() + "/big.png")}});
+    device.flags = IGraphicsDevice::kAnyTextureSize;
+    std::unique_ptr<CBaseUI, SRelease> skinned(new CBaseUI(&device, "cache/pages/", "skinned"));
+    EXPECT_EQ(GetGameConfig()["ui.zoom"], "1.000000") << "the profile's zoom for the site's pages";
+    skinned->AddBusyIndicator(CBusyIndicatorItem::kSpinner | CBusyIndicatorItem::kBusyText);
+    ASSERT_EQ(device.created.size(), 1u) << "the skin loads with the indicator";
+    skinned->Elements()[0]->Render();
+    const KDint32 frame = static_cast<KDint32>(16 * ((g_now / 1000000u / 70) % 12));
+    void* skin = RecordingDevice::Handle(1);
+    EXPECT_EQ(device.draws, (std::vector<RecordingDevice::SDraw>{
+                                {nullptr, 0, 0, 0, 0, 480, 320, 0xC0000000},
+                                {skin, 187, 135, 150, 24, 106, 17, 0xFFFFFFFF}, // the busy text above the middle
+                                {skin, 232, 152, frame, 6, 16, 16, 0xFFFFFFFF}, // the spinner centred
+                            }));
 }
 
 TEST_F(PageTest, TheProxyRefusesEveryCallAfterShutdown)
