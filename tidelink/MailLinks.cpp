@@ -37,7 +37,7 @@ bool IsPlainAddress(const std::string& address)
     {
         const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
                            std::strchr("._%+-@", c) != nullptr;
-        if (!plain || c == '\0')
+        if (!plain)
             return false;
     }
     return true;

@@ -163,6 +163,31 @@ TEST_F(SlideTest, AReleaseSettlesOnTheNearerPage)
     }
 }
 
+TEST_F(SlideTest, AFlickMovesOnFromEarlyInThePage)
+{
+    const struct
+    {
+        int dx;
+        float settled;
+    } cases[] = {{-20, 100.0f}, {20, 200.0f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.dx);
+        page->ClearElements();
+        CSlideViewItem& view = Slides();
+        view.Update();
+        const int from = c.dx > 0 ? 25 : 115;
+        page->OnPointerPressed(from, 55);
+        view.Update();
+        page->OnPointerMoved(from + c.dx, 55);
+        Advance(4);
+        view.Update(); // 5 px per ms
+        page->OnPointerReleased(from + c.dx, 55);
+        ASSERT_TRUE(Settle(view));
+        EXPECT_NEAR(view.Scroll(), c.settled, 0.01);
+    }
+}
+
 TEST_F(SlideTest, TheViewAdvancesByItselfAndWrapsAfterTheLastPage)
 {
     CSlideViewItem& view = Slides();
