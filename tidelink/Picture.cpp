@@ -182,6 +182,17 @@ void CPicture::Draw(KDint32 x, KDint32 y, KDint32 srcX, KDint32 srcY, KDint32 wi
     }
 }
 
+void CPicture::DrawTiled(KDint32 x, KDint32 y, KDint32 width, KDint32 height, KDint32 srcX, KDint32 srcY,
+                         KDint32 srcWidth, KDint32 srcHeight, KDuint32 colour) const
+{
+    if (srcWidth <= 0 || srcHeight <= 0)
+        return;
+    for (KDint32 top = 0; top < height; top += srcHeight)
+        for (KDint32 left = 0; left < width; left += srcWidth)
+            Draw(x + left, y + top, srcX, srcY, std::min(srcWidth, width - left), std::min(srcHeight, height - top),
+                 colour);
+}
+
 bool CAnimation::Load(IGraphicsDevice* device, const char* given)
 {
     Clear();

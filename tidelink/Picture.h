@@ -45,6 +45,11 @@ public:
     void Draw(KDint32 x, KDint32 y, KDint32 srcX, KDint32 srcY, KDint32 width, KDint32 height,
               KDuint32 colour) const;
 
+    // The width x height rectangle at (x, y) filled with copies of the source part, row by row; the
+    // last column and row are cut to fit.
+    void DrawTiled(KDint32 x, KDint32 y, KDint32 width, KDint32 height, KDint32 srcX, KDint32 srcY, KDint32 srcWidth,
+                   KDint32 srcHeight, KDuint32 colour) const;
+
     KDint32 Width() const { return m_width; }
     KDint32 Height() const { return m_height; }
     const std::string& Path() const { return m_path; }

@@ -104,6 +104,23 @@ TEST_F(PictureTest, APartIsDrawnThroughTheTilesItOverlapsClipped)
     EXPECT_EQ(device.draws, expected);
 }
 
+TEST_F(PictureTest, TiledDrawingCutsTheLastColumnAndRow)
+{
+    device = RecordingDevice(true);
+    CPicture picture;
+    Load(picture, "cache/pages/big.png");
+    picture.DrawTiled(5, 7, 25, 8, 30, 40, 10, 6, 0xFF00FF00);
+    using D = RecordingDevice::SDraw;
+    void* t = RecordingDevice::Handle(1);
+    EXPECT_EQ(device.draws, (std::vector<D>{{t, 5, 7, 30, 40, 10, 6, 0xFF00FF00}, {t, 15, 7, 30, 40, 10, 6, 0xFF00FF00},
+                                            {t, 25, 7, 30, 40, 5, 6, 0xFF00FF00}, {t, 5, 13, 30, 40, 10, 2, 0xFF00FF00},
+                                            {t, 15, 13, 30, 40, 10, 2, 0xFF00FF00},
+                                            {t, 25, 13, 30, 40, 5, 2, 0xFF00FF00}}));
+    device.draws.clear();
+    picture.DrawTiled(0, 0, 25, 8, 0, 0, 0, 6, 0xFFFFFFFF);
+    EXPECT_TRUE(device.draws.empty()) << "an empty source fills nothing";
+}
+
 TEST_F(PictureTest, BadPicturesStayEmptyWithOneMessage)
 {
     WriteFile(pagesPath() + "/text.png", "not a picture at all");
