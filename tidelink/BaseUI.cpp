@@ -590,13 +590,29 @@ void CBaseUI::DrawSpinner(const CPicture& skin, int period, int x, int y, bool c
     skin.Draw(x, y, m_profile.spinnerX + size * frame, m_profile.spinnerY, size, size, 0xFFFFFFFF);
 }
 
+namespace
+{
+
+bool LeavesFolder(const std::string& path)
+{
+    if (path.empty() || path[0] == '/')
+        return true;
+    for (const std::string& part : Split(path, "/"))
+        if (part == "..")
+            return true;
+    return false;
+}
+
+} // namespace
+
 bool CBaseUI::ResolveImageName(const char* name, std::string& path)
 {
     const std::string given = name ? name : "";
-    bool escapes = given.empty() || given[0] == '/';
-    for (const std::string& part : Split(given, "/"))
-        escapes = escapes || part == ".." || part.rfind("..:", 0) == 0;
-    if (escapes)
+    // Animation names become paths with the "*" dropped or numbered, so "..*" or ".*." must not
+    // pass either.
+    std::string frames = given.substr(0, given.find(':'));
+    std::erase(frames, '*');
+    if (LeavesFolder(given) || LeavesFolder(frames))
     {
         kdLogMessagefKHR("[tidelink] error: image name outside the page's folder refused '%s'\n", given.c_str());
         return false;

@@ -321,7 +321,8 @@ TEST_F(PageTest, TheSpinnerShowsTheFrameOfTheMoment)
 
 TEST_F(PageTest, ImageNamesStayInsideThePageFolder)
 {
-    for (const char* name : {"/native/etc/passwd", "../x.png", "sub/../../x.png", "..", "a/..:80"})
+    for (const char* name :
+         {"/native/etc/passwd", "../x.png", "sub/../../x.png", "..", "a/..:80", "..*/x.png:80", ".*./x.png:80"})
     {
         SCOPED_TRACE(name);
         page->ClearElements();
