@@ -1,3 +1,12 @@
+// Index of this file:
+// [profiles]   the five screen profiles and the nearest one
+// [elements]   the element base, images, buttons, the busy indicator
+// [page]       life, profile and slide of the page
+// [input]      pointer routing, last element first
+// [properties] element properties, clicks and their actions, clearing
+// [busy]       the busy indicator and the spinner
+// [names]      picture names of page files, the skin, property lines
+
 #include "tidelink/BaseUI.h"
 
 #include "tidelink/Clock.h"
@@ -13,6 +22,8 @@
 
 namespace tidelink
 {
+// ---- [profiles]
+
 namespace
 {
 
@@ -99,7 +110,7 @@ int NearestProfile(KDint32 width, KDint32 height)
     return best;
 }
 
-// ---- elements
+// ---- [elements]
 
 CItem::CItem(CBaseUI* page, std::string key, std::string id) : m_page(page), m_key(std::move(key)), m_id(std::move(id))
 {
@@ -349,7 +360,7 @@ void CBusyIndicatorItem::Render()
         m_page->DrawSpinner(m_skin, 70, x + m_width / 2, y + m_height / 2, true);
 }
 
-// ---- the page
+// ---- [page]
 
 CBaseUI::CBaseUI(IGraphicsDevice* device, const char* directory, const char* name)
     : m_device(device), m_directory(directory ? directory : ""), m_profile(kProfiles[0]), m_name(name ? name : "")
@@ -409,6 +420,8 @@ int CBaseUI::Render()
     approach(m_offsetX, m_targetX);
     return 0;
 }
+
+// ---- [input]
 
 bool CBaseUI::OnPointerPressed(int x, int y)
 {
@@ -472,6 +485,8 @@ void CBaseUI::OnDrag(int dx, int dy)
         if ((*it)->m_visible && (*it)->OnDrag(m_lastX, m_lastY, dx, dy))
             return;
 }
+
+// ---- [properties]
 
 CItem* CBaseUI::FindElement(TItemList& list, const std::string& key)
 {
@@ -555,6 +570,8 @@ void CBaseUI::ClearElements()
     m_elements.clear();
 }
 
+// ---- [busy]
+
 void CBaseUI::AddBusyIndicator(int flags)
 {
     for (const auto& element : m_elements)
@@ -589,6 +606,8 @@ void CBaseUI::DrawSpinner(const CPicture& skin, int period, int x, int y, bool c
     }
     skin.Draw(x, y, m_profile.spinnerX + size * frame, m_profile.spinnerY, size, size, 0xFFFFFFFF);
 }
+
+// ---- [names]
 
 namespace
 {
