@@ -62,16 +62,6 @@ const ScreenProfile kProfiles[kScreenProfileCount] = {
     MakeProfile(1920, 1080, 1, 2, 2.0f), MakeProfile(2048, 1536, 2, 4, 4.0f),
 };
 
-bool Decimal(const char* text, KDint32& value)
-{
-    char* end = nullptr;
-    const long parsed = kdStrtol(text, &end, 10);
-    if (end == text)
-        return false;
-    value = static_cast<KDint32>(std::clamp<long>(parsed, -(1L << 24), 1L << 24));
-    return true;
-}
-
 bool StartsWithNoCase(const std::string& text, const char* prefix)
 {
     const size_t n = std::strlen(prefix);
@@ -87,6 +77,11 @@ bool IsWebOrMailLink(const std::string& action)
 }
 
 } // namespace
+
+KDint32 PageNumber(const char* text)
+{
+    return static_cast<KDint32>(std::clamp<long>(kdStrtol(text, nullptr, 10), -kMaxPageNumber, kMaxPageNumber));
+}
 
 const ScreenProfile& BuiltInProfile(int row)
 {
@@ -134,8 +129,7 @@ int CItem::SetProperty(const char* name, const char* value)
     KDint32* scaled = std::strcmp(name, "x") == 0 ? &m_declaredX : std::strcmp(name, "y") == 0 ? &m_declaredY : nullptr;
     if (plain || scaled)
     {
-        KDint32 number = 0;
-        Decimal(value, number);
+        const KDint32 number = PageNumber(value);
         if (plain)
             *plain = number;
         else

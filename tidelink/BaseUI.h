@@ -55,6 +55,10 @@ int NearestProfile(KDint32 width, KDint32 height);
 
 class CBaseUI;
 
+// A decimal number of a page file, held to +-2^24 so that scaling and layout cannot overflow.
+constexpr long kMaxPageNumber = 1L << 24;
+KDint32 PageNumber(const char* text);
+
 // The element base: position, alignment, dates and the pictures still to load.
 class CItem
 {

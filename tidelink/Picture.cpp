@@ -201,7 +201,7 @@ bool CAnimation::Load(IGraphicsDevice* device, const char* given)
     const size_t colon = name.find(':');
     if (colon != std::string::npos)
     {
-        m_frameTime = static_cast<KDint32>(std::max(0L, kdStrtol(name.c_str() + colon + 1, nullptr, 10)));
+        m_frameTime = static_cast<KDint32>(std::clamp(kdStrtol(name.c_str() + colon + 1, nullptr, 10), 0L, 0x7FFFFFFFL));
         name.resize(colon);
         timed = true;
     }

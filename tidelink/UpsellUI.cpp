@@ -30,7 +30,7 @@ int CSlideViewItem::SetProperty(const char* name, const char* value)
     if (std::strcmp(part, "x") == 0 || std::strcmp(part, "y") == 0)
     {
         // Relative to the slide view, whose own x and y come first in the file.
-        const KDint32 number = static_cast<KDint32>(kdStrtol(value, nullptr, 10)) * m_page->GetScale();
+        const KDint32 number = PageNumber(value) * m_page->GetScale();
         if (part[0] == 'x')
             m_indicatorX = number - m_declaredX;
         else
