@@ -224,6 +224,12 @@ TEST_F(PageTest, PropertyLinesAcceptIgnoreOrDropTheirElement)
     EXPECT_EQ(page->GetProperty("enabled"), nullptr);
     EXPECT_EQ(page->GetProperty("image.z.enabled"), nullptr);
     EXPECT_EQ(page->GetProperty("image.a.x"), nullptr);
+
+    // Numbers past the range stop at its edge instead of overflowing in scaling and layout.
+    page->ClearElements();
+    Lines({{"image.h.x", "99999999999999999999"}, {"image.h.y", "-99999999999"}, {"image.h.align_x", "1"}});
+    EXPECT_EQ(Element("image.h")->m_x, 480 - (1 << 24));
+    EXPECT_EQ(Element("image.h")->m_y, -(1 << 24));
 }
 
 TEST_F(PageTest, AButtonClicksOnlyWhenPressedAndReleasedInside)
