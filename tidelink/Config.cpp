@@ -5,6 +5,7 @@
 #include "tidelink/kd/KDFormat.h"
 
 #include <cstring>
+#include <functional>
 
 namespace tidelink
 {
@@ -88,9 +89,8 @@ bool LineGoesOn(KDFile* file)
 
 } // namespace
 
-bool ReadConfigStream(KDFile* file, ConfigMap& map, const char* locale, EConfigSource source)
+bool ReadStreamLines(KDFile* file, const std::function<void(const char* line)>& take)
 {
-    SReader reader{map, locale ? locale : "", source};
     char line[kLineSize];
     bool whole = true;
     while (kdFgets(line, sizeof line, file))
@@ -102,9 +102,15 @@ bool ReadConfigStream(KDFile* file, ConfigMap& map, const char* locale, EConfigS
             whole = false;
             continue;
         }
-        reader.Line(line);
+        take(line);
     }
     return whole;
+}
+
+bool ReadConfigStream(KDFile* file, ConfigMap& map, const char* locale, EConfigSource source)
+{
+    SReader reader{map, locale ? locale : "", source};
+    return ReadStreamLines(file, [&reader](const char* line) { reader.Line(line); });
 }
 
 bool LoadConfigFileForLocale(const char* path, ConfigMap& map, const char* locale, EConfigSource source)

@@ -10,6 +10,7 @@
 
 #include "tidelink/kd/kd.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -38,6 +39,9 @@ bool LoadConfigFile(const char* path, ConfigMap& map, EConfigSource source = ECo
 bool LoadConfigFileForLocale(const char* path, ConfigMap& map, const char* locale, EConfigSource source);
 // The lines of an open stream, which stays open; false when a line had to be skipped.
 bool ReadConfigStream(KDFile* file, ConfigMap& map, const char* locale, EConfigSource source);
+// Each line of at most 4095 bytes (with its line break) to take; a longer line is skipped whole
+// and the answer is then false.
+bool ReadStreamLines(KDFile* file, const std::function<void(const char* line)>& take);
 // Writes through a temporary file that replaces the old one only once it is whole on the disk; a
 // line feed in a value is written as "\n", so the file reads back as the same map.
 bool SaveConfigFile(const char* path, const ConfigMap& map);

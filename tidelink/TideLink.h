@@ -1,5 +1,8 @@
 #pragma once
 
+#include "tidelink/Config.h"
+#include "tidelink/PageInterface.h"
+
 namespace tidelink
 {
 
@@ -9,5 +12,16 @@ void Initialize(const char* gameId, const char* const* options);
 void Shutdown();
 // Started and not yet stopped.
 bool IsInitialized();
+
+// Mail links prepared from the main site's texts: the result of opening the link, or negative
+// when the library or its texts are missing.
+int TellAFriend();
+int SignUp();
+// The release date of one of the publisher's games from the main site's "config.txt"; 0 none.
+TTime GetReleaseDate(const char* gameId);
+
+// The upsell screen over the host's device, from "upsell-<game id>.txt" in directory; the caller
+// owns one reference. Null before the library starts or without a device or directory.
+IMoreGamesUI* CreateUpsellScreenUI(IGraphicsDevice* device, IEventHandler* handler, const char* directory);
 
 } // namespace tidelink

@@ -51,6 +51,7 @@ kd_zip       |                           |                                      
 kd_bar       |                           |                                                            | 65536
 kd_image     |                           |                                                            | 65536
 tidelink_text |                          |                                                            | 65536
+tidelink_pages |                         |                                                            | 65536
 "
 
 # The block readers' fixtures: the first byte picks the reader, in the target's order of keys.

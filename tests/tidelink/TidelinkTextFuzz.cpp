@@ -1,10 +1,11 @@
 // libFuzzer target for the library's readers of what the service sends. The first byte picks the
 // reader: 0 a downloaded key=value file, 1 the JSON scanner (and the date parser on each value),
 // 2 the date parser alone, 3 a site list.
+#include "FuzzStream.h"
+
 #include "tidelink/Config.h"
 #include "tidelink/Json.h"
 #include "tidelink/SiteList.h"
-#include "tidelink/kd/KDFile.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,20 +15,9 @@
 namespace
 {
 
-// The bytes as a stream of the layer, as a downloaded file would be.
-KDFile* Stream(const uint8_t* data, size_t size)
-{
-    void* copy = kdMalloc(size ? size : 1);
-    if (!copy)
-        return nullptr;
-    if (size)
-        std::memcpy(copy, data, size);
-    return new kd::KDMemoryStream(copy, static_cast<KDuint32>(size));
-}
-
 void ConfigFile(const uint8_t* data, size_t size)
 {
-    if (KDFile* stream = Stream(data, size))
+    if (KDFile* stream = FuzzStream(data, size))
     {
         tidelink::ConfigMap map;
         tidelink::ReadConfigStream(stream, map, "de_DE", tidelink::EConfigSource::Downloaded);
@@ -37,7 +27,7 @@ void ConfigFile(const uint8_t* data, size_t size)
 
 void SiteList(const uint8_t* data, size_t size)
 {
-    if (KDFile* stream = Stream(data, size))
+    if (KDFile* stream = FuzzStream(data, size))
     {
         tidelink::CSiteList list("cache/tidelink.new/", false);
         if (list.Read(stream, "tidelink", "fuzz", 200))
