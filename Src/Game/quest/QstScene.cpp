@@ -83,10 +83,10 @@ template <class Map> void DeleteValues(Map& map)
 // Every child of the tag read into a new object kept by its name; the map is emptied first, and a
 // later object of one name replaces (and frees) the earlier.
 template <class T, class Parse>
-bool ReadNamedChildren(const QstXmlElement& root, const char* tag, std::map<std::wstring, T*>& map,
+bool ReadNamedChildren(const QstXmlElement& root, const char* tag, std::map<std::wstring, std::unique_ptr<T>>& map,
                        GameServices* services, std::string& cause, Parse parse)
 {
-    DeleteValues(map);
+    map.clear();
     for (QstXmlElement child = root.FirstChild(tag); !child.IsNull(); child = child.NextSibling(tag))
     {
         auto object = std::make_unique<T>(services);
@@ -95,9 +95,8 @@ bool ReadNamedChildren(const QstXmlElement& root, const char* tag, std::map<std:
             cause = std::string(tag) + " \"" + child.GetString("name", "") + "\" cannot be read";
             return false;
         }
-        T*& slot = map[object->GetName()];
-        delete slot;
-        slot = object.release();
+        const std::wstring name = object->GetName();
+        map[name] = std::move(object);
     }
     return true;
 }
@@ -152,8 +151,12 @@ bool QstScene::DoItemRegActionData(QstActionData* data)
 {
     if (!data)
         return false;
-    if (m_actionData.emplace(data->GetName(), data).second)
+    // Not emplace: a refused node would take the description with it.
+    if (auto [slot, added] = m_actionData.try_emplace(data->GetName()); added)
+    {
+        slot->second.reset(data);
         return true;
+    }
     // A taken name keeps its first description. The refused one is still the scene's, kept apart
     // and deleted with it; its group only refers to it.
     CV_LOG_WARNING(L"Scene \"%s\": Action \"%s\" already exists", m_name, data->GetName());
@@ -164,7 +167,7 @@ bool QstScene::DoItemRegActionData(QstActionData* data)
 QstActionData* QstScene::GetActionData(const std::wstring& name) const
 {
     auto it = m_actionData.find(name);
-    return it == m_actionData.end() ? nullptr : it->second;
+    return it == m_actionData.end() ? nullptr : it->second.get();
 }
 
 void QstScene::RegisterGroup(QstActionsGroupData* group)
@@ -382,7 +385,7 @@ QstItem* QstScene::FindCallerItem(const std::wstring& reference) const
 void QstScene::CheckActionReferences() const
 {
     for (const auto& [name, data] : m_actionData)
-        if (const auto* group = dynamic_cast<const QstActionsGroupData*>(data))
+        if (const auto* group = dynamic_cast<const QstActionsGroupData*>(data.get()))
             for (const QstActionsGroupData::SChild& child : group->GetChildren())
                 if (!child.data && !GetActionData(child.name))
                     CV_LOG_ERROR(L"Scene \"%s\": action \"%s\" uses \"%s\", which the scene does not define",
@@ -976,15 +979,15 @@ void QstScene::Clear()
     m_delayedActions.clear();
     m_runningActions.clear();
     m_unkeptDelayed.clear();
-    DeleteValues(m_actionData);
+    m_actionData.clear();
     m_refusedActionData.clear();
     for (QstFieldLayer* layer : m_fieldLayers)
         delete layer;
     m_fieldLayers.clear();
     for (SLoadLayerData& record : m_pictureLayers.records)
         record.fieldLayers.clear();
-    DeleteValues(m_romashkas);
-    DeleteValues(m_dialogs);
+    m_romashkas.clear();
+    m_dialogs.clear();
 }
 
 } // namespace Sexy

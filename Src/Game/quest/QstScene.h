@@ -349,7 +349,7 @@ public:
     std::map<std::wstring, QstField*> m_fields;
     std::vector<QstField*> m_popupFields;
     std::map<std::wstring, QstItem*> m_items;
-    std::map<std::wstring, QstActionData*> m_actionData;
+    std::map<std::wstring, std::unique_ptr<QstActionData>> m_actionData;
     // Descriptions handed to the registry under a name already taken: their groups still list
     // them, so they live as long as the scene.
     std::vector<std::unique_ptr<QstActionData>> m_refusedActionData;
@@ -389,13 +389,13 @@ public:
     bool m_isHog = false;
     // The board's tint of the whole scene (its fade-in after a scene exit); the fields draw with it.
     math::Color m_colour{1.0f, 1.0f, 1.0f, 1.0f};
-    std::map<std::wstring, QstRomashka*> m_romashkas;
+    std::map<std::wstring, std::unique_ptr<QstRomashka>> m_romashkas;
     std::wstring m_curRomashka;
     bool m_hogPanelFlyIn = false;
     float m_hogPanelPos[2] = {0.0f, 0.0f};
     float m_hogPanelTime = 0.0f;
     std::string m_exitScene;
-    std::map<std::wstring, QstDlg*> m_dialogs;
+    std::map<std::wstring, std::unique_ptr<QstDlg>> m_dialogs;
     std::wstring m_curDialog;
     bool m_entered = false;
     std::wstring m_exitHogScene, m_exitHogRomashka;

@@ -68,7 +68,7 @@ bool IsHiddenByLists(const QstScene& scene, const QstRomashka& current, const Qs
         return false;
     }
     for (const auto& [listName, list] : scene.m_romashkas)
-        if (list != &current && list->HasItem(name))
+        if (list.get() != &current && list->HasItem(name))
             return true;
     return current.HasItem(name) && !current.IsShown(name);
 }

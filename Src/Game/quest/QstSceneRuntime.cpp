@@ -250,7 +250,7 @@ void QstScene::SetCurrentRomashka(const std::wstring& name)
 QstRomashka* QstScene::GetCurrentRomashka() const
 {
     auto it = m_romashkas.find(m_curRomashka);
-    return it == m_romashkas.end() ? nullptr : it->second;
+    return it == m_romashkas.end() ? nullptr : it->second.get();
 }
 
 void QstScene::StartHogMode(float x, float y)

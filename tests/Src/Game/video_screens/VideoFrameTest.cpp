@@ -117,7 +117,7 @@ protected:
     VideoFrame* Play(const std::wstring& video, const std::wstring& next = L"", const std::wstring& group = L"_VideoEnd",
                      const std::wstring& sceneName = L"")
     {
-        auto* frame = new VideoFrame(game->GetRender(), video, next, L"lamp", group, sceneName, L"clip_sound");
+        auto* frame = new VideoFrame(game->GetRender(), video, next, L"lamp", group, sceneName, L"clip_sound", game);
         frame->SetHitRect(0, 0, 1024, 768);
         EXPECT_EQ(frames->AddFrame(frame, true, true, false), CV_OK);
         return frame;

@@ -280,7 +280,7 @@ TEST_F(QstFields, ADialogueThatOpensPutsTheCarriedItemBack)
     const std::string key = "<Item name=\"key\"><State name=\"normal\" image=\"main/lamp\"/></Item>";
     FreshPool();
     auto scene = Load(Door(3) + key);
-    scene->m_dialogs[L"talk"] = new QstDlg;
+    scene->m_dialogs[L"talk"] = std::make_unique<QstDlg>();
     Carry(*scene, L"key", L"drop");
     scene->SetCurrentDialog(L"nobody");
     EXPECT_EQ(m_pool->GetDragItem(), scene->GetItem(L"key"));
