@@ -12,6 +12,7 @@
 #include "Src/Game/quest/actions/QstAction.h"
 #include "Src/Game/quest/actions/QstActionData.h"
 
+#include <array>
 #include <list>
 #include <map>
 #include <memory>
@@ -71,6 +72,13 @@ using QstBloodClearedCallback = QstBoundCallback<int, bool>;
 
 // The board's message bubble: (text, language section, language key, seconds, -1 for the
 // board's default), bound to an object; unset when both are null.
+// A scene's emitter is interrupted before it goes.
+struct QstEmitterDrop
+{
+    void operator()(render::ParticleEmitter* emitter) const;
+};
+using QstEmitterPtr = std::unique_ptr<render::ParticleEmitter, QstEmitterDrop>;
+
 struct QstMsgBubbleCallback
 {
     using Method = void (*)(void* object, const std::wstring& text, const std::wstring& section,
@@ -184,9 +192,9 @@ public:
     void HintCloseButton();
     // Interrupts and deletes the emitter in the slot, then puts a playing, once-only emitter of the
     // effect there; false when the effect is not known (the slot is then empty).
-    static bool ReplaceEmitter(render::ParticleEmitter*& slot, const char* effect, const math::Point2<float>& at);
+    static bool ReplaceEmitter(QstEmitterPtr& slot, const char* effect, const math::Point2<float>& at);
     // Interrupts and deletes the emitter in the slot.
-    static void DropEmitter(render::ParticleEmitter*& emitter);
+    static void DropEmitter(QstEmitterPtr& emitter) { emitter.reset(); }
     // Some step in "main" with the scene's pool, or a minigame in minigame mode on top.
     bool IsHintAvailable();
 
@@ -346,9 +354,9 @@ public:
     std::string m_ambientSounds;
     bool m_resourcesLoaded = false;
     std::wstring m_filePath;
-    std::map<std::wstring, QstField*> m_fields;
+    std::map<std::wstring, std::unique_ptr<QstField>> m_fields;
     std::vector<QstField*> m_popupFields;
-    std::map<std::wstring, QstItem*> m_items;
+    std::map<std::wstring, std::unique_ptr<QstItem>> m_items;
     std::map<std::wstring, std::unique_ptr<QstActionData>> m_actionData;
     // Descriptions handed to the registry under a name already taken: their groups still list
     // them, so they live as long as the scene.
@@ -366,7 +374,7 @@ public:
     GameServices* m_services;
     QstActor* m_actor;
     QstPoolData* m_pool = nullptr;
-    std::vector<QstFieldLayer*> m_fieldLayers;
+    std::vector<std::unique_ptr<QstFieldLayer>> m_fieldLayers;
     SLoadLayers m_pictureLayers;
     std::wstring m_pictureSetName;
     std::wstring m_poolName;
@@ -402,9 +410,9 @@ public:
     bool m_leavingHog = false;
     float m_cinemaTimeLeft = 0.0f;
     float m_exitTimer = 0.0f;
-    render::ParticleEmitter* m_sceneParticles[3] = {nullptr, nullptr, nullptr};
-    render::ParticleEmitter* m_overlayParticles = nullptr;
-    render::ParticleEmitter* m_totemParticles = nullptr;
+    std::array<QstEmitterPtr, 3> m_sceneParticles;
+    QstEmitterPtr m_overlayParticles;
+    QstEmitterPtr m_totemParticles;
     float m_flashBookTime = 0.0f;
     // Refilled every frame by the update of the actions of every scene.
     std::vector<QstScene*> m_loadedScenes;
@@ -415,6 +423,8 @@ public:
 
 private:
     void ChooseHintSpark();
+    // The record's layers no field took become the scene's.
+    void KeepLayers(const SLoadLayerData& record);
     // Writes the saved state into error1.xml / error2.xml of the user-data folder.
     static void DumpState(const TiXmlDocument& document, const char* fileName);
     // Restores the children of a parsed state; false on the first refusal.

@@ -75,10 +75,9 @@ bool IsHiddenByLists(const QstScene& scene, const QstRomashka& current, const Qs
 
 } // namespace
 
-bool QstScene::ReplaceEmitter(render::ParticleEmitter*& slot, const char* effect, const math::Point2<float>& at)
+bool QstScene::ReplaceEmitter(QstEmitterPtr& slot, const char* effect, const math::Point2<float>& at)
 {
-    DropEmitter(slot);
-    slot = render::ParticleSystem::Instance()->CreateEmitter(effect);
+    slot.reset(render::ParticleSystem::Instance()->CreateEmitter(effect));
     if (!slot)
         return false;
     slot->SetPosition(at, 1);

@@ -95,7 +95,7 @@ protected:
         // The scene the video was started from, current, with its item.
         scene = new RecordingScene(L"hall");
         lamp = new Sexy::QstItem(scene, L"lamp");
-        scene->m_items[L"lamp"] = lamp;
+        scene->m_items[L"lamp"].reset(lamp);
         Sexy::StoreAll::Instance()->m_levels[L"hall"].reset(scene);
         Sexy::QstGameControllerScene::Instance()->SetCurrentScene(L"hall", L"");
     }

@@ -191,7 +191,7 @@ protected:
         m_scene = std::make_unique<QstScene>(L"hall");
         auto* door = new Sexy::QstItem(m_scene.get(), L"");
         door->SetName(L"door");
-        m_scene->m_items[L"door"] = door;
+        m_scene->m_items[L"door"].reset(door);
     }
     Probe* AddProbe(const std::wstring& name, const SScript& script = {})
     {
