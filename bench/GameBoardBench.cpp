@@ -77,7 +77,7 @@ struct DemoBoard
         {
             if (added == kPoolEntries)
                 break;
-            board->GetPool()->AddItem(item, item->GetStateName(), L"", L"", nullptr, true, nullptr, nullptr, true);
+            board->GetPool()->AddItem(item.get(), item->GetStateName(), L"", L"", nullptr, true, nullptr, nullptr, true);
             ++added;
         }
     }

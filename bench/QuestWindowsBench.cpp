@@ -140,7 +140,7 @@ void BookDirectDraw(benchmark::State& state)
                   {
                       const Sexy::QstBook::SPage& page = pages[i];
                       if (page.picture)
-                          g.DrawImage(page.picture).Translate2D(float(page.pictureX), float(page.pictureY));
+                          g.DrawImage(page.picture.get()).Translate2D(float(page.pictureX), float(page.pictureY));
                       g.DrawText(page.text, float(page.textRect.width), 0.0f, 0, true)
                           .Translate2D(float(page.textRect.x), float(page.textRect.y));
                       const Sexy::QstBook::Rect& area = open.book->GetNumberArea(i % 2 == 1);

@@ -218,7 +218,7 @@ void Hint(Sexy::QstScene& scene)
     scene.m_onMsgBubble = {nullptr, &PrintBubble};
     const bool stays = scene.ShowHint();
     std::printf("%d hint %d", g_frame, stays ? 1 : 0);
-    if (const render::ParticleEmitter* marker = scene.m_sceneParticles[0])
+    if (const render::ParticleEmitter* marker = scene.m_sceneParticles[0].get())
         std::printf(" marker %g,%g", double(marker->GetPosition().x), double(marker->GetPosition().y));
     std::printf("\n");
 }

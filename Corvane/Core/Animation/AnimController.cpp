@@ -43,7 +43,7 @@ CVResultEnum LayerAnim::Apply(float x)
 CVResultEnum AnimController::Apply()
 {
     const float time = m_clock ? m_clock->GetTime() : 0.0f;
-    for (Anim* anim : m_anims)
+    for (const auto& anim : m_anims)
         if (const CVResultEnum r = anim->Apply(time); r != CV_OK)
             return r;
     return CV_OK;
@@ -51,8 +51,6 @@ CVResultEnum AnimController::Apply()
 
 void AnimController::DeleteAll()
 {
-    for (Anim* anim : m_anims)
-        delete anim;
     m_anims.clear();
 }
 

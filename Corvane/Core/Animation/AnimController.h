@@ -2,6 +2,7 @@
 
 #include "Corvane/Core/Base/Result.h"
 
+#include <memory>
 #include <vector>
 
 namespace layer
@@ -54,8 +55,8 @@ private:
     const AnimObjectData* m_object;
 };
 
-// Animations run together on one clock. It owns neither the clock nor the animations: the owner
-// calls DeleteAll before deleting it.
+// Animations run together on one clock. It owns the animations added to it, not the clock; the
+// owner calls DeleteAll while what they animate still lives.
 class AnimController
 {
 public:
@@ -66,13 +67,13 @@ public:
 
     // Every animation at the clock's time, in the order added; the first error is returned.
     virtual CVResultEnum Apply();
-    void Add(Anim* anim) { m_anims.push_back(anim); }
+    void Add(Anim* anim) { m_anims.emplace_back(anim); }
     void DeleteAll();
 
-    const std::vector<Anim*>& GetAnims() const { return m_anims; }
+    const std::vector<std::unique_ptr<Anim>>& GetAnims() const { return m_anims; }
 
 private:
-    std::vector<Anim*> m_anims;
+    std::vector<std::unique_ptr<Anim>> m_anims;
     const TimeController* m_clock;
 };
 

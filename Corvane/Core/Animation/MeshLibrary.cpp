@@ -67,12 +67,10 @@ CVResultEnum MeshLW::Read(base::Stream* stream, uint16_t* indices, uint32_t inde
 
 // [SECTION] MeshLibrary
 
-MeshLibrary::~MeshLibrary()
-{
-    // A library is unloaded before the manager deletes it; this only guards a half-made one.
-    for (auto& [name, image] : m_textures)
-        delete image;
-}
+MeshLibrary::MeshLibrary() = default;
+
+// A library is unloaded before the manager deletes it; the owning map only guards a half-made one.
+MeshLibrary::~MeshLibrary() = default;
 
 CVResultEnum MeshLibrary::RemoveFromManager()
 {
@@ -150,8 +148,10 @@ CVResultEnum MeshLibrary::BindTextures()
     {
         if (image)
             continue;
-        if (const CVResultEnum r = m_render->CreateImage(folder + file::ToForwardSlashes(name), nullptr, &image);
-            r != CV_OK)
+        render::Image* made = nullptr;
+        const CVResultEnum r = m_render->CreateImage(folder + file::ToForwardSlashes(name), nullptr, &made);
+        image.reset(made);
+        if (r != CV_OK)
         {
             CV_LOG_ERROR(L"Mesh library '%s': cannot make the picture '%s'.", m_name, name);
             return r;
@@ -162,7 +162,7 @@ CVResultEnum MeshLibrary::BindTextures()
         auto it = m_textures.find(mesh.textureName);
         if (it == m_textures.end() || !it->second)
             return CV_FAIL;
-        mesh.texture = it->second;
+        mesh.texture = it->second.get();
     }
     return CV_OK;
 }
@@ -207,8 +207,6 @@ CVResultEnum MeshLibrary::DoUnload()
     m_indices.reset();
     m_vertices.reset();
     m_indexCount = m_vertexCount = 0;
-    for (auto& [name, image] : m_textures)
-        delete image;
     m_textures.clear();
     return CV_OK;
 }

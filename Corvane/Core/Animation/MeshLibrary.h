@@ -47,7 +47,7 @@ public:
 class MeshLibrary : public resource::Resource
 {
 public:
-    MeshLibrary() = default;
+    MeshLibrary();
     ~MeshLibrary() override;
 
     CVResultEnum RemoveFromManager() override;
@@ -67,7 +67,7 @@ public:
 
     render::Render* GetRender() const { return m_render; }
     const std::vector<MeshLW>& GetMeshes() const { return m_meshes; }
-    const std::map<std::wstring, render::Image*>& GetTextures() const { return m_textures; }
+    const std::map<std::wstring, std::unique_ptr<render::Image>>& GetTextures() const { return m_textures; }
     uint32_t GetIndexCount() const { return m_indexCount; }
     uint32_t GetVertexCount() const { return m_vertexCount; }
     const uint16_t* GetIndices() const { return m_indices.get(); }
@@ -85,7 +85,7 @@ private:
     uint32_t m_vertexCount = 0;
     std::vector<MeshLW> m_meshes;
     // Owned images.
-    std::map<std::wstring, render::Image*> m_textures;
+    std::map<std::wstring, std::unique_ptr<render::Image>> m_textures;
     // The piece a failed read stopped at (index and name), for the log.
     std::string m_badPiece;
 };

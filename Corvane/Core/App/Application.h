@@ -24,6 +24,8 @@ namespace app
 {
 
 // The root of the main thread's task tree and the registry of engine threads.
+// Main thread only: the run loop, the framework and the game; a thread registers itself from the
+// main thread before it starts.
 class Application : public base::Singletone<Application>, public ApplicationOSX
 {
 public:

@@ -106,6 +106,7 @@ private:
 
 // The process-wide log. It is destroyed after every other singleton, so destructors can still log;
 // statements made after that are dropped.
+// Main thread only (CV_LOG and the other log macros); nothing writes to it from another thread.
 class MainLog : public Singletone<MainLog>, public Log
 {
 public:

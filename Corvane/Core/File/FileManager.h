@@ -41,6 +41,7 @@ protected:
 
 // The process's file system. Packs are registered by assigning a pack path to a prefix:
 // archives[L"data.dat/"] = L"data.dat.dat".
+// Any module above the file layer may call it, on the main thread only.
 class FileManager : public base::Singletone<FileManager>, public FileManagerOSX
 {
 public:

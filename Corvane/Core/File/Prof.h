@@ -23,6 +23,7 @@ using ProfItem = std::map<std::string, std::string>;
 //     prof->Load();
 //     prof->SetValue("Main", "LastScene", "hold");
 //     prof->Save();
+// The game and its progress library call it, on the main thread only.
 class Prof : public base::Singletone<Prof>
 {
 public:

@@ -25,6 +25,7 @@ namespace file
 //                 <ProfileData key="LastScene" value="hold"/>
 //
 // One Profile per player in creation order; the Sections belong to the player key store.
+// Only the player key store and the game's player slots call it, on the main thread.
 class Profiles : public base::Singletone<Profiles>
 {
 public:

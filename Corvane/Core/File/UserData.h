@@ -36,6 +36,8 @@ private:
     std::wstring m_root;
 };
 
+// The user-data folder's files. The file manager, the player store and the game's saves call it, on
+// the main thread only.
 class UserDataFileContainer : public UserDataFileContainerOSX, public base::Singletone<UserDataFileContainer>
 {
 };

@@ -10,14 +10,16 @@
 namespace gui
 {
 
+void DetachAndDeleteLayer::operator()(layer::Layer* layer) const
+{
+    if (layer::Layer* parent = layer->GetParent())
+        parent->RemoveChild(layer);
+    delete layer;
+}
+
 GameControlHelper::~GameControlHelper()
 {
-    for (layer::Layer* layer : m_createdLayers)
-    {
-        if (layer::Layer* parent = layer->GetParent())
-            parent->RemoveChild(layer);
-        delete layer;
-    }
+    // The layers go before the trap listener and the container they may use.
     m_createdLayers.clear();
     m_trapListener.reset();
     if (m_ownsContainer)
@@ -74,7 +76,7 @@ CVResultEnum GameControlHelper::Attach(layer::Layer* layer, int hitMode, layer::
         layer->SetHitTestable(false);
     else if (hitMode == HIT_MODE_TRAP)
         layer->SetHitTestListener(GetTrapHitTestListener());
-    m_createdLayers.push_back(layer);
+    m_createdLayers.emplace_back(layer);
     if (layer::Layer* to = parent ? parent : m_defaultParent)
     {
         if (behind)

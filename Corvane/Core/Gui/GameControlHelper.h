@@ -26,6 +26,13 @@ class Widget;
 namespace gui
 {
 
+// A made layer goes out of its parent before it is deleted.
+struct DetachAndDeleteLayer
+{
+    void operator()(layer::Layer* layer) const;
+};
+using OwnedLayer = std::unique_ptr<layer::Layer, DetachAndDeleteLayer>;
+
 // How an attached layer answers hits.
 enum EHitMode : int
 {
@@ -85,13 +92,13 @@ public:
     widget::Widget* GetOwnerWidget() const { return m_ownerWidget; }
     layer::Layer* GetDefaultParent() const { return m_defaultParent; }
     layer::HitTestListener* GetLayerListener() const { return m_layerListener; }
-    const std::vector<layer::Layer*>& GetCreatedLayers() const { return m_createdLayers; }
+    const std::vector<OwnedLayer>& GetCreatedLayers() const { return m_createdLayers; }
 
 private:
     CVResultEnum Attach(layer::Layer* layer, int hitMode, layer::Layer* parent, bool behind);
     CVResultEnum Add(const std::wstring& name, int hitMode, layer::Layer* parent, layer::Layer** out, bool behind);
 
-    std::vector<layer::Layer*> m_createdLayers;
+    std::vector<OwnedLayer> m_createdLayers;
     file::ImageContainer* m_container = nullptr;
     bool m_ownsContainer = false;
     widget::Widget* m_ownerWidget = nullptr;

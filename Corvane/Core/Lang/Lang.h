@@ -24,6 +24,7 @@ namespace lang
 // In a text the two characters \n stand for a line feed. A missing text is answered with
 // missingText; with createMissing each missing section and text is added with that content and
 // the file is written back when the texts go away, to collect what a language still lacks.
+// Any module that shows text may call it, on the main thread only.
 class Lang : public base::Singletone<Lang>
 {
 public:

@@ -115,11 +115,11 @@ float KerningAfter(const tagBMCharacter& glyph, wchar_t prev)
 
 // [SECTION] Loading
 
-BMFont::~BMFont()
-{
-    // Pages a failed load left behind; a loaded font has been unloaded by its manager.
-    DeletePages();
-}
+BMFont::BMFont() = default;
+
+// The pages a failed load left behind go with the font; a loaded font has been unloaded by its
+// manager.
+BMFont::~BMFont() = default;
 
 CVResultEnum BMFont::RemoveFromManager()
 {
@@ -133,8 +133,6 @@ bool BMFont::HasCharacter(int32_t code) const
 
 void BMFont::DeletePages()
 {
-    for (Image* page : m_pages)
-        delete page;
     m_pages.clear();
 }
 
@@ -237,7 +235,7 @@ CVResultEnum BMFont::ParseText(const char* text, size_t size, std::string& why)
     if (pageCount > kMaxPages)
         return Refuse(why, "<common> declares more pages than any font has");
     DeletePages();
-    m_pages.resize(pageCount, nullptr);
+    m_pages.resize(pageCount);
 
     const XMLElement* pages = fontElement->FirstChildElement("pages");
     if (!pages)
@@ -256,15 +254,17 @@ CVResultEnum BMFont::ParseText(const char* text, size_t size, std::string& why)
             return Refuse(why, "a <page> has no file");
         if (!m_pageRender)
             return Refuse(why, "no renderer for the page images");
-        delete m_pages[id];
-        m_pages[id] = nullptr;
+        m_pages[id].reset();
         const std::wstring path = file::JoinDataName(folder, base::StringToWString(file, base::STRING_MODE_UTF8), m_name + L".fnt");
         if (path.empty())
         {
             why = "the page image '" + std::string(file) + "' lies outside the game's data";
             return CV_FAIL;
         }
-        if (const CVResultEnum r = m_pageRender->CreateImage(path, nullptr, &m_pages[id]); r != CV_OK)
+        Image* image = nullptr;
+        const CVResultEnum r = m_pageRender->CreateImage(path, nullptr, &image);
+        m_pages[id].reset(image);
+        if (r != CV_OK)
         {
             why = "the page image '" + std::string(file) + "' cannot be loaded";
             return r;
@@ -549,7 +549,7 @@ CVResultEnum BMFont::DrawText(Graphics* graphics, DrawTextParam* param, const st
         piece = RunPiece();
         piece.left = run.count;
         // Glyphs of a page without an image are skipped.
-        piece.page = size_t(run.page) < m_pages.size() ? m_pages[size_t(run.page)] : nullptr;
+        piece.page = size_t(run.page) < m_pages.size() ? m_pages[size_t(run.page)].get() : nullptr;
         if (!piece.page)
             return CV_OK;
         CVResultEnum r;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,7 @@ struct tagBMCharacter
 class BMFont : public Font, public GraphicsFriend
 {
 public:
-    BMFont() = default;
+    BMFont();
     ~BMFont() override;
 
     CVResultEnum RemoveFromManager() override;
@@ -60,7 +61,7 @@ public:
                    font::RunList& runs) const;
 
     const std::map<wchar_t, tagBMCharacter>& GetGlyphs() const { return m_glyphs; }
-    const std::vector<Image*>& GetPages() const { return m_pages; }
+    const std::vector<std::unique_ptr<Image>>& GetPages() const { return m_pages; }
     const std::string& GetFace() const { return m_face; }
     const std::string& GetCharset() const { return m_charset; }
     bool IsBold() const { return m_bold; }
@@ -102,7 +103,7 @@ private:
     float m_scaleW = 0;
     float m_scaleH = 0;
     std::map<wchar_t, tagBMCharacter> m_glyphs;
-    std::vector<Image*> m_pages;
+    std::vector<std::unique_ptr<Image>> m_pages;
     float m_penOffsetY = 0;
     float m_pageScale = 1.0f;
 };

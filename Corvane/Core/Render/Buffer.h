@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace render
@@ -141,12 +142,8 @@ public:
     {
     }
 
-    ~BufferDoubleCache() override
-    {
-        delete m_primary;
-        for (B* b : m_overflow)
-            delete b;
-    }
+    // The primary goes first, then the overflow buffers.
+    ~BufferDoubleCache() override { delete m_primary; }
 
     BufferDoubleCache(const BufferDoubleCache&) = delete;
     BufferDoubleCache& operator=(const BufferDoubleCache&) = delete;
@@ -164,7 +161,7 @@ public:
         CVResultEnum result = CV_OK;
         if (m_primary->GetImpl()->IsLocked() && m_primary->GetImpl()->UnLock() != CV_OK)
             result = CV_FAIL;
-        for (B* b : m_overflow)
+        for (const auto& b : m_overflow)
             if (b->GetImpl()->IsLocked() && b->GetImpl()->UnLock() != CV_OK)
                 result = CV_FAIL;
         if (!m_locked)
@@ -201,7 +198,7 @@ public:
 
     bool IsLocked() const { return m_locked; }
     B* GetPrimary() const { return m_primary; }
-    const std::vector<B*>& GetOverflow() const { return m_overflow; }
+    const std::vector<std::unique_ptr<B>>& GetOverflow() const { return m_overflow; }
     uint32_t GetAddedSize() const { return m_addedSize; }
 
 private:
@@ -222,10 +219,10 @@ private:
             *out = m_primary;
             return CV_OK;
         }
-        for (B* b : m_overflow)
-            if (AlignedRoom(b, align) >= need)
+        for (const auto& b : m_overflow)
+            if (AlignedRoom(b.get(), align) >= need)
             {
-                *out = b;
+                *out = b.get();
                 return CV_OK;
             }
         if (m_addedSize < need)
@@ -239,7 +236,7 @@ private:
         if (const CVResultEnum r = B::CreateImpl(m_render, m_addedSize, &impl); r != CV_OK)
             return r;
         *out = new B(impl);
-        m_overflow.push_back(*out);
+        m_overflow.emplace_back(*out);
         return CV_OK;
     }
 
@@ -263,7 +260,7 @@ private:
     bool m_locked = false;
     B* m_primary;
     uint32_t m_addedSize;
-    std::vector<B*> m_overflow;
+    std::vector<std::unique_ptr<B>> m_overflow;
 };
 
 // Factory of one vertex type's cache.
@@ -286,20 +283,15 @@ class BufferDoubleCacheCreatorCont
 {
 public:
     BufferDoubleCacheCreatorCont() = default;
-    ~BufferDoubleCacheCreatorCont()
-    {
-        for (BufferDoubleCacheCreator* c : m_creators)
-            delete c;
-    }
     BufferDoubleCacheCreatorCont(const BufferDoubleCacheCreatorCont&) = delete;
     BufferDoubleCacheCreatorCont& operator=(const BufferDoubleCacheCreatorCont&) = delete;
 
-    std::vector<BufferDoubleCacheCreator*>& GetCreators() { return m_creators; }
+    std::vector<std::unique_ptr<BufferDoubleCacheCreator>>& GetCreators() { return m_creators; }
     size_t size() const { return m_creators.size(); }
-    BufferDoubleCacheCreator* operator[](size_t i) const { return m_creators[i]; }
+    BufferDoubleCacheCreator* operator[](size_t i) const { return m_creators[i].get(); }
 
 private:
-    std::vector<BufferDoubleCacheCreator*> m_creators;
+    std::vector<std::unique_ptr<BufferDoubleCacheCreator>> m_creators;
 };
 
 using VertexCache2D = BufferDoubleCache<VertexBuffer<SVertex2D>>;

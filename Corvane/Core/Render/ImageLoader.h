@@ -53,6 +53,7 @@ private:
 };
 
 // Picks and runs the decoder for a texture's pixels.
+// Only the renderer's texture loading calls it, on the main thread.
 class ImageLoader : public base::Singletone<ImageLoader>
 {
 public:

@@ -92,6 +92,8 @@ private:
 
 // The particle effects: the prototype emitters of every loaded effect file by bare emitter name,
 // and one image per static atlas of those files, in load order (the runtime's lists index it).
+// The game's resource loading and the layers, scenes and windows that make emitters call it, on the
+// main thread only.
 class ParticleSystem : public base::Singletone<ParticleSystem>
 {
 public:

@@ -379,9 +379,8 @@ template <typename V> void Render::RegisterVertexType(const tagVertexTypeInfo& i
     infos[info.id] = info;
     auto& creators = GetBufferDoubleCacheCreatorCont().GetCreators();
     if (creators.size() <= info.id)
-        creators.resize(info.id + 1, nullptr);
-    delete creators[info.id];
-    creators[info.id] = new BufferDoubleCacheCreatorConcrete<V>();
+        creators.resize(info.id + 1);
+    creators[info.id] = std::make_unique<BufferDoubleCacheCreatorConcrete<V>>();
 }
 
 } // namespace render

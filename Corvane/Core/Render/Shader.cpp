@@ -91,8 +91,6 @@ ShaderImpl::~ShaderImpl()
 {
     if (m_render)
         m_render->RemoveShaderImpl(this);
-    for (ShaderVariable* v : m_variables)
-        delete v;
 }
 
 CVResultEnum ShaderImpl::Restore()
@@ -116,9 +114,9 @@ CVResultEnum ShaderImpl::GetScalarPointerByName(const std::string& name, EShader
         delete impl;
         return CV_FAIL;
     }
-    auto* variable = new ShaderMatrixVariable(this, impl);
-    m_variables.push_back(variable);
-    *out = variable;
+    auto variable = std::make_unique<ShaderMatrixVariable>(this, impl);
+    *out = variable.get();
+    m_variables.push_back(std::move(variable));
     return CV_OK;
 }
 
@@ -130,22 +128,22 @@ CVResultEnum ShaderImpl::GetTextureVariableByName(const std::string& name, Shade
         delete impl;
         return CV_FAIL;
     }
-    auto* variable = new ShaderTexVariable(this, impl);
-    m_variables.push_back(variable);
-    *out = variable;
+    auto variable = std::make_unique<ShaderTexVariable>(this, impl);
+    *out = variable.get();
+    m_variables.push_back(std::move(variable));
     return CV_OK;
 }
 
 void ShaderImpl::SetAllVariablesChanged()
 {
-    for (ShaderVariable* v : m_variables)
+    for (const auto& v : m_variables)
         v->SetChanged(true);
 }
 
 CVResultEnum ShaderImpl::WriteChangedVariables(base::Stream* stream)
 {
     uint8_t n = 0;
-    for (ShaderVariable* v : m_variables)
+    for (const auto& v : m_variables)
         n += v->IsChanged() ? 1 : 0;
     if (stream->Write(&n, 1) != 1)
         return CV_FAIL;

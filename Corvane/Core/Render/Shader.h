@@ -8,6 +8,7 @@
 #include "Corvane/Core/Resource/Resource.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -142,10 +143,11 @@ public:
     bool IsChanged() const { return m_changed; }
     void SetChanged(bool changed) { m_changed = changed; }
     Render* GetRender() const { return m_render; }
-    const std::vector<ShaderVariable*>& GetVariables() const { return m_variables; }
+    const std::vector<std::unique_ptr<ShaderVariable>>& GetVariables() const { return m_variables; }
 
 protected:
-    std::vector<ShaderVariable*> m_variables;
+    // They go after the renderer has let go of the program.
+    std::vector<std::unique_ptr<ShaderVariable>> m_variables;
     Render* m_render;
     bool m_changed = true;
 };

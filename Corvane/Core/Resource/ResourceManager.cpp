@@ -3,10 +3,6 @@
 namespace resource
 {
 
-ResourceManager::~ResourceManager()
-{
-    for (Destroyer* d : m_destroyers)
-        delete d;
-}
+ResourceManager::~ResourceManager() = default;
 
 } // namespace resource

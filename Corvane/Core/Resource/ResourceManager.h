@@ -6,6 +6,7 @@
 #include "Corvane/Core/Resource/Resource.h"
 
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,6 +41,7 @@ private:
 };
 
 // The one keeper of named resources: each is loaded once per name and type and shared by handles.
+// Resource handles and their loaders call it, on the main thread only.
 class ResourceManager : public base::Singletone<ResourceManager>
 {
 public:
@@ -113,7 +115,7 @@ public:
         if (!slot)
         {
             slot = new ResMap<T>;
-            m_destroyers.push_back(new MapDestroyer<T>(slot));
+            m_destroyers.push_back(std::make_unique<MapDestroyer<T>>(slot));
         }
         return *slot;
     }
@@ -125,7 +127,7 @@ private:
         return map;
     }
 
-    std::vector<Destroyer*> m_destroyers;
+    std::vector<std::unique_ptr<Destroyer>> m_destroyers;
 };
 
 // The common body of every resource type's RemoveFromManager.

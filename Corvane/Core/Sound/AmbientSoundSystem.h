@@ -74,6 +74,7 @@ struct TAmbientTheme
 
 // Loads the themes, plays and stops them under keys, advances the active ones once per frame and
 // applies the ambient volume. Destroyed before the sound system.
+// The game and its screens call it, on the main thread only.
 class AmbientSoundSystem : public base::Singletone<AmbientSoundSystem>
 {
 public:

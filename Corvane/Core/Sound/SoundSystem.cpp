@@ -172,10 +172,10 @@ SoundSystem::~SoundSystem()
 {
     if (m_musicStream)
         StopMusicStream();
-    std::vector<Sound*> oneShots;
+    // Taken out first: a sound's end, told while it goes, must not find the list being emptied.
+    std::vector<std::unique_ptr<Sound>> oneShots;
     oneShots.swap(m_oneShots);
-    for (Sound* s : oneShots)
-        delete s;
+    oneShots.clear();
     std::lock_guard lock(m_queueMutex);
     m_queue.clear();
 }
@@ -187,11 +187,13 @@ std::vector<base::SingletoneBase*> SoundSystem::GetDependedList()
 
 void SoundSystem::OnSoundEndPlay(Sound* sound)
 {
-    const auto it = std::find(m_oneShots.begin(), m_oneShots.end(), sound);
+    const auto it = std::find_if(m_oneShots.begin(), m_oneShots.end(),
+                                 [sound](const std::unique_ptr<Sound>& s) { return s.get() == sound; });
     if (it == m_oneShots.end())
         return;
+    // Out of the list before it goes.
+    const std::unique_ptr<Sound> gone = std::move(*it);
     m_oneShots.erase(it);
-    delete sound;
 }
 
 void SoundSystem::OnSoundEndFade(Sound*) {}
@@ -221,7 +223,7 @@ void SoundSystem::PlaySound(const std::string& name, float factor)
     BASS_ChannelSetAttribute(sound->GetChannel(), BASS_ATTRIB_VOL, m_soundVolume * factor);
     sound->SetListener(this);
     sound->Play();
-    m_oneShots.push_back(sound);
+    m_oneShots.emplace_back(sound);
 }
 
 void SoundSystem::SetSoundVolume(float volume)
@@ -229,7 +231,7 @@ void SoundSystem::SetSoundVolume(float volume)
     if (sound::IsTracing())
         CV_LOG(L"volume sound %g", volume);
     m_soundVolume = volume;
-    for (Sound* s : m_oneShots)
+    for (const auto& s : m_oneShots)
         BASS_ChannelSetAttribute(s->GetChannel(), BASS_ATTRIB_VOL, volume);
 }
 

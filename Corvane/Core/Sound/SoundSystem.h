@@ -105,6 +105,8 @@ private:
 // The sound system: device start-up, global pause, the sound and music volumes, one music track
 // with a one-second fade-out before the next and an optional repeating play list, and one-shot
 // sounds. Destroyed before the resource manager.
+// The game, its sound table and its screens call it on the main thread; the audio layer's threads
+// only queue events.
 class SoundSystem : public base::Singletone<SoundSystem>, public SoundListener
 {
 public:
@@ -174,7 +176,7 @@ private:
     bool m_switching = false;
     float m_musicVolume = 1.0f;
     float m_soundVolume = 1.0f;
-    std::vector<Sound*> m_oneShots;
+    std::vector<std::unique_ptr<Sound>> m_oneShots;
 
     std::mutex m_queueMutex;
     std::deque<TSoundEvent> m_queue;

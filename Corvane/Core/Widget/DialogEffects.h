@@ -156,6 +156,7 @@ public:
 
 // Which dialog shows with which effects, read from the game configuration's DialogEffects
 // element. The tags of its Data children name registered creators; "Anim" is registered.
+// The dialogs and the game's configuration loading call it, on the main thread only.
 class DialogEffectsManager : public base::Singletone<DialogEffectsManager>
 {
 public:

@@ -523,7 +523,7 @@ CVResultEnum Game::StartIntroVideo()
         return FailStart(r);
     }
     // The screen needs the skinned widgets above the game class: it comes through the play hooks.
-    widget::Frame* screen = m_playHooks ? m_playHooks->MakeIntroScreen(*this, *mVideoImage) : nullptr;
+    widget::Frame* screen = m_playHooks ? m_playHooks->MakeIntroScreen(*this, *mVideoImage, *this) : nullptr;
     if (!screen || !m_frameManager)
     {
         delete screen;
@@ -951,7 +951,7 @@ CVResultEnum Game::PlayVideo(const std::wstring& video, const std::wstring& item
 {
     SetCursorType(1);
     widget::Frame* frame =
-        m_playHooks ? m_playHooks->MakeVideoFrame(GetRender(), video, nextScene, item, doneGroup, sceneName, sound)
+        m_playHooks ? m_playHooks->MakeVideoFrame(GetRender(), video, nextScene, item, doneGroup, sceneName, sound, *this)
                     : nullptr;
     widget::FrameManager* frames = GetFrameManager();
     if (!frame || !frames)

@@ -6,6 +6,7 @@
 #include "Src/Game/app/GameServices.h"
 #include "Src/Game/app/PauseWidgetListener.h"
 #include "Src/Game/app/SplashWidgetListener.h"
+#include "Src/Game/app/VideoWidgetListener.h"
 #include "Src/Game/progress/PlayerState.h"
 
 #include <cstdint>
@@ -49,6 +50,7 @@ class Game : public framework::GameApplication,
              public GameServices,
              public PauseWidgetListener,
              public SplashWidgetListener,
+             public VideoWidgetListener,
              public DialogYesNoListener,
              public video::TheoraVideoListener
 {
@@ -107,7 +109,7 @@ public:
     // takes over the ambient theme and replaces the current one, which is unloaded and deleted.
     void SetBoard(widget::BaseBoard* board) override;
     // The main menu with the menu music; no scene music is current afterwards.
-    virtual void ShowMainMenu();
+    void ShowMainMenu() override;
     // The about screen; the music goes on.
     void ShowAboutScreen() override;
     // The main menu's Play: play starts or resumes for the current player, a completed game is
@@ -148,8 +150,9 @@ public:
     // its resources loaded; the code of the step is returned.
     CVResultEnum StartIntroVideo();
     // The intro ended or was skipped: its screen, player and picture go, the main menu comes.
-    CVResultEnum OnVideoDone();
+    CVResultEnum OnVideoDone() override;
     void OnVideoDone(video::TheoraVideoPlayer* player) override;
+    render::DynamicImage* GetIntroPicture() const override { return mVideoImage; }
 
     bool IsInactive() const override { return mInactive; }
     // The game is going: its exit save is made, and what goes now must not change the player's state.

@@ -6,6 +6,8 @@
 
 class DialogYesNoListener;
 class Game;
+class GameServices;
+class VideoWidgetListener;
 
 namespace render
 {
@@ -52,12 +54,13 @@ public:
     virtual void StartScenario(const std::wstring& scene) = 0;
     virtual void ResetTutorial() = 0;
     // The intro video's screen over the game's video picture, not added yet.
-    virtual widget::Frame* MakeIntroScreen(Game& game, render::DynamicImage& image) = 0;
-    // A story video's frame above the board, not added yet.
+    virtual widget::Frame* MakeIntroScreen(VideoWidgetListener& listener, render::DynamicImage& image,
+                                           GameServices& services) = 0;
+    // A story video's frame above the board, not added yet; the services are the game's.
     virtual widget::Frame* MakeVideoFrame(render::Render* render, const std::wstring& video,
                                           const std::wstring& nextScene, const std::wstring& item,
                                           const std::wstring& doneGroup, const std::wstring& sceneName,
-                                          const std::wstring& sound) = 0;
+                                          const std::wstring& sound, GameServices& services) = 0;
     // Pictures held above the game (the tutorial's arrows) go while the resources still do; at exit.
     virtual void ReleasePictures() = 0;
 };

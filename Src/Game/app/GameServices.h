@@ -92,6 +92,8 @@ public:
     {
     }
     virtual void ShowAboutScreen() {}
+    // The main menu with the menu music; no scene music is current afterwards.
+    virtual void ShowMainMenu() {}
     virtual CVResultEnum PlayVideo(const std::wstring& /*video*/, const std::wstring& /*item*/,
                                    const std::wstring& /*doneGroup*/, const std::wstring& /*nextScene*/,
                                    const std::wstring& /*sceneName*/, const std::wstring& /*sound*/)

@@ -11,6 +11,7 @@ class Sound;
 // Sound on its first play and keeps it: playing a name again restarts that channel, so a file never
 // overlaps itself, and names of the same file share it. The table owns the sounds until
 // DeleteSounds; files are under "data.dat/sound/".
+// The game, its widgets, the quest engine and the screens call it, on the main thread only.
 class SoundTable
 {
 public:

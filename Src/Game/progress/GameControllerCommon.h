@@ -51,6 +51,7 @@ public:
 // The one game state of a running game: the current player's progress record, the current level
 // and how to release it, the controllers told when all levels go, and the picture sets several
 // in-game screens share.
+// The game, the story flow and the quest engine call it, on the main thread only.
 class GameControllerCommon : public GameControllerBase, public base::Singletone<GameControllerCommon>
 {
 public:

@@ -27,19 +27,15 @@ PsdItemSet::PsdItemSet(const std::wstring& path, GameServices* services)
         const base::ImageInfo* info = m_container->GetImageInfoByIndex(i);
         if (!info)
             continue;
-        PsdItem*& slot = m_items[info->name];
-        // A repeated name replaces the earlier item, which would otherwise stay allocated
-        // until the set goes.
-        delete slot;
-        slot = new PsdItem(info);
+        // A repeated name replaces (and frees) the earlier item.
+        m_items[info->name] = std::make_unique<PsdItem>(info);
         m_names.push_back(info->name);
     }
 }
 
 PsdItemSet::~PsdItemSet()
 {
-    for (auto& [name, item] : m_items)
-        delete item;
+    // The items go before the container whose pictures they describe.
     m_items.clear();
     delete m_container;
 }
@@ -92,7 +88,7 @@ void PsdItemSet::PackTextures(const std::wstring& prefix)
 PsdItem* PsdItemSet::GetItem(const std::wstring& name) const
 {
     auto it = m_items.find(name);
-    return it == m_items.end() ? nullptr : it->second;
+    return it == m_items.end() ? nullptr : it->second.get();
 }
 
 const base::ImageInfo* PsdItemSet::GetLayer(const std::wstring& name) const

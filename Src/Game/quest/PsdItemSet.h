@@ -4,6 +4,7 @@
 #include "Corvane/Core/Resource/ResPtr.h"
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -80,7 +81,7 @@ public:
     GameServices* m_services;
     file::ImageContainer* m_container = nullptr;
     // Exact, case-sensitive names; of two layers with one name the later is kept.
-    std::map<std::wstring, PsdItem*> m_items;
+    std::map<std::wstring, std::unique_ptr<PsdItem>> m_items;
     // Every layer name in container order, repeated names included.
     std::vector<std::wstring> m_names;
     std::wstring m_path;

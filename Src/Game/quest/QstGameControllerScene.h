@@ -22,6 +22,8 @@ class QstScene;
 // The scene controller: the current scene by name over the scene store, the two scenes used last
 // (only they keep their pictures), and the inventory pools by name. Made on first use, when it
 // registers its release of every scene and pool with the game state.
+// The game's play hooks, the boards, the video screens and the quest engine call it, on the main
+// thread only.
 class QstGameControllerScene : public GameControllerDer<QstScene, GameControllerCommon, StoreAll>,
                                public base::Singletone<QstGameControllerScene>
 {

@@ -24,11 +24,7 @@ GameServices* QstItem::GetServices() const
     return m_listener ? m_listener->DoItemGetServices() : GameControllerCommon::Services();
 }
 
-QstItem::~QstItem()
-{
-    for (auto& [name, state] : m_states)
-        delete state;
-}
+QstItem::~QstItem() = default;
 
 bool QstItem::DoStateRegActionData(QstActionData* data)
 {
@@ -48,9 +44,9 @@ int QstItem::DoStateHitTestAction(QstItem* caller, const std::wstring& name, std
                       : 0;
 }
 
-bool QstItem::DoStateRename(QstItemState* state, const std::wstring& oldName, const std::wstring& newName)
+bool QstItem::DoStateRename(QstItemState* /*state*/, const std::wstring& oldName, const std::wstring& newName)
 {
-    const ERekey result = Rekey(m_states, oldName, newName, state);
+    const ERekey result = Rekey(m_states, oldName, newName);
     if (result == ERekey::kOldNameMissing)
         CV_LOG_ERROR(L"Can't rename state \"%s\" of item \"%s\": no such state", oldName, m_name);
     return result == ERekey::kDone;
@@ -77,23 +73,20 @@ bool QstItem::Parce(const QstXmlElement& element, SLoadLayers& layers, const std
     for (QstXmlElement child = element.FirstChild("State"); !child.IsNull();
          child = child.NextSibling("State"))
     {
-        auto* state = new QstItemState(this, std::wstring());
+        auto state = std::make_unique<QstItemState>(this, std::wstring());
         if (!state->Parce(child, layers, owner))
-        {
-            delete state;
             return false;
-        }
         if (m_states.count(state->GetName()))
         {
             element.ReportError("State \"" + base::WStringToString(state->GetName(), 1) +
                                 "\" already exists");
-            delete state;
             return false;
         }
-        m_states[state->GetName()] = state;
+        const std::wstring name = state->GetName();
+        m_states[name] = std::move(state);
     }
     if (!m_states.count(L"off"))
-        m_states[L"off"] = new QstItemState(this, L"off");
+        m_states[L"off"] = std::make_unique<QstItemState>(this, L"off");
 
     const std::wstring start = base::StringToWString(element.GetString("start_state", ""), 1);
     QstItemState* startState = nullptr;
@@ -108,11 +101,11 @@ bool QstItem::Parce(const QstXmlElement& element, SLoadLayers& layers, const std
         }
     }
     else
-        startState = m_states.count(L"normal") ? m_states[L"normal"] : m_states[L"off"];
+        startState = (m_states.count(L"normal") ? m_states[L"normal"] : m_states[L"off"]).get();
     m_curState = startState;
     m_startStateName = startState->GetName();
     for (auto& [stateName, state] : m_states)
-        if (state == startState)
+        if (state.get() == startState)
             state->Show(true);
         else
             state->Hide(true);
@@ -132,11 +125,11 @@ bool QstItem::SetState(const std::wstring& name, bool immediately)
     auto it = m_states.find(name);
     if (it == m_states.end())
         return false;
-    if (it->second == m_curState)
+    if (it->second.get() == m_curState)
         return true;
     if (m_curState)
         m_curState->Hide(immediately);
-    m_curState = it->second;
+    m_curState = it->second.get();
     m_curState->Show(immediately);
     return true;
 }
@@ -225,7 +218,7 @@ QstItemState* QstItem::GetState(const std::wstring& name)
     if (m_curState && m_curState->GetName() == name)
         return m_curState;
     auto it = m_states.find(name);
-    return it == m_states.end() ? nullptr : it->second;
+    return it == m_states.end() ? nullptr : it->second.get();
 }
 
 const std::wstring& QstItem::GetStateName() const

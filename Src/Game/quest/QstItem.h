@@ -3,6 +3,7 @@
 #include "Src/Game/quest/SLoadLayerData.h"
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -77,7 +78,7 @@ public:
     std::wstring m_startStateName;
     std::wstring m_fullName;
     QstItemState* m_curState = nullptr;
-    std::map<std::wstring, QstItemState*> m_states;
+    std::map<std::wstring, std::unique_ptr<QstItemState>> m_states;
     bool m_isArtefact = false;
     std::wstring m_artefact;
     int m_artefactNum = 0;

@@ -35,8 +35,6 @@ QstItemStateDraw::~QstItemStateDraw()
 
 void QstItemStateDraw::DeleteCopies()
 {
-    for (QstLayer* copy : m_copies)
-        delete copy;
     m_copies.clear();
 }
 
@@ -63,7 +61,7 @@ void QstItemStateDraw::SetState(const std::wstring& stateName, bool keepCentre)
         // close-up would fly and sit beside the panel).
         copy->m_x = layer->m_x - corner.x;
         copy->m_y = layer->m_y - corner.y;
-        m_copies.push_back(copy);
+        m_copies.emplace_back(copy);
     }
     // The loads may have given the layers their sizes.
     UpdateBRect(keepCentre);
@@ -92,7 +90,7 @@ void QstItemStateDraw::Draw(render::Graphics* graphics, const math::Transform2D&
 {
     if (!m_state)
         return;
-    for (QstLayer* copy : m_copies)
+    for (const auto& copy : m_copies)
     {
         // The scene that owns the description may have given its pictures back since.
         EnsureLoaded(copy->m_data);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,11 +49,11 @@ public:
 
     QstItem* GetItem() const { return m_item; }
     QstItemState* GetState() const { return m_state; }
-    const std::vector<QstLayer*>& GetCopies() const { return m_copies; }
+    const std::vector<std::unique_ptr<QstLayer>>& GetCopies() const { return m_copies; }
 
     QstItem* m_item;
     QstItemState* m_state = nullptr;
-    std::vector<QstLayer*> m_copies;
+    std::vector<std::unique_ptr<QstLayer>> m_copies;
     float m_x = 0.0f;
     float m_y = 0.0f;
     float m_width = 0.0f;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 
 namespace Sexy
@@ -26,6 +27,21 @@ ERekey Rekey(std::map<std::wstring, T*>& map, const std::wstring& oldName, const
         return ERekey::kOldNameMissing;
     map.erase(it);
     map[newName] = value;
+    return ERekey::kDone;
+}
+
+// The same over an owning table: the value moves with its entry and is never freed on the way.
+template <class T>
+ERekey Rekey(std::map<std::wstring, std::unique_ptr<T>>& map, const std::wstring& oldName, const std::wstring& newName)
+{
+    if (map.count(newName))
+        return ERekey::kNewNameTaken;
+    auto it = map.find(oldName);
+    if (it == map.end())
+        return ERekey::kOldNameMissing;
+    auto entry = map.extract(it);
+    entry.key() = newName;
+    map.insert(std::move(entry));
     return ERekey::kDone;
 }
 

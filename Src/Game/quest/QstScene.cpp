@@ -73,20 +73,13 @@ bool ReadWholeFile(const std::wstring& path, std::string& out)
     return true;
 }
 
-template <class Map> void DeleteValues(Map& map)
-{
-    for (auto& entry : map)
-        delete entry.second;
-    map.clear();
-}
-
 // Every child of the tag read into a new object kept by its name; the map is emptied first, and a
 // later object of one name replaces (and frees) the earlier.
 template <class T, class Parse>
-bool ReadNamedChildren(const QstXmlElement& root, const char* tag, std::map<std::wstring, T*>& map,
+bool ReadNamedChildren(const QstXmlElement& root, const char* tag, std::map<std::wstring, std::unique_ptr<T>>& map,
                        GameServices* services, std::string& cause, Parse parse)
 {
-    DeleteValues(map);
+    map.clear();
     for (QstXmlElement child = root.FirstChild(tag); !child.IsNull(); child = child.NextSibling(tag))
     {
         auto object = std::make_unique<T>(services);
@@ -95,9 +88,8 @@ bool ReadNamedChildren(const QstXmlElement& root, const char* tag, std::map<std:
             cause = std::string(tag) + " \"" + child.GetString("name", "") + "\" cannot be read";
             return false;
         }
-        T*& slot = map[object->GetName()];
-        delete slot;
-        slot = object.release();
+        const std::wstring name = object->GetName();
+        map[name] = std::move(object);
     }
     return true;
 }
@@ -120,20 +112,9 @@ QstScene::~QstScene()
     Clear();
     delete m_actor;
     delete m_pictureSet;
-    for (render::ParticleEmitter*& emitter : m_sceneParticles)
-    {
-        if (emitter)
-            emitter->SetState(2);
-        delete emitter;
-        emitter = nullptr;
-    }
-    for (render::ParticleEmitter** emitter : {&m_overlayParticles, &m_totemParticles})
-    {
-        if (*emitter)
-            (*emitter)->SetState(2);
-        delete *emitter;
-        *emitter = nullptr;
-    }
+    m_sceneParticles = {};
+    m_overlayParticles.reset();
+    m_totemParticles.reset();
 }
 
 bool QstScene::Init()
@@ -152,8 +133,12 @@ bool QstScene::DoItemRegActionData(QstActionData* data)
 {
     if (!data)
         return false;
-    if (m_actionData.emplace(data->GetName(), data).second)
+    // Not emplace: a refused node would take the description with it.
+    if (auto [slot, added] = m_actionData.try_emplace(data->GetName()); added)
+    {
+        slot->second.reset(data);
         return true;
+    }
     // A taken name keeps its first description. The refused one is still the scene's, kept apart
     // and deleted with it; its group only refers to it.
     CV_LOG_WARNING(L"Scene \"%s\": Action \"%s\" already exists", m_name, data->GetName());
@@ -164,7 +149,7 @@ bool QstScene::DoItemRegActionData(QstActionData* data)
 QstActionData* QstScene::GetActionData(const std::wstring& name) const
 {
     auto it = m_actionData.find(name);
-    return it == m_actionData.end() ? nullptr : it->second;
+    return it == m_actionData.end() ? nullptr : it->second.get();
 }
 
 void QstScene::RegisterGroup(QstActionsGroupData* group)
@@ -173,9 +158,9 @@ void QstScene::RegisterGroup(QstActionsGroupData* group)
         group->DoRecursiveRegActionData(m_regAction);
 }
 
-bool QstScene::DoItemRename(QstItem* item, const std::wstring& oldName, const std::wstring& newName)
+bool QstScene::DoItemRename(QstItem* /*item*/, const std::wstring& oldName, const std::wstring& newName)
 {
-    const ERekey result = Rekey(m_items, oldName, newName, item);
+    const ERekey result = Rekey(m_items, oldName, newName);
     if (result == ERekey::kOldNameMissing)
         CV_LOG_ERROR(L"Can't rename item \"%s\": no such item in the scene", oldName);
     return result == ERekey::kDone;
@@ -382,7 +367,7 @@ QstItem* QstScene::FindCallerItem(const std::wstring& reference) const
 void QstScene::CheckActionReferences() const
 {
     for (const auto& [name, data] : m_actionData)
-        if (const auto* group = dynamic_cast<const QstActionsGroupData*>(data))
+        if (const auto* group = dynamic_cast<const QstActionsGroupData*>(data.get()))
             for (const QstActionsGroupData::SChild& child : group->GetChildren())
                 if (!child.data && !GetActionData(child.name))
                     CV_LOG_ERROR(L"Scene \"%s\": action \"%s\" uses \"%s\", which the scene does not define",
@@ -562,18 +547,15 @@ void QstScene::Activate(QstPoolData* pool, const QstMsgBubbleCallback& onMsgBubb
     m_onTextEvent = onTextEvent;
     m_onBloodCleared = onBloodCleared;
     m_onActivateFifth = fifth;
-    for (render::ParticleEmitter*& emitter : m_sceneParticles)
-        DropEmitter(emitter);
+    m_sceneParticles = {};
     // The emitter of an earlier activation goes at once rather than lingering until the scene dies.
     ReplaceEmitter(m_totemParticles, "totem", {77.0f, 630.0f});
 }
 
-void QstScene::DropEmitter(render::ParticleEmitter*& emitter)
+void QstEmitterDrop::operator()(render::ParticleEmitter* emitter) const
 {
-    if (emitter)
-        emitter->SetState(render::ParticleEmitter::STATE_INTERRUPTED);
+    emitter->SetState(render::ParticleEmitter::STATE_INTERRUPTED);
     delete emitter;
-    emitter = nullptr;
 }
 
 void QstScene::LoadResources()
@@ -583,7 +565,7 @@ void QstScene::LoadResources()
     m_resourcesLoaded = true;
     for (auto& [name, field] : m_fields)
         field->LoadResources();
-    for (QstFieldLayer* layer : m_fieldLayers)
+    for (const auto& layer : m_fieldLayers)
         layer->LoadResources();
 }
 
@@ -594,7 +576,7 @@ void QstScene::ReleaseResources()
     m_resourcesLoaded = false;
     for (auto& [name, field] : m_fields)
         field->ReleaseResources();
-    for (QstFieldLayer* layer : m_fieldLayers)
+    for (const auto& layer : m_fieldLayers)
         layer->ReleaseResources();
 }
 
@@ -622,15 +604,27 @@ void QstScene::SetVisibleGroup(const std::wstring& name, bool visible, bool imme
         field->SetVisibleGroup(name, visible, immediately);
 }
 
+void QstScene::KeepLayers(const SLoadLayerData& record)
+{
+    for (QstFieldLayer* layer : record.fieldLayers)
+        m_fieldLayers.emplace_back(layer);
+}
+
 void QstScene::DoReplaceFieldLayer(QstFieldLayer* oldLayer, QstFieldLayer* newLayer)
 {
-    std::replace(m_fieldLayers.begin(), m_fieldLayers.end(), oldLayer, newLayer);
+    // The old one is the caller's from now on.
+    for (auto& layer : m_fieldLayers)
+        if (layer.get() == oldLayer)
+        {
+            (void)layer.release();
+            layer.reset(newLayer);
+        }
 }
 
 QstItem* QstScene::GetItem(const std::wstring& name) const
 {
     auto it = m_items.find(name);
-    return it == m_items.end() ? nullptr : it->second;
+    return it == m_items.end() ? nullptr : it->second.get();
 }
 
 QstItem* QstScene::GetLoadedItem(const std::wstring& name) const
@@ -688,7 +682,7 @@ void QstScene::GenerateHintIds()
 QstField* QstScene::GetField(const std::wstring& name) const
 {
     auto it = m_fields.find(name);
-    return it == m_fields.end() ? nullptr : it->second;
+    return it == m_fields.end() ? nullptr : it->second.get();
 }
 
 // [SECTION] reading the scene file
@@ -728,7 +722,7 @@ bool QstScene::Load()
     // so they are freed with it.
     for (SLoadLayerData& record : m_pictureLayers.records)
     {
-        m_fieldLayers.insert(m_fieldLayers.end(), record.fieldLayers.begin(), record.fieldLayers.end());
+        KeepLayers(record);
         record.fieldLayers.clear();
     }
     m_loadError = "Scene \"" + Utf8(m_name) + "\" not loaded: " + cause;
@@ -841,25 +835,24 @@ bool QstScene::LoadDocument(TiXmlElement* rootElement, std::string& cause)
 
     for (QstXmlElement child = root.FirstChild("Field"); !child.IsNull(); child = child.NextSibling("Field"))
     {
-        QstField* field = QstFieldMinigame::Create(child, this, m_pictureSet);
+        std::unique_ptr<QstField> field(QstFieldMinigame::Create(child, this, m_pictureSet));
         if (!field)
-            field = new QstField(this, m_pictureSet);
+            field = std::make_unique<QstField>(this, m_pictureSet);
         const bool parsed = field->Parce(child, m_pictureLayers);
         // A puzzle short of a picture stays, with an empty board (it said which picture).
-        const auto* minigame = dynamic_cast<QstFieldMinigame*>(field);
+        const auto* minigame = dynamic_cast<QstFieldMinigame*>(field.get());
         if (!parsed && !(minigame && minigame->m_isBoardEmpty))
         {
             cause = "Field \"" + child.GetString("name", "") + "\" cannot be read";
-            delete field;
             return false;
         }
         if (m_fields.count(field->GetName()))
         {
             cause = "Field \"" + Utf8(field->GetName()) + "\" already exists";
-            delete field;
             return false;
         }
-        m_fields[field->GetName()] = field;
+        const std::wstring name = field->GetName();
+        m_fields[name] = std::move(field);
     }
 
     const QstXmlElement avatar = root.FirstChild("Avatar");
@@ -881,7 +874,7 @@ bool QstScene::LoadDocument(TiXmlElement* rootElement, std::string& cause)
     }
     // What no field took stays with the scene.
     for (SLoadLayerData& record : m_pictureLayers.records)
-        m_fieldLayers.insert(m_fieldLayers.end(), record.fieldLayers.begin(), record.fieldLayers.end());
+        KeepLayers(record);
     return true;
 }
 
@@ -889,19 +882,16 @@ bool QstScene::LoadItems(const QstXmlElement& element, SLoadLayers& layers, cons
 {
     for (QstXmlElement child = element.FirstChild("Item"); !child.IsNull(); child = child.NextSibling("Item"))
     {
-        auto* item = new QstItem(this, std::wstring());
+        auto item = std::make_unique<QstItem>(this, std::wstring());
         if (!item->Parce(child, layers, owner))
-        {
-            delete item;
             return false;
-        }
         if (m_items.count(item->GetName()))
         {
             child.ReportError("Item \"" + Utf8(item->GetName()) + "\" already exists");
-            delete item;
             return false;
         }
-        m_items[item->GetName()] = item;
+        const std::wstring name = item->GetName();
+        m_items[name] = std::move(item);
     }
     return true;
 }
@@ -969,22 +959,20 @@ bool QstScene::ParseOnComplete(QstScene* scene, const QstXmlElement& element, co
 void QstScene::Clear()
 {
     m_popupFields.clear();
-    DeleteValues(m_fields);
-    DeleteValues(m_items);
+    m_fields.clear();
+    m_items.clear();
     // A kept and delayed action sits in both lists; the running list owns it, so it goes once. The
     // observing list is emptied first, so that nothing points into what is being freed.
     m_delayedActions.clear();
     m_runningActions.clear();
     m_unkeptDelayed.clear();
-    DeleteValues(m_actionData);
+    m_actionData.clear();
     m_refusedActionData.clear();
-    for (QstFieldLayer* layer : m_fieldLayers)
-        delete layer;
     m_fieldLayers.clear();
     for (SLoadLayerData& record : m_pictureLayers.records)
         record.fieldLayers.clear();
-    DeleteValues(m_romashkas);
-    DeleteValues(m_dialogs);
+    m_romashkas.clear();
+    m_dialogs.clear();
 }
 
 } // namespace Sexy

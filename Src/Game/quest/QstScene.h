@@ -12,6 +12,7 @@
 #include "Src/Game/quest/actions/QstAction.h"
 #include "Src/Game/quest/actions/QstActionData.h"
 
+#include <array>
 #include <list>
 #include <map>
 #include <memory>
@@ -71,6 +72,13 @@ using QstBloodClearedCallback = QstBoundCallback<int, bool>;
 
 // The board's message bubble: (text, language section, language key, seconds, -1 for the
 // board's default), bound to an object; unset when both are null.
+// A scene's emitter is interrupted before it goes.
+struct QstEmitterDrop
+{
+    void operator()(render::ParticleEmitter* emitter) const;
+};
+using QstEmitterPtr = std::unique_ptr<render::ParticleEmitter, QstEmitterDrop>;
+
 struct QstMsgBubbleCallback
 {
     using Method = void (*)(void* object, const std::wstring& text, const std::wstring& section,
@@ -184,9 +192,9 @@ public:
     void HintCloseButton();
     // Interrupts and deletes the emitter in the slot, then puts a playing, once-only emitter of the
     // effect there; false when the effect is not known (the slot is then empty).
-    static bool ReplaceEmitter(render::ParticleEmitter*& slot, const char* effect, const math::Point2<float>& at);
+    static bool ReplaceEmitter(QstEmitterPtr& slot, const char* effect, const math::Point2<float>& at);
     // Interrupts and deletes the emitter in the slot.
-    static void DropEmitter(render::ParticleEmitter*& emitter);
+    static void DropEmitter(QstEmitterPtr& emitter) { emitter.reset(); }
     // Some step in "main" with the scene's pool, or a minigame in minigame mode on top.
     bool IsHintAvailable();
 
@@ -346,10 +354,10 @@ public:
     std::string m_ambientSounds;
     bool m_resourcesLoaded = false;
     std::wstring m_filePath;
-    std::map<std::wstring, QstField*> m_fields;
+    std::map<std::wstring, std::unique_ptr<QstField>> m_fields;
     std::vector<QstField*> m_popupFields;
-    std::map<std::wstring, QstItem*> m_items;
-    std::map<std::wstring, QstActionData*> m_actionData;
+    std::map<std::wstring, std::unique_ptr<QstItem>> m_items;
+    std::map<std::wstring, std::unique_ptr<QstActionData>> m_actionData;
     // Descriptions handed to the registry under a name already taken: their groups still list
     // them, so they live as long as the scene.
     std::vector<std::unique_ptr<QstActionData>> m_refusedActionData;
@@ -366,7 +374,7 @@ public:
     GameServices* m_services;
     QstActor* m_actor;
     QstPoolData* m_pool = nullptr;
-    std::vector<QstFieldLayer*> m_fieldLayers;
+    std::vector<std::unique_ptr<QstFieldLayer>> m_fieldLayers;
     SLoadLayers m_pictureLayers;
     std::wstring m_pictureSetName;
     std::wstring m_poolName;
@@ -389,22 +397,22 @@ public:
     bool m_isHog = false;
     // The board's tint of the whole scene (its fade-in after a scene exit); the fields draw with it.
     math::Color m_colour{1.0f, 1.0f, 1.0f, 1.0f};
-    std::map<std::wstring, QstRomashka*> m_romashkas;
+    std::map<std::wstring, std::unique_ptr<QstRomashka>> m_romashkas;
     std::wstring m_curRomashka;
     bool m_hogPanelFlyIn = false;
     float m_hogPanelPos[2] = {0.0f, 0.0f};
     float m_hogPanelTime = 0.0f;
     std::string m_exitScene;
-    std::map<std::wstring, QstDlg*> m_dialogs;
+    std::map<std::wstring, std::unique_ptr<QstDlg>> m_dialogs;
     std::wstring m_curDialog;
     bool m_entered = false;
     std::wstring m_exitHogScene, m_exitHogRomashka;
     bool m_leavingHog = false;
     float m_cinemaTimeLeft = 0.0f;
     float m_exitTimer = 0.0f;
-    render::ParticleEmitter* m_sceneParticles[3] = {nullptr, nullptr, nullptr};
-    render::ParticleEmitter* m_overlayParticles = nullptr;
-    render::ParticleEmitter* m_totemParticles = nullptr;
+    std::array<QstEmitterPtr, 3> m_sceneParticles;
+    QstEmitterPtr m_overlayParticles;
+    QstEmitterPtr m_totemParticles;
     float m_flashBookTime = 0.0f;
     // Refilled every frame by the update of the actions of every scene.
     std::vector<QstScene*> m_loadedScenes;
@@ -415,6 +423,8 @@ public:
 
 private:
     void ChooseHintSpark();
+    // The record's layers no field took become the scene's.
+    void KeepLayers(const SLoadLayerData& record);
     // Writes the saved state into error1.xml / error2.xml of the user-data folder.
     static void DumpState(const TiXmlDocument& document, const char* fileName);
     // Restores the children of a parsed state; false on the first refusal.

@@ -68,17 +68,16 @@ bool IsHiddenByLists(const QstScene& scene, const QstRomashka& current, const Qs
         return false;
     }
     for (const auto& [listName, list] : scene.m_romashkas)
-        if (list != &current && list->HasItem(name))
+        if (list.get() != &current && list->HasItem(name))
             return true;
     return current.HasItem(name) && !current.IsShown(name);
 }
 
 } // namespace
 
-bool QstScene::ReplaceEmitter(render::ParticleEmitter*& slot, const char* effect, const math::Point2<float>& at)
+bool QstScene::ReplaceEmitter(QstEmitterPtr& slot, const char* effect, const math::Point2<float>& at)
 {
-    DropEmitter(slot);
-    slot = render::ParticleSystem::Instance()->CreateEmitter(effect);
+    slot.reset(render::ParticleSystem::Instance()->CreateEmitter(effect));
     if (!slot)
         return false;
     slot->SetPosition(at, 1);

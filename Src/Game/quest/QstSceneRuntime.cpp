@@ -108,10 +108,10 @@ void QstScene::Update(float dt)
     if (m_isCinemaMode && Approach(m_cinemaTimeLeft, dt, 0.0f))
         m_isCinemaMode = false;
 
-    for (render::ParticleEmitter* emitter : m_sceneParticles)
+    for (const QstEmitterPtr& emitter : m_sceneParticles)
         if (emitter)
             emitter->Update(dt);
-    for (render::ParticleEmitter* emitter : {m_overlayParticles, m_totemParticles})
+    for (render::ParticleEmitter* emitter : {m_overlayParticles.get(), m_totemParticles.get()})
         if (IsPlaying(emitter))
             emitter->Update(dt);
 
@@ -151,9 +151,9 @@ void QstScene::UpdateBookFlash(float dt)
 void QstScene::Draw(render::Graphics* graphics)
 {
     DrawPopupFields(graphics);
-    for (render::ParticleEmitter* emitter : m_sceneParticles)
+    for (const QstEmitterPtr& emitter : m_sceneParticles)
         if (emitter)
-            graphics->DrawParticles(emitter);
+            graphics->DrawParticles(emitter.get());
     PublishSceneZoom();
 }
 
@@ -168,9 +168,9 @@ void QstScene::DrawOverlay(render::Graphics* graphics)
         }
     graphics->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
     if (m_overlayParticles)
-        graphics->DrawParticles(m_overlayParticles);
+        graphics->DrawParticles(m_overlayParticles.get());
     if (m_totemParticles && m_services && m_services->TotemRecord() && m_services->TotemRecord()->m_isOpened)
-        graphics->DrawParticles(m_totemParticles);
+        graphics->DrawParticles(m_totemParticles.get());
     if (auto it = m_dialogs.find(m_curDialog); it != m_dialogs.end())
         it->second->Draw(graphics);
     for (QstField* field : m_popupFields)
@@ -250,7 +250,7 @@ void QstScene::SetCurrentRomashka(const std::wstring& name)
 QstRomashka* QstScene::GetCurrentRomashka() const
 {
     auto it = m_romashkas.find(m_curRomashka);
-    return it == m_romashkas.end() ? nullptr : it->second;
+    return it == m_romashkas.end() ? nullptr : it->second.get();
 }
 
 void QstScene::StartHogMode(float x, float y)

@@ -12,6 +12,8 @@ namespace Sexy
 class QstScene;
 
 // The level store: every scene made so far, by name. It owns them.
+// The scene controller, the story flow, the boards and the video screens call it, on the main
+// thread only.
 class StoreAll : public base::Singletone<StoreAll>
 {
 public:

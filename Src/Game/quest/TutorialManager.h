@@ -73,6 +73,7 @@ struct TutorialSequence
 };
 
 // The tutorial: scene steps that gate clicks, uses, the hint button and closing a close-up.
+// The game's play hooks, the boards and the quest engine call it, on the main thread only.
 class TutorialManager : public base::Singletone<TutorialManager>
 {
 public:

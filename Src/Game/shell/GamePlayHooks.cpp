@@ -47,18 +47,21 @@ public:
         Sexy::Scenario* scenario = Sexy::Scenario::Instance();
         if (gGame)
             scenario->SetFrameManager(gGame->GetFrameManager());
+        scenario->SetServices(gGame);
         scenario->StartGame(scene);
     }
     void ResetTutorial() override { Sexy::TutorialManager::Instance()->Reset(); }
-    widget::Frame* MakeIntroScreen(Game& game, render::DynamicImage& image) override
+    widget::Frame* MakeIntroScreen(VideoWidgetListener& listener, render::DynamicImage& image,
+                                   GameServices& services) override
     {
-        return new VideoWidget(&game, &image);
+        return new VideoWidget(&listener, &image, &services);
     }
     widget::Frame* MakeVideoFrame(render::Render* render, const std::wstring& video, const std::wstring& nextScene,
                                   const std::wstring& item, const std::wstring& doneGroup,
-                                  const std::wstring& sceneName, const std::wstring& sound) override
+                                  const std::wstring& sceneName, const std::wstring& sound,
+                                  GameServices& services) override
     {
-        return new VideoFrame(render, video, nextScene, item, doneGroup, sceneName, sound);
+        return new VideoFrame(render, video, nextScene, item, doneGroup, sceneName, sound, &services);
     }
     void ReleasePictures() override
     {

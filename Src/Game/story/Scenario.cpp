@@ -4,7 +4,7 @@
 #include "Corvane/Core/File/FileManager.h"
 #include "Corvane/Core/Lang/Lang.h"
 #include "Corvane/Core/Widget/FrameManager.h"
-#include "Src/Game/app/Game.h"
+#include "Src/Game/app/GameServices.h"
 #include "Src/Game/progress/GameControllerCommon.h"
 #include "Src/Game/quest/AllScenes.h"
 #include "Src/Game/quest/QstScene.h"
@@ -50,7 +50,8 @@ void Scenario::StartGame(const std::wstring& sceneName)
     {
         CV_LOG(L"The player's game is complete: the story flow asks GameComplete");
         auto* dialog =
-            new DialogYesNo(lang::Lang::Get(L"Interface", L"GameComplete"), L"", false, this, false);
+            new DialogYesNo(lang::Lang::Get(L"Interface", L"GameComplete"), L"", false, this, false,
+                                      Services());
         dialog->Init();
         if (m_frameManager)
             m_frameManager->AddModalFrame(dialog, true);
@@ -73,8 +74,13 @@ void Scenario::StartGame(const std::wstring& sceneName)
 
 void Scenario::OnDialogYes(const std::wstring& /*text*/)
 {
-    if (gGame)
-        gGame->ShowMainMenu();
+    if (GameServices* services = Services())
+        services->ShowMainMenu();
+}
+
+GameServices* Scenario::Services() const
+{
+    return m_services ? m_services : GameControllerCommon::Services();
 }
 
 } // namespace Sexy

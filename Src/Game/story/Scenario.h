@@ -5,6 +5,8 @@
 
 #include <string>
 
+class GameServices;
+
 namespace widget
 {
 class FrameManager;
@@ -17,7 +19,8 @@ namespace Sexy
 // the progress is loaded when play starts and then either asks about a completed game or prepares
 // the scene play resumes on, and answers that question by going back to the main menu.
 //
-// One per process, made on first use; it installs itself as the game state's scenario then.
+// One per process, made on first use; it installs itself as the game state's scenario then. Main
+// thread only: the game's play start and the story flow's dialog call it.
 class Scenario : public ScenarioBase, public DialogYesNoListener
 {
 public:
@@ -32,12 +35,18 @@ public:
 
     // Where the game-complete question is shown; null shows nothing (a run without frames).
     void SetFrameManager(widget::FrameManager* manager) { m_frameManager = manager; }
+    // The game the question is drawn with and whose main menu the answer goes back to; without one,
+    // the one the game state holds.
+    void SetServices(GameServices* services) { m_services = services; }
 
 private:
     Scenario();
     ~Scenario() override;
 
+    GameServices* Services() const;
+
     widget::FrameManager* m_frameManager = nullptr;
+    GameServices* m_services = nullptr;
 };
 
 } // namespace Sexy

@@ -7,11 +7,12 @@
 #include "Corvane/Core/Sound/AmbientSoundSystem.h"
 #include "Corvane/Core/Sound/SoundSystem.h"
 #include "Corvane/Core/Widget/FrameManager.h"
-#include "Src/Game/app/Game.h"
+#include "Src/Game/app/GameServices.h"
 #include "Src/Game/app/SoundTable.h"
 #include "Src/Game/app/Subtitles.h"
-#include "Src/Game/board/GameBoard.h"
 #include "Src/Game/gui/GButton.h"
+#include "Src/Game/progress/GameControllerCommon.h"
+#include "Src/Game/progress/PlayerState.h"
 #include "Src/Game/progress/ScenesInfo.h"
 #include "Src/Game/quest/QstGameControllerScene.h"
 #include "Src/Game/quest/QstScene.h"
@@ -19,8 +20,9 @@
 
 VideoFrame::VideoFrame(render::Render* render, const std::wstring& videoName, const std::wstring& nextScene,
                        const std::wstring& itemName, const std::wstring& doneGroup, const std::wstring& sceneName,
-                       const std::wstring& soundName)
-    : m_player(std::make_unique<video::TheoraVideoPlayer>(this)),
+                       const std::wstring& soundName, GameServices* services)
+    : m_services(services ? services : Sexy::GameControllerCommon::Services()),
+      m_player(std::make_unique<video::TheoraVideoPlayer>(this)),
       m_nextScene(nextScene),
       m_itemName(itemName),
       m_doneGroup(doneGroup),
@@ -47,12 +49,12 @@ VideoFrame::VideoFrame(render::Render* render, const std::wstring& videoName, co
         l->SetHitTestListener(static_cast<widget::WidgetHitTestListener*>(this));
 
     m_subtitles = video_screen::LoadSubtitles(SubtitlesPath(videoName));
-    m_skip.Create(this, this, L"the video");
+    m_skip.Create(this, this, L"the video", m_services);
 
-    if (gGame)
+    if (const PlayerState* player = m_services ? m_services->GetPlayerState() : nullptr)
     {
-        mSavedAmbientVolume = gGame->Player().mAmbientVolume;
-        mSavedMusicVolume = gGame->Player().mMusicVolume;
+        mSavedAmbientVolume = player->mAmbientVolume;
+        mSavedMusicVolume = player->mMusicVolume;
     }
     AmbientSoundSystem::Instance()->SetVolume(0.0f);
     SoundSystem::Instance()->SetMusicVolume(0.0f);
@@ -84,14 +86,14 @@ CVResultEnum VideoFrame::PreDraw(render::Graphics* graphics, layer::Layer* /*lay
     video_screen::DrawPicture(graphics, m_image.get());
     if (m_subtitles)
         m_subtitles->Draw(graphics);
-    m_skip.Draw(graphics, gGame);
+    m_skip.Draw(graphics, m_services);
     return CV_OK;
 }
 
 CVResultEnum VideoFrame::Update(float dt)
 {
     // In the background everything stands still and goes on where it stopped.
-    if (gGame && gGame->mInactive)
+    if (m_services && m_services->IsInactive())
         return CV_OK;
     if (mDone)
         return CV_OK;
@@ -158,15 +160,16 @@ CVResultEnum VideoFrame::OnVideoDone()
             CV_LOG_ERROR(L"The video's done group '%s' has no scene '%s' to run in", m_doneGroup, m_sceneName);
     }
 
-    if (m_nextScene.size() > 1 && gGame)
+    if (m_nextScene.size() > 1 && m_services)
     {
-        if (gGame->Player().mScenesInfo)
-            gGame->Player().mScenesInfo->FollowChapterStart(m_nextScene);
-        auto* board = new Sexy::GameBoard(m_nextScene);
-        // The scene keeps its own current list.
-        board->m_listName.clear();
-        gGame->PlaySceneMusic(m_nextScene);
-        gGame->SetBoard(board);
+        if (ScenesInfo* scenes = m_services->ScenesTable())
+            scenes->FollowChapterStart(m_nextScene);
+        // An empty list: the scene keeps its own current one.
+        if (widget::BaseBoard* board = m_services->MakeGameBoard(m_nextScene, L""))
+        {
+            m_services->PlaySceneMusic(m_nextScene);
+            m_services->SetBoard(board);
+        }
     }
     return CV_OK;
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+class GameServices;
 class Subtitles;
 
 namespace render
@@ -21,7 +22,8 @@ class Render;
 // screen with its subtitles and the "Skip" caption, music and ambient sound silent while it runs.
 // Its end (the stream's, or a skip) comes once: the frame goes, the done group runs in the scene
 // on the item, and a next scene gets a new board. A video that does not open ends at the first
-// update the same way, so that the story goes on.
+// update the same way, so that the story goes on. The volumes, the background flag, the caption's
+// font and the next board come from the game's services (without them, the game state's).
 class VideoFrame : public widget::Frame,
                    public widget::WidgetListener,
                    public widget::WidgetHitTestListener,
@@ -33,7 +35,7 @@ public:
 
     VideoFrame(render::Render* render, const std::wstring& videoName, const std::wstring& nextScene,
                const std::wstring& itemName, const std::wstring& doneGroup, const std::wstring& sceneName,
-               const std::wstring& soundName);
+               const std::wstring& soundName, GameServices* services = nullptr);
     ~VideoFrame() override;
     VideoFrame(const VideoFrame&) = delete;
     VideoFrame& operator=(const VideoFrame&) = delete;
@@ -66,6 +68,7 @@ public:
 private:
     void Skip();
 
+    GameServices* m_services;
     std::unique_ptr<render::DynamicImage> m_image;
     std::unique_ptr<video::TheoraVideoPlayer> m_player;
     std::wstring m_nextScene;

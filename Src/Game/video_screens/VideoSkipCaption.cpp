@@ -5,7 +5,7 @@
 #include "Corvane/Core/Render/DrawParam.h"
 #include "Corvane/Core/Render/Graphics.h"
 #include "Corvane/Core/Render/Image.h"
-#include "Src/Game/app/Game.h"
+#include "Src/Game/app/GameServices.h"
 #include "Src/Game/app/Subtitles.h"
 #include "Src/Game/gui/GButton.h"
 #include "Src/Game/quest/PsdItemSet.h"
@@ -24,11 +24,12 @@ VideoSkipCaption::VideoSkipCaption() = default;
 
 VideoSkipCaption::~VideoSkipCaption() = default;
 
-void VideoSkipCaption::Create(widget::Widget* owner, widget::ButtonListener* listener, const wchar_t* what)
+void VideoSkipCaption::Create(widget::Widget* owner, widget::ButtonListener* listener, const wchar_t* what,
+                              const GameServices* services)
 {
     m_set = std::make_unique<PsdItemSet>(kSkipSet);
     gui::GButton* button = nullptr;
-    if (CreateGButton(owner, gGame, m_set->m_container, listener, &button, L"button/", L"FieldSkip") == CV_OK && button)
+    if (CreateGButton(owner, services, m_set->m_container, listener, &button, L"button/", L"FieldSkip") == CV_OK && button)
     {
         m_button = button;
         const gui::GameControl::StateBounds& bounds = button->GetStateBounds();
@@ -68,14 +69,14 @@ bool VideoSkipCaption::IsButton(const widget::Button* button) const
     return m_button && button == static_cast<const widget::Button*>(m_button);
 }
 
-void VideoSkipCaption::Draw(render::Graphics* graphics, const Game* game) const
+void VideoSkipCaption::Draw(render::Graphics* graphics, const GameServices* services) const
 {
     if (!graphics || !m_button)
         return;
     graphics->SetColor(1.0f, 1.0f, 1.0f, m_alpha);
     render::Font* previous = graphics->font;
-    if (game)
-        if (render::BMFont* font = game->mFonts[kFontSlot].Get())
+    if (services)
+        if (render::BMFont* font = services->mFonts[kFontSlot].Get())
             graphics->font = font;
     auto draw = graphics->DrawText(lang::Lang::Get(L"Interface", L"FieldSkip"))
                     .Translate2D(float(m_area.x + m_area.width / 2), float(m_area.y + m_area.height / 2));

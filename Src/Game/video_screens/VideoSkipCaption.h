@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-class Game;
+class GameServices;
 class PsdItemSet;
 class Subtitles;
 
@@ -50,9 +50,10 @@ public:
     VideoSkipCaption(const VideoSkipCaption&) = delete;
     VideoSkipCaption& operator=(const VideoSkipCaption&) = delete;
 
-    // Makes the button, a child of the owner with the listener; what is the screen's name in the
-    // log line when the set is missing.
-    void Create(widget::Widget* owner, widget::ButtonListener* listener, const wchar_t* what);
+    // Makes the button, a child of the owner with the listener, skinned by the game's services;
+    // what is the screen's name in the log line when the set is missing.
+    void Create(widget::Widget* owner, widget::ButtonListener* listener, const wchar_t* what,
+                const GameServices* services);
     // Takes the button out of its owner and deletes it while the owner still holds it, then the
     // picture set.
     void Release(widget::Widget* owner);
@@ -62,7 +63,7 @@ public:
     bool Takes(const math::Point3& point) const { return m_area.Contains(point.x, point.y); }
     bool IsButton(const widget::Button* button) const;
     // The caption in the game's skip font, centred on the area.
-    void Draw(render::Graphics* graphics, const Game* game) const;
+    void Draw(render::Graphics* graphics, const GameServices* services) const;
 
     const Area& GetArea() const { return m_area; }
     float GetAlpha() const { return m_alpha; }

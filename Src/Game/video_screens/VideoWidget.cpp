@@ -1,12 +1,15 @@
 #include "Src/Game/video_screens/VideoWidget.h"
 
 #include "Corvane/Core/Layer/Layer.h"
-#include "Src/Game/app/Game.h"
+#include "Src/Game/app/GameServices.h"
 #include "Src/Game/app/SoundTable.h"
 #include "Src/Game/app/Subtitles.h"
+#include "Src/Game/app/VideoWidgetListener.h"
 #include "Src/Game/gui/GButton.h"
+#include "Src/Game/progress/GameControllerCommon.h"
 
-VideoWidget::VideoWidget(Game* game, render::DynamicImage* /*image*/) : m_game(game)
+VideoWidget::VideoWidget(VideoWidgetListener* listener, render::DynamicImage* /*image*/, GameServices* services)
+    : m_listener(listener), m_services(services ? services : Sexy::GameControllerCommon::Services())
 {
     SetListener(this, true);
     SetOwner(this);
@@ -14,7 +17,7 @@ VideoWidget::VideoWidget(Game* game, render::DynamicImage* /*image*/) : m_game(g
         l->SetHitTestListener(static_cast<widget::WidgetHitTestListener*>(this));
 
     m_subtitles = video_screen::LoadSubtitles(kSubtitles);
-    m_skip.Create(this, this, L"the intro");
+    m_skip.Create(this, this, L"the intro", m_services);
     SoundTable::Instance()->Play(kSound);
 }
 
@@ -38,10 +41,10 @@ CVResultEnum VideoWidget::PreDraw(render::Graphics* graphics, layer::Layer* /*la
     if (!graphics)
         return CV_OK;
     // The game's picture, which goes with the player when the intro ends.
-    video_screen::DrawPicture(graphics, m_game ? m_game->mVideoImage : nullptr);
+    video_screen::DrawPicture(graphics, m_listener ? m_listener->GetIntroPicture() : nullptr);
     if (m_subtitles)
         m_subtitles->Draw(graphics);
-    m_skip.Draw(graphics, m_game);
+    m_skip.Draw(graphics, m_services);
     return CV_OK;
 }
 
@@ -69,6 +72,6 @@ void VideoWidget::Skip()
 {
     if (gui::GButton* button = m_skip.GetButton())
         button->SetDisabled(true);
-    if (m_game)
-        m_game->OnVideoDone();
+    if (m_listener)
+        m_listener->OnVideoDone();
 }

@@ -7,8 +7,9 @@
 
 #include <memory>
 
-class Game;
+class GameServices;
 class Subtitles;
+class VideoWidgetListener;
 
 namespace render
 {
@@ -17,7 +18,7 @@ class DynamicImage;
 
 // The intro video's screen: the game's video picture at twice its size over the wide screen, the
 // subtitles of "data.dat/video/sub.txt" and a "Skip" caption at the right edge that brightens
-// under the pointer. A press there ends the intro through the game.
+// under the pointer. A press there ends the intro through its listener, the game.
 class VideoWidget : public widget::Frame,
                     public widget::WidgetListener,
                     public widget::WidgetHitTestListener,
@@ -28,7 +29,8 @@ public:
     static constexpr const wchar_t* kSound = L"01_Intro";
     using SkipRect = VideoSkipCaption::Area;
 
-    VideoWidget(Game* game, render::DynamicImage* image);
+    // The caption's font and button skin come from the services (without them, the game state's).
+    VideoWidget(VideoWidgetListener* listener, render::DynamicImage* image, GameServices* services = nullptr);
     ~VideoWidget() override;
     VideoWidget(const VideoWidget&) = delete;
     VideoWidget& operator=(const VideoWidget&) = delete;
@@ -48,7 +50,8 @@ public:
 private:
     void Skip();
 
-    Game* m_game;
+    VideoWidgetListener* m_listener;
+    GameServices* m_services;
     std::unique_ptr<Subtitles> m_subtitles;
     VideoSkipCaption m_skip;
 };

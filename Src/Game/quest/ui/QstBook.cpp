@@ -68,8 +68,7 @@ QstBook::~QstBook()
     if (SInterfaceDataCluster* cluster = Cluster(m_partName))
         cluster->mNotebookPage = m_currentPage;
     delete m_back;
-    for (SPage& page : m_pages)
-        delete page.picture;
+    m_pages.clear();
     delete m_set;
     RemoveAllWidgets(true, false);
 }
@@ -149,7 +148,7 @@ int QstBook::Build()
             movedText.y += dy;
             if (!picture.IsZero() && k == 0)
             {
-                page.picture = m_set->TakeTexture(pictureName);
+                page.picture.reset(m_set->TakeTexture(pictureName));
                 page.pictureX = picture.x + dx;
                 page.pictureY = picture.y + dy;
                 if (!textLayer.IsZero())
@@ -256,7 +255,7 @@ void QstBook::DrawPage(render::Graphics* graphics, uint64_t index, const math::C
     {
         const SPage& page = m_pages[index];
         if (page.picture)
-            graphics->DrawImage(page.picture).Translate2D(float(page.pictureX), float(page.pictureY));
+            graphics->DrawImage(page.picture.get()).Translate2D(float(page.pictureX), float(page.pictureY));
         if (font)
         {
             graphics->SetColor(colour);

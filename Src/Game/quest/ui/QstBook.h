@@ -6,6 +6,7 @@
 #include "Corvane/Core/Widget/Widget.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -57,8 +58,8 @@ public:
         std::wstring heading;
         std::wstring text;
         Rect textRect;
-        // Owned by the window; only a record's first page has one.
-        render::Image* picture = nullptr;
+        // Only a record's first page has one.
+        std::unique_ptr<render::Image> picture;
         int pictureX = 0;
         int pictureY = 0;
     };

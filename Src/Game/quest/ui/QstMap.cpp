@@ -104,7 +104,7 @@ void HideButton(TorvinButton* button, bool hidden)
 
 void QstMapLine::Init(PsdItemSet& pictures, const std::wstring& name)
 {
-    picture = TakeLogged(pictures, name);
+    picture.reset(TakeLogged(pictures, name));
     CopyRect(pictures.GetLayerRect(name), rect);
 }
 
@@ -117,18 +117,13 @@ QstMap::QstMap(int chapter, QstScene* scene, QstMapListener* board, GameServices
 
 QstMap::~QstMap()
 {
-    for (render::ParticleEmitter* marker : m_markers)
-        delete marker;
+    m_markers.clear();
     delete m_legend;
     delete m_back;
     delete m_gear;
     delete m_gearImage;
-    for (auto& chapter : m_lines)
-        for (QstMapLine& line : chapter)
-            delete line.picture;
-    for (auto& chapter : m_locations)
-        for (QstMapItem& location : chapter)
-            delete location.grey;
+    m_lines.clear();
+    m_locations.clear();
     // The location buttons and the close button go with the widget tree.
     RemoveAllWidgets(true, false);
 }
@@ -148,7 +143,7 @@ int QstMap::InitLocation(QstMapItem& location, PsdItemSet& pictures, const std::
 {
     if (pictures.GetItem(group + L"gr"))
     {
-        location.grey = pictures.TakeTexture(group + L"gr");
+        location.grey.reset(pictures.TakeTexture(group + L"gr"));
         CopyRect(pictures.GetLayerRect(group + L"gr"), location.rect);
     }
     else
@@ -157,8 +152,7 @@ int QstMap::InitLocation(QstMapItem& location, PsdItemSet& pictures, const std::
     if (const CVResultEnum r = button->InitFromPsd(pictures.m_container, group + L"in", group + L"ac"); r != CV_OK)
     {
         delete button;
-        delete location.grey;
-        location.grey = nullptr;
+        location.grey.reset();
         return int(r);
     }
     button->SetButtonListener(listener);
@@ -222,8 +216,10 @@ int QstMap::Build()
     CopyRect(pictures.GetLayerRect(L"text2"), m_text2Rect);
 
     // Every chapter keeps its list, empty or not, so that list i is always cluster i + 1.
-    m_locations.assign(kChapters, {});
-    m_lines.assign(kChapters, {});
+    m_locations.clear();
+    m_locations.resize(kChapters);
+    m_lines.clear();
+    m_lines.resize(kChapters);
     for (int c = 1; c <= kChapters; ++c)
         for (int k = 1; pictures.GetItem(LocationGroup(c, k) + L"in"); ++k)
         {
@@ -233,23 +229,22 @@ int QstMap::Build()
                 CV_LOG_ERROR(L"map: location \"%s\" could not be made (code %d); it is left out\n",
                              LocationGroup(c, k), r);
                 // Keeps the numbering: location k is still the table's index k.
-                m_locations[size_t(c - 1)].push_back(location);
+                m_locations[size_t(c - 1)].push_back(std::move(location));
                 continue;
             }
             if (const CVResultEnum r = AddWidget(location.button); r != CV_OK)
             {
                 delete location.button;
-                delete location.grey;
                 return int(r);
             }
-            m_locations[size_t(c - 1)].push_back(location);
+            m_locations[size_t(c - 1)].push_back(std::move(location));
         }
     for (int c = 1; c <= kChapters; ++c)
         for (int k = 1; pictures.GetItem(PathLayer(c, k)); ++k)
         {
             QstMapLine line;
             line.Init(pictures, PathLayer(c, k));
-            m_lines[size_t(c - 1)].push_back(line);
+            m_lines[size_t(c - 1)].push_back(std::move(line));
         }
 
     m_legend = MakeMarker(float(m_hogRect[0] + m_hogRect[2] / 2), float(m_hogRect[1] + m_hogRect[3] / 2), true);
@@ -272,7 +267,7 @@ int QstMap::Build()
                 if (location.hogHint)
                     if (render::ParticleEmitter* marker =
                             MakeMarker(float(location.rect[0] + kMarkerOffset), float(location.rect[1] + kMarkerOffset), true))
-                        m_markers.push_back(marker);
+                        m_markers.emplace_back(marker);
             }
     m_chapter = cluster;
     return 0;
@@ -303,7 +298,7 @@ CVResultEnum QstMap::Update(float dt)
     if (m_close && m_close->GetLayer())
         m_close->GetLayer()->SetAlpha(shown);
     UpdateLocations();
-    for (render::ParticleEmitter* marker : m_markers)
+    for (const auto& marker : m_markers)
         marker->Update(dt);
     if (m_legend)
         m_legend->Update(dt);
@@ -337,11 +332,11 @@ CVResultEnum QstMap::PreDraw(render::Graphics* graphics, layer::Layer* layer)
     {
         if (m_chapter >= 0 && size_t(m_chapter) < m_lines.size())
             for (const QstMapLine& line : m_lines[size_t(m_chapter)])
-                DrawAt(graphics, line.picture, line.rect[0], line.rect[1]);
+                DrawAt(graphics, line.picture.get(), line.rect[0], line.rect[1]);
         if (const auto* locations = ShownLocations())
             for (const QstMapItem& location : *locations)
                 if (!location.opened && location.grey)
-                    DrawAt(graphics, location.grey, location.rect[0], location.rect[1]);
+                    DrawAt(graphics, location.grey.get(), location.rect[0], location.rect[1]);
     }
     else
     {
@@ -368,8 +363,8 @@ CVResultEnum QstMap::PostDraw(render::Graphics* graphics, layer::Layer* layer)
                 if (location.opened && location.hint)
                     DrawAt(graphics, m_gearImage, location.rect[0] + location.rect[2] - kGearInset,
                            location.rect[1] + location.rect[3] - kGearInset);
-    for (render::ParticleEmitter* marker : m_markers)
-        graphics->DrawParticles(marker);
+    for (const auto& marker : m_markers)
+        graphics->DrawParticles(marker.get());
     if (m_legend)
         graphics->DrawParticles(m_legend);
     return CV_OK;

@@ -4,6 +4,7 @@
 #include "Corvane/Core/Widget/Frame.h"
 #include "Corvane/Core/Widget/Widget.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,7 @@ public:
 struct QstMapItem
 {
     TorvinButton* button = nullptr;
-    render::Image* grey = nullptr;
+    std::unique_ptr<render::Image> grey;
     int rect[4] = {0, 0, 0, 0};
     bool opened = false;
     bool hint = false;
@@ -53,7 +54,7 @@ struct QstMapLine
 {
     void Init(PsdItemSet& pictures, const std::wstring& name);
 
-    render::Image* picture = nullptr;
+    std::unique_ptr<render::Image> picture;
     int rect[4] = {0, 0, 0, 0};
 };
 
@@ -108,7 +109,7 @@ public:
     gui::GButton* GetCloseButton() const { return m_close; }
     const std::vector<std::vector<QstMapItem>>& GetLocations() const { return m_locations; }
     const std::vector<std::vector<QstMapLine>>& GetLines() const { return m_lines; }
-    const std::vector<render::ParticleEmitter*>& GetMarkers() const { return m_markers; }
+    const std::vector<std::unique_ptr<render::ParticleEmitter>>& GetMarkers() const { return m_markers; }
     render::ParticleEmitter* GetLegendEmitter() const { return m_legend; }
 
 private:
@@ -131,7 +132,7 @@ private:
     std::wstring m_targetScene;
     render::Image* m_gearImage = nullptr;
     // One per location whose hint leads into a hidden-object scene; owned.
-    std::vector<render::ParticleEmitter*> m_markers;
+    std::vector<std::unique_ptr<render::ParticleEmitter>> m_markers;
     render::ParticleEmitter* m_legend = nullptr;
     render::Image* m_gear = nullptr;
     int m_gearRect[4] = {0, 0, 0, 0};

@@ -130,11 +130,7 @@ QstTotem::~QstTotem()
     if (m_comic)
         m_comic->SetComixListener(nullptr);
     delete m_back;
-    for (render::ParticleEmitter*& emitter : m_emitters)
-    {
-        delete emitter;
-        emitter = nullptr;
-    }
+    m_emitters = {};
     RemoveAllWidgets(true, false);
 }
 
@@ -194,7 +190,7 @@ int QstTotem::Build()
     for (size_t i = 0; i < m_emitters.size(); ++i)
     {
         render::ParticleEmitter* emitter = particles ? particles->CreateEmitter(rows[i].name) : nullptr;
-        m_emitters[i] = emitter;
+        m_emitters[i].reset(emitter);
         if (!emitter)
         {
             CV_LOG_ERROR(L"totem: no particle effect \"%s\"", base::StringToWString(rows[i].name, 1));
@@ -283,7 +279,7 @@ CVResultEnum QstTotem::Update(float dt)
         if (Approach(m_burstTimer, dt, 0.0f) && !m_burstStarted)
         {
             m_burstStarted = true;
-            StartEmitter(m_emitters[SECOND_BURST]);
+            StartEmitter(m_emitters[SECOND_BURST].get());
         }
         if (Approach(m_frameTimer, dt, 0.0f))
         {
@@ -308,7 +304,7 @@ CVResultEnum QstTotem::Update(float dt)
         ++m_closeFrame;
         m_frameTimer = m_closeFrameTime;
         if (m_closeFrame == 4)
-            StartEmitter(m_emitters[SECOND_BURST]);
+            StartEmitter(m_emitters[SECOND_BURST].get());
         if (m_closeFrame >= kCloseFrames)
         {
             m_closeFrame = kCloseFrames - 1;
@@ -319,7 +315,7 @@ CVResultEnum QstTotem::Update(float dt)
     if (m_close && m_close->GetLayer())
         m_close->GetLayer()->SetAlpha(m_opacity);
     for (size_t i = 0; i < m_emitters.size(); ++i)
-        if (m_emitters[i] && (i >= LEFT_EYE || IsPlaying(m_emitters[i])))
+        if (m_emitters[i] && (i >= LEFT_EYE || IsPlaying(m_emitters[i].get())))
             m_emitters[i]->Update(dt);
     if (m_rising)
     {
@@ -390,7 +386,7 @@ void QstTotem::Insert(QstItem* dragged)
     m_openFrame = 0;
     m_frameTimer = kFirstOpenFrame;
     m_burstTimer = kSecondBurstDelay;
-    StartEmitter(m_emitters[FIRST_BURST]);
+    StartEmitter(m_emitters[FIRST_BURST].get());
 }
 
 CVResultEnum QstTotem::OnWidgetMouseDown(const math::Point3& point, input::MouseButton /*button*/)
@@ -472,18 +468,18 @@ CVResultEnum QstTotem::PreDraw(render::Graphics* graphics, layer::Layer* layer)
         else
         {
             DrawPicture(graphics, m_openFrames[size_t(m_openFrame)]);
-            if (m_opening && IsPlaying(m_emitters[FIRST_BURST]))
-                DrawEmitter(graphics, m_emitters[FIRST_BURST]);
+            if (m_opening && IsPlaying(m_emitters[FIRST_BURST].get()))
+                DrawEmitter(graphics, m_emitters[FIRST_BURST].get());
             if (m_opening && m_openFrame == 0)
                 DrawPicture(graphics, m_glow);
         }
         for (int i = 8; i < kArtefacts; ++i)
             if (placed && placed[i])
                 DrawPicture(graphics, m_tablets[size_t(i)]);
-        if (IsPlaying(m_emitters[SECOND_BURST]))
-            DrawEmitter(graphics, m_emitters[SECOND_BURST]);
-        DrawEmitter(graphics, m_emitters[LEFT_EYE]);
-        DrawEmitter(graphics, m_emitters[RIGHT_EYE]);
+        if (IsPlaying(m_emitters[SECOND_BURST].get()))
+            DrawEmitter(graphics, m_emitters[SECOND_BURST].get());
+        DrawEmitter(graphics, m_emitters[LEFT_EYE].get());
+        DrawEmitter(graphics, m_emitters[RIGHT_EYE].get());
         const std::unique_ptr<PsdItemImage>& big = m_big[size_t(m_takeArtefact)];
         if (m_taking && big && big->m_texture)
         {

@@ -100,7 +100,7 @@ public:
     gui::GButton* GetCloseButton() const { return m_close; }
     // The small artefact picture of that number; null for another number or before Build.
     const PsdItemImage* GetSmallPicture(int artefact) const;
-    render::ParticleEmitter* GetEmitter(int index) const { return m_emitters[size_t(index)]; }
+    render::ParticleEmitter* GetEmitter(int index) const { return m_emitters[size_t(index)].get(); }
 
     // The bob's phase, one for the whole run.
     static float& BobPhase();
@@ -139,7 +139,7 @@ private:
     float m_closeFrameTime = 0.3f;
     int m_closeFrame = 0;
     // First burst, second burst, left eye, right eye; owned.
-    std::array<render::ParticleEmitter*, 4> m_emitters = {};
+    std::array<std::unique_ptr<render::ParticleEmitter>, 4> m_emitters;
     int m_mode = MODE_CLOSED;
     bool m_rising = false;
     float m_riseOffset = 0.0f;

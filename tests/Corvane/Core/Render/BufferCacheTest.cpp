@@ -91,7 +91,7 @@ TEST_F(BufferCache, FullPrimaryOverflowsOnceAndIsReusedNextFrame)
         }
         ASSERT_EQ(Cache()->GetNextPointerOnePiece(4, &p, &info), CV_OK);
         ASSERT_EQ(Cache()->GetOverflow().size(), 1u);
-        EXPECT_EQ(info.holder, Cache()->GetOverflow()[0]);
+        EXPECT_EQ(info.holder, Cache()->GetOverflow()[0].get());
         EXPECT_EQ(info.first, 0u);
         EXPECT_EQ(info.holder->GetImpl()->GetElementCount(), 10240u);
         // The piece points into the overflow buffer's mapped memory.
@@ -109,7 +109,7 @@ TEST_F(BufferCache, PiecesNeverStraddleBuffers)
     ASSERT_EQ(Cache()->Lock(), CV_OK);
     ASSERT_EQ(Cache()->GetNextPointerOnePiece(40957, &p, &info), CV_OK);
     ASSERT_EQ(Cache()->GetNextPointerOnePiece(4, &p, &info), CV_OK); // 3 left in the primary
-    EXPECT_EQ(info.holder, Cache()->GetOverflow().at(0));
+    EXPECT_EQ(info.holder, Cache()->GetOverflow().at(0).get());
     EXPECT_EQ(info.first, 0u);
     ASSERT_EQ(Cache()->GetNextPointerOnePiece(3, &p, &info), CV_OK); // exactly fits the primary
     EXPECT_EQ(info.holder, Cache()->GetPrimary());

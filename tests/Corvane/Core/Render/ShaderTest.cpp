@@ -29,8 +29,8 @@ protected:
 TEST_F(ShaderVariables, BuiltinsBindProjectionAndSampler)
 {
     ASSERT_EQ(program->GetVariables().size(), 2u);
-    EXPECT_EQ(program->GetVariables()[0], shader->GetProjectionVariable());
-    EXPECT_EQ(program->GetVariables()[1], shader->GetTextureVariable());
+    EXPECT_EQ(program->GetVariables()[0].get(), shader->GetProjectionVariable());
+    EXPECT_EQ(program->GetVariables()[1].get(), shader->GetTextureVariable());
     EXPECT_EQ(render.GetGeomShader()->GetImpl()->GetVariables().size(), 1u);
 }
 
@@ -85,12 +85,12 @@ TEST_F(ShaderVariables, UnbindMarksEveryVariableChanged)
 {
     CommandBuffer stream;
     ASSERT_EQ(program->WriteChangedVariables(&stream), CV_OK);
-    for (ShaderVariable* v : program->GetVariables())
+    for (const auto& v : program->GetVariables())
         v->SetChanged(false);
     program->SetChanged(false);
     ASSERT_EQ(program->OnUnbind(), CV_OK);
     EXPECT_TRUE(program->IsChanged());
-    for (ShaderVariable* v : program->GetVariables())
+    for (const auto& v : program->GetVariables())
         EXPECT_TRUE(v->IsChanged());
 }
 

@@ -720,12 +720,16 @@ public:
     }
     void StartScenario(const std::wstring& scene) override { m_real->StartScenario(scene); }
     void ResetTutorial() override { m_real->ResetTutorial(); }
-    widget::Frame* MakeIntroScreen(Game&, render::DynamicImage&) override { return nullptr; }
+    widget::Frame* MakeIntroScreen(VideoWidgetListener&, render::DynamicImage&, GameServices&) override
+    {
+        return nullptr;
+    }
     widget::Frame* MakeVideoFrame(render::Render* render, const std::wstring& video, const std::wstring& nextScene,
                                   const std::wstring& item, const std::wstring& doneGroup,
-                                  const std::wstring& sceneName, const std::wstring& sound) override
+                                  const std::wstring& sceneName, const std::wstring& sound,
+                                  GameServices& services) override
     {
-        return m_real->MakeVideoFrame(render, video, nextScene, item, doneGroup, sceneName, sound);
+        return m_real->MakeVideoFrame(render, video, nextScene, item, doneGroup, sceneName, sound, services);
     }
     void ReleasePictures() override { m_real->ReleasePictures(); }
 

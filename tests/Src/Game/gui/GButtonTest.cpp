@@ -27,7 +27,7 @@ TEST_F(Skin, CreateGButtonCaptionsTheButtonFromTheLanguageFile)
         ASSERT_EQ(made.size(), c.caption ? 1u : 0u);
         if (!c.caption)
             continue;
-        auto* text = dynamic_cast<layer::TextLayer*>(made[0]);
+        auto* text = dynamic_cast<layer::TextLayer*>(made[0].get());
         ASSERT_NE(text, nullptr);
         EXPECT_EQ(text->GetText(), c.text);
         EXPECT_EQ(text->GetParent(), button);

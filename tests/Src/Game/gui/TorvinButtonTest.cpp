@@ -59,7 +59,7 @@ TEST_F(Skin, ASwitchButtonThatIsOnShowsItsOnPictureAndIgnoresThePointer)
     ASSERT_EQ(screen->AddWidget(button, nullptr), CV_OK);
     // The backdrop sits behind the state pictures.
     ASSERT_FALSE(button->GetCreatedLayers().empty());
-    EXPECT_EQ(button->GetChildren().front(), button->GetCreatedLayers().front());
+    EXPECT_EQ(button->GetChildren().front(), button->GetCreatedLayers().front().get());
     EXPECT_FLOAT_EQ(button->GetStateLayer(TorvinSwitchButton::LAYER_ON)->GetAlpha(), 0.0f);
     EXPECT_FLOAT_EQ(button->GetStateLayer(TorvinSwitchButton::LAYER_NORMAL)->GetAlpha(), 1.0f);
 

@@ -597,7 +597,7 @@ protected:
         frames = new FrameLayer(open);
         auto* wrapper = new QstFieldItemLayer(frames, open);
         open->m_layers.push_back(wrapper);
-        scene->m_fieldLayers.push_back(wrapper);
+        scene->m_fieldLayers.emplace_back(wrapper);
     }
     std::string Save()
     {

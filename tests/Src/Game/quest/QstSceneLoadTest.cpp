@@ -487,7 +487,7 @@ TEST_F(QstSceneLoad, ItemsAndStatesAreRekeyed)
     EXPECT_TRUE(key->DoStateIsNameFree(a, L"a"));
 }
 
-TEST_F(QstSceneLoad, ClaimedLayersOutsideEveryFieldStayWithTheScene)
+TEST_F(QstSceneLoad, ClaimedLayersOutsideEveryFieldStayWithTheSceneUntilDetached)
 {
     bool ok = false;
     auto scene =
@@ -498,6 +498,18 @@ TEST_F(QstSceneLoad, ClaimedLayersOutsideEveryFieldStayWithTheScene)
     ASSERT_EQ(scene->m_fieldLayers.size(), 1u);
     EXPECT_EQ(scene->m_fieldLayers[0]->GetStringDesc(), L"shelf/lamp_fx");
     EXPECT_EQ(scene->GetField(L"main")->m_layers.size(), 3u);
+
+    // Detached from its item state, the plain layer takes its place in the scene and the item layer
+    // is the caller's: each is freed once (a second delete stops the sanitizer build).
+    auto* item = dynamic_cast<Sexy::QstFieldItemLayer*>(scene->m_fieldLayers[0].get());
+    ASSERT_NE(item, nullptr);
+    Sexy::QstFieldLayer* plain = item->DetachToFieldLayer();
+    ASSERT_EQ(scene->m_fieldLayers.size(), 1u);
+    EXPECT_EQ(scene->m_fieldLayers[0].get(), plain);
+    EXPECT_EQ(plain->GetStringDesc(), L"shelf/lamp_fx");
+    scene->GetItem(L"lamp")->GetState(L"normal")->m_layers.clear();
+    delete item;
+    scene.reset();
 }
 
 TEST_F(QstSceneLoad, DamagedSceneFilesNeverCrash)

@@ -188,7 +188,7 @@ protected:
                                     std::vector<std::string>* trace = nullptr)
     {
         auto* field = new RecordingField(scene, name, trace);
-        scene->m_fields[name] = field;
+        scene->m_fields[name].reset(field);
         return field;
     }
     static void Frames(QstScene* scene, int n)

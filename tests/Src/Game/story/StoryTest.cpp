@@ -473,6 +473,37 @@ TEST_F(ScenarioTest, ACompletedGameAsksAndPreparesNothing)
     EXPECT_EQ(TheStoryGame()->mainMenuShown, 1);
 }
 
+// The answer goes back to the main menu of the services the story flow was handed; without them,
+// of the game the game state holds.
+TEST_F(ScenarioTest, TheAnswerGoesToTheHandedServices)
+{
+    class MenuCount : public GameServices
+    {
+    public:
+        void ShowMainMenu() override { ++shown; }
+        int shown = 0;
+    };
+    MenuCount handed;
+    const struct
+    {
+        const char* what;
+        GameServices* services;
+        int handedShown, gameShown;
+    } cases[] = {
+        {"handed services", &handed, 1, 0},
+        {"none handed: the game state's", nullptr, 1, 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        m_scenario->SetServices(c.services);
+        m_scenario->OnDialogYes(L"");
+        EXPECT_EQ(handed.shown, c.handedShown);
+        EXPECT_EQ(TheStoryGame()->mainMenuShown, c.gameShown);
+    }
+    m_scenario->SetServices(nullptr);
+}
+
 // The question's picture set: a 400 x 250 dialog with its caption area and two buttons.
 void WriteQuestionPictures(bool withYes = true)
 {

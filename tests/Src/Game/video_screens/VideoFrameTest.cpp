@@ -95,7 +95,7 @@ protected:
         // The scene the video was started from, current, with its item.
         scene = new RecordingScene(L"hall");
         lamp = new Sexy::QstItem(scene, L"lamp");
-        scene->m_items[L"lamp"] = lamp;
+        scene->m_items[L"lamp"].reset(lamp);
         Sexy::StoreAll::Instance()->m_levels[L"hall"].reset(scene);
         Sexy::QstGameControllerScene::Instance()->SetCurrentScene(L"hall", L"");
     }
@@ -117,7 +117,7 @@ protected:
     VideoFrame* Play(const std::wstring& video, const std::wstring& next = L"", const std::wstring& group = L"_VideoEnd",
                      const std::wstring& sceneName = L"")
     {
-        auto* frame = new VideoFrame(game->GetRender(), video, next, L"lamp", group, sceneName, L"clip_sound");
+        auto* frame = new VideoFrame(game->GetRender(), video, next, L"lamp", group, sceneName, L"clip_sound", game);
         frame->SetHitRect(0, 0, 1024, 768);
         EXPECT_EQ(frames->AddFrame(frame, true, true, false), CV_OK);
         return frame;

@@ -68,7 +68,7 @@ protected:
 TEST_F(IntroScreen, TheSkipAreaSitsAtTheRightEdgeAndBrightensTheCaptionUnderThePointer)
 {
     WriteSkipSet();
-    auto* screen = new VideoWidget(game, nullptr);
+    auto* screen = new VideoWidget(game, nullptr, game);
     ASSERT_NE(screen->GetSkipButton(), nullptr);
     EXPECT_FALSE(screen->GetSkipButton()->IsVisible());
     const VideoWidget::SkipRect& area = screen->GetSkipRect();
@@ -101,7 +101,7 @@ TEST_F(IntroScreen, TheSkipAreaSitsAtTheRightEdgeAndBrightensTheCaptionUnderTheP
 TEST_F(IntroScreen, APressInTheSkipAreaEndsTheIntroOnceAndTheMenuComes)
 {
     WriteSkipSet();
-    auto* screen = new VideoWidget(game, nullptr);
+    auto* screen = new VideoWidget(game, nullptr, game);
     game->mVideoWidget = screen;
     ASSERT_EQ(Frames()->AddFrame(screen, true, true, false), CV_OK);
 
@@ -125,7 +125,7 @@ TEST_F(IntroScreen, APressInTheSkipAreaEndsTheIntroOnceAndTheMenuComes)
 
 TEST_F(IntroScreen, WithoutTheSkipSetThereIsNoSkipAreaAndSubtitlesNeedLines)
 {
-    auto* screen = new VideoWidget(game, nullptr);
+    auto* screen = new VideoWidget(game, nullptr, game);
     EXPECT_EQ(screen->GetSkipButton(), nullptr);
     EXPECT_EQ(CountLog(L"skip button"), 1);
     EXPECT_EQ(screen->GetSkipRect().width, 0);
@@ -135,12 +135,12 @@ TEST_F(IntroScreen, WithoutTheSkipSetThereIsNoSkipAreaAndSubtitlesNeedLines)
     delete screen;
 
     TempTree::Write("data.dat/video/sub.txt", " , ,\t,");
-    screen = new VideoWidget(game, nullptr);
+    screen = new VideoWidget(game, nullptr, game);
     EXPECT_EQ(screen->GetSubtitles(), nullptr) << "a file without lines is dropped";
     delete screen;
 
     TempTree::Write("data.dat/video/sub.txt", "255,255,255,0,0.2,0,1.2,112,600,800,0,intro_1,");
-    screen = new VideoWidget(game, nullptr);
+    screen = new VideoWidget(game, nullptr, game);
     ASSERT_NE(screen->GetSubtitles(), nullptr);
     screen->Update(0.5f);
     EXPECT_EQ(screen->GetSubtitles()->GetCurrent(), 0) << "the subtitles keep the video's time";

@@ -280,7 +280,7 @@ TEST_F(QstFields, ADialogueThatOpensPutsTheCarriedItemBack)
     const std::string key = "<Item name=\"key\"><State name=\"normal\" image=\"main/lamp\"/></Item>";
     FreshPool();
     auto scene = Load(Door(3) + key);
-    scene->m_dialogs[L"talk"] = new QstDlg;
+    scene->m_dialogs[L"talk"] = std::make_unique<QstDlg>();
     Carry(*scene, L"key", L"drop");
     scene->SetCurrentDialog(L"nobody");
     EXPECT_EQ(m_pool->GetDragItem(), scene->GetItem(L"key"));
@@ -909,8 +909,8 @@ TEST_F(QstFields, ActivationReplacesTheTotemEmitter)
                          "<emitter name=\"hint\"><particles max=\"1\"/></emitter></effects>";
     render::ParticleSystem::Instance()->LoadFromMemory(effect, quest_test::TheGame()->GetRender());
     auto scene = Load(Door(3));
-    scene->m_sceneParticles[0] = render::ParticleSystem::Instance()->CreateEmitter("hint");
-    scene->m_sceneParticles[2] = render::ParticleSystem::Instance()->CreateEmitter("hint");
+    scene->m_sceneParticles[0].reset(render::ParticleSystem::Instance()->CreateEmitter("hint"));
+    scene->m_sceneParticles[2].reset(render::ParticleSystem::Instance()->CreateEmitter("hint"));
     scene->m_entered = true;
     QstPoolData other;
     scene->Activate(&other, {}, 3, {}, {}, {}, {});
@@ -919,7 +919,7 @@ TEST_F(QstFields, ActivationReplacesTheTotemEmitter)
     EXPECT_EQ(scene->m_actor->GetPool(), &other);
     EXPECT_EQ(scene->m_sceneParticles[0], nullptr);
     EXPECT_EQ(scene->m_sceneParticles[2], nullptr);
-    render::ParticleEmitter* first = scene->m_totemParticles;
+    render::ParticleEmitter* first = scene->m_totemParticles.get();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->GetState(), render::ParticleEmitter::STATE_PLAYING);
     EXPECT_EQ(first->GetPosition().x, 77.0f);
@@ -930,12 +930,12 @@ TEST_F(QstFields, ActivationReplacesTheTotemEmitter)
     EXPECT_EQ(scene->m_pool, m_pool.get());
 
     // Opening and closing a close-up drops the hint sparks.
-    scene->m_sceneParticles[0] = render::ParticleSystem::Instance()->CreateEmitter("hint");
-    scene->m_sceneParticles[1] = render::ParticleSystem::Instance()->CreateEmitter("hint");
+    scene->m_sceneParticles[0].reset(render::ParticleSystem::Instance()->CreateEmitter("hint"));
+    scene->m_sceneParticles[1].reset(render::ParticleSystem::Instance()->CreateEmitter("hint"));
     scene->AddPopupField(L"desk", false, true);
     EXPECT_EQ(scene->m_sceneParticles[0], nullptr);
     EXPECT_EQ(scene->m_sceneParticles[1], nullptr);
-    scene->m_sceneParticles[1] = render::ParticleSystem::Instance()->CreateEmitter("hint");
+    scene->m_sceneParticles[1].reset(render::ParticleSystem::Instance()->CreateEmitter("hint"));
     scene->RemovePopupField(L"");
     EXPECT_EQ(scene->m_sceneParticles[1], nullptr);
 }

@@ -52,6 +52,9 @@ struct SScript
     std::string hog = {};
     // Counts the deletes of its actions; it outlives the scene and the description.
     int* deletes = nullptr;
+    // The deletes of the description and of its actions in order, as "data tag" and "action tag".
+    std::vector<std::wstring>* gone = nullptr;
+    std::wstring tag = {};
 };
 
 // A description made by the test and registered beside parsed groups; it counts what is asked
@@ -60,6 +63,11 @@ class Probe : public QstActionData
 {
 public:
     Probe(const std::wstring& name, const SScript& script) : QstActionData(name), m_script(script) {}
+    ~Probe() override
+    {
+        if (m_script.gone)
+            m_script.gone->push_back(L"data " + m_script.tag);
+    }
 
     int DoHitTest(Sexy::QstActor*, std::wstring& fieldOut, bool* conditionalOut, std::wstring* targetOut,
                   bool* forceHintOut, bool* videoOut) override
@@ -98,13 +106,15 @@ class ProbeAction : public QstAction
 public:
     ProbeAction(Probe* probe, Sexy::QstActor* actor, Sexy::QstItem* caller)
         : QstAction(probe, actor, caller), m_probe(probe), m_framesLeft(probe->m_script.frames),
-          m_deletes(probe->m_script.deletes)
+          m_deletes(probe->m_script.deletes), m_gone(probe->m_script.gone), m_tag(probe->m_script.tag)
     {
     }
     ~ProbeAction() override
     {
         if (m_deletes)
             ++*m_deletes;
+        if (m_gone)
+            m_gone->push_back(L"action " + m_tag);
     }
     void DoStart() override
     {
@@ -137,6 +147,8 @@ private:
     Probe* m_probe;
     int m_framesLeft;
     int* m_deletes;
+    std::vector<std::wstring>* m_gone;
+    std::wstring m_tag;
 };
 
 QstAction* Probe::DoCreateAction(Sexy::QstActor* actor, Sexy::QstItem* caller,
@@ -179,7 +191,7 @@ protected:
         m_scene = std::make_unique<QstScene>(L"hall");
         auto* door = new Sexy::QstItem(m_scene.get(), L"");
         door->SetName(L"door");
-        m_scene->m_items[L"door"] = door;
+        m_scene->m_items[L"door"].reset(door);
     }
     Probe* AddProbe(const std::wstring& name, const SScript& script = {})
     {
@@ -631,6 +643,37 @@ TEST_F(QstActions, EveryHeldActionIsDeletedOnce)
         EXPECT_EQ(deletes, c.deletedByPasses) << c.what;
         m_scene.reset();
         EXPECT_EQ(deletes, 1) << c.what;
+    }
+    NewScene();
+}
+
+// The scene frees each description once, after the actions that run them: a name registered twice
+// keeps the first description in the table and the refused one apart, and both go with the scene.
+TEST_F(QstActions, DescriptionsGoOnceAfterTheActionsThatRunThem)
+{
+    const struct
+    {
+        const char* what;
+        bool keep, delay;
+        std::vector<std::wstring> gone;
+    } cases[] = {
+        {"kept and delayed", true, true, {L"action first", L"data first", L"data refused"}},
+        {"delayed unkept", false, true, {L"action first", L"data first", L"data refused"}},
+        {"kept and started", true, false, {L"action first", L"data first", L"data refused"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        NewScene();
+        std::vector<std::wstring> gone;
+        Probe* first = AddProbe(L"twice", {.frames = 5, .gone = &gone, .tag = L"first"});
+        auto* refused = new Probe(L"twice", {.gone = &gone, .tag = L"refused"});
+        EXPECT_FALSE(m_scene->DoItemRegActionData(refused));
+        EXPECT_EQ(m_scene->GetActionData(L"twice"), first);
+        Run(L"twice", c.keep, true, c.delay);
+        EXPECT_TRUE(gone.empty());
+        m_scene.reset();
+        EXPECT_EQ(gone, c.gone);
     }
     NewScene();
 }
