@@ -1,6 +1,6 @@
 #pragma once
 
-// Pieces the layer's own parts share; nothing outside the layer uses them.
+// Pieces the layer's own parts share; outside it only the library's page bridge uses the link rule.
 
 #include "tidelink/kd/kd.h"
 
@@ -34,5 +34,8 @@ void ClearWebCache();
 
 // Empties the locale cache, so that the next kdGetLocale reads the environment again (tests).
 void ForgetLocale();
+
+// Links the desktop may open: http, https and mailto, any case.
+bool OpenableScheme(const KDchar* url);
 
 } // namespace kd

@@ -57,6 +57,23 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
         text.replace(at, from.size(), to);
 }
 
+struct OpenRequest
+{
+    const KDchar* url;
+    KDint result;
+};
+
+void OpenOnMain(void* arg)
+{
+    auto* request = static_cast<OpenRequest*>(arg);
+    request->result = NSWorkspace::sharedWorkspace().openURL(request->url) ? 0 : -1;
+}
+
+} // namespace
+
+namespace kd
+{
+
 // Links the desktop may open: web pages and mail. Anything else (files, scripts, other programs'
 // schemes) could run or reveal something the link's author chose.
 bool OpenableScheme(const KDchar* url)
@@ -73,19 +90,7 @@ bool OpenableScheme(const KDchar* url)
     return false;
 }
 
-struct OpenRequest
-{
-    const KDchar* url;
-    KDint result;
-};
-
-void OpenOnMain(void* arg)
-{
-    auto* request = static_cast<OpenRequest*>(arg);
-    request->result = NSWorkspace::sharedWorkspace().openURL(request->url) ? 0 : -1;
-}
-
-} // namespace
+} // namespace kd
 
 const KDchar* kdGetEnvironmentProperty(const KDchar* name)
 {
@@ -182,7 +187,7 @@ KDint kdOpenURL(const KDchar* url)
     }
     // Prefixed, so that no link can make a line the log hook takes for a fatal error.
     kdLogMessagefKHR("[system] open %s\n", url);
-    if (!OpenableScheme(url))
+    if (!kd::OpenableScheme(url))
     {
         kdLogMessagefKHR("[system] not a web or mail link, not opened\n");
         kdSetError(KD_EINVAL);
