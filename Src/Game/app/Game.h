@@ -3,6 +3,7 @@
 #include "Corvane/Core/Video/TheoraVideoPlayer.h"
 #include "Corvane/Framework/GameApplication.h"
 #include "Src/Game/app/DialogYesNoListener.h"
+#include "Src/Game/app/GameConfig.h"
 #include "Src/Game/app/GameServices.h"
 #include "Src/Game/app/PauseWidgetListener.h"
 #include "Src/Game/app/SplashWidgetListener.h"
@@ -107,7 +108,7 @@ public:
     // takes over the ambient theme and replaces the current one, which is unloaded and deleted.
     void SetBoard(widget::BaseBoard* board) override;
     // The main menu with the menu music; no scene music is current afterwards.
-    virtual void ShowMainMenu();
+    void ShowMainMenu() override;
     // The about screen; the music goes on.
     void ShowAboutScreen() override;
     // The main menu's Play: play starts or resumes for the current player, a completed game is
@@ -153,7 +154,7 @@ public:
 
     bool IsInactive() const override { return mInactive; }
     // The game is going: its exit save is made, and what goes now must not change the player's state.
-    bool IsExiting() const { return m_savedForExit; }
+    bool IsExiting() const override { return m_savedForExit; }
 
     // A new image (the caller's) over the shared texture resource of the name, looked up in the
     // container when one is given; null when there is no renderer or the picture cannot be loaded.
@@ -241,6 +242,3 @@ private:
 };
 
 extern Game* gGame;
-// "res/game.xml", loaded by Game::LoadResources; every reader gives a default for every key. It is
-// the engine's one store, g_gameIni, which the quest engine below the game reads too.
-extern IniXml& gGameConfig;

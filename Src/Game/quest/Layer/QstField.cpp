@@ -26,9 +26,9 @@
 #include "Src/Game/quest/PsdItemSet.h"
 #include "Src/Game/quest/QstItem.h"
 #include "Src/Game/quest/QstPoolData.h"
-#include "Src/Game/quest/QstScene.h"
 #include "Src/Game/quest/QstXmlElement.h"
 #include "Src/Game/quest/TutorialManager.h"
+#include "Src/Game/quest/actions/QstActionData.h"
 
 #include <algorithm>
 #include <set>
@@ -97,7 +97,10 @@ std::set<std::string> SplitNames(const std::string& text)
 
 } // namespace
 
-QstField::QstField(QstScene* scene, PsdItemSet* pictureSet) : m_scene(scene), m_pictureSet(pictureSet) {}
+QstField::QstField(QstFieldHost* host, PsdItemSet* pictureSet)
+    : m_host(host), m_scene(host ? host->FieldScene() : nullptr), m_pictureSet(pictureSet)
+{
+}
 
 QstField::~QstField()
 {
@@ -111,7 +114,7 @@ QstField::~QstField()
 
 GameServices* QstField::Services() const
 {
-    return m_scene ? m_scene->GetServices() : GameControllerCommon::Services();
+    return m_host ? m_host->FieldServices() : GameControllerCommon::Services();
 }
 
 void QstField::ButtonDepress(int id, int /*clickCount*/)
@@ -119,7 +122,7 @@ void QstField::ButtonDepress(int id, int /*clickCount*/)
     if (id != kCloseButtonId)
         return;
     Hide();
-    m_scene->RemovePopupField(m_name);
+    m_host->FieldRemovePopup(m_name);
 }
 
 // [SECTION] reading
@@ -134,7 +137,7 @@ bool QstField::Parce(const QstXmlElement& element, SLoadLayers& layers)
         m_isCloseWanted = false;
     }
     m_isBordered = !element.HasAttribute("border") || element.GetInt("border", 1) != 0;
-    if (!m_scene->LoadItems(element, layers, m_mask))
+    if (!m_host->FieldLoadItems(element, layers, m_mask))
         return false;
     for (QstXmlElement child = element.FirstChild("VisibleGroup"); !child.IsNull();
          child = child.NextSibling("VisibleGroup"))
@@ -297,12 +300,12 @@ void QstField::ReleaseResources()
 
 bool QstField::DoLayerRegActionData(QstActionData* data)
 {
-    return m_scene->DoItemRegActionData(data);
+    return m_host->FieldRegActionData(data);
 }
 
 render::Image* QstField::DoLayerTakeTexture(const std::wstring& name)
 {
-    return m_scene->m_pictureSet ? m_scene->m_pictureSet->TakeTexture(name) : nullptr;
+    return m_host->FieldTakeTexture(name);
 }
 
 // [SECTION] frame step
@@ -311,7 +314,7 @@ void QstField::Update(float dt)
 {
     if (FadeStep(m_fade, m_fadeTarget) && m_fadeTarget == 0.0f)
     {
-        m_scene->DoClosePopupField(this);
+        m_host->FieldClosePopup(this);
         m_isClosed = true;
     }
     for (QstFieldLayer* layer : m_layers)
@@ -322,12 +325,12 @@ void QstField::Update(float dt)
 }
 
 // The field's fade, tinted by its scene's colour.
-static void SetFieldColor(render::Graphics* graphics, float fade, const QstScene* scene)
+static void SetFieldColor(render::Graphics* graphics, float fade, const QstFieldHost* host)
 {
     math::Color colour = FadeColor(fade);
-    if (scene)
+    if (host)
     {
-        const math::Color& tint = scene->m_colour;
+        const math::Color& tint = host->FieldTint();
         colour = {colour.r * tint.r, colour.g * tint.g, colour.b * tint.b, colour.a * tint.a};
     }
     graphics->SetColor(colour);
@@ -335,7 +338,7 @@ static void SetFieldColor(render::Graphics* graphics, float fade, const QstScene
 
 void QstField::Draw(render::Graphics* graphics)
 {
-    SetFieldColor(graphics, m_fade, m_scene);
+    SetFieldColor(graphics, m_fade, m_host);
     const math::Color colour = graphics->GetColor();
     for (QstFieldLayer* layer : m_layers)
     {
@@ -349,7 +352,7 @@ void QstField::Draw(render::Graphics* graphics)
 
 void QstField::DrawOnTop(render::Graphics* graphics)
 {
-    SetFieldColor(graphics, m_fade, m_scene);
+    SetFieldColor(graphics, m_fade, m_host);
     const math::Color colour = graphics->GetColor();
     if (m_isFrameShown && m_isBordered && m_frameImage)
         render::DrawTranslate2DParam<render::DrawImageParam> frame(
@@ -387,7 +390,7 @@ void QstField::MouseLeave()
         LeaveHoverLayer();
     LeaveButtons();
     m_hitCode = 0;
-    if (m_scene->m_cinemaFade == 0.0f)
+    if (m_host->FieldCinemaFade() == 0.0f)
         SetCursor(Services(), kCursorActive);
     DerivedMouseLeave();
 }
@@ -442,7 +445,7 @@ void QstField::MouseMove(int x, int y)
             picked->DoMouseEnter(x, y);
         }
         picked->DoMouseMove(x, y);
-        if (!m_scene->m_pool || !m_scene->m_pool->GetDragItem())
+        if (!m_host->FieldPool() || !m_host->FieldPool()->GetDragItem())
         {
             std::wstring scratch;
             code = picked->DoHitTest(scratch, nullptr);
@@ -456,7 +459,7 @@ void QstField::MouseMove(int x, int y)
         DerivedMouseMove(x, y, code);
 
     m_hitCode = code;
-    SetCursor(Services(), CursorForHitCode(code, m_scene->m_isHog));
+    SetCursor(Services(), CursorForHitCode(code, m_host->FieldIsHog()));
 
     m_exitZones.m_anyHovered = m_hoverLayer && m_hitCode == kHitExit;
     m_exitZones.m_hoverLayer = m_hoverLayer;
@@ -484,7 +487,7 @@ bool QstField::IsUseTargetVisible(QstItem* dragged) const
         return false;
     std::vector<STargetItem> targets;
     state->GetTargetItems(targets);
-    const std::wstring own = m_scene->GetName() + L":";
+    const std::wstring own = m_host->FieldSceneName() + L":";
     for (const STargetItem& target : targets)
     {
         std::wstring name = target.targetItem;
@@ -492,7 +495,7 @@ bool QstField::IsUseTargetVisible(QstItem* dragged) const
             name.erase(0, own.size());
         else if (name.find(L':') != std::wstring::npos)
             continue;
-        QstItem* item = m_scene->GetItem(name);
+        QstItem* item = m_host->FieldItem(name);
         if (!item)
             continue;
         if (!target.targetItemState.empty() && target.targetItemState != item->GetStateName())
@@ -514,13 +517,13 @@ bool QstField::IsUseTargetVisible(QstItem* dragged) const
 bool QstField::MouseDown(int x, int y, int /*button*/, int clickCount)
 {
     m_isMousePressed = true;
-    if (!m_scene->m_curDialog.empty())
+    if (m_host->FieldDialogueOpen())
         return false;
     if (PressButton(clickCount))
         return false;
     MouseMove(x, y);
     const int code = m_hitCode;
-    QstPoolData* pool = m_scene->m_pool;
+    QstPoolData* pool = m_host->FieldPool();
     QstItem* drag = pool ? pool->GetDragItem() : nullptr;
     bool result = false;
     // Only a click that hit nothing skips the cursor step.
@@ -535,11 +538,11 @@ bool QstField::MouseDown(int x, int y, int /*button*/, int clickCount)
             CV_LOG(L"Use of \"%s\": no item under the pointer at %d,%d", drag->GetFullName(), x, y);
             // A carried scene item's drop group is its use: it ran, so nothing went wrong.
             if (!pool->EndDrag(false))
-                m_scene->ShowWrongUseMessage();
+                m_host->FieldWrongUse();
         }
         else
         {
-            const size_t open = m_scene->m_popupFields.size();
+            const size_t open = m_host->FieldPopupCount();
             bool used = false, byLayer = false;
             // As for clicks, the tutorial gates uses only while it is on: a player who turned it
             // off never advances its steps, so it must not hold their uses either.
@@ -553,7 +556,7 @@ bool QstField::MouseDown(int x, int y, int /*button*/, int clickCount)
                     m_hoverLayer && m_hoverLayer->DoAutoOpenFieldOnUse(x, y, drag->GetFullName(), stateName);
             const bool keeps =
                 pool->HasItem(drag) &&
-                (byLayer || (used && m_scene->m_popupFields.size() == open && IsUseTargetVisible(drag)));
+                (byLayer || (used && m_host->FieldPopupCount() == open && IsUseTargetVisible(drag)));
             const bool dropped = !keeps && pool->EndDrag(used);
             if (!used && dropped)
                 CV_LOG(L"Use of \"%s\" (%s) on \"%s\" (%s): dropped", drag->GetFullName(), stateName, targetItem,
@@ -562,19 +565,19 @@ bool QstField::MouseDown(int x, int y, int /*button*/, int clickCount)
             {
                 CV_LOG(L"Use of \"%s\" (%s) on \"%s\" (%s): no use", drag->GetFullName(), stateName, targetItem,
                        targetState);
-                m_scene->ShowWrongUseMessage();
+                m_host->FieldWrongUse();
             }
             else if (byLayer)
-                m_scene->OnFieldUse();
+                m_host->FieldUse();
             else
-                m_scene->OnItemUse();
+                m_host->FieldItemUse();
             result = keeps;
         }
     }
     else if (m_exitZones.Press(Services() && Services()->mMoviePlaying))
     {
     }
-    else if (m_scene->m_cinemaFade == 0.0f)
+    else if (m_host->FieldCinemaFade() == 0.0f)
     {
         if (IsHaveClickItem(x, y))
         {
@@ -587,12 +590,12 @@ bool QstField::MouseDown(int x, int y, int /*button*/, int clickCount)
         }
         if (code == kHitNothing)
         {
-            m_scene->OnMissClick();
+            m_host->FieldMissClick();
             MouseMove(x, y);
             cursorStep = false;
         }
         else if (code != kHitExit && code != kHitCommentOnly && code != kHitOpensField)
-            m_scene->OnFieldUse();
+            m_host->FieldUse();
     }
 
     if (cursorStep)
@@ -608,7 +611,7 @@ bool QstField::MouseDown(int x, int y, int /*button*/, int clickCount)
     if ((float(x) < m_rect.x || float(x) >= m_rect.x + m_rect.width || float(y) < m_rect.y ||
          float(y) >= m_rect.y + m_rect.height) &&
         !m_hoverLayer)
-        m_scene->DoClosePopupField(this);
+        m_host->FieldClosePopup(this);
     return result;
 }
 

@@ -3,6 +3,7 @@
 #include "Corvane/Core/Math/Point.h"
 #include "Src/Game/app/ButtonListener.h"
 #include "Src/Game/quest/Layer/ExitZones.h"
+#include "Src/Game/quest/Layer/QstFieldHost.h"
 #include "Src/Game/quest/Layer/QstLayerData.h"
 #include "Src/Game/quest/QstHintSteps.h"
 #include "Src/Game/quest/QstItemState.h"
@@ -61,8 +62,9 @@ public:
         std::vector<QstFieldLayer*> layers;
     };
 
-    QstField(QstScene* scene, PsdItemSet* pictureSet);
-    // The scene's game services, else those the game handed the game state.
+    // The host (the owning scene) is not owned; null for a field without a scene.
+    QstField(QstFieldHost* host, PsdItemSet* pictureSet);
+    // The host's game services, else those the game handed the game state.
     GameServices* Services() const;
     ~QstField() override;
     QstField(const QstField&) = delete;
@@ -193,6 +195,8 @@ public:
     render::Image* m_frameImage = nullptr;
     bool m_isMouseInside = false;
     bool m_isMousePressed = false;
+    // The scene as the field reaches it.
+    QstFieldHost* m_host;
     QstScene* m_scene;
     PsdItemSet* m_pictureSet;
     bool m_isCloseWanted = true;

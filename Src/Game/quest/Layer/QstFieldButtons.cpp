@@ -7,7 +7,6 @@
 #include "Src/Game/quest/Layer/FieldButton.h"
 #include "Src/Game/quest/Layer/QstField.h"
 #include "Src/Game/quest/Layer/QstFieldLayer.h"
-#include "Src/Game/quest/QstScene.h"
 #include "Src/Game/quest/SceneTransform.h"
 
 #include <map>
@@ -209,7 +208,7 @@ math::Point2<float> QstField::GetExitZonePoint(const std::wstring& target) const
 
 void QstField::DrawExitZones(render::Graphics* graphics)
 {
-    if (GetSceneZoom() != 1.0f || m_scene->m_cinemaFade != 0.0f)
+    if (GetSceneZoom() != 1.0f || m_host->FieldCinemaFade() != 0.0f)
         return;
     m_exitZones.Draw(graphics, Services() ? Services()->m_exitArrow : nullptr);
 }

@@ -36,12 +36,12 @@ void GlideToward(float& value, float target, float dt);
 class QstFieldMinigame : public QstField
 {
 public:
-    QstFieldMinigame(QstScene* scene, PsdItemSet* pictureSet, const std::wstring& messageKey);
+    QstFieldMinigame(QstFieldHost* host, PsdItemSet* pictureSet, const std::wstring& messageKey);
     ~QstFieldMinigame() override;
 
     // The minigame of the element's type, or null for a plain close-up. Puzzle types not built yet
     // make the plain base (one log line per type).
-    static QstFieldMinigame* Create(const QstXmlElement& element, QstScene* scene, PsdItemSet* pictureSet);
+    static QstFieldMinigame* Create(const QstXmlElement& element, QstFieldHost* host, PsdItemSet* pictureSet);
 
     void ButtonDepress(int id, int clickCount) override;
     using QstField::ButtonDepress;

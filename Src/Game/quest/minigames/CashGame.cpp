@@ -30,8 +30,8 @@ RegisterButton::RegisterButton(int digitValue, SMGImg* image)
 {
 }
 
-CashGame::CashGame(QstScene* scene, PsdItemSet* pictureSet, const std::string& messageKey)
-    : QstFieldMinigame(scene, pictureSet, base::StringToWString(messageKey, 1)),
+CashGame::CashGame(QstFieldHost* host, PsdItemSet* pictureSet, const std::string& messageKey)
+    : QstFieldMinigame(host, pictureSet, base::StringToWString(messageKey, 1)),
       m_state(new cash::SolutionState(this)), m_stateCount(new int(1))
 {
 }

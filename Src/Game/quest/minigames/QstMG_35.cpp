@@ -92,8 +92,8 @@ void TQstMG_35Item::Update(float dt)
     state = IsHome() ? kHome : kResting;
 }
 
-QstMG_35::QstMG_35(QstScene* scene, PsdItemSet* pictureSet, const std::wstring& messageKey)
-    : QstFieldMinigame(scene, pictureSet, messageKey)
+QstMG_35::QstMG_35(QstFieldHost* host, PsdItemSet* pictureSet, const std::wstring& messageKey)
+    : QstFieldMinigame(host, pictureSet, messageKey)
 {
     m_isFrameShown = false;
 }

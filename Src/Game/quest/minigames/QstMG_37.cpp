@@ -63,8 +63,8 @@ void TChip::Update(float dt)
     }
 }
 
-QstMG_37::QstMG_37(QstScene* scene, PsdItemSet* pictureSet, const std::wstring& messageKey)
-    : QstFieldMinigame(scene, pictureSet, messageKey)
+QstMG_37::QstMG_37(QstFieldHost* host, PsdItemSet* pictureSet, const std::wstring& messageKey)
+    : QstFieldMinigame(host, pictureSet, messageKey)
 {
 }
 

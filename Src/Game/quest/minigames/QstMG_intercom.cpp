@@ -118,8 +118,8 @@ void TLine::Draw(render::Graphics* graphics, float level) const
     graphics->DrawImage(image->texture).Translate2D(image->x, image->y);
 }
 
-QstMG_intercom::QstMG_intercom(QstScene* scene, PsdItemSet* pictureSet, const std::wstring& messageKey)
-    : QstFieldMinigame(scene, pictureSet, messageKey)
+QstMG_intercom::QstMG_intercom(QstFieldHost* host, PsdItemSet* pictureSet, const std::wstring& messageKey)
+    : QstFieldMinigame(host, pictureSet, messageKey)
 {
     m_isFrameShown = false;
 }
