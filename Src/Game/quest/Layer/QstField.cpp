@@ -104,8 +104,8 @@ QstField::QstField(QstFieldHost* host, PsdItemSet* pictureSet)
 
 QstField::~QstField()
 {
-    for (QstFieldLayer* layer : m_layers)
-        delete layer;
+    // The layers go first, front to back, as they always have.
+    m_layers.clear();
     // The frame and the buttons normally go with the release; a field deleted while loaded must
     // not leak them.
     delete m_frameImage;
@@ -159,30 +159,31 @@ void QstField::CreateLayers(SLoadLayers& layers)
         if (record.name.compare(0, m_mask.size(), m_mask) != 0)
             continue;
         if (!record.used)
-            m_layers.push_back(
-                new QstFieldLayer(QstImageLayer::CreateForRecord(this, nullptr, layers, record, record.z)));
+            m_layers.push_back(std::make_unique<QstFieldLayer>(
+                QstImageLayer::CreateForRecord(this, nullptr, layers, record, record.z)));
         if (!record.fieldLayers.empty())
         {
-            m_layers.insert(m_layers.end(), record.fieldLayers.begin(), record.fieldLayers.end());
+            for (QstFieldLayer* layer : record.fieldLayers)
+                m_layers.emplace_back(layer);
             record.fieldLayers.clear();
         }
     }
     std::stable_sort(m_layers.begin(), m_layers.end(),
-                     [](const QstFieldLayer* a, const QstFieldLayer* b)
+                     [](const std::unique_ptr<QstFieldLayer>& a, const std::unique_ptr<QstFieldLayer>& b)
                      { return a->GetZOrder() < b->GetZOrder(); });
 }
 
 void QstField::FillVisibleGroups()
 {
     for (auto& [name, group] : m_visibleGroups)
-        for (QstFieldLayer* layer : m_layers)
+        for (const auto& layer : m_layers)
             if (layer->IsInVisibleGroup(group.name, group.mask))
-                group.layers.push_back(layer);
+                group.layers.push_back(layer.get());
 }
 
 void QstField::AttachLayers()
 {
-    for (QstFieldLayer* layer : m_layers)
+    for (const auto& layer : m_layers)
         layer->SetField(this);
 }
 
@@ -212,7 +213,7 @@ void QstField::Hide()
 {
     if (TutorialManager::Instance()->BlocksFieldClose())
         return;
-    for (QstFieldLayer* layer : m_layers)
+    for (const auto& layer : m_layers)
         if (QstLayer* runtime = layer->GetLayer())
             runtime->CreateActionEnd();
     m_fadeTarget = 0.0f;
@@ -242,12 +243,12 @@ void QstField::LoadResources()
             m_frameImage = interface->TakeTexture(L"closeup_frame/frame");
     CreateButtons(true);
     CreateButtons(false);
-    for (QstFieldLayer* layer : m_layers)
+    for (const auto& layer : m_layers)
         layer->LoadResources();
     DerivedLayersLoaded();
     if (!m_isRectComputed)
         ComputeRect();
-    for (FieldButton* button : m_buttons[0])
+    for (const auto& button : m_buttons[0])
         button->Move(int(m_rect.x - 257.0f), int(m_rect.y - 129.0f));
     ApplyButtonFlags();
 }
@@ -258,7 +259,7 @@ void QstField::ComputeRect()
 
     bool first = true;
     float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
-    for (QstFieldLayer* layer : m_layers)
+    for (const auto& layer : m_layers)
     {
         if (layer->IsIgnoreBRect())
             continue;
@@ -277,7 +278,7 @@ void QstField::ComputeRect()
     }
     m_rect = {left, top, right - left, bottom - top};
     SetRect(int(m_rect.x), int(m_rect.y), int(m_rect.width) + 1, int(m_rect.height) + 1);
-    for (QstFieldLayer* layer : m_layers)
+    for (const auto& layer : m_layers)
     {
         if (QstLayer* runtime = layer->GetLayer())
         {
@@ -291,7 +292,7 @@ void QstField::ComputeRect()
 
 void QstField::ReleaseResources()
 {
-    for (QstFieldLayer* layer : m_layers)
+    for (const auto& layer : m_layers)
         layer->ReleaseResources();
     DeleteButtons();
     delete m_frameImage;
@@ -317,7 +318,7 @@ void QstField::Update(float dt)
         m_host->FieldClosePopup(this);
         m_isClosed = true;
     }
-    for (QstFieldLayer* layer : m_layers)
+    for (const auto& layer : m_layers)
         layer->Update(dt);
     UpdateButtons(dt);
     m_exitZones.Update(dt);
@@ -340,7 +341,7 @@ void QstField::Draw(render::Graphics* graphics)
 {
     SetFieldColor(graphics, m_fade, m_host);
     const math::Color colour = graphics->GetColor();
-    for (QstFieldLayer* layer : m_layers)
+    for (const auto& layer : m_layers)
     {
         if (layer->GetIsDrag())
             continue;
@@ -357,7 +358,7 @@ void QstField::DrawOnTop(render::Graphics* graphics)
     if (m_isFrameShown && m_isBordered && m_frameImage)
         render::DrawTranslate2DParam<render::DrawImageParam> frame(
             render::DrawImageParam(graphics, m_frameImage), m_rect.x - 30.0f, m_rect.y - 37.0f);
-    for (QstFieldLayer* layer : m_layers)
+    for (const auto& layer : m_layers)
     {
         graphics->SetColor(colour);
         layer->DrawOnTop(graphics);
@@ -397,7 +398,7 @@ void QstField::MouseLeave()
 
 void QstField::MouseMove(int x, int y)
 {
-    for (QstFieldLayer* layer : m_layers)
+    for (const auto& layer : m_layers)
         layer->SetUnderMouse(false);
     // The layer under the exact point, and so the pick's answer unless a layer above it is hit
     // within two pixels. Layers that hold nothing near the point are passed by cheaply.
@@ -420,11 +421,11 @@ void QstField::MouseMove(int x, int y)
             for (const auto& offset : kPickOffsets)
                 if ((offset[0] || offset[1]) && (*it)->IsPointVisible(x + offset[0], y + offset[1]))
                 {
-                    picked = *it;
+                    picked = it->get();
                     break;
                 }
     if (!picked && !overOwn && under != m_layers.rend())
-        picked = *under;
+        picked = under->get();
     if (overOwn)
     {
     }
@@ -647,7 +648,13 @@ void QstField::SetVisibleGroup(const std::wstring& name, bool visible, bool imme
 
 void QstField::ReplaceLayer(QstFieldLayer* oldLayer, QstFieldLayer* newLayer)
 {
-    std::replace(m_layers.begin(), m_layers.end(), oldLayer, newLayer);
+    // The old layer is the caller's again; the field owns the new one.
+    for (std::unique_ptr<QstFieldLayer>& layer : m_layers)
+        if (layer.get() == oldLayer)
+        {
+            (void)layer.release();
+            layer.reset(newLayer);
+        }
     for (auto& [name, group] : m_visibleGroups)
         std::replace(group.layers.begin(), group.layers.end(), oldLayer, newLayer);
     if (m_hoverLayer == oldLayer)
@@ -657,7 +664,7 @@ void QstField::ReplaceLayer(QstFieldLayer* oldLayer, QstFieldLayer* newLayer)
 void QstField::GetAvailSteps(const std::vector<SInPoolItem>& carried, SAvailClicks& clicks, SAvailUses& uses,
                              bool allow, int depth)
 {
-    for (QstFieldLayer* layer : m_layers)
+    for (const auto& layer : m_layers)
         layer->DoGetAvailSteps(carried, clicks, uses, allow, depth);
 }
 

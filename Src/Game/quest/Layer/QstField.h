@@ -10,6 +10,7 @@
 #include "Src/Game/quest/SLoadLayerData.h"
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -180,7 +181,8 @@ public:
     const std::wstring& GetMask() const { return m_mask; }
     const SRect& GetRect() const { return m_rect; }
 
-    std::vector<QstFieldLayer*> m_layers;
+    // Owned, in drawing order.
+    std::vector<std::unique_ptr<QstFieldLayer>> m_layers;
     QstFieldLayer* m_hoverLayer = nullptr;
     int m_hitCode = 0;
     std::wstring m_name;
@@ -212,7 +214,7 @@ public:
     int m_fieldWidth = 0;
     int m_fieldHeight = 0;
     bool m_isCovered = false;
-    std::vector<FieldButton*> m_buttons[2];
+    std::vector<std::unique_ptr<FieldButton>> m_buttons[2];
     // Per set: the button under the pointer and the one being pressed, -1 for none.
     int m_hotButton[2] = {-1, -1};
     int m_pressedButton[2] = {-1, -1};

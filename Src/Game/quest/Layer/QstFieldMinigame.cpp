@@ -73,12 +73,8 @@ QstFieldMinigame::QstFieldMinigame(QstFieldHost* host, PsdItemSet* pictureSet, c
     m_minigameMessage = lang::Lang::Get(L"PermanentTutor", messageKey);
 }
 
-QstFieldMinigame::~QstFieldMinigame()
-{
-    // Textures normally go with the release; a field deleted while loaded must not leak them.
-    for (SMGImg& image : m_images)
-        delete image.texture;
-}
+// Textures normally go with the release; a field deleted while loaded frees them with its images.
+QstFieldMinigame::~QstFieldMinigame() = default;
 
 QstFieldMinigame* QstFieldMinigame::Create(const QstXmlElement& element, QstFieldHost* host, PsdItemSet* pictureSet)
 {
@@ -140,10 +136,7 @@ bool QstFieldMinigame::LoadFromProfile(const QstXmlElement& element)
 void QstFieldMinigame::LoadResources()
 {
     for (SMGImg& image : m_images)
-    {
-        delete image.texture;
-        image.texture = m_host->FieldTakeTexture(image.name);
-    }
+        image.texture.reset(m_host->FieldTakeTexture(image.name));
     QstField::LoadResources();
     if (FieldButton* skip = GetSkipButton())
     {
@@ -159,10 +152,7 @@ void QstFieldMinigame::ReleaseResources()
         m_skipElapsed = skip->m_elapsed;
     QstField::ReleaseResources();
     for (SMGImg& image : m_images)
-    {
-        delete image.texture;
-        image.texture = nullptr;
-    }
+        image.texture.reset();
 }
 
 void QstFieldMinigame::Show()

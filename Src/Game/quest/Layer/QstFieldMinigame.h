@@ -3,6 +3,7 @@
 #include "Src/Game/quest/Layer/QstField.h"
 
 #include <list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,7 @@ struct SMGImg
     float y = 0.0f;
     float width = 0.0f;
     float height = 0.0f;
-    render::Image* texture = nullptr;
+    std::unique_ptr<render::Image> texture;
     int z = 0;
 };
 

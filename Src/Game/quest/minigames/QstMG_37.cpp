@@ -27,7 +27,7 @@ int SectorOfRow(int row)
 void DrawAt(render::Graphics* graphics, const SMGImg* picture)
 {
     if (picture && picture->texture)
-        graphics->DrawImage(picture->texture).Translate2D(picture->x, picture->y);
+        graphics->DrawImage(picture->texture.get()).Translate2D(picture->x, picture->y);
 }
 
 } // namespace
@@ -39,7 +39,7 @@ void TChip::Draw(render::Graphics* graphics)
     const bool own = state == kFlying || state == kShrinking;
     const float px = own ? x : picture->x, py = own ? y : picture->y;
     const float w = picture->width, h = picture->height;
-    graphics->DrawImage(picture->texture)
+    graphics->DrawImage(picture->texture.get())
         .Translate2D(-w / 2, -h / 2)
         .Rotate2D(angle)
         .Scale2D(scale)

@@ -53,7 +53,7 @@ void QstMG_fish::Draw(render::Graphics* graphics)
     {
         graphics->SetColor(1.0f, 1.0f, 1.0f, card->openness * alpha);
         if (card->picture->texture)
-            graphics->DrawImage(card->picture->texture).Translate2D(card->picture->x, card->picture->y);
+            graphics->DrawImage(card->picture->texture.get()).Translate2D(card->picture->x, card->picture->y);
     }
 }
 
