@@ -127,23 +127,13 @@ GameBoard::~GameBoard()
     m_poolWidget.reset();
     m_toolTip.reset();
     m_bubble.reset();
-    for (gui::GButton** button : {&m_chest, &m_journal, &m_menu})
-        if (*button)
-        {
-            RemoveWidget(*button, true);
-            delete *button;
-        }
-    if (m_hint)
-    {
-        RemoveWidget(m_hint, true);
-        delete m_hint;
-    }
-    for (gui::GButton** button : {&m_map, &m_restart, &m_skip})
-        if (*button)
-        {
-            RemoveWidget(*button, true);
-            delete *button;
-        }
+    DropButton(m_chest);
+    DropButton(m_journal);
+    DropButton(m_menu);
+    DropButton(m_hint);
+    DropButton(m_map);
+    DropButton(m_restart);
+    DropButton(m_skip);
     if (m_question)
     {
         // Its answers reach this board: it goes with it, now when it is on the screen, with the
@@ -158,6 +148,15 @@ GameBoard::~GameBoard()
             delete m_question;
     }
     delete m_hintBurst;
+}
+
+template <class Button> void GameBoard::DropButton(Button*& button)
+{
+    if (!button)
+        return;
+    RemoveWidget(button, true);
+    delete button;
+    button = nullptr;
 }
 
 bool GameBoard::IsListedPending(const widget::Frame* frame) const

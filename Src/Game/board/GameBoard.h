@@ -229,6 +229,8 @@ private:
     void UpdateMapButton(float dt);
     void UpdateMinigameControls(float dt);
     void UpdateCursor();
+    // Takes the button (a child the board owns) off the board and deletes it.
+    template <class Button> void DropButton(Button*& button);
     // Takes the frame off the frame manager (deleted, deferred) and forgets it.
     void DropFrame(widget::Frame*& frame, bool deferred);
     float OffsetX() const;

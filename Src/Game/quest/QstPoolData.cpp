@@ -246,9 +246,6 @@ QstScene* QstPoolData::GetScene() const
 QstPoolData::~QstPoolData()
 {
     *m_alive = false;
-    for (render::Image* picture : {m_framePicture, m_backPicture, m_paperPicture, m_leftPicture, m_rightPicture,
-                                   m_cellPicture})
-        delete picture;
     if (m_dragItem)
         m_dragItem->m_pool = nullptr;
 }

@@ -269,10 +269,10 @@ public:
     std::vector<KeptPlace> m_keptPlaces;
     std::wstring m_keptDrag, m_keptDropAction;
     float m_margin = kMargin;
-    render::Image* m_framePicture = nullptr;
+    std::unique_ptr<render::Image> m_framePicture;
     float m_frameOffset[2] = {0.0f, 0.0f};
-    render::Image* m_backPicture = nullptr;
-    render::Image* m_paperPicture = nullptr;
+    std::unique_ptr<render::Image> m_backPicture;
+    std::unique_ptr<render::Image> m_paperPicture;
     int m_paperRect[4] = {0, 0, 0, 0};
     int m_slideHeight = kSlideHeight;
     // 0 fully shown, 1 fully hidden.
@@ -282,11 +282,11 @@ public:
     float m_showTime = kShowTime;
     float m_panX = 0.0f;
     float m_panSpeed = 0.0f;
-    render::Image* m_leftPicture = nullptr;
+    std::unique_ptr<render::Image> m_leftPicture;
     int m_leftRect[4] = {0, 0, 0, 0};
-    render::Image* m_rightPicture = nullptr;
+    std::unique_ptr<render::Image> m_rightPicture;
     int m_rightRect[4] = {0, 0, 0, 0};
-    render::Image* m_cellPicture = nullptr;
+    std::unique_ptr<render::Image> m_cellPicture;
     // Panel-relative once the pictures are laid out.
     int m_cellRect[4] = {0, 0, 0, 0};
     int m_gap = kGap;
@@ -307,7 +307,7 @@ public:
 
 private:
     GameServices* m_services;
-    void TakePicture(render::Image*& picture, const wchar_t* name);
+    void TakePicture(std::unique_ptr<render::Image>& picture, const wchar_t* name);
     void ComputeScales(float& other, float& neighbour) const;
     void LayOutRow(float dt, float rx, float ry);
 

@@ -65,11 +65,11 @@ void QstPoolData::Reset()
     m_sincePointerLeft = m_showTime;
 }
 
-void QstPoolData::TakePicture(render::Image*& picture, const wchar_t* name)
+void QstPoolData::TakePicture(std::unique_ptr<render::Image>& picture, const wchar_t* name)
 {
     if (picture || !m_pictures)
         return;
-    picture = m_pictures->TakeTexture(name);
+    picture.reset(m_pictures->TakeTexture(name));
     if (!picture)
         CV_LOG_ERROR(L"Pool: no picture \"%s\" in the interface; it is not drawn\n", std::wstring(name));
 }
@@ -411,10 +411,10 @@ void QstPoolData::Draw(render::Graphics* graphics)
         return;
     graphics->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
     const float px = float(m_panelRect[0]), py = float(m_panelRect[1]);
-    const auto draw = [graphics](render::Image* picture, float x, float y)
+    const auto draw = [graphics](const std::unique_ptr<render::Image>& picture, float x, float y)
     {
         if (picture)
-            graphics->DrawImage(picture).Translate2D(x, y);
+            graphics->DrawImage(picture.get()).Translate2D(x, y);
     };
     if (IsHogLevel(CurrentLevel()))
     {
