@@ -218,6 +218,8 @@ def play(game, xvfb, script, work, size, audio=False, extra_env=None, keep_data=
         "CORVANE_APPKIT_SCRIPT": script,
         # "action start|done <scene> <name>" for the story steps
         "CORVANE_TRACE_ACTIONS": "1",
+        # Web pages are recorded, not shown: a real web view would take input the script cannot give.
+        "CORVANE_WEBVIEW": "headless",
         "SDL_AUDIODRIVER": "dummy",
         "XDG_DATA_HOME": data_home,
         "XDG_CACHE_HOME": os.path.join(work, "cache"),
