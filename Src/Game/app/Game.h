@@ -3,6 +3,7 @@
 #include "Corvane/Core/Video/TheoraVideoPlayer.h"
 #include "Corvane/Framework/GameApplication.h"
 #include "Src/Game/app/DialogYesNoListener.h"
+#include "Src/Game/app/GameConfig.h"
 #include "Src/Game/app/GameServices.h"
 #include "Src/Game/app/PauseWidgetListener.h"
 #include "Src/Game/app/SplashWidgetListener.h"
@@ -156,7 +157,7 @@ public:
 
     bool IsInactive() const override { return mInactive; }
     // The game is going: its exit save is made, and what goes now must not change the player's state.
-    bool IsExiting() const { return m_savedForExit; }
+    bool IsExiting() const override { return m_savedForExit; }
 
     // A new image (the caller's) over the shared texture resource of the name, looked up in the
     // container when one is given; null when there is no renderer or the picture cannot be loaded.
@@ -244,6 +245,3 @@ private:
 };
 
 extern Game* gGame;
-// "res/game.xml", loaded by Game::LoadResources; every reader gives a default for every key. It is
-// the engine's one store, g_gameIni, which the quest engine below the game reads too.
-extern IniXml& gGameConfig;

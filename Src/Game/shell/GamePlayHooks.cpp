@@ -19,11 +19,14 @@ namespace
 class ShellPlayHooks : public GamePlayHooks
 {
 public:
+    // The services (not owned) are handed to every board made; null leaves the game state's.
+    explicit ShellPlayHooks(GameServices* services) : m_services(services) {}
+
     widget::BaseBoard* MakeMainMenu() override { return new MainMenu; }
     widget::BaseBoard* MakeAboutScreen() override { return new Sexy::AboutScreen; }
     widget::BaseBoard* MakeGameBoard(const std::wstring& scene, const std::wstring& list) override
     {
-        auto* board = new Sexy::GameBoard(scene);
+        auto* board = new Sexy::GameBoard(scene, m_services);
         board->m_listName = list;
         return board;
     }
@@ -69,16 +72,19 @@ public:
         if (Sexy::TutorialManager* tutorial = Sexy::TutorialManager::InstancePtr())
             tutorial->Reset();
     }
+
+private:
+    GameServices* m_services;
 };
 
 } // namespace
 
-std::unique_ptr<GamePlayHooks> MakePlayHooks()
+std::unique_ptr<GamePlayHooks> MakePlayHooks(GameServices* services)
 {
-    return std::make_unique<ShellPlayHooks>();
+    return std::make_unique<ShellPlayHooks>(services);
 }
 
 void InstallPlayHooks(Game& game)
 {
-    game.SetPlayHooks(MakePlayHooks());
+    game.SetPlayHooks(MakePlayHooks(&game));
 }

@@ -19,6 +19,7 @@
 #include "Src/Game/quest/PsdItemSet.h"
 #include "Src/Game/quest/QstGameControllerScene.h"
 #include "Src/Game/quest/QstPoolData.h"
+#include "Src/Game/quest/QstPoolFlights.h"
 #include "Src/Game/quest/QstRomashka.h"
 #include "Src/Game/quest/QstScene.h"
 #include "Src/Game/quest/QuestionDialog.h"
@@ -836,3 +837,35 @@ TEST_F(GameBoardTest, TheButtonsOpenTheirWindowsAndTheWindowsCloseThroughTheBoar
 }
 
 } // namespace
+
+// ---- The services a board is handed
+
+namespace
+{
+
+// Services of their own: what the board writes and asks lands here, not on the game.
+class RecordingServices : public GameServices
+{
+public:
+    void SaveProgress() override { calls += "save "; }
+    void ShowMainMenu() override { calls += "menu "; }
+    std::string calls;
+};
+
+} // namespace
+
+TEST_F(GameBoardTest, AHandedServiceTakesThePointerAndTheWayBackToTheMenuInsteadOfTheGame)
+{
+    RecordingServices services;
+    game->mPointerPos[0] = game->mPointerPos[1] = -1;
+    {
+        GameBoard board(L"hall", &services);
+        board.OnWidgetMouseMove(math::Point3(321.0f, 123.0f, 0.0f));
+        EXPECT_EQ(services.mPointerPos[0], 321);
+        EXPECT_EQ(services.mPointerPos[1], 123);
+        board.OnGameMenuExit();
+        EXPECT_EQ(services.calls, "save menu ");
+    }
+    EXPECT_EQ(game->mPointerPos[0], -1) << "the game's pointer is not the handed board's";
+    EXPECT_EQ(game->mPointerPos[1], -1);
+}
