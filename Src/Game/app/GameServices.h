@@ -80,8 +80,6 @@ public:
     virtual void SaveProgress() {}
     // The game is saving for its exit: boards leave the player's state as saved.
     virtual bool IsExiting() const { return false; }
-    // Back to the main menu from play.
-    virtual void ShowMainMenu() {}
     // A new in-game board of the scene (the caller's until handed to SetBoard); null without one.
     virtual widget::BaseBoard* MakeGameBoard(const std::wstring& /*scene*/, const std::wstring& /*list*/)
     {
