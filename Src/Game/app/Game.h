@@ -87,7 +87,15 @@ public:
     void SetCursorType(int kind) override;
     int GetCursorType() const { return mCursorType; }
     void SetVideoOwnsCursor(bool owns);
-    bool IsWindowed() const;
+    bool IsWindowed() const override;
+    bool UsesCustomCursor() const override { return mCustomCursor; }
+    void SetCustomCursor(bool custom) override
+    {
+        mCustomCursor = custom;
+        UseSystemCursor(!custom);
+    }
+    bool IsWindowLargerThanScreen() override { return GameApplication::IsWindowLargerThanScreen(); }
+    void SwitchWindowMode() override { SwitchScreenMode(SwitchScreenModeRequestMessage{}); }
     // Writes the hint charge, the scenes and the progress, then the player store; nothing without a
     // current player or loaded progress.
     void SaveProgress() override;
@@ -107,7 +115,8 @@ public:
     // takes over the ambient theme and replaces the current one, which is unloaded and deleted.
     void SetBoard(widget::BaseBoard* board) override;
     // The main menu with the menu music; no scene music is current afterwards.
-    virtual void ShowMainMenu();
+    void ShowMainMenu() override;
+    void RequestShutdown() override { Shutdown(); }
     // The about screen; the music goes on.
     void ShowAboutScreen() override;
     // The main menu's Play: play starts or resumes for the current player, a completed game is
