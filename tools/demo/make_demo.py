@@ -58,6 +58,7 @@ import minigames  # noqa: E402
 sys.path.insert(0, os.path.join(ROOT, "tests", "Support"))
 import site_fixtures  # noqa: E402
 import story  # noqa: E402
+import dialogs  # noqa: E402
 
 LOGICAL_SIZE = (1024, 768)
 
@@ -105,7 +106,7 @@ NAMES = [
     ("tidelink/ (plain folder of Contents/Resources)", "the cross-promotion site's packaged copy: site list "
      "site-com.ambrel.vellmoor.mac.txt, config-com.ambrel.vellmoor.mac.txt, ui.png, index.html, all at "
      "revision 1 with their CRC-32"),
-] + minigames.names_rows()
+] + dialogs.NAMES_ROWS + minigames.names_rows()
 
 # The game's bundle identifier: the cross-promotion site names its list and per-game file by it.
 GAME_ID = "com.ambrel.vellmoor.mac"
@@ -1853,6 +1854,9 @@ def build(stage, tools):
     tutorial = tutorial_screens(stage)
 
     story.TEXTS["Interface"].update(QUESTION_TEXTS)
+    for section, texts in dialogs.TEXTS.items():
+        story.TEXTS[section].update(texts)
+    dialog_screens = dialogs.write_sets(stage, write_layer_folder)
     story.TEXTS["Hint"].update(media.HINT_TEXTS)
     story.TEXTS["Hint"].update(CLOSEUP_HINTS)
     story.TEXTS["Hint"].update(minigames.HINTS)
@@ -1880,6 +1884,7 @@ def build(stage, tools):
             "demo_layers": write_demo_layers(stage),
             "desk": desk_screen(),
             "question_dialog": question_dialog_screen(stage),
+            **dialog_screens,
             **tutorial,
             **closeup_screens(),
             # The chapter map over the scene, opened by the board's map button; its notice's width in its
@@ -2363,6 +2368,7 @@ def docs_text():
         f"corner ({QUESTION_SHOW[len('data.dat/'):]}.scn, {QUESTION_HIDE[len('data.dat/'):]}.scn) | "
         "`tools/demo/lwscene.py` |",
         question_dialog_docs(),
+        *dialogs.docs_rows(),
         *tutorial_docs(),
         journal_docs(),
         *window_sets_docs_rows(),

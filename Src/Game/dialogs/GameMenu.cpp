@@ -37,6 +37,7 @@ CVResultEnum GameMenu::Init()
     // Without close or resume there is no way out; the opener logs it and shows nothing.
     if (!m_close && !m_resume)
         return CV_FAIL;
+    CV_LOG(L"in-game menu: shown");
     return CV_OK;
 }
 
