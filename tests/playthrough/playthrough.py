@@ -636,7 +636,9 @@ RUNS = [
         ("the pressed picture after 0.05 s", at(1.75), "shot {shot}", shot_of(view_of("main_menu", "pressed"))),
         ("the release asks a new player's name", at(1.8), "up {x:play} {y:play}",
          in_order(r"^main menu: Play$", NEW_PLAYER, r"^question dialog: asked$")),
-        # Its show effect slides it in over 0.5 s, its hide fades it out over 0.4 s.
+        # Its show effect slides it in over 0.5 s, its hide fades it out over 0.4 s; its texts slide with it.
+        ("halfway through the slide the name line is where the dialog is", at(2.05), "shot {shot}",
+         shot_of(view_of("question_dialog", "sliding"))),
         ("the question shows once it has slid in", at(2.5), "shot {shot}",
          shot_of(view_of("question_dialog", "normal"))),
         ("the menu stays below it", None, None, shot_of(view_of("main_menu", "below"), earlier=True)),

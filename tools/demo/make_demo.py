@@ -284,6 +284,7 @@ def question_dialog_screen(stage):
     # The single-button form: the yes pictures as ok, moved so that their centre lies on the dialog's
     # vertical middle.
     yx, yy, yw, yh = r["yes/changemode_in"]
+    half_slide = round(-DIALOG_SHOW_FROM_Y / 2)
     ok_dx = (bw - yw) // 2 + yw // 2 - (yx + yw // 2)
 
     def ok_strip():
@@ -297,9 +298,15 @@ def question_dialog_screen(stage):
         "no": {"rect": top_strip("no/changemode_in"), "colour": list(c["no/changemode_in"])},
         "ok": {"rect": ok_strip(), "colour": list(c["yes/changemode_in"])},
         "ok_over": {"rect": ok_strip(), "colour": list(c["yes/changemode_ac"])},
+        # Halfway through the slide-in (the dialog half its slide above its place): the typed line has
+        # moved with the dialog, and where it ends up the main menu still shows.
+        "line_sliding": {"rect": [dx + r["profile_text"][0] + 4, dy + r["profile_text"][1] + 4 - half_slide,
+                                  100, 28], "colour": "not uniform"},
+        "line_place_empty": {"rect": [dx + r["profile_text"][0] + 4, dy + r["profile_text"][1] + 4, 80, 28],
+                             "colour": list(MENU_BACK)},
     }
     views = {"normal": ["back", "yes", "no"], "yes_over": ["back", "yes_over", "no"], "single": ["back", "ok"],
-             "ok_over": ["back", "ok_over"]}
+             "ok_over": ["back", "ok_over"], "sliding": ["line_sliding", "line_place_empty"]}
     yes_centre = centre("yes/changemode_in")
     points = {"yes": yes_centre, "no": centre("no/changemode_in"), "ok": [yes_centre[0] + ok_dx, yes_centre[1]]}
     return {"size": list(LOGICAL_SIZE), "picture_set": QUESTION_DIALOG, "dialog_rect": [dx, dy, bw, bh],
