@@ -18,7 +18,9 @@
 #include "Src/Game/menus/AboutScreen.h"
 #include "Src/Game/story/DialogYesNo.h"
 #include "Src/Game/story/ExitDialog.h"
+#include "Platform/Bass/BassTest.h"
 #include "Support/FakeRender.h"
+#include "Support/SoundTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -499,7 +501,7 @@ TEST_F(Dialogs, TheOptionsStoreTheVolumesWithSixDigitsOnClose)
     }
 }
 
-TEST_F(Dialogs, TheSlidersAreHeardAtOnce)
+TEST_F(Dialogs, EachSliderStartsAtThePlayersVolumeAndSetsItAtOnce)
 {
     ASSERT_TRUE(test::WriteLayerFolder("data.dat/gui/options_final", OptionsRows()));
     PlayerState& player = game->Player();
@@ -526,6 +528,50 @@ TEST_F(Dialogs, TheSlidersAreHeardAtOnce)
     EXPECT_FLOAT_EQ(player.mAmbientVolume, 1.0f);
     // Nothing is stored before the close.
     EXPECT_EQ(m_prof.GetString("Main", "SoundVolume"), "");
+}
+
+TEST_F(Dialogs, AMovedSliderIsHeardAtOnce)
+{
+    ASSERT_TRUE(test::WriteLayerFolder("data.dat/gui/options_final", OptionsRows()));
+    // The audio layer anew, in pull mode, whatever a test before left.
+    delete AmbientSoundSystem::InstancePtr();
+    delete SoundSystem::InstancePtr();
+    bass::Reset();
+    ASSERT_TRUE(bass::InitPull());
+    SoundSystem* sound = SoundSystem::Instance();
+    TempTree::Write("sfx/long.wav", sound_test::ToneWav(500, 3.0));
+    TempTree::Write("music/a.ogg", sound_test::Tone440());
+    game->Player().mSoundVolume = game->Player().mMusicVolume = 0.5f;
+    OptionsDialog* options = Show(new OptionsDialog(game), OptionsDialog::kPictureSet);
+    ASSERT_NE(options, nullptr);
+    sound->PlayMusic("music/a.ogg");
+    sound->PlaySound("sfx/long", 1.0f);
+    std::vector<float> output;
+    auto listen = [&]
+    {
+        output.clear();
+        std::vector<float> block(size_t(sound_test::kFrameStep) * 2);
+        for (int i = 0; i < 6; ++i)
+        {
+            bass::Mix(block.data(), sound_test::kFrameStep);
+            output.insert(output.end(), block.begin(), block.end());
+            sound->Update();
+        }
+    };
+    listen();
+    EXPECT_NEAR(sound_test::ToneLevel(output, 0, output.size() / 2, 500), 0.25 * 0.5, 0.02);
+    EXPECT_NEAR(sound_test::ToneLevel(output, 0, output.size() / 2, 440), 0.25 * 0.5, 0.02);
+    // While the knobs are still held: the sound up, the music down.
+    options->OnSliderValueChanging(options->GetSoundSlider(), 1.0f);
+    options->OnSliderValueChanging(options->GetMusicSlider(), 0.1f);
+    listen();
+    EXPECT_NEAR(sound_test::ToneLevel(output, 0, output.size() / 2, 500), 0.25, 0.02);
+    EXPECT_NEAR(sound_test::ToneLevel(output, 0, output.size() / 2, 440), 0.25 * 0.1, 0.02);
+    m_frames.RemoveAllFrames(true, false);
+    m_frames.Update(0);
+    delete AmbientSoundSystem::InstancePtr();
+    delete SoundSystem::InstancePtr();
+    bass::Reset();
 }
 
 TEST_F(Dialogs, TheCursorIsStoredAtTheClickAndTheModeSwitchAsksTheScreen)
