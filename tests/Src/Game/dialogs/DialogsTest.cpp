@@ -294,7 +294,7 @@ void ExpectInside(const std::vector<std::vector<int>>& boxes, const std::vector<
     }
 }
 
-TEST_F(Dialogs, EveryTextStandsOnItsPlaceholderAndMovesWithTheDialog)
+TEST_F(Dialogs, EveryTextStandsOnItsPlaceholderAndMovesAndFadesWithTheDialog)
 {
     LoadBlockFont(kButtonCaptionFont);
     // "back" off the origin of its set.
@@ -314,6 +314,14 @@ TEST_F(Dialogs, EveryTextStandsOnItsPlaceholderAndMovesWithTheDialog)
     ExpectInside(sliding.texts, sliding.back, bx, by, rows[1]);
     ASSERT_FALSE(sliding.texts.empty());
     EXPECT_EQ(sliding.texts[0][0], drawn.texts[0][0] - 200);
+    // And it fades with it: half the dialog's alpha, half the text's.
+    root->SetAlpha(0.5f);
+    quest_test::Frame([&](render::Graphics& g) { root->DrawTree(&g); });
+    quest_test::Frame([&](render::Graphics& g) { question.PostDraw(&g, root); });
+    ASSERT_FALSE(quest_test::TheRender().draws.empty());
+    for (const auto& draw : quest_test::TheRender().draws)
+        for (const auto& vertex : draw.vertices)
+            EXPECT_NEAR(int(vertex.diffuse >> 24), 128, 2);
 
     // The options' labels on their placeholders, the dialog's "back" off the origin too.
     const std::vector<LayerRow> options = OptionsRows();
