@@ -18,6 +18,9 @@
 #include "Src/Game/quest/minigames/QstMG_37.h"
 #include "Src/Game/quest/minigames/QstMG_fish.h"
 #include "Src/Game/quest/minigames/QstMG_intercom.h"
+#include "Src/Game/quest/minigames/QstMG_safe.h"
+#include "Src/Game/quest/minigames/QstMG_scales.h"
+#include "Src/Game/quest/minigames/QstMG_statue.h"
 
 #include <algorithm>
 #include <cmath>
@@ -52,8 +55,8 @@ struct PuzzleType
 };
 
 constexpr PuzzleType kPuzzleTypes[] = {
-    {"mg_cogwheel", nullptr}, {"mg_intercom", Make<QstMG_intercom>}, {"scales_mg", nullptr},
-    {"safe_mg", nullptr},     {"fish_mg", Make<QstMG_fish>},         {"statue_mg", nullptr},
+    {"mg_cogwheel", nullptr}, {"mg_intercom", Make<QstMG_intercom>}, {"scales_mg", Make<QstMG_scales>},
+    {"safe_mg", Make<QstMG_safe>}, {"fish_mg", Make<QstMG_fish>},         {"statue_mg", Make<QstMG_statue>},
     {"mg_antenna", nullptr},  {"guitar_mg", nullptr},                {"37_mg", Make<QstMG_37>},
     {"35_mg", Make<QstMG_35>}, {"mg_cash", Make<CashGame>},          {"mg_chip", nullptr}};
 

@@ -7,6 +7,9 @@
 #include "Src/Game/quest/minigames/QstMG_37.h"
 #include "Src/Game/quest/minigames/QstMG_fish.h"
 #include "Src/Game/quest/minigames/QstMG_intercom.h"
+#include "Src/Game/quest/minigames/QstMG_safe.h"
+#include "Src/Game/quest/minigames/QstMG_scales.h"
+#include "Src/Game/quest/minigames/QstMG_statue.h"
 
 #include <functional>
 
@@ -33,11 +36,11 @@ TEST_F(Factory, EachTypeMakesItsPuzzleTheRestThePlainBaseOrNothing)
         {"mg_cash", [](QstFieldMinigame* f) { return dynamic_cast<CashGame*>(f) != nullptr; }, false},
         {"fish_mg", [](QstFieldMinigame* f) { return dynamic_cast<QstMG_fish*>(f) != nullptr; }, false},
         {"37_mg", [](QstFieldMinigame* f) { return dynamic_cast<QstMG_37*>(f) != nullptr; }, false},
+        {"safe_mg", [](QstFieldMinigame* f) { return dynamic_cast<QstMG_safe*>(f) != nullptr; }, false},
+        {"scales_mg", [](QstFieldMinigame* f) { return dynamic_cast<QstMG_scales*>(f) != nullptr; }, false},
+        {"statue_mg", [](QstFieldMinigame* f) { return dynamic_cast<QstMG_statue*>(f) != nullptr; }, false},
         {"minigame", base, false},
         {"mg_cogwheel", base, true},
-        {"scales_mg", base, true},
-        {"safe_mg", base, true},
-        {"statue_mg", base, true},
         {"mg_antenna", base, true},
         {"guitar_mg", base, true},
         {"mg_chip", base, true},
