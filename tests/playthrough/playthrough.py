@@ -218,6 +218,8 @@ def play(game, xvfb, script, work, size, audio=False, extra_env=None, keep_data=
         "CORVANE_APPKIT_SCRIPT": script,
         # "action start|done <scene> <name>" for the story steps
         "CORVANE_TRACE_ACTIONS": "1",
+        # Web pages are recorded, not shown: a real web view would take input the script cannot give.
+        "CORVANE_WEBVIEW": "headless",
         "SDL_AUDIODRIVER": "dummy",
         "XDG_DATA_HOME": data_home,
         "XDG_CACHE_HOME": os.path.join(work, "cache"),
@@ -1488,7 +1490,7 @@ def command_closeups(args):
 # of the same run name (a run's rows in table order). Rows of issues not in BUILT are skipped and
 # counted; the issue that builds them adds its number.
 
-BUILT = {18, 21, 23, 24, 25, 26, 28, 31, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 52, 54, 56, 71}
+BUILT = {18, 21, 23, 24, 25, 26, 28, 31, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 52, 54, 55, 56, 71}
 
 STORY_SCENES = ["cabin_2048", "cabin_hog_03_final", "beach_right_side", "viewing_platform_final",
                 "pir_hotel_final", "jungle_03_fin"]
@@ -2608,6 +2610,100 @@ def in_game_menu_walk():
     ]
 
 
+# The second puzzle room: the cogwheel, antenna, gate chips and colour sequence, each in a run of its
+# own from the room; the generator gives the antenna's seeded scramble and the guitar's melody.
+import minigames2  # noqa: E402
+
+MECH_ROOM = minigames2.ROOM
+MECH_RUNS = ["cogwheel", "antenna", "gate chips", "colour sequence"]
+
+
+def mech_point(name):
+    return room_point(name, MECH_ROOM)
+
+
+def mech_sound_times(counts):
+    return all_of(*(logged_times(room_sound(name), n) for name, n in counts.items()))
+
+
+def cogwheel_steps():
+    t, steps = at(3.0), opened("cog", at(2.0), MECH_ROOM)
+    # The lever pulled before any gear: down and back, "use_mehanizm_bad" at the press and at the bottom.
+    steps.append((t, f"click {mech_point('cog_lever')}", None))
+    t += 4.5
+    # A gear let go 60 from every free hook goes back to the board.
+    steps += room_drag(t, "cog_loose_0", "cog_away", MECH_ROOM)
+    t += 1.0
+    for k, hook in enumerate(minigames2.COG_MOVABLE):
+        steps += room_drag(t, f"cog_loose_{k}", f"cog_hook_{hook:02d}", MECH_ROOM)
+        t += 0.6
+    steps.append((t + 0.5, f"click {mech_point('cog_lever')}", None))
+    # "use_mehanizm_bad" also sounds at the press of the winning pull.
+    return steps + solved("cog", t + 3.0, mech_sound_times(
+        {"use_mehanizm_bad": 3, "use_mehanizm_true": 1, "install_gear": 10}), MECH_ROOM)
+
+
+def antenna_steps():
+    t, steps = at(3.0), opened("ant", at(2.0), MECH_ROOM)
+    # 25 from every satellite: nothing turns.
+    steps.append((t, f"click {mech_point('ant_miss')}", None))
+    t += 0.5
+    presses = 0
+    for satellite, count in minigames2.antenna_clicks():
+        for _ in range(count):
+            steps.append((t, f"click {mech_point(f'ant_{satellite:02d}')}", None))
+            t += 0.5
+            presses += 1
+    # The lamp fills in a second after the last turn.
+    return steps + solved("ant", t + 2.0, mech_sound_times({"true_signal": presses, "sputnik_win": 1}), MECH_ROOM)
+
+
+def gate_stroke(t, path, release):
+    places = [f"gate_{p}" for p in path.split()]
+    steps = [(t, f"down {mech_point(places[0])}", None)]
+    for place in places[1:] + [release]:
+        t += 0.1
+        steps.append((t, f"move {mech_point(place)}", None))
+    return steps + [(t + 0.1, f"up {mech_point(release)}", None)], t + 0.6
+
+
+def gate_steps():
+    t, steps = at(3.0), opened("gate", at(2.0), MECH_ROOM)
+    refusal = minigames2.GATE_REFUSAL
+    # Let go over the board: "gate_failed", and the first board again.
+    more, t = gate_stroke(t, refusal, "gate_" + refusal.split()[-1])
+    steps += more
+    for stroke in minigames2.GATE_STROKES:
+        more, t = gate_stroke(t, stroke, "gate_off")
+        steps += more
+    flips = len(refusal.split()) + sum(len(stroke.split()) for stroke in minigames2.GATE_STROKES)
+    return steps + solved("gate", t + 0.5, mech_sound_times(
+        {"gate_failed": 1, "gate_complete": 2, "win_gate": 1, "gate_flip": flips}), MECH_ROOM)
+
+
+def guitar_steps():
+    start = at(3.0)
+    steps = opened("guitar", at(2.0), MECH_ROOM) + [(start, f"click {mech_point('guitar_start')}", None)]
+    clicks = minigames2.guitar_script(start)
+    names = minigames2.LIT_NAMES
+    steps += [(t, f"click {mech_point('guitar_' + minigames2.GUITAR_COLOURS[c])}", None) for t, c in clicks]
+    # Each note heard as the game plays it and as it is clicked: the refused first stage (its red note,
+    # the wrong green) and then every stage's notes twice.
+    counts = {name: 0 for name in names}
+    counts["red"] += 1
+    for _, colour in clicks:
+        counts[names[colour]] += 2
+    counts["green"] -= 1
+    return steps + solved("guitar", clicks[-1][0] + 1.5, mech_sound_times(counts), MECH_ROOM)
+
+
+def mech_room_walk():
+    return [(55, f"{MECH_ROOM} loads with the game's loader", "scene", MECH_ROOM)] + [
+        (55, f"the second puzzle room's {what} is played to its win", "play",
+         (f"the second puzzle room: {what}", steps()))
+        for what, steps in zip(MECH_RUNS, [cogwheel_steps, antenna_steps, gate_steps, guitar_steps])]
+
+
 STORY_RUNS = {
     "story": ({"CORVANE_TRACE_SOUND": "1"}, None),
     "new player": ({}, None),
@@ -2645,6 +2741,9 @@ STORY_RUNS = {
     "the in-game menu": ({}, "custom_cursor"),
     **{f"the puzzle room: {what}": ({"CORVANE_TRACE_SOUND": "1", "CORVANE_MINIGAME_SEED": str(PUZZLE_SEED)},
                                     PUZZLE_ROOM) for what in PUZZLE_RUNS},
+    **{f"the second puzzle room: {what}": ({"CORVANE_TRACE_SOUND": "1",
+                                            "CORVANE_MINIGAME_SEED": str(minigames2.ANTENNA_SEED)},
+                                           MECH_ROOM) for what in MECH_RUNS},
     **{f"the third puzzle room: {what}": ({"CORVANE_TRACE_SOUND": "1",
                                            "CORVANE_MINIGAME_SEED": str(minigames_room3.STATUE_SEED)}, ROOM3)
        for what in ROOM3_RUNS},
@@ -2999,7 +3098,7 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
     (35, "LANG=it has no file and falls back to English", "play", ("LANG=it", [
         (at(1.0), "key ctrl+q", logged(r"^Language file res/en_lang\.xml$"))])),
 ] + question_dialog_walk(at(1.0)) + tutorial_walk() + extra_walk() + book_walk() + story_text_walk() + outline_walk() + \
-    puzzle_room_walk() + puzzle_room3_walk() + in_game_menu_walk()
+    puzzle_room_walk() + mech_room_walk() + puzzle_room3_walk() + in_game_menu_walk()
 
 
 def overlaps(a, b):
@@ -3061,7 +3160,7 @@ def all_scenes_problems(args, layout):
     problems = [f"cvscene --all exit {done.returncode}"] if done.returncode else []
     problems += [f"logged: {line}" for line in err.splitlines() if "error" in line.lower() or "not loaded" in line]
     names = [line.split()[1] for line in out.splitlines() if line.startswith("scene ")]
-    want = STORY_SCENES + [layout["media"]["scene"], PUZZLE_ROOM, ROOM3]
+    want = STORY_SCENES + [layout["media"]["scene"], PUZZLE_ROOM, MECH_ROOM, ROOM3]
     if names != want:
         problems.append(f"scenes {names}, configured {want}")
     problems += [f"not prepared: {line}" for line in out.splitlines() if " error " in line]

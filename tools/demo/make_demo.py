@@ -54,6 +54,7 @@ import look  # noqa: E402
 import lwscene  # noqa: E402
 import media  # noqa: E402
 import minigames  # noqa: E402
+import minigames2  # noqa: E402
 import minigames_room3  # noqa: E402
 
 sys.path.insert(0, os.path.join(ROOT, "tests", "Support"))
@@ -107,7 +108,7 @@ NAMES = [
     ("tidelink/ (plain folder of Contents/Resources)", "the cross-promotion site's packaged copy: site list "
      "site-com.ambrel.vellmoor.mac.txt, config-com.ambrel.vellmoor.mac.txt, ui.png, index.html, all at "
      "revision 1 with their CRC-32"),
-] + dialogs.NAMES_ROWS + minigames.names_rows() + minigames_room3.names_rows()
+] + dialogs.NAMES_ROWS + minigames.names_rows() + minigames2.names_rows() + minigames_room3.names_rows()
 
 # The game's bundle identifier: the cross-promotion site names its list and per-game file by it.
 GAME_ID = "com.ambrel.vellmoor.mac"
@@ -1869,10 +1870,12 @@ def build(stage, tools):
     story.TEXTS["Hint"].update(media.HINT_TEXTS)
     story.TEXTS["Hint"].update(CLOSEUP_HINTS)
     story.TEXTS["Hint"].update(minigames.HINTS)
+    story.TEXTS["Hint"].update(minigames2.HINTS)
     story.TEXTS["Hint"].update(minigames_room3.HINTS)
     # The plain minigame's standing text, keyed by its type.
     story.TEXTS["PermanentTutor"]["minigame"] = "Solve the puzzle, or skip it when the button is full."
     story.TEXTS["PermanentTutor"].update(minigames.TEXTS)
+    story.TEXTS["PermanentTutor"].update(minigames2.TEXTS)
     story.TEXTS["PermanentTutor"].update(minigames_room3.TEXTS)
     add_journal_texts()
     story_layout, story_scenes = story.write_story(stage, run, tools, write_layer_folder, write_text, write_png)
@@ -1916,6 +1919,7 @@ def build(stage, tools):
         # The puzzle room's scripted start: the chip swap's seed and the drags that sort its board.
         "minigames": {"chip_seed": minigames.CHIP_SEED, "chip_drags": minigames.chip_solution(),
                       "cash_drags": minigames.CASH_SOLUTION},
+        "minigames_2": minigames2.layout(),
         # The third puzzle room's: the safe's turns, the scales' turns checked on the board's model, the
         # statues' seed and the drags that sort them.
         "minigames_room3": {"safe_turns": minigames_room3.safe_script(), "safe_marks": minigames_room3.safe_marks(),
@@ -2217,6 +2221,7 @@ def pier_talk_player():
 
 SAMPLE_PLAYERS["pier_talk"] = ("Greta", {"Greta": pier_talk_player()})
 SAMPLE_PLAYERS[minigames.ROOM] = minigames.player(progress)
+SAMPLE_PLAYERS[minigames2.ROOM] = minigames2.player(progress)
 SAMPLE_PLAYERS[minigames_room3.ROOM] = minigames_room3.player(progress)
 
 

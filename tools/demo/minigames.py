@@ -314,7 +314,7 @@ def names_rows():
     ]
 
 
-def player(progress, room=ROOM):
-    """The sample player who stands in the puzzle room."""
-    return ("Mira", {"Mira": progress(opened=("cabin_2048", room),
-                                      main={"SkipTutorialAsk": "1", "LastScene": f"scene:{room}"})})
+def player(progress, room=ROOM, name="Mira"):
+    """The sample player who stands in a puzzle room."""
+    return (name, {name: progress(opened=("cabin_2048", room),
+                                  main={"SkipTutorialAsk": "1", "LastScene": f"scene:{room}"})})

@@ -19,8 +19,8 @@ PUZZLES = [("safe", "safe/", "safe_mg", (150, 150, 170)), ("scales", "scales/", 
            ("statue", "statue/", "statue_mg", (190, 160, 110))]
 
 # The puzzles' effects, each its own tone (the safe has none).
-SOUNDS = [("click_element", 2830), ("open_laser", 2890), ("win_laser", 2950), ("true_element", 3010),
-          ("move_element", 3070), ("win_statue", 3130)]
+SOUNDS = [("click_element", 3190), ("open_laser", 3250), ("win_laser", 3310), ("true_element", 3370),
+          ("move_element", 3430), ("win_statue", 3490)]
 
 # The scales' particle effects: (name, colour, start, middle and end size), as the effect file lists them.
 FX_EFFECTS = [("light_5", "FFF0C0", 24, 48, 32), ("ls_green", "60FF80", 16, 40, 24),
