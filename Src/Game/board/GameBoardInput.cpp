@@ -19,6 +19,8 @@
 #include "Corvane/Core/Widget/FrameManager.h"
 #include "Src/Game/app/GameConfig.h"
 #include "Src/Game/app/GameServices.h"
+#include "Src/Game/dialogs/GameMenu.h"
+#include "Src/Game/dialogs/OptionsDialog.h"
 #include "Src/Game/gui/GButton.h"
 #include "Src/Game/gui/HintButton.h"
 #include "Src/Game/gui/SkinSupport.h"
@@ -166,8 +168,8 @@ CVResultEnum GameBoard::OnButtonClick(widget::Button* button)
     {
         if (!frames)
             return CV_OK;
-        frames->AddModalFrame(MakeGameMenuStandIn(this), true);
-        if (m_services)
+        // The menu clears the flag when it goes.
+        if (OpenDialog(frames, new GameMenu(this, m_services), GameMenu::kPictureSet) && m_services)
             m_services->mGameMenuOpen = true;
     }
     return CV_OK;
@@ -190,8 +192,8 @@ void GameBoard::CloseMap()
 
 void GameBoard::OnGameMenuOptions()
 {
-    if (widget::FrameManager* frames = GameFrames())
-        frames->AddModalFrame(MakeOptionsStandIn(), true);
+    // Above the in-game menu, which stays open under it.
+    OpenDialog(GameFrames(), new OptionsDialog(m_services), OptionsDialog::kPictureSet);
 }
 
 void GameBoard::OnGameMenuExit()
