@@ -90,12 +90,12 @@ struct FieldScene
             layer->SetVisible(true, true);
             auto* fieldLayer = new Sexy::QstFieldLayer(layer);
             fieldLayer->SetField(&field);
-            field.m_layers.push_back(fieldLayer);
+            field.m_layers.emplace_back(fieldLayer);
         }
         field.LoadResources();
         field.Open(false);
         // The straight side draws the pictures the layers hold, at their places.
-        for (Sexy::QstFieldLayer* layer : field.m_layers)
+        for (const auto& layer : field.m_layers)
         {
             auto* image = static_cast<Sexy::QstImageLayer*>(layer->GetLayer());
             straight.push_back({image->m_imageData->m_texture, image->m_x, image->m_y});

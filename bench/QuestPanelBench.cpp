@@ -198,16 +198,16 @@ void PanelPeerDraw(benchmark::State& state)
         game.Frame(
             [&](render::Graphics& g)
             {
-                g.DrawImage(pool.m_backPicture).Translate2D(px, py);
-                g.DrawImage(pool.m_leftPicture).Translate2D(250.0f, 725.0f);
-                g.DrawImage(pool.m_rightPicture).Translate2D(810.0f, 725.0f);
-                g.DrawImage(pool.m_framePicture).Translate2D(px, py);
+                g.DrawImage(pool.m_backPicture.get()).Translate2D(px, py);
+                g.DrawImage(pool.m_leftPicture.get()).Translate2D(250.0f, 725.0f);
+                g.DrawImage(pool.m_rightPicture.get()).Translate2D(810.0f, 725.0f);
+                g.DrawImage(pool.m_framePicture.get()).Translate2D(px, py);
                 g.SetClipRect(277.0f, 670.0f, 502.0f, 120.0f);
                 size_t i = 0;
                 for (const auto& place : pool.GetPlaces())
                 {
                     const float* r = place->drawnRect;
-                    g.DrawImage(pool.m_cellPicture).Translate2D(px + r[0], py + r[1]);
+                    g.DrawImage(pool.m_cellPicture.get()).Translate2D(px + r[0], py + r[1]);
                     if (i < pictures.size() && pictures[i])
                         g.DrawImage(pictures[i].get()).Scale2D(0.8f).Translate2D(px + r[0] + 6.0f, py + r[1] + 6.0f);
                     ++i;

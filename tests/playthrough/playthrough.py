@@ -638,7 +638,9 @@ RUNS = [
         ("the pressed picture after 0.05 s", at(1.75), "shot {shot}", shot_of(view_of("main_menu", "pressed"))),
         ("the release asks a new player's name", at(1.8), "up {x:play} {y:play}",
          in_order(r"^main menu: Play$", NEW_PLAYER, r"^question dialog: asked$")),
-        # Its show effect slides it in over 0.5 s, its hide fades it out over 0.4 s.
+        # Its show effect slides it in over 0.5 s, its hide fades it out over 0.4 s; its texts slide with it.
+        ("halfway through the slide the name line is where the dialog is", at(2.05), "shot {shot}",
+         shot_of(view_of("question_dialog", "sliding"))),
         ("the question shows once it has slid in", at(2.5), "shot {shot}",
          shot_of(view_of("question_dialog", "normal"))),
         ("the menu stays below it", None, None, shot_of(view_of("main_menu", "below"), earlier=True)),
@@ -1488,7 +1490,7 @@ def command_closeups(args):
 # of the same run name (a run's rows in table order). Rows of issues not in BUILT are skipped and
 # counted; the issue that builds them adds its number.
 
-BUILT = {18, 21, 23, 24, 25, 26, 28, 31, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 54, 55, 56, 71}
+BUILT = {18, 21, 23, 24, 25, 26, 28, 31, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 52, 54, 55, 56, 71}
 
 STORY_SCENES = ["cabin_2048", "cabin_hog_03_final", "beach_right_side", "viewing_platform_final",
                 "pir_hotel_final", "jungle_03_fin"]
@@ -2536,6 +2538,78 @@ def puzzle_room_walk():
         for what, steps in zip(PUZZLE_RUNS, [chip_swap_steps, intercom_steps, cash_steps, memory_steps, disk_steps])]
 
 
+def dimmed_crab(shade):
+    """The beach's crab under a black fill of the given alpha, and the rest of a screen's view."""
+    def pick(layout):
+        crab = dict(layout["scenes"]["beach_right_side"]["rects"]["crab"])
+        crab["colour"] = [round(c * (1 - shade)) for c in crab["colour"]]
+        return {"size": layout["logical_size"], "rects": {"crab": crab}}
+    return pick
+
+
+def with_view(first, screen, view):
+    """One picture against two sets of rectangles."""
+    def pick(layout):
+        a, b = first(layout), view_of(screen, view)(layout)
+        return {"size": a["size"], "rects": {**a["rects"], **b["rects"]}}
+    return pick
+
+
+def in_game_menu_walk():
+    """Dora on the beach, with the game's cursor: the in-game menu over the darkened scene, the options
+    (the sound knob to the left end, the music knob to the right and back to the middle, the cursor
+    switched off, closed), resume, the pause while the window is in the background, and the way back to
+    the main menu, which asks first."""
+    run = "the in-game menu"
+    dim = dimmed_crab(0.8)
+    crab = dimmed_crab(0.0)
+    return [
+        (52, "the in-game menu opens over the scene darkened to a fifth", "play", (run, [
+            (at(1.0), "click {x:play} {y:play}", action_started("beach_right_side", "OnCompleteLoad")),
+            (at(2.5), "click {x:board/menu} {y:board/menu}", logged(r"^in-game menu: shown$")),
+            (at(3.0), "shot {shot}", shot_of(with_view(dim, "game_menu", "open")))])),
+        (52, "options over the menu: the knobs are heard and the cursor is stored at its click", "play", (run, [
+            (at(3.3), "click {x:game_menu.options} {y:game_menu.options}", logged(r"^options dialog: shown$")),
+            (at(3.6), "move {x:options.back_point} {y:options.back_point}", None),
+            (at(3.8), "shot {shot}", shot_of(view_of("options", "custom cursor"))),
+            (at(4.0), "down {x:options.sound_knob} {y:options.sound_knob}", None),
+            (at(4.2), "move {x:options.sound_left} {y:options.sound_left}", None),
+            (at(4.4), "up {x:options.sound_left} {y:options.sound_left}", None),
+            (at(4.6), "down {x:options.music_knob} {y:options.music_knob}", None),
+            (at(4.8), "move {x:options.music_right} {y:options.music_right}", None),
+            (at(5.0), "move {x:options.music_middle} {y:options.music_middle}", None),
+            (at(5.2), "up {x:options.music_middle} {y:options.music_middle}", None),
+            (at(5.4), "click {x:options.cursor_on} {y:options.cursor_on}", None),
+            (at(5.6), "move {x:options.back_point} {y:options.back_point}", None),
+            (at(5.8), "shot {shot}", shot_of(view_of("options", "system cursor"))),
+            (at(6.0), "click {x:options.close} {y:options.close}",
+             all_of(logged(r"^options dialog: closed, the volumes stored$"),
+                    stored_matches("Main", "SoundVolume", r"0"),
+                    stored_matches("Main", "MusicVolume", r"0\.(4[89]|5[0-2]?)\d*"),
+                    stored_matches("Main", "CustomCursor", r"0")))])),
+        (52, "resume takes the menu away", "play", (run, [
+            (at(6.6), "click {x:game_menu.resume} {y:game_menu.resume}", None),
+            (at(7.2), "shot {shot}", shot_of(crab))])),
+        (52, "in the background the game darkens under \"Pause\" and comes back", "play", (run, [
+            (at(7.5), "unfocus", None),
+            (at(8.2), "shot {shot}", shot_of(lambda layout: {"size": layout["logical_size"], "rects": {
+                **dim(layout)["rects"], "Pause": {"rect": [472, 370, 80, 28], "colour": "not uniform"}}})),
+            (at(8.5), "focus", None),
+            (at(9.2), "shot {shot}", shot_of(crab))])),
+        (52, "the main menu button asks first: no keeps the menu, yes saves and shows the main menu", "play", (run, [
+            (at(9.5), "click {x:board/menu} {y:board/menu}", None),
+            (at(10.0), "click {x:game_menu.menu} {y:game_menu.menu}", logged(r"^question dialog: asked$")),
+            (at(11.0), "click {x:question_dialog.no} {y:question_dialog.no}",
+             in_order(r"^question dialog: asked$", r"^question dialog: answered no$")),
+            (at(11.6), "shot {shot}", shot_of(with_view(dim, "game_menu", "open"))),
+            (at(11.8), "click {x:game_menu.menu} {y:game_menu.menu}", None),
+            (at(12.8), "click {x:question_dialog.yes} {y:question_dialog.yes}",
+             all_of(in_order(r"^question dialog: answered yes$", r"^main menu: shown$"),
+                    progress_saved({("Main", "LastScene"): "scene:beach_right_side"}))),
+            (at(13.5), "key ctrl+q", exits_with(0))])),
+    ]
+
+
 # The second puzzle room: the cogwheel, antenna, gate chips and colour sequence, each in a run of its
 # own from the room; the generator gives the antenna's seeded scramble and the guitar's melody.
 import minigames2  # noqa: E402
@@ -2664,6 +2738,7 @@ STORY_RUNS = {
     "the key into the first free cell": ({}, "two_in_pool"),
     "the journal": ({}, "journal"),
     "the totem ceremony": ({"CORVANE_TRACE_SOUND": "1"}, "totem"),
+    "the in-game menu": ({}, "custom_cursor"),
     **{f"the puzzle room: {what}": ({"CORVANE_TRACE_SOUND": "1", "CORVANE_MINIGAME_SEED": str(PUZZLE_SEED)},
                                     PUZZLE_ROOM) for what in PUZZLE_RUNS},
     **{f"the second puzzle room: {what}": ({"CORVANE_TRACE_SOUND": "1",
@@ -3023,7 +3098,7 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
     (35, "LANG=it has no file and falls back to English", "play", ("LANG=it", [
         (at(1.0), "key ctrl+q", logged(r"^Language file res/en_lang\.xml$"))])),
 ] + question_dialog_walk(at(1.0)) + tutorial_walk() + extra_walk() + book_walk() + story_text_walk() + outline_walk() + \
-    puzzle_room_walk() + mech_room_walk() + puzzle_room3_walk()
+    puzzle_room_walk() + mech_room_walk() + puzzle_room3_walk() + in_game_menu_walk()
 
 
 def overlaps(a, b):

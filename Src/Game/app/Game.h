@@ -3,6 +3,7 @@
 #include "Corvane/Core/Video/TheoraVideoPlayer.h"
 #include "Corvane/Framework/GameApplication.h"
 #include "Src/Game/app/DialogYesNoListener.h"
+#include "Src/Game/app/GameConfig.h"
 #include "Src/Game/app/GameServices.h"
 #include "Src/Game/app/PauseWidgetListener.h"
 #include "Src/Game/app/SplashWidgetListener.h"
@@ -89,7 +90,15 @@ public:
     void SetCursorType(int kind) override;
     int GetCursorType() const { return mCursorType; }
     void SetVideoOwnsCursor(bool owns);
-    bool IsWindowed() const;
+    bool IsWindowed() const override;
+    bool UsesCustomCursor() const override { return mCustomCursor; }
+    void SetCustomCursor(bool custom) override
+    {
+        mCustomCursor = custom;
+        UseSystemCursor(!custom);
+    }
+    bool IsWindowLargerThanScreen() override { return GameApplication::IsWindowLargerThanScreen(); }
+    void SwitchWindowMode() override { SwitchScreenMode(SwitchScreenModeRequestMessage{}); }
     // Writes the hint charge, the scenes and the progress, then the player store; nothing without a
     // current player or loaded progress.
     void SaveProgress() override;
@@ -110,6 +119,7 @@ public:
     void SetBoard(widget::BaseBoard* board) override;
     // The main menu with the menu music; no scene music is current afterwards.
     void ShowMainMenu() override;
+    void RequestShutdown() override { Shutdown(); }
     // The about screen; the music goes on.
     void ShowAboutScreen() override;
     // The main menu's Play: play starts or resumes for the current player, a completed game is
@@ -156,7 +166,7 @@ public:
 
     bool IsInactive() const override { return mInactive; }
     // The game is going: its exit save is made, and what goes now must not change the player's state.
-    bool IsExiting() const { return m_savedForExit; }
+    bool IsExiting() const override { return m_savedForExit; }
 
     // A new image (the caller's) over the shared texture resource of the name, looked up in the
     // container when one is given; null when there is no renderer or the picture cannot be loaded.
@@ -244,6 +254,3 @@ private:
 };
 
 extern Game* gGame;
-// "res/game.xml", loaded by Game::LoadResources; every reader gives a default for every key. It is
-// the engine's one store, g_gameIni, which the quest engine below the game reads too.
-extern IniXml& gGameConfig;

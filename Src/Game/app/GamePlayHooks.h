@@ -65,6 +65,7 @@ public:
     virtual void ReleasePictures() = 0;
 };
 
-// The hooks of the game above the quest engine (the shell library's), and the game given them.
-std::unique_ptr<GamePlayHooks> MakePlayHooks();
+// The hooks of the game above the quest engine (the shell library's), and the game given them. The
+// boards the hooks make get the services (not owned); null leaves them the game state's.
+std::unique_ptr<GamePlayHooks> MakePlayHooks(GameServices* services = nullptr);
 void InstallPlayHooks(Game& game);

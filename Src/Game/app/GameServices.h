@@ -32,8 +32,16 @@ class QstScene;
 namespace widget
 {
 class BaseBoard;
+class Frame;
 class FrameManager;
 } // namespace widget
+
+// Every dialog of the game is shown through this: the new dialog (handed over) is built with its
+// Init and added to the frames as a modal frame (deferred). A dialog whose Init fails would stand
+// there without its pictures or a way out, so it is logged once (the picture set, the code),
+// deleted and not shown; the caller goes on as if nothing had been asked. Also without frames.
+// True when the dialog is shown.
+bool OpenDialog(widget::FrameManager* frames, widget::Frame* dialog, const std::wstring& pictureSet);
 
 // What the quest engine, the skinned widgets and the quest windows use of the game, handed to them
 // when they are made: the fonts, the pointer, the interface offset, the hint charge, the cursor,
@@ -78,6 +86,8 @@ public:
 
     // Writes the player's progress.
     virtual void SaveProgress() {}
+    // The game is saving for its exit: boards leave the player's state as saved.
+    virtual bool IsExiting() const { return false; }
     // A new in-game board of the scene (the caller's until handed to SetBoard); null without one.
     virtual widget::BaseBoard* MakeGameBoard(const std::wstring& /*scene*/, const std::wstring& /*list*/)
     {
@@ -92,8 +102,24 @@ public:
     {
     }
     virtual void ShowAboutScreen() {}
-    // The main menu with the menu music; no scene music is current afterwards.
+    // The main menu replaces the current board and its music starts.
     virtual void ShowMainMenu() {}
+    // The custom cursor: the game's own cursor rather than the system's. Setting it shows the one
+    // chosen at once; the caller stores the choice.
+    virtual bool UsesCustomCursor() const { return false; }
+    virtual void SetCustomCursor(bool /*custom*/) {}
+    virtual bool IsWindowed() const { return false; }
+    // The window of the windowed size would not fit the screen.
+    virtual bool IsWindowLargerThanScreen() { return false; }
+    // Full screen to windowed or back; the game stores the mode.
+    virtual void SwitchWindowMode() {}
+    // The application's task is shut down: the run loop ends and the program with it.
+    virtual void RequestShutdown() {}
+    // OpenDialog on the game's frame manager.
+    bool OpenDialog(widget::Frame* dialog, const std::wstring& pictureSet)
+    {
+        return ::OpenDialog(Frames(), dialog, pictureSet);
+    }
     virtual CVResultEnum PlayVideo(const std::wstring& /*video*/, const std::wstring& /*item*/,
                                    const std::wstring& /*doneGroup*/, const std::wstring& /*nextScene*/,
                                    const std::wstring& /*sceneName*/, const std::wstring& /*sound*/)

@@ -4,6 +4,7 @@
 #include "Corvane/Core/Widget/Dialog.h"
 #include "Src/Game/app/GameBase.h"
 #include "Src/Game/board/BoardStandIns.h"
+#include "Src/Game/dialogs/GameMenu.h"
 #include "Src/Game/quest/PsdItemSet.h"
 #include "Src/Game/quest/ui/QstBook.h"
 #include "Src/Game/quest/ui/QstMap.h"
@@ -12,6 +13,7 @@
 #include <memory>
 #include <string>
 
+class GameServices;
 class HintButton;
 class PsdItemSet;
 
@@ -97,7 +99,9 @@ public:
         MAP_RESTING = 2,
     };
 
-    explicit GameBoard(const std::wstring& scene);
+    // The services (not owned) give the fonts, the pointer, the cursor, the frames, the player's
+    // totem and the way back to the menu; null takes those the game handed the game state.
+    explicit GameBoard(const std::wstring& scene, GameServices* services = nullptr);
     ~GameBoard() override;
 
     // The interface from the picture set, then the scene with its pool; the first failing step's
@@ -204,6 +208,14 @@ private:
         PsdRect rect;
     };
 
+    static constexpr int kMessageFont = 6;
+    static constexpr float kHintBurstX = 90.0f, kHintBurstY = 660.0f;
+    static constexpr const char* kHintEffect = "hint";
+    static constexpr float kMinZoomTime = 0.1f;
+    // The game cursor's pictures the board asks for.
+    static constexpr int kCursorArrow = 1;
+    static constexpr int kCursorMagnifier = 5;
+
     CVResultEnum BuildInterface();
     CVResultEnum AttachScene();
     // The button's x moves by the interface offset, the board hears it and holds it as a child.
@@ -218,11 +230,17 @@ private:
     void UpdateMapButton(float dt);
     void UpdateMinigameControls(float dt);
     void UpdateCursor();
+    // Takes the button (a child the board owns) off the board and deletes it.
+    template <class Button> void DropButton(Button*& button);
     // Takes the frame off the frame manager (deleted, deferred) and forgets it.
     void DropFrame(widget::Frame*& frame, bool deferred);
     float OffsetX() const;
+    // The game's frame manager; null without services.
+    widget::FrameManager* GameFrames() const;
+    bool IsTotemOpen() const;
     bool IsListedPending(const widget::Frame* frame) const;
 
+    GameServices* m_services;
     QstScene* m_scene = nullptr;
     QstPoolData* m_pool = nullptr;
     QstScene* m_previous = nullptr;

@@ -76,22 +76,3 @@ void MainMenu::OnDialogYes(const std::wstring& /*text*/)
     if (gGame)
         gGame->Shutdown();
 }
-
-namespace Sexy
-{
-
-CVResultEnum AboutScreen::Init()
-{
-    m_text = lang::Lang::Get(L"Credits", L"Text1");
-    CV_LOG(L"about screen: %s", m_text);
-    return CV_OK;
-}
-
-CVResultEnum AboutScreen::OnWidgetMouseUp(const math::Point3& /*point*/, input::MouseButton /*button*/)
-{
-    if (gGame)
-        gGame->ShowMainMenu();
-    return CV_OK;
-}
-
-} // namespace Sexy

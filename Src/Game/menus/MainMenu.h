@@ -46,22 +46,3 @@ private:
     gui::GButton* m_bonus = nullptr;
     gui::GButton* m_exit = nullptr;
 };
-
-// The credits. For now a board showing the "Credits"/"Text1" text; any press goes back to the
-// main menu.
-namespace Sexy
-{
-class AboutScreen : public widget::BaseBoard
-{
-public:
-    AboutScreen() = default;
-    std::string GetName() override { return "AboutScreen"; }
-    CVResultEnum Init() override;
-    CVResultEnum OnWidgetMouseUp(const math::Point3& point, input::MouseButton button) override;
-
-    const std::wstring& GetText() const { return m_text; }
-
-private:
-    std::wstring m_text;
-};
-} // namespace Sexy

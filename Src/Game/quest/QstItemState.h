@@ -61,6 +61,7 @@ public:
     std::wstring DoGetLayerOwnerDesc() override;
     bool DoLayerRegActionData(QstActionData* data) override;
     render::Image* DoLayerTakeTexture(const std::wstring& name) override;
+    void DoLayerIgnoreBRect() override { m_isIgnoreBRect = true; }
 
     // One State element: its image and exit layers, its layer elements and its event groups.
     bool Parce(const QstXmlElement& element, SLoadLayers& layers, const std::wstring& owner);

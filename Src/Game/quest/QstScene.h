@@ -2,6 +2,7 @@
 
 #include "Corvane/Core/Math/Color.h"
 #include "Corvane/Core/Math/Point.h"
+#include "Src/Game/quest/Layer/QstFieldHost.h"
 #include "Src/Game/quest/LevelBase.h"
 #include "Src/Game/quest/QstHintSteps.h"
 #include "Src/Game/quest/QstItemListener.h"
@@ -101,13 +102,40 @@ struct QstMsgBubbleCallback
 // One scene of the game: the layers of its picture, its items, close-up fields, hidden-object
 // lists, dialogues, scripted event groups and saved state. It owns everything it reads; items and
 // fields hold plain pointers back to it.
-class QstScene : public LevelBase, public QstItemListener
+class QstScene : public LevelBase, public QstItemListener, public QstFieldHost
 {
 public:
     // The services (not owned) are the game's, handed on to what the scene makes; null takes those
     // the game handed the game state (none in a run without a game).
     explicit QstScene(const std::wstring& name, GameServices* services = nullptr);
     GameServices* GetServices() const { return m_services; }
+
+    // What the fields use of their scene.
+    QstScene* FieldScene() override { return this; }
+    GameServices* FieldServices() const override { return m_services; }
+    const std::wstring& FieldSceneName() const override { return GetName(); }
+    QstItem* FieldItem(const std::wstring& name) const override { return GetItem(name); }
+    QstPoolData* FieldPool() const override { return m_pool; }
+    bool FieldLoadItems(const QstXmlElement& element, SLoadLayers& layers, const std::wstring& owner) override;
+    bool FieldRegActionData(QstActionData* data) override;
+    void FieldRegisterEventGroup(const QstXmlElement& element, const char* tag, const std::wstring& name,
+                                 std::wstring& outName) override;
+    render::Image* FieldTakeTexture(const std::wstring& name) override;
+    size_t FieldPopupCount() const override { return m_popupFields.size(); }
+    void FieldRemovePopup(const std::wstring& name) override;
+    void FieldClosePopup(QstField* field) override;
+    void FieldReplaceLayer(QstFieldLayer* oldLayer, QstFieldLayer* newLayer) override;
+    void FieldRunGroup(const std::wstring& group) override;
+    void FieldWrongUse() override;
+    void FieldMissClick() override;
+    void FieldUse() override;
+    void FieldItemUse() override;
+    const math::Color& FieldTint() const override { return m_colour; }
+    float FieldCinemaFade() const override { return m_cinemaFade; }
+    bool FieldIsHog() const override { return m_isHog; }
+    bool FieldDialogueOpen() const override { return !m_curDialog.empty(); }
+    bool FieldButtonsLocked() const override { return IsMinigameButtonsLocked(); }
+    TModGraph* FieldDistortion() const override { return m_distortion; }
     GameServices* DoItemGetServices() override { return m_services; }
     ~QstScene() override;
 

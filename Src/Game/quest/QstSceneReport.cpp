@@ -130,9 +130,9 @@ std::string DescribeScene(QstScene& scene)
     {
         out << "field " << U(name) << " mask=" << U(field->m_mask) << " border=" << field->m_isBordered
             << " layers=" << field->m_layers.size() << " groups=" << field->m_visibleGroups.size() << "\n";
-        for (const QstFieldLayer* layer : field->m_layers)
+        for (const auto& layer : field->m_layers)
             out << "  flayer " << Placement(*layer)
-                << (dynamic_cast<const QstFieldItemLayer*>(layer) ? " item" : "") << "\n";
+                << (dynamic_cast<const QstFieldItemLayer*>(layer.get()) ? " item" : "") << "\n";
     }
     out << "loose_layers " << scene.m_fieldLayers.size() << "\n";
     for (const auto& [name, list] : scene.m_romashkas)

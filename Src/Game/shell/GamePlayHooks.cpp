@@ -2,6 +2,7 @@
 
 #include "Src/Game/app/Game.h"
 #include "Src/Game/board/GameBoard.h"
+#include "Src/Game/menus/AboutScreen.h"
 #include "Src/Game/menus/MainMenu.h"
 #include "Src/Game/quest/QstGameControllerScene.h"
 #include "Src/Game/quest/TutorialManager.h"
@@ -19,11 +20,14 @@ namespace
 class ShellPlayHooks : public GamePlayHooks
 {
 public:
+    // The services (not owned) are handed to every board made; null leaves the game state's.
+    explicit ShellPlayHooks(GameServices* services) : m_services(services) {}
+
     widget::BaseBoard* MakeMainMenu() override { return new MainMenu; }
-    widget::BaseBoard* MakeAboutScreen() override { return new Sexy::AboutScreen; }
+    widget::BaseBoard* MakeAboutScreen() override { return new Sexy::AboutScreen(gGame); }
     widget::BaseBoard* MakeGameBoard(const std::wstring& scene, const std::wstring& list) override
     {
-        auto* board = new Sexy::GameBoard(scene);
+        auto* board = new Sexy::GameBoard(scene, m_services);
         board->m_listName = list;
         return board;
     }
@@ -69,16 +73,19 @@ public:
         if (Sexy::TutorialManager* tutorial = Sexy::TutorialManager::InstancePtr())
             tutorial->Reset();
     }
+
+private:
+    GameServices* m_services;
 };
 
 } // namespace
 
-std::unique_ptr<GamePlayHooks> MakePlayHooks()
+std::unique_ptr<GamePlayHooks> MakePlayHooks(GameServices* services)
 {
-    return std::make_unique<ShellPlayHooks>();
+    return std::make_unique<ShellPlayHooks>(services);
 }
 
 void InstallPlayHooks(Game& game)
 {
-    game.SetPlayHooks(MakePlayHooks());
+    game.SetPlayHooks(MakePlayHooks(&game));
 }

@@ -26,9 +26,9 @@
 #include "Src/Game/quest/PsdItemSet.h"
 #include "Src/Game/quest/QstItem.h"
 #include "Src/Game/quest/QstPoolData.h"
-#include "Src/Game/quest/QstScene.h"
 #include "Src/Game/quest/QstXmlElement.h"
 #include "Src/Game/quest/TutorialManager.h"
+#include "Src/Game/quest/actions/QstActionData.h"
 
 #include <algorithm>
 #include <set>
@@ -97,12 +97,15 @@ std::set<std::string> SplitNames(const std::string& text)
 
 } // namespace
 
-QstField::QstField(QstScene* scene, PsdItemSet* pictureSet) : m_scene(scene), m_pictureSet(pictureSet) {}
+QstField::QstField(QstFieldHost* host, PsdItemSet* pictureSet)
+    : m_host(host), m_scene(host ? host->FieldScene() : nullptr), m_pictureSet(pictureSet)
+{
+}
 
 QstField::~QstField()
 {
-    for (QstFieldLayer* layer : m_layers)
-        delete layer;
+    // The layers go first, front to back, as they always have.
+    m_layers.clear();
     // The frame and the buttons normally go with the release; a field deleted while loaded must
     // not leak them.
     delete m_frameImage;
@@ -111,7 +114,7 @@ QstField::~QstField()
 
 GameServices* QstField::Services() const
 {
-    return m_scene ? m_scene->GetServices() : GameControllerCommon::Services();
+    return m_host ? m_host->FieldServices() : GameControllerCommon::Services();
 }
 
 void QstField::ButtonDepress(int id, int /*clickCount*/)
@@ -119,7 +122,7 @@ void QstField::ButtonDepress(int id, int /*clickCount*/)
     if (id != kCloseButtonId)
         return;
     Hide();
-    m_scene->RemovePopupField(m_name);
+    m_host->FieldRemovePopup(m_name);
 }
 
 // [SECTION] reading
@@ -134,7 +137,7 @@ bool QstField::Parce(const QstXmlElement& element, SLoadLayers& layers)
         m_isCloseWanted = false;
     }
     m_isBordered = !element.HasAttribute("border") || element.GetInt("border", 1) != 0;
-    if (!m_scene->LoadItems(element, layers, m_mask))
+    if (!m_host->FieldLoadItems(element, layers, m_mask))
         return false;
     for (QstXmlElement child = element.FirstChild("VisibleGroup"); !child.IsNull();
          child = child.NextSibling("VisibleGroup"))
@@ -156,30 +159,31 @@ void QstField::CreateLayers(SLoadLayers& layers)
         if (record.name.compare(0, m_mask.size(), m_mask) != 0)
             continue;
         if (!record.used)
-            m_layers.push_back(
-                new QstFieldLayer(QstImageLayer::CreateForRecord(this, nullptr, layers, record, record.z)));
+            m_layers.push_back(std::make_unique<QstFieldLayer>(
+                QstImageLayer::CreateForRecord(this, nullptr, layers, record, record.z)));
         if (!record.fieldLayers.empty())
         {
-            m_layers.insert(m_layers.end(), record.fieldLayers.begin(), record.fieldLayers.end());
+            for (QstFieldLayer* layer : record.fieldLayers)
+                m_layers.emplace_back(layer);
             record.fieldLayers.clear();
         }
     }
     std::stable_sort(m_layers.begin(), m_layers.end(),
-                     [](const QstFieldLayer* a, const QstFieldLayer* b)
+                     [](const std::unique_ptr<QstFieldLayer>& a, const std::unique_ptr<QstFieldLayer>& b)
                      { return a->GetZOrder() < b->GetZOrder(); });
 }
 
 void QstField::FillVisibleGroups()
 {
     for (auto& [name, group] : m_visibleGroups)
-        for (QstFieldLayer* layer : m_layers)
+        for (const auto& layer : m_layers)
             if (layer->IsInVisibleGroup(group.name, group.mask))
-                group.layers.push_back(layer);
+                group.layers.push_back(layer.get());
 }
 
 void QstField::AttachLayers()
 {
-    for (QstFieldLayer* layer : m_layers)
+    for (const auto& layer : m_layers)
         layer->SetField(this);
 }
 
@@ -209,7 +213,7 @@ void QstField::Hide()
 {
     if (TutorialManager::Instance()->BlocksFieldClose())
         return;
-    for (QstFieldLayer* layer : m_layers)
+    for (const auto& layer : m_layers)
         if (QstLayer* runtime = layer->GetLayer())
             runtime->CreateActionEnd();
     m_fadeTarget = 0.0f;
@@ -239,12 +243,12 @@ void QstField::LoadResources()
             m_frameImage = interface->TakeTexture(L"closeup_frame/frame");
     CreateButtons(true);
     CreateButtons(false);
-    for (QstFieldLayer* layer : m_layers)
+    for (const auto& layer : m_layers)
         layer->LoadResources();
     DerivedLayersLoaded();
     if (!m_isRectComputed)
         ComputeRect();
-    for (FieldButton* button : m_buttons[0])
+    for (const auto& button : m_buttons[0])
         button->Move(int(m_rect.x - 257.0f), int(m_rect.y - 129.0f));
     ApplyButtonFlags();
 }
@@ -255,7 +259,7 @@ void QstField::ComputeRect()
 
     bool first = true;
     float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
-    for (QstFieldLayer* layer : m_layers)
+    for (const auto& layer : m_layers)
     {
         if (layer->IsIgnoreBRect())
             continue;
@@ -274,7 +278,7 @@ void QstField::ComputeRect()
     }
     m_rect = {left, top, right - left, bottom - top};
     SetRect(int(m_rect.x), int(m_rect.y), int(m_rect.width) + 1, int(m_rect.height) + 1);
-    for (QstFieldLayer* layer : m_layers)
+    for (const auto& layer : m_layers)
     {
         if (QstLayer* runtime = layer->GetLayer())
         {
@@ -288,7 +292,7 @@ void QstField::ComputeRect()
 
 void QstField::ReleaseResources()
 {
-    for (QstFieldLayer* layer : m_layers)
+    for (const auto& layer : m_layers)
         layer->ReleaseResources();
     DeleteButtons();
     delete m_frameImage;
@@ -297,12 +301,12 @@ void QstField::ReleaseResources()
 
 bool QstField::DoLayerRegActionData(QstActionData* data)
 {
-    return m_scene->DoItemRegActionData(data);
+    return m_host->FieldRegActionData(data);
 }
 
 render::Image* QstField::DoLayerTakeTexture(const std::wstring& name)
 {
-    return m_scene->m_pictureSet ? m_scene->m_pictureSet->TakeTexture(name) : nullptr;
+    return m_host->FieldTakeTexture(name);
 }
 
 // [SECTION] frame step
@@ -311,10 +315,10 @@ void QstField::Update(float dt)
 {
     if (FadeStep(m_fade, m_fadeTarget) && m_fadeTarget == 0.0f)
     {
-        m_scene->DoClosePopupField(this);
+        m_host->FieldClosePopup(this);
         m_isClosed = true;
     }
-    for (QstFieldLayer* layer : m_layers)
+    for (const auto& layer : m_layers)
         layer->Update(dt);
     UpdateButtons(dt);
     m_exitZones.Update(dt);
@@ -322,12 +326,12 @@ void QstField::Update(float dt)
 }
 
 // The field's fade, tinted by its scene's colour.
-static void SetFieldColor(render::Graphics* graphics, float fade, const QstScene* scene)
+static void SetFieldColor(render::Graphics* graphics, float fade, const QstFieldHost* host)
 {
     math::Color colour = FadeColor(fade);
-    if (scene)
+    if (host)
     {
-        const math::Color& tint = scene->m_colour;
+        const math::Color& tint = host->FieldTint();
         colour = {colour.r * tint.r, colour.g * tint.g, colour.b * tint.b, colour.a * tint.a};
     }
     graphics->SetColor(colour);
@@ -335,9 +339,9 @@ static void SetFieldColor(render::Graphics* graphics, float fade, const QstScene
 
 void QstField::Draw(render::Graphics* graphics)
 {
-    SetFieldColor(graphics, m_fade, m_scene);
+    SetFieldColor(graphics, m_fade, m_host);
     const math::Color colour = graphics->GetColor();
-    for (QstFieldLayer* layer : m_layers)
+    for (const auto& layer : m_layers)
     {
         if (layer->GetIsDrag())
             continue;
@@ -349,12 +353,12 @@ void QstField::Draw(render::Graphics* graphics)
 
 void QstField::DrawOnTop(render::Graphics* graphics)
 {
-    SetFieldColor(graphics, m_fade, m_scene);
+    SetFieldColor(graphics, m_fade, m_host);
     const math::Color colour = graphics->GetColor();
     if (m_isFrameShown && m_isBordered && m_frameImage)
         render::DrawTranslate2DParam<render::DrawImageParam> frame(
             render::DrawImageParam(graphics, m_frameImage), m_rect.x - 30.0f, m_rect.y - 37.0f);
-    for (QstFieldLayer* layer : m_layers)
+    for (const auto& layer : m_layers)
     {
         graphics->SetColor(colour);
         layer->DrawOnTop(graphics);
@@ -387,14 +391,14 @@ void QstField::MouseLeave()
         LeaveHoverLayer();
     LeaveButtons();
     m_hitCode = 0;
-    if (m_scene->m_cinemaFade == 0.0f)
+    if (m_host->FieldCinemaFade() == 0.0f)
         SetCursor(Services(), kCursorActive);
     DerivedMouseLeave();
 }
 
 void QstField::MouseMove(int x, int y)
 {
-    for (QstFieldLayer* layer : m_layers)
+    for (const auto& layer : m_layers)
         layer->SetUnderMouse(false);
     // The layer under the exact point, and so the pick's answer unless a layer above it is hit
     // within two pixels. Layers that hold nothing near the point are passed by cheaply.
@@ -417,11 +421,11 @@ void QstField::MouseMove(int x, int y)
             for (const auto& offset : kPickOffsets)
                 if ((offset[0] || offset[1]) && (*it)->IsPointVisible(x + offset[0], y + offset[1]))
                 {
-                    picked = *it;
+                    picked = it->get();
                     break;
                 }
     if (!picked && !overOwn && under != m_layers.rend())
-        picked = *under;
+        picked = under->get();
     if (overOwn)
     {
     }
@@ -442,7 +446,7 @@ void QstField::MouseMove(int x, int y)
             picked->DoMouseEnter(x, y);
         }
         picked->DoMouseMove(x, y);
-        if (!m_scene->m_pool || !m_scene->m_pool->GetDragItem())
+        if (!m_host->FieldPool() || !m_host->FieldPool()->GetDragItem())
         {
             std::wstring scratch;
             code = picked->DoHitTest(scratch, nullptr);
@@ -456,7 +460,7 @@ void QstField::MouseMove(int x, int y)
         DerivedMouseMove(x, y, code);
 
     m_hitCode = code;
-    SetCursor(Services(), CursorForHitCode(code, m_scene->m_isHog));
+    SetCursor(Services(), CursorForHitCode(code, m_host->FieldIsHog()));
 
     m_exitZones.m_anyHovered = m_hoverLayer && m_hitCode == kHitExit;
     m_exitZones.m_hoverLayer = m_hoverLayer;
@@ -484,7 +488,7 @@ bool QstField::IsUseTargetVisible(QstItem* dragged) const
         return false;
     std::vector<STargetItem> targets;
     state->GetTargetItems(targets);
-    const std::wstring own = m_scene->GetName() + L":";
+    const std::wstring own = m_host->FieldSceneName() + L":";
     for (const STargetItem& target : targets)
     {
         std::wstring name = target.targetItem;
@@ -492,7 +496,7 @@ bool QstField::IsUseTargetVisible(QstItem* dragged) const
             name.erase(0, own.size());
         else if (name.find(L':') != std::wstring::npos)
             continue;
-        QstItem* item = m_scene->GetItem(name);
+        QstItem* item = m_host->FieldItem(name);
         if (!item)
             continue;
         if (!target.targetItemState.empty() && target.targetItemState != item->GetStateName())
@@ -514,13 +518,13 @@ bool QstField::IsUseTargetVisible(QstItem* dragged) const
 bool QstField::MouseDown(int x, int y, int /*button*/, int clickCount)
 {
     m_isMousePressed = true;
-    if (!m_scene->m_curDialog.empty())
+    if (m_host->FieldDialogueOpen())
         return false;
     if (PressButton(clickCount))
         return false;
     MouseMove(x, y);
     const int code = m_hitCode;
-    QstPoolData* pool = m_scene->m_pool;
+    QstPoolData* pool = m_host->FieldPool();
     QstItem* drag = pool ? pool->GetDragItem() : nullptr;
     bool result = false;
     // Only a click that hit nothing skips the cursor step.
@@ -535,11 +539,11 @@ bool QstField::MouseDown(int x, int y, int /*button*/, int clickCount)
             CV_LOG(L"Use of \"%s\": no item under the pointer at %d,%d", drag->GetFullName(), x, y);
             // A carried scene item's drop group is its use: it ran, so nothing went wrong.
             if (!pool->EndDrag(false))
-                m_scene->ShowWrongUseMessage();
+                m_host->FieldWrongUse();
         }
         else
         {
-            const size_t open = m_scene->m_popupFields.size();
+            const size_t open = m_host->FieldPopupCount();
             bool used = false, byLayer = false;
             // As for clicks, the tutorial gates uses only while it is on: a player who turned it
             // off never advances its steps, so it must not hold their uses either.
@@ -553,7 +557,7 @@ bool QstField::MouseDown(int x, int y, int /*button*/, int clickCount)
                     m_hoverLayer && m_hoverLayer->DoAutoOpenFieldOnUse(x, y, drag->GetFullName(), stateName);
             const bool keeps =
                 pool->HasItem(drag) &&
-                (byLayer || (used && m_scene->m_popupFields.size() == open && IsUseTargetVisible(drag)));
+                (byLayer || (used && m_host->FieldPopupCount() == open && IsUseTargetVisible(drag)));
             const bool dropped = !keeps && pool->EndDrag(used);
             if (!used && dropped)
                 CV_LOG(L"Use of \"%s\" (%s) on \"%s\" (%s): dropped", drag->GetFullName(), stateName, targetItem,
@@ -562,19 +566,19 @@ bool QstField::MouseDown(int x, int y, int /*button*/, int clickCount)
             {
                 CV_LOG(L"Use of \"%s\" (%s) on \"%s\" (%s): no use", drag->GetFullName(), stateName, targetItem,
                        targetState);
-                m_scene->ShowWrongUseMessage();
+                m_host->FieldWrongUse();
             }
             else if (byLayer)
-                m_scene->OnFieldUse();
+                m_host->FieldUse();
             else
-                m_scene->OnItemUse();
+                m_host->FieldItemUse();
             result = keeps;
         }
     }
     else if (m_exitZones.Press(Services() && Services()->mMoviePlaying))
     {
     }
-    else if (m_scene->m_cinemaFade == 0.0f)
+    else if (m_host->FieldCinemaFade() == 0.0f)
     {
         if (IsHaveClickItem(x, y))
         {
@@ -587,12 +591,12 @@ bool QstField::MouseDown(int x, int y, int /*button*/, int clickCount)
         }
         if (code == kHitNothing)
         {
-            m_scene->OnMissClick();
+            m_host->FieldMissClick();
             MouseMove(x, y);
             cursorStep = false;
         }
         else if (code != kHitExit && code != kHitCommentOnly && code != kHitOpensField)
-            m_scene->OnFieldUse();
+            m_host->FieldUse();
     }
 
     if (cursorStep)
@@ -608,7 +612,7 @@ bool QstField::MouseDown(int x, int y, int /*button*/, int clickCount)
     if ((float(x) < m_rect.x || float(x) >= m_rect.x + m_rect.width || float(y) < m_rect.y ||
          float(y) >= m_rect.y + m_rect.height) &&
         !m_hoverLayer)
-        m_scene->DoClosePopupField(this);
+        m_host->FieldClosePopup(this);
     return result;
 }
 
@@ -644,7 +648,13 @@ void QstField::SetVisibleGroup(const std::wstring& name, bool visible, bool imme
 
 void QstField::ReplaceLayer(QstFieldLayer* oldLayer, QstFieldLayer* newLayer)
 {
-    std::replace(m_layers.begin(), m_layers.end(), oldLayer, newLayer);
+    // The old layer is the caller's again; the field owns the new one.
+    for (std::unique_ptr<QstFieldLayer>& layer : m_layers)
+        if (layer.get() == oldLayer)
+        {
+            (void)layer.release();
+            layer.reset(newLayer);
+        }
     for (auto& [name, group] : m_visibleGroups)
         std::replace(group.layers.begin(), group.layers.end(), oldLayer, newLayer);
     if (m_hoverLayer == oldLayer)
@@ -654,7 +664,7 @@ void QstField::ReplaceLayer(QstFieldLayer* oldLayer, QstFieldLayer* newLayer)
 void QstField::GetAvailSteps(const std::vector<SInPoolItem>& carried, SAvailClicks& clicks, SAvailUses& uses,
                              bool allow, int depth)
 {
-    for (QstFieldLayer* layer : m_layers)
+    for (const auto& layer : m_layers)
         layer->DoGetAvailSteps(carried, clicks, uses, allow, depth);
 }
 

@@ -3,12 +3,14 @@
 #include "Corvane/Core/Math/Point.h"
 #include "Src/Game/app/ButtonListener.h"
 #include "Src/Game/quest/Layer/ExitZones.h"
+#include "Src/Game/quest/Layer/QstFieldHost.h"
 #include "Src/Game/quest/Layer/QstLayerData.h"
 #include "Src/Game/quest/QstHintSteps.h"
 #include "Src/Game/quest/QstItemState.h"
 #include "Src/Game/quest/SLoadLayerData.h"
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,8 +63,9 @@ public:
         std::vector<QstFieldLayer*> layers;
     };
 
-    QstField(QstScene* scene, PsdItemSet* pictureSet);
-    // The scene's game services, else those the game handed the game state.
+    // The host (the owning scene) is not owned; null for a field without a scene.
+    QstField(QstFieldHost* host, PsdItemSet* pictureSet);
+    // The host's game services, else those the game handed the game state.
     GameServices* Services() const;
     ~QstField() override;
     QstField(const QstField&) = delete;
@@ -178,7 +181,8 @@ public:
     const std::wstring& GetMask() const { return m_mask; }
     const SRect& GetRect() const { return m_rect; }
 
-    std::vector<QstFieldLayer*> m_layers;
+    // Owned, in drawing order.
+    std::vector<std::unique_ptr<QstFieldLayer>> m_layers;
     QstFieldLayer* m_hoverLayer = nullptr;
     int m_hitCode = 0;
     std::wstring m_name;
@@ -193,6 +197,8 @@ public:
     render::Image* m_frameImage = nullptr;
     bool m_isMouseInside = false;
     bool m_isMousePressed = false;
+    // The scene as the field reaches it.
+    QstFieldHost* m_host;
     QstScene* m_scene;
     PsdItemSet* m_pictureSet;
     bool m_isCloseWanted = true;
@@ -208,7 +214,7 @@ public:
     int m_fieldWidth = 0;
     int m_fieldHeight = 0;
     bool m_isCovered = false;
-    std::vector<FieldButton*> m_buttons[2];
+    std::vector<std::unique_ptr<FieldButton>> m_buttons[2];
     // Per set: the button under the pointer and the one being pressed, -1 for none.
     int m_hotButton[2] = {-1, -1};
     int m_pressedButton[2] = {-1, -1};

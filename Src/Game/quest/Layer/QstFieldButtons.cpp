@@ -7,10 +7,10 @@
 #include "Src/Game/quest/Layer/FieldButton.h"
 #include "Src/Game/quest/Layer/QstField.h"
 #include "Src/Game/quest/Layer/QstFieldLayer.h"
-#include "Src/Game/quest/QstScene.h"
 #include "Src/Game/quest/SceneTransform.h"
 
 #include <map>
+#include <memory>
 
 namespace Sexy
 {
@@ -26,16 +26,14 @@ const wchar_t kButtonAc[] = L"closeup_frame/close/ac";
 void QstField::CreateButtons(bool frameless)
 {
     const int set = frameless ? 1 : 0;
-    std::vector<FieldButton*>& buttons = m_buttons[set];
-    for (FieldButton* button : buttons)
-        delete button;
+    std::vector<std::unique_ptr<FieldButton>>& buttons = m_buttons[set];
     buttons.clear();
     PsdItemSet* interface = GameControllerCommon::InstancePtr() ? GameControllerCommon::Instance()->GetRamka() : nullptr;
     const GameServices* services = Services();
     const int fx = services ? services->mInterfaceOffset[0] : -82;
     const int fy = services ? services->mInterfaceOffset[1] : 0;
     for (int id : {FieldButton::kCloseId, FieldButton::kSkipId})
-        buttons.push_back(new FieldButton(this, id, interface, kButtonIn, kButtonAc, kButtonIn, fx, fy));
+        buttons.push_back(std::make_unique<FieldButton>(this, id, interface, kButtonIn, kButtonAc, kButtonIn, fx, fy));
     if (set == 0)
         buttons[1]->m_isVisible = false;
     m_hotButton[set] = m_pressedButton[set] = -1;
@@ -45,8 +43,6 @@ void QstField::DeleteButtons()
 {
     for (int set = 0; set < 2; ++set)
     {
-        for (FieldButton* button : m_buttons[set])
-            delete button;
         m_buttons[set].clear();
         m_hotButton[set] = m_pressedButton[set] = -1;
     }
@@ -55,7 +51,7 @@ void QstField::DeleteButtons()
 bool QstField::TrackButtonHover(int x, int y)
 {
     const int set = ActiveButtonSet();
-    const std::vector<FieldButton*>& buttons = m_buttons[set];
+    const std::vector<std::unique_ptr<FieldButton>>& buttons = m_buttons[set];
     int hit = -1;
     // Framed buttons count only while the frame shows: main's are never drawn nor pressable and
     // must not hide the scene's items from the pointer.
@@ -87,7 +83,7 @@ bool QstField::IsShownButtonAt(int x, int y) const
 {
     if (ActiveButtonSet() == 0 && !m_isFrameShown)
         return false;
-    for (const FieldButton* button : m_buttons[ActiveButtonSet()])
+    for (const auto& button : m_buttons[ActiveButtonSet()])
         if (button->m_alpha != 0.0f && button->HitTest(x, y))
             return true;
     return false;
@@ -99,7 +95,7 @@ bool QstField::PressButton(int clickCount)
     const int hot = m_hotButton[set];
     if (hot < 0 || (set == 0 && !m_isFrameShown))
         return false;
-    FieldButton* button = m_buttons[set][size_t(hot)];
+    FieldButton* button = m_buttons[set][size_t(hot)].get();
     if (button->m_isVisible && button->IsReady())
     {
         button->m_isPressed = true;
@@ -116,7 +112,7 @@ bool QstField::ReleaseButton(int clickCount)
     if (pressed < 0)
         return false;
     m_pressedButton[set] = -1;
-    FieldButton* button = m_buttons[set][size_t(pressed)];
+    FieldButton* button = m_buttons[set][size_t(pressed)].get();
     if (button->m_isPressed)
     {
         button->m_isPressed = false;
@@ -136,10 +132,10 @@ void QstField::LeaveButtons()
 
 void QstField::UpdateButtons(float dt)
 {
-    for (FieldButton* button : m_buttons[0])
+    for (const auto& button : m_buttons[0])
         button->Update(dt);
     if (!m_isBordered)
-        for (FieldButton* button : m_buttons[1])
+        for (const auto& button : m_buttons[1])
             button->Update(dt);
 }
 
@@ -148,7 +144,7 @@ void QstField::DrawButtons(render::Graphics* graphics)
     if (!m_isFrameShown || !m_isBordered)
         return;
     const math::Color colour = graphics->GetColor();
-    for (FieldButton* button : m_buttons[0])
+    for (const auto& button : m_buttons[0])
     {
         graphics->SetColor(colour);
         button->Draw(graphics);
@@ -158,7 +154,7 @@ void QstField::DrawButtons(render::Graphics* graphics)
 
 void QstField::ApplyButtonFlags()
 {
-    std::vector<FieldButton*>& buttons = m_buttons[ActiveButtonSet()];
+    std::vector<std::unique_ptr<FieldButton>>& buttons = m_buttons[ActiveButtonSet()];
     // A minigame offers its skip button only in minigame mode.
     const bool skip = m_isSkipWanted && (!DoIsMinigame() || IsMinigameMode());
     const bool wanted[2] = {m_isCloseWanted && !m_isCloseHidden, skip};
@@ -172,14 +168,14 @@ void QstField::ApplyButtonFlags()
 FieldButton* QstField::GetSkipButton() const
 {
     // A frameless minigame's skip button is the one of set 1 that takes its presses.
-    const std::vector<FieldButton*>& buttons = m_buttons[ActiveButtonSet()];
-    return buttons.size() > 1 ? buttons[1] : nullptr;
+    const std::vector<std::unique_ptr<FieldButton>>& buttons = m_buttons[ActiveButtonSet()];
+    return buttons.size() > 1 ? buttons[1].get() : nullptr;
 }
 
 void QstField::CollectExitZones()
 {
     std::map<QstItemState*, std::wstring> exits;
-    for (QstFieldLayer* layer : m_layers)
+    for (const auto& layer : m_layers)
     {
         std::wstring target;
         if (QstItemState* state = layer->DoGetExitZone(target))
@@ -192,7 +188,7 @@ math::Point2<float> QstField::GetCloseButtonCenter() const
 {
     if (!m_isBordered || m_buttons[0].empty() || !m_buttons[0][0]->m_normalImage)
         return {512.0f, 650.0f};
-    const FieldButton* close = m_buttons[0][0];
+    const FieldButton* close = m_buttons[0][0].get();
     return {float(close->m_x + close->m_normalOffsetX + close->m_normalImage->GetWidth() / 2),
             float(close->m_y + close->m_normalOffsetY + close->m_normalImage->GetHeight() / 2)};
 }
@@ -209,7 +205,7 @@ math::Point2<float> QstField::GetExitZonePoint(const std::wstring& target) const
 
 void QstField::DrawExitZones(render::Graphics* graphics)
 {
-    if (GetSceneZoom() != 1.0f || m_scene->m_cinemaFade != 0.0f)
+    if (GetSceneZoom() != 1.0f || m_host->FieldCinemaFade() != 0.0f)
         return;
     m_exitZones.Draw(graphics, Services() ? Services()->m_exitArrow : nullptr);
 }

@@ -12,7 +12,6 @@
 #include "Src/Game/progress/PlayerInfo.h"
 #include "Src/Game/quest/Layer/FieldButton.h"
 #include "Src/Game/quest/PsdItemSet.h"
-#include "Src/Game/quest/QstScene.h"
 #include "Src/Game/quest/QstXmlElement.h"
 #include "Src/Game/quest/minigames/CashGame.h"
 #include "Src/Game/quest/minigames/GateGame.h"
@@ -43,14 +42,14 @@ constexpr float kDefaultSkipTime = 120.0f;
 
 // The puzzle types of scene files with the puzzle each makes; a row without one makes the plain
 // base until its puzzle is built.
-using MakePuzzle = QstFieldMinigame* (*)(QstScene*, PsdItemSet*, const std::string& message);
+using MakePuzzle = QstFieldMinigame* (*)(QstFieldHost*, PsdItemSet*, const std::string& message);
 
-template <class Puzzle> QstFieldMinigame* Make(QstScene* scene, PsdItemSet* set, const std::string& message)
+template <class Puzzle> QstFieldMinigame* Make(QstFieldHost* host, PsdItemSet* set, const std::string& message)
 {
-    if constexpr (std::is_constructible_v<Puzzle, QstScene*, PsdItemSet*, const std::string&>)
-        return new Puzzle(scene, set, message); // takes the narrow key and widens it itself
+    if constexpr (std::is_constructible_v<Puzzle, QstFieldHost*, PsdItemSet*, const std::string&>)
+        return new Puzzle(host, set, message); // takes the narrow key and widens it itself
     else
-        return new Puzzle(scene, set, base::StringToWString(message, 1));
+        return new Puzzle(host, set, base::StringToWString(message, 1));
 }
 
 struct PuzzleType
@@ -75,37 +74,33 @@ bool IsTutorialOn()
 
 } // namespace
 
-QstFieldMinigame::QstFieldMinigame(QstScene* scene, PsdItemSet* pictureSet, const std::wstring& messageKey)
-    : QstField(scene, pictureSet), m_messageKey(messageKey)
+QstFieldMinigame::QstFieldMinigame(QstFieldHost* host, PsdItemSet* pictureSet, const std::wstring& messageKey)
+    : QstField(host, pictureSet), m_messageKey(messageKey)
 {
     m_isSkipWanted = true;
     m_minigameMessage = lang::Lang::Get(L"PermanentTutor", messageKey);
 }
 
-QstFieldMinigame::~QstFieldMinigame()
-{
-    // Textures normally go with the release; a field deleted while loaded must not leak them.
-    for (SMGImg& image : m_images)
-        delete image.texture;
-}
+// Textures normally go with the release; a field deleted while loaded frees them with its images.
+QstFieldMinigame::~QstFieldMinigame() = default;
 
-QstFieldMinigame* QstFieldMinigame::Create(const QstXmlElement& element, QstScene* scene, PsdItemSet* pictureSet)
+QstFieldMinigame* QstFieldMinigame::Create(const QstXmlElement& element, QstFieldHost* host, PsdItemSet* pictureSet)
 {
     const std::string type = element.GetString("type", "");
     std::string message = element.GetString("message", "");
     if (message.empty())
         message = type;
     if (type == "minigame")
-        return new QstFieldMinigame(scene, pictureSet, base::StringToWString(message, 1));
+        return new QstFieldMinigame(host, pictureSet, base::StringToWString(message, 1));
     for (const PuzzleType& puzzle : kPuzzleTypes)
         if (type == puzzle.type)
         {
             if (puzzle.make)
-                return puzzle.make(scene, pictureSet, message);
+                return puzzle.make(host, pictureSet, message);
             static std::set<std::string> reported;
             if (reported.insert(type).second)
                 CV_LOG("Minigame \"%s\" has no puzzle yet: the field plays as a plain minigame", type.c_str());
-            return new QstFieldMinigame(scene, pictureSet, base::StringToWString(message, 1));
+            return new QstFieldMinigame(host, pictureSet, base::StringToWString(message, 1));
         }
     return nullptr;
 }
@@ -117,7 +112,7 @@ void QstFieldMinigame::ButtonDepress(int id, int clickCount)
         SkipMinigame();
         return;
     }
-    if (m_scene->IsMinigameButtonsLocked() && IsTutorialOn())
+    if (m_host->FieldButtonsLocked() && IsTutorialOn())
         return;
     QstField::ButtonDepress(id, clickCount);
 }
@@ -128,7 +123,7 @@ bool QstFieldMinigame::Parce(const QstXmlElement& element, SLoadLayers& layers)
     if (element.FirstChild("OnWin").IsNull())
         element.ReportError("Tag \"OnWin\" not found");
     else
-        QstScene::ParseEventGroup(m_scene, element, "OnWin", m_name + L"_OnWin", m_onWinGroup);
+        m_host->FieldRegisterEventGroup(element, "OnWin", m_name + L"_OnWin", m_onWinGroup);
     m_skipTime = g_gameIni.GetFloat("MinigameSkipTime", "Game", kDefaultSkipTime);
     m_skipTime = element.GetFloat("skip_time", m_skipTime);
     return result;
@@ -149,10 +144,7 @@ bool QstFieldMinigame::LoadFromProfile(const QstXmlElement& element)
 void QstFieldMinigame::LoadResources()
 {
     for (SMGImg& image : m_images)
-    {
-        delete image.texture;
-        image.texture = m_scene->m_pictureSet ? m_scene->m_pictureSet->TakeTexture(image.name) : nullptr;
-    }
+        image.texture.reset(m_host->FieldTakeTexture(image.name));
     QstField::LoadResources();
     if (FieldButton* skip = GetSkipButton())
     {
@@ -168,10 +160,7 @@ void QstFieldMinigame::ReleaseResources()
         m_skipElapsed = skip->m_elapsed;
     QstField::ReleaseResources();
     for (SMGImg& image : m_images)
-    {
-        delete image.texture;
-        image.texture = nullptr;
-    }
+        image.texture.reset();
 }
 
 void QstFieldMinigame::Show()
@@ -210,7 +199,7 @@ void QstFieldMinigame::OnWinMinigame()
     if (m_isWon)
         return;
     if (!m_onWinGroup.empty())
-        m_scene->DoItemRunAction(nullptr, m_onWinGroup, true, true, false, true);
+        m_host->FieldRunGroup(m_onWinGroup);
     m_isWon = true;
 }
 
@@ -280,7 +269,7 @@ void GlideToward(float& value, float target, float dt)
 void DrawPicture(render::Graphics* graphics, const SMGImg* picture, float dx, float dy)
 {
     if (picture && picture->texture)
-        graphics->DrawImage(picture->texture).Translate2D(picture->x + dx, picture->y + dy);
+        graphics->DrawImage(picture->texture.get()).Translate2D(picture->x + dx, picture->y + dy);
 }
 
 void QstFieldMinigame::PlaySound(const wchar_t* name)

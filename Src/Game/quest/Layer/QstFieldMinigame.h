@@ -3,6 +3,7 @@
 #include "Src/Game/quest/Layer/QstField.h"
 
 #include <list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,7 @@ struct SMGImg
     float y = 0.0f;
     float width = 0.0f;
     float height = 0.0f;
-    render::Image* texture = nullptr;
+    std::unique_ptr<render::Image> texture;
     int z = 0;
 };
 
@@ -39,12 +40,12 @@ void DrawPicture(render::Graphics* graphics, const SMGImg* picture, float dx = 0
 class QstFieldMinigame : public QstField
 {
 public:
-    QstFieldMinigame(QstScene* scene, PsdItemSet* pictureSet, const std::wstring& messageKey);
+    QstFieldMinigame(QstFieldHost* host, PsdItemSet* pictureSet, const std::wstring& messageKey);
     ~QstFieldMinigame() override;
 
     // The minigame of the element's type, or null for a plain close-up. Puzzle types not built yet
     // make the plain base (one log line per type).
-    static QstFieldMinigame* Create(const QstXmlElement& element, QstScene* scene, PsdItemSet* pictureSet);
+    static QstFieldMinigame* Create(const QstXmlElement& element, QstFieldHost* host, PsdItemSet* pictureSet);
 
     void ButtonDepress(int id, int clickCount) override;
     using QstField::ButtonDepress;

@@ -31,6 +31,8 @@ public:
     virtual bool DoLayerRegActionData(QstActionData* data) = 0;
     // The picture-set layer's image, handed to the caller; null when there is none.
     virtual render::Image* DoLayerTakeTexture(const std::wstring& name) = 0;
+    // A layer of the owner takes no part in the owner's bounding rectangle (a movie).
+    virtual void DoLayerIgnoreBRect() {}
     // The game's services; by default those the game handed the game state.
     virtual GameServices* DoLayerGetServices();
 };

@@ -8,7 +8,6 @@
 #include "Src/Game/app/GameServices.h"
 #include "Src/Game/quest/Layer/QstAnimLayer.h"
 #include "Src/Game/quest/Layer/QstLayerAnchor.h"
-#include "Src/Game/quest/QstItemState.h"
 #include "Src/Game/quest/QstXmlElement.h"
 
 namespace Sexy
@@ -57,8 +56,8 @@ bool QstMovieLayerData::DoParce(const QstXmlElement& element, SLoadLayers& layer
     if (!ReadAlignLayer(element, layers, "movie", m_posX, m_posY, answer))
         return answer;
     // A movie takes no part in its state's bounding rectangle, even when it is not read.
-    if (auto* state = dynamic_cast<QstItemState*>(m_listener))
-        state->m_isIgnoreBRect = true;
+    if (m_listener)
+        m_listener->DoLayerIgnoreBRect();
     m_isIgnoreBRect = true;
     SLoadLayerData* record = FindAnchorRecord(element, layers, anchor, answer);
     if (!record)

@@ -20,7 +20,7 @@ constexpr int kStartDigits[9] = {2, 8, 3, 1, 4, 5, 6, 9, 7};
 void DrawButton(render::Graphics* graphics, const RegisterButton& button)
 {
     if (button.picture && button.picture->texture)
-        graphics->DrawImage(button.picture->texture).Translate2D(float(button.x), float(button.y));
+        graphics->DrawImage(button.picture->texture.get()).Translate2D(float(button.x), float(button.y));
 }
 
 } // namespace
@@ -30,8 +30,8 @@ RegisterButton::RegisterButton(int digitValue, SMGImg* image)
 {
 }
 
-CashGame::CashGame(QstScene* scene, PsdItemSet* pictureSet, const std::string& messageKey)
-    : QstFieldMinigame(scene, pictureSet, base::StringToWString(messageKey, 1)),
+CashGame::CashGame(QstFieldHost* host, PsdItemSet* pictureSet, const std::string& messageKey)
+    : QstFieldMinigame(host, pictureSet, base::StringToWString(messageKey, 1)),
       m_state(new cash::SolutionState(this)), m_stateCount(new int(1))
 {
 }
@@ -135,7 +135,7 @@ void SolutionState::Draw(render::Graphics* graphics)
                 Sexy::DrawButton(graphics, game.Slot(row, column));
     for (const Sexy::RegisterSum& lamp : game.m_sums)
         if (lamp.lit && lamp.picture && lamp.picture->texture)
-            graphics->DrawImage(lamp.picture->texture).Translate2D(lamp.picture->x, lamp.picture->y);
+            graphics->DrawImage(lamp.picture->texture.get()).Translate2D(lamp.picture->x, lamp.picture->y);
     if (IsHolding())
         Sexy::DrawButton(graphics, game.Slot(m_row, m_column));
 }
@@ -149,7 +149,7 @@ void SolutionState::MouseDown(int x, int y, int, int)
             Sexy::RegisterButton& button = game.Slot(row, column);
             button.grabX = x - button.x;
             button.grabY = y - button.y;
-            const render::Image* image = button.picture ? button.picture->texture : nullptr;
+            const render::Image* image = button.picture ? button.picture->texture.get() : nullptr;
             if (image && x > button.x && x < button.x + image->GetWidth() && y > button.y &&
                 y < button.y + image->GetHeight())
             {

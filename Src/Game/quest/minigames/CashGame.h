@@ -88,7 +88,7 @@ class CashGame : public QstFieldMinigame
 {
 public:
     // The message key comes as the scene file's UTF-8 text.
-    CashGame(QstScene* scene, PsdItemSet* pictureSet, const std::string& messageKey);
+    CashGame(QstFieldHost* host, PsdItemSet* pictureSet, const std::string& messageKey);
     ~CashGame() override;
     CashGame(const CashGame&) = delete;
     CashGame& operator=(const CashGame&) = delete;

@@ -34,8 +34,8 @@ void Tile::SetState(int next)
     state = next;
 }
 
-GateGame::GateGame(QstScene* scene, PsdItemSet* pictureSet, const std::string& messageKey)
-    : QstFieldMinigame(scene, pictureSet, base::StringToWString(messageKey, 1))
+GateGame::GateGame(QstFieldHost* host, PsdItemSet* pictureSet, const std::string& messageKey)
+    : QstFieldMinigame(host, pictureSet, base::StringToWString(messageKey, 1))
 {
     m_isFrameShown = false;
 }
@@ -187,7 +187,7 @@ void GateGame::Draw(render::Graphics* graphics)
     {
         const SMGImg* chip = tile.state == 2 ? m_chips[5] : tile.state == 1 ? m_chips[0] : nullptr;
         if (chip && chip->texture)
-            graphics->DrawImage(chip->texture).Translate2D(tile.x, tile.y);
+            graphics->DrawImage(chip->texture.get()).Translate2D(tile.x, tile.y);
     }
 }
 

@@ -24,7 +24,7 @@ class GateGame : public QstFieldMinigame
 {
 public:
     // The scene file's key, UTF-8.
-    GateGame(QstScene* scene, PsdItemSet* pictureSet, const std::string& messageKey);
+    GateGame(QstFieldHost* host, PsdItemSet* pictureSet, const std::string& messageKey);
     ~GateGame() override;
 
     bool Parce(const QstXmlElement& element, SLoadLayers& layers) override;

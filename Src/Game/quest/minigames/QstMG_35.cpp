@@ -76,7 +76,7 @@ void TQstMG_35Item::Draw(render::Graphics* graphics)
     if (!image->texture)
         return;
     const float w = image->width, h = image->height;
-    graphics->DrawImage(image->texture).Translate2D(-w / 2, -h / 2).Scale2D(scale).Translate2D(x + w / 2, y + h / 2);
+    graphics->DrawImage(image->texture.get()).Translate2D(-w / 2, -h / 2).Scale2D(scale).Translate2D(x + w / 2, y + h / 2);
 }
 
 void TQstMG_35Item::Update(float dt)
@@ -92,8 +92,8 @@ void TQstMG_35Item::Update(float dt)
     state = IsHome() ? kHome : kResting;
 }
 
-QstMG_35::QstMG_35(QstScene* scene, PsdItemSet* pictureSet, const std::wstring& messageKey)
-    : QstFieldMinigame(scene, pictureSet, messageKey)
+QstMG_35::QstMG_35(QstFieldHost* host, PsdItemSet* pictureSet, const std::wstring& messageKey)
+    : QstFieldMinigame(host, pictureSet, messageKey)
 {
     m_isFrameShown = false;
 }

@@ -45,7 +45,7 @@ struct TQstMG_35Item
 class QstMG_35 : public QstFieldMinigame
 {
 public:
-    QstMG_35(QstScene* scene, PsdItemSet* pictureSet, const std::wstring& messageKey);
+    QstMG_35(QstFieldHost* host, PsdItemSet* pictureSet, const std::wstring& messageKey);
     ~QstMG_35() override;
 
     bool Parce(const QstXmlElement& element, SLoadLayers& layers) override;

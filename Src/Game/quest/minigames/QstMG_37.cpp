@@ -33,7 +33,7 @@ void TChip::Draw(render::Graphics* graphics)
     const bool own = state == kFlying || state == kShrinking;
     const float px = own ? x : picture->x, py = own ? y : picture->y;
     const float w = picture->width, h = picture->height;
-    graphics->DrawImage(picture->texture)
+    graphics->DrawImage(picture->texture.get())
         .Translate2D(-w / 2, -h / 2)
         .Rotate2D(angle)
         .Scale2D(scale)
@@ -57,8 +57,8 @@ void TChip::Update(float dt)
     }
 }
 
-QstMG_37::QstMG_37(QstScene* scene, PsdItemSet* pictureSet, const std::wstring& messageKey)
-    : QstFieldMinigame(scene, pictureSet, messageKey)
+QstMG_37::QstMG_37(QstFieldHost* host, PsdItemSet* pictureSet, const std::wstring& messageKey)
+    : QstFieldMinigame(host, pictureSet, messageKey)
 {
 }
 

@@ -46,7 +46,7 @@ struct TDiskSector
 class QstMG_37 : public QstFieldMinigame
 {
 public:
-    QstMG_37(QstScene* scene, PsdItemSet* pictureSet, const std::wstring& messageKey);
+    QstMG_37(QstFieldHost* host, PsdItemSet* pictureSet, const std::wstring& messageKey);
     ~QstMG_37() override;
 
     bool Parce(const QstXmlElement& element, SLoadLayers& layers) override;

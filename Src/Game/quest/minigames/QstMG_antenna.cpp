@@ -33,7 +33,7 @@ void DrawCentred(render::Graphics* graphics, const SMGImg* picture, float radian
     if (!picture || !picture->texture)
         return;
     const float hw = float(picture->texture->GetWidth()) / 2, hh = float(picture->texture->GetHeight()) / 2;
-    graphics->DrawImage(picture->texture).Translate2D(-hw, -hh).Rotate2D(radians).Translate2D(x, y);
+    graphics->DrawImage(picture->texture.get()).Translate2D(-hw, -hh).Rotate2D(radians).Translate2D(x, y);
 }
 
 } // namespace
@@ -53,8 +53,8 @@ void QstMG_antennaStatelite::TurnToward(float px, float py)
     angle = float(-a);
 }
 
-QstMG_antenna::QstMG_antenna(QstScene* scene, PsdItemSet* pictureSet, const std::wstring& messageKey)
-    : QstFieldMinigame(scene, pictureSet, messageKey)
+QstMG_antenna::QstMG_antenna(QstFieldHost* host, PsdItemSet* pictureSet, const std::wstring& messageKey)
+    : QstFieldMinigame(host, pictureSet, messageKey)
 {
 }
 
@@ -110,7 +110,7 @@ float QstMG_antenna::GetBeamLength(QstMG_antennaStatelite* station)
 {
     if (!station->active || station == m_stations.back().get())
         return 0.0f;
-    const render::Image* image = m_obstacles ? m_obstacles->texture : nullptr;
+    const render::Image* image = m_obstacles ? m_obstacles->texture.get() : nullptr;
     // A straight beam inside the board is never longer than its width plus its height.
     const int limit = image ? image->GetWidth() + image->GetHeight() : 1;
     const float sx = std::sin(station->angle), sy = std::cos(station->angle);

@@ -56,7 +56,7 @@ public:
         float level = 0.0f;
     };
 
-    QstMG_antenna(QstScene* scene, PsdItemSet* pictureSet, const std::wstring& messageKey);
+    QstMG_antenna(QstFieldHost* host, PsdItemSet* pictureSet, const std::wstring& messageKey);
     ~QstMG_antenna() override;
 
     bool Parce(const QstXmlElement& element, SLoadLayers& layers) override;

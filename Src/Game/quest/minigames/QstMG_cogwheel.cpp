@@ -69,7 +69,7 @@ void Fade(TGear& gear, float dt)
 void DrawRotated(render::Graphics* graphics, const SMGImg* picture, float radians, float px, float py)
 {
     if (picture && picture->texture)
-        graphics->DrawImage(picture->texture).Rotate2D(radians, {px, py}).Translate2D(picture->x, picture->y);
+        graphics->DrawImage(picture->texture.get()).Rotate2D(radians, {px, py}).Translate2D(picture->x, picture->y);
 }
 
 void DrawTurned(render::Graphics* graphics, const SMGImg* picture, float degrees)
@@ -115,7 +115,7 @@ void TGear::Draw(render::Graphics* graphics, float atX, float atY) const
     {
         graphics->SetColor(colour[0], colour[1], colour[2], colour[3]);
         const float hw = float(current->texture->GetWidth() / 2), hh = float(current->texture->GetHeight() / 2);
-        graphics->DrawImage(current->texture)
+        graphics->DrawImage(current->texture.get())
             .Translate2D(-hw, -hh)
             .Rotate2D(Radians(angle))
             .Translate2D(atX + hw, atY + hh);
@@ -123,8 +123,8 @@ void TGear::Draw(render::Graphics* graphics, float atX, float atY) const
     graphics->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
 }
 
-QstMG_cogwheel::QstMG_cogwheel(QstScene* scene, PsdItemSet* pictureSet, const std::wstring& messageKey)
-    : QstFieldMinigame(scene, pictureSet, messageKey)
+QstMG_cogwheel::QstMG_cogwheel(QstFieldHost* host, PsdItemSet* pictureSet, const std::wstring& messageKey)
+    : QstFieldMinigame(host, pictureSet, messageKey)
 {
 }
 

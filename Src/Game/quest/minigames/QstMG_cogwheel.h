@@ -54,7 +54,7 @@ public:
         kLeverBack = 3,
     };
 
-    QstMG_cogwheel(QstScene* scene, PsdItemSet* pictureSet, const std::wstring& messageKey);
+    QstMG_cogwheel(QstFieldHost* host, PsdItemSet* pictureSet, const std::wstring& messageKey);
     ~QstMG_cogwheel() override;
 
     bool Parce(const QstXmlElement& element, SLoadLayers& layers) override;

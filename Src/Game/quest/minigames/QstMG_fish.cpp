@@ -10,8 +10,8 @@
 namespace Sexy
 {
 
-QstMG_fish::QstMG_fish(QstScene* scene, PsdItemSet* pictureSet, const std::wstring& messageKey)
-    : QstFieldMinigame(scene, pictureSet, messageKey)
+QstMG_fish::QstMG_fish(QstFieldHost* host, PsdItemSet* pictureSet, const std::wstring& messageKey)
+    : QstFieldMinigame(host, pictureSet, messageKey)
 {
 }
 
@@ -53,7 +53,7 @@ void QstMG_fish::Draw(render::Graphics* graphics)
     {
         graphics->SetColor(1.0f, 1.0f, 1.0f, card->openness * alpha);
         if (card->picture->texture)
-            graphics->DrawImage(card->picture->texture).Translate2D(card->picture->x, card->picture->y);
+            graphics->DrawImage(card->picture->texture.get()).Translate2D(card->picture->x, card->picture->y);
     }
 }
 

@@ -36,7 +36,7 @@ struct QstMG_fishItem
 class QstMG_fish : public QstFieldMinigame, public QstMG_fishItemListener
 {
 public:
-    QstMG_fish(QstScene* scene, PsdItemSet* pictureSet, const std::wstring& messageKey);
+    QstMG_fish(QstFieldHost* host, PsdItemSet* pictureSet, const std::wstring& messageKey);
     ~QstMG_fish() override;
 
     bool Parce(const QstXmlElement& element, SLoadLayers& layers) override;

@@ -34,8 +34,8 @@ void Zoom(float& value, float target, float dt)
 const QstMG_guitar::TColors QstMG_guitar::kMelody[kMelodyLength] = {kRed, kGreen, kGreen, kBlue,
                                                                     kRed, kYellow, kBlue, kYellow};
 
-QstMG_guitar::QstMG_guitar(QstScene* scene, PsdItemSet* pictureSet, const std::wstring& messageKey)
-    : QstFieldMinigame(scene, pictureSet, messageKey)
+QstMG_guitar::QstMG_guitar(QstFieldHost* host, PsdItemSet* pictureSet, const std::wstring& messageKey)
+    : QstFieldMinigame(host, pictureSet, messageKey)
 {
     m_isFrameShown = false;
 }
@@ -259,7 +259,7 @@ void QstMG_guitar::Draw(render::Graphics* graphics)
                             hh = float(m_lightning->texture->GetHeight()) / 2;
                 // Mirrored left to right for half of every flicker period.
                 const float sx = m_time - kFlicker * std::trunc(m_time / kFlicker) < kFlicker / 2 ? -1.0f : 1.0f;
-                graphics->DrawImage(m_lightning->texture)
+                graphics->DrawImage(m_lightning->texture.get())
                     .Scale2D(math::Point2<float>(sx, 1.0f))
                     .Translate2D(string->x + string->width / 2 - sx * hw,
                                  string->y + string->height / 2 - kLightningRise - kLightningRise * s - hh);

@@ -37,7 +37,7 @@ public:
         kFailed = 10,
     };
 
-    QstMG_guitar(QstScene* scene, PsdItemSet* pictureSet, const std::wstring& messageKey);
+    QstMG_guitar(QstFieldHost* host, PsdItemSet* pictureSet, const std::wstring& messageKey);
     ~QstMG_guitar() override;
 
     bool Parce(const QstXmlElement& element, SLoadLayers& layers) override;

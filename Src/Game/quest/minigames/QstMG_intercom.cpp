@@ -92,7 +92,7 @@ void TPoint::Draw(render::Graphics* graphics, float level) const
         return;
     graphics->SetColor(1.0f, 1.0f, 1.0f, level);
     const float w = float(light->texture->GetWidth()), h = float(light->texture->GetHeight());
-    graphics->DrawImage(light->texture).Translate2D(image->x - w / 2, image->y - h / 2);
+    graphics->DrawImage(light->texture.get()).Translate2D(image->x - w / 2, image->y - h / 2);
 }
 
 void TPoint::DrawValue(render::Graphics* graphics, const GameServices* services) const
@@ -115,11 +115,11 @@ void TLine::Draw(render::Graphics* graphics, float level) const
     if (level <= 0.0f || !image || !image->texture)
         return;
     graphics->SetColor(1.0f, 1.0f, 1.0f, level);
-    graphics->DrawImage(image->texture).Translate2D(image->x, image->y);
+    graphics->DrawImage(image->texture.get()).Translate2D(image->x, image->y);
 }
 
-QstMG_intercom::QstMG_intercom(QstScene* scene, PsdItemSet* pictureSet, const std::wstring& messageKey)
-    : QstFieldMinigame(scene, pictureSet, messageKey)
+QstMG_intercom::QstMG_intercom(QstFieldHost* host, PsdItemSet* pictureSet, const std::wstring& messageKey)
+    : QstFieldMinigame(host, pictureSet, messageKey)
 {
     m_isFrameShown = false;
 }

@@ -49,7 +49,7 @@ struct TLine
 class QstMG_intercom : public QstFieldMinigame
 {
 public:
-    QstMG_intercom(QstScene* scene, PsdItemSet* pictureSet, const std::wstring& messageKey);
+    QstMG_intercom(QstFieldHost* host, PsdItemSet* pictureSet, const std::wstring& messageKey);
     ~QstMG_intercom() override;
 
     bool Parce(const QstXmlElement& element, SLoadLayers& layers) override;

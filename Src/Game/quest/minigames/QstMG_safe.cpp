@@ -40,7 +40,7 @@ void DrawTurned(render::Graphics* graphics, const SMGImg* picture, float angle, 
 {
     if (!picture->texture)
         return;
-    graphics->DrawImage(picture->texture)
+    graphics->DrawImage(picture->texture.get())
         .Translate2D(picture->x - centreX, picture->y - centreY)
         .Rotate2D(angle)
         .Translate2D(centreX, centreY);
@@ -50,7 +50,7 @@ void DrawTurned(render::Graphics* graphics, const SMGImg* picture, float angle, 
 
 void TQstMG_safeCircle::HoverTest(float x, float y)
 {
-    const render::Image* texture = picture->texture;
+    const render::Image* texture = picture->texture.get();
     const bool opaque = texture && texture->IsPointVisible(int(x - picture->x), int(y - picture->y));
     hovered = opaque && !settling && !matched;
     lastX = x;
@@ -132,8 +132,8 @@ void TQstMG_safeCircle::Draw(render::Graphics* graphics)
     }
 }
 
-QstMG_safe::QstMG_safe(QstScene* scene, PsdItemSet* pictureSet, const std::wstring& messageKey)
-    : QstFieldMinigame(scene, pictureSet, messageKey)
+QstMG_safe::QstMG_safe(QstFieldHost* host, PsdItemSet* pictureSet, const std::wstring& messageKey)
+    : QstFieldMinigame(host, pictureSet, messageKey)
 {
     m_isFrameShown = false;
 }
@@ -188,7 +188,7 @@ void QstMG_safe::DrawIndicators(render::Graphics* graphics)
         const SMGImg* indicator = m_indicators[i];
         graphics->SetColor(1.0f, 1.0f, 1.0f, m_indicatorAlphas[i]);
         if (indicator && indicator->texture)
-            graphics->DrawImage(indicator->texture).Translate2D(indicator->x, indicator->y);
+            graphics->DrawImage(indicator->texture.get()).Translate2D(indicator->x, indicator->y);
         graphics->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
     }
 }
@@ -204,7 +204,7 @@ void QstMG_safe::Draw(render::Graphics* graphics)
     DrawIndicators(graphics);
     graphics->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
     if (m_frame->texture)
-        graphics->DrawImage(m_frame->texture).Translate2D(m_frame->x, m_frame->y);
+        graphics->DrawImage(m_frame->texture.get()).Translate2D(m_frame->x, m_frame->y);
 }
 
 void QstMG_safe::Update(float dt)

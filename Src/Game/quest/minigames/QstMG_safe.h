@@ -58,7 +58,7 @@ struct TQstMG_safeCircle
 class QstMG_safe : public QstFieldMinigame, public TQstMG_safe_CircleListener
 {
 public:
-    QstMG_safe(QstScene* scene, PsdItemSet* pictureSet, const std::wstring& messageKey);
+    QstMG_safe(QstFieldHost* host, PsdItemSet* pictureSet, const std::wstring& messageKey);
     ~QstMG_safe() override;
 
     bool Parce(const QstXmlElement& element, SLoadLayers& layers) override;

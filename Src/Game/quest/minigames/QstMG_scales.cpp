@@ -115,7 +115,7 @@ void TQstMG_scalesLens::Draw(render::Graphics* graphics) const
         return;
     math::Transform2D through = turn;
     through *= placement;
-    render::DrawTransform2DParam<render::DrawImageParam>(render::DrawImageParam(graphics, picture->texture), through);
+    render::DrawTransform2DParam<render::DrawImageParam>(render::DrawImageParam(graphics, picture->texture.get()), through);
 }
 
 TQstMG_scalesCircle::TQstMG_scalesCircle() = default;
@@ -205,7 +205,7 @@ void TQstMG_scalesCircle::Draw(render::Graphics* graphics)
     if (picture->texture)
     {
         const float w = picture->width, h = picture->height;
-        graphics->DrawImage(picture->texture)
+        graphics->DrawImage(picture->texture.get())
             .Translate2D(-w / 2, -h / 2)
             .Rotate2D(angle)
             .Translate2D(CentreX(), CentreY());
@@ -213,8 +213,8 @@ void TQstMG_scalesCircle::Draw(render::Graphics* graphics)
     DrawEmitter(graphics, light.get(), lightAlpha);
 }
 
-QstMG_scales::QstMG_scales(QstScene* scene, PsdItemSet* pictureSet, const std::wstring& messageKey)
-    : QstFieldMinigame(scene, pictureSet, messageKey)
+QstMG_scales::QstMG_scales(QstFieldHost* host, PsdItemSet* pictureSet, const std::wstring& messageKey)
+    : QstFieldMinigame(host, pictureSet, messageKey)
 {
     m_isFrameShown = false;
 }

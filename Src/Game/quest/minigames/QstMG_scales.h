@@ -85,7 +85,7 @@ struct TQstMG_scalesCircle
 class QstMG_scales : public QstFieldMinigame, public TQstMG_scales_CircleListener
 {
 public:
-    QstMG_scales(QstScene* scene, PsdItemSet* pictureSet, const std::wstring& messageKey);
+    QstMG_scales(QstFieldHost* host, PsdItemSet* pictureSet, const std::wstring& messageKey);
     ~QstMG_scales() override;
 
     bool Parce(const QstXmlElement& element, SLoadLayers& layers) override;

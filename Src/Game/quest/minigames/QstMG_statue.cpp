@@ -24,7 +24,7 @@ void TStatuePart::Draw(render::Graphics* graphics)
     const float shade = inPlace ? 0.8f : 1.0f;
     graphics->SetColor(shade, shade, shade, 1.0f);
     if (picture->texture)
-        graphics->DrawImage(picture->texture).Translate2D(x - picture->width / 2, y - picture->height / 2);
+        graphics->DrawImage(picture->texture.get()).Translate2D(x - picture->width / 2, y - picture->height / 2);
 }
 
 void TStatuePart::Update(float dt)
@@ -39,8 +39,8 @@ void TStatuePart::Update(float dt)
     owner->OnPartArrived(this);
 }
 
-QstMG_statue::QstMG_statue(QstScene* scene, PsdItemSet* pictureSet, const std::wstring& messageKey)
-    : QstFieldMinigame(scene, pictureSet, messageKey)
+QstMG_statue::QstMG_statue(QstFieldHost* host, PsdItemSet* pictureSet, const std::wstring& messageKey)
+    : QstFieldMinigame(host, pictureSet, messageKey)
 {
     m_isFrameShown = false;
 }
@@ -148,7 +148,7 @@ void QstMG_statue::Draw(render::Graphics* graphics)
             // In the colour the last part drawn left.
             const SMGImg* whole = statue->wholePicture;
             if (whole->texture)
-                graphics->DrawImage(whole->texture).Translate2D(whole->x, whole->y);
+                graphics->DrawImage(whole->texture.get()).Translate2D(whole->x, whole->y);
             continue;
         }
         for (TStatuePart* part : statue->parts)

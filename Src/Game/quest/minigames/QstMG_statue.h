@@ -52,7 +52,7 @@ struct QstMG_statueStatue
 class QstMG_statue : public QstFieldMinigame
 {
 public:
-    QstMG_statue(QstScene* scene, PsdItemSet* pictureSet, const std::wstring& messageKey);
+    QstMG_statue(QstFieldHost* host, PsdItemSet* pictureSet, const std::wstring& messageKey);
     ~QstMG_statue() override;
 
     bool Parce(const QstXmlElement& element, SLoadLayers& layers) override;

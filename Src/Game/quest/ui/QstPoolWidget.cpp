@@ -2,6 +2,7 @@
 
 #include "Corvane/Core/Render/Graphics.h"
 #include "Src/Game/quest/QstPoolData.h"
+#include "Src/Game/quest/QstPoolFlights.h"
 
 namespace Sexy
 {

@@ -11,6 +11,7 @@
 #include "Src/Game/app/SoundTable.h"
 #include "Src/Game/app/SplashWidget.h"
 #include "Src/Game/gui/GButton.h"
+#include "Src/Game/menus/AboutScreen.h"
 #include "Src/Game/menus/MainMenu.h"
 #include "Src/Game/progress/GameControllerCommon.h"
 #include "Src/Game/progress/PlayerInfo.h"

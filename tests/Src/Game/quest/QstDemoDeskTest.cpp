@@ -95,7 +95,7 @@ protected:
         ASSERT_TRUE(scene->Init()) << scene->GetLoadError();
         desk = scene->GetField(L"desk");
         ASSERT_NE(desk, nullptr);
-        for (QstFieldLayer* layer : desk->m_layers)
+        for (const auto& layer : desk->m_layers)
             layer->LoadResources();
     }
     void TearDown() override
@@ -117,7 +117,7 @@ protected:
     // One frame of the close-up: every layer updated, then the one asked for drawn at its box.
     std::vector<render::test::DrawRecord> Step(QstLayer* shown, float dt)
     {
-        for (QstFieldLayer* layer : desk->m_layers)
+        for (const auto& layer : desk->m_layers)
             layer->Update(dt);
         math::Transform2D t;
         t.Translate(shown->m_x + shown->m_data->m_width / 2, shown->m_y + shown->m_data->m_height / 2);

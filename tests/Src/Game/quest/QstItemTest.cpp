@@ -236,8 +236,8 @@ TEST_F(QstItems, LayerElementsOfAState)
     EXPECT_EQ(LayerOf(normal, 2)->m_data->m_zOrder, 501) << "the second layer over the key";
     // The field takes them in drawing order.
     size_t inMain = 0;
-    for (QstFieldLayer* layer : scene->GetField(L"main")->m_layers)
-        inMain += dynamic_cast<QstFieldItemLayer*>(layer) != nullptr;
+    for (const auto& layer : scene->GetField(L"main")->m_layers)
+        inMain += dynamic_cast<QstFieldItemLayer*>(layer.get()) != nullptr;
     EXPECT_EQ(inMain, 3u);
 
     const struct
@@ -314,14 +314,14 @@ TEST_F(QstItems, TheBoundingRectangleOfAState)
         "<State name=\"bare\"><Image image=\"main/lamp_fx\"/><Image image=\"main/key\"/></State></Item>");
     ASSERT_TRUE(loaded) << scene->GetLoadError();
     // Sizes come with the pictures, shown or not.
-    for (QstFieldLayer* layer : scene->GetField(L"main")->m_layers)
+    for (const auto& layer : scene->GetField(L"main")->m_layers)
     {
         layer->GetLayer()->m_data->m_isLoaded = true;
         layer->GetLayer()->m_data->DoLoadResources();
     }
     EXPECT_EQ(State(*scene, L"door", L"normal")->GetBRect(), (SRect{100, 200, 50, 80}));
     EXPECT_EQ(State(*scene, L"door", L"bare")->GetBRect(), (SRect{20, 30, 290, 375})) << "lamp and key";
-    for (QstFieldLayer* layer : scene->GetField(L"main")->m_layers)
+    for (const auto& layer : scene->GetField(L"main")->m_layers)
         layer->ReleaseResources();
     EXPECT_EQ(State(*scene, L"door", L"flat")->GetBRect(), SRect{});
     EXPECT_EQ(State(*scene, L"door", L"none")->GetBRect(), SRect{});

@@ -10,6 +10,7 @@
 #include "Src/Game/quest/QstItem.h"
 #include "Src/Game/quest/QstItemStateDraw.h"
 #include "Src/Game/quest/QstPoolData.h"
+#include "Src/Game/quest/QstPoolFlights.h"
 #include "Src/Game/quest/QstScene.h"
 #include "Src/Game/quest/StoreAll.h"
 #include "Support/FakeRender.h"

@@ -172,20 +172,20 @@ TEST_F(QstSceneLoad, ChildKindsCountWhereverTheyStand)
     ASSERT_NE(main, nullptr);
     ASSERT_NE(shelf, nullptr);
     std::vector<std::pair<std::wstring, int>> mainLayers, shelfLayers;
-    for (auto* l : main->m_layers)
+    for (const auto& l : main->m_layers)
         mainLayers.emplace_back(l->GetStringDesc(), l->GetZOrder());
-    for (auto* l : shelf->m_layers)
+    for (const auto& l : shelf->m_layers)
         shelfLayers.emplace_back(l->GetStringDesc(), l->GetZOrder());
     EXPECT_EQ(mainLayers, (std::vector<std::pair<std::wstring, int>>{
                               {L"main/bg", 0}, {L"main/door", 100}, {L"main/key", 200}}));
     EXPECT_EQ(shelfLayers,
               (std::vector<std::pair<std::wstring, int>>{{L"shelf/back", 300}, {L"shelf/lamp_fx", 400}}));
-    for (auto* l : main->m_layers)
+    for (const auto& l : main->m_layers)
         EXPECT_EQ(l->GetField(), main);
     // Item layers go to the first field in name order whose mask they match, whichever field
     // declared the item: the shelf's key lies under main's mask.
-    EXPECT_NE(dynamic_cast<Sexy::QstFieldItemLayer*>(main->m_layers[1]), nullptr);
-    EXPECT_NE(dynamic_cast<Sexy::QstFieldItemLayer*>(main->m_layers[2]), nullptr);
+    EXPECT_NE(dynamic_cast<Sexy::QstFieldItemLayer*>(main->m_layers[1].get()), nullptr);
+    EXPECT_NE(dynamic_cast<Sexy::QstFieldItemLayer*>(main->m_layers[2].get()), nullptr);
     EXPECT_TRUE(s.m_fieldLayers.empty());
     auto group = shelf->m_visibleGroups.find(L"lamp");
     ASSERT_NE(group, shelf->m_visibleGroups.end());
@@ -417,7 +417,7 @@ TEST_F(QstSceneLoad, ItemStatesClaimTheirPictureLayers)
     EXPECT_TRUE(door->GetState(L"gone")->m_layers.empty());
     // The second state over the same picture layer draws one above the first.
     std::vector<int> doorZ;
-    for (auto* l : scene->GetField(L"main")->m_layers)
+    for (const auto& l : scene->GetField(L"main")->m_layers)
         if (l->GetStringDesc() == L"main/door")
             doorZ.push_back(l->GetZOrder());
     EXPECT_EQ(doorZ, (std::vector<int>{100, 101}));

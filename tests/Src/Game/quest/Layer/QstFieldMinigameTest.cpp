@@ -119,7 +119,7 @@ TEST_F(CloseUps, TheCloseButtonSitsByTheRectangleAndClosesOnARelease)
     QstField* desk = scene->AddPopupField(L"desk", false, true);
     ASSERT_NE(desk, nullptr);
     desk->LoadResources();
-    const FieldButton* close = desk->m_buttons[0][0];
+    const FieldButton* close = desk->m_buttons[0][0].get();
     // Construction place (700 + 2 * -82 - 5, 600 + 70), moved by the rectangle less (257, 129).
     EXPECT_EQ(close->m_x + close->m_normalOffsetX, 700 - 169 + 300 - 257);
     EXPECT_EQ(close->m_y + close->m_normalOffsetY, 670 + 200 - 129);

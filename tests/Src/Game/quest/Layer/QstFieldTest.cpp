@@ -253,7 +253,7 @@ TEST_F(QstFields, CursorKindsOfEveryCode)
 {
     auto scene = Load(Door(3));
     QstField* main = scene->GetField(L"main");
-    QstFieldLayer* door = main->m_layers[1];
+    QstFieldLayer* door = main->m_layers[1].get();
     auto* probe = new CodeLayer(door->m_layer);
     probe->SetField(main);
     door->m_layer = nullptr;
@@ -583,7 +583,7 @@ TEST_F(QstFields, TheCloseButton)
     QstField* desk = scene->AddPopupField(L"desk", false, true);
     ASSERT_EQ(desk->m_buttons[0].size(), 2u);
     ASSERT_EQ(desk->m_buttons[1].size(), 2u);
-    FieldButton* close = desk->m_buttons[0][0];
+    FieldButton* close = desk->m_buttons[0][0].get();
     EXPECT_EQ(close->m_id, FieldButton::kCloseId);
     EXPECT_FALSE(desk->m_buttons[0][1]->m_isVisible) << "the framed skip button waits for a minigame";
     // Built at the frame margins, then moved with the desk's rectangle (400, 200) less (257, 129).
@@ -620,7 +620,7 @@ TEST_F(QstFields, TheCloseButton)
 
     // Main shows no frame: its buttons, placed over its door here, never take the pointer.
     QstField* main = scene->GetField(L"main");
-    FieldButton* hidden = main->m_buttons[0][0];
+    FieldButton* hidden = main->m_buttons[0][0].get();
     hidden->m_x = 130 - 600 - 5;
     hidden->m_y = 30 - 20 - 5;
     ASSERT_TRUE(hidden->HitTest(130, 30));
@@ -675,16 +675,16 @@ TEST_F(QstFields, LayersByMaskInDrawingOrder)
     auto scene =
         Load(Door(3) + kLamp, "<Item name=\"drawer\"><State name=\"shut\" image=\"desk/drawer\"/></Item>");
     std::vector<std::wstring> main, desk;
-    for (QstFieldLayer* layer : scene->GetField(L"main")->m_layers)
+    for (const auto& layer : scene->GetField(L"main")->m_layers)
         main.push_back(layer->GetStringDesc());
-    for (QstFieldLayer* layer : scene->GetField(L"desk")->m_layers)
+    for (const auto& layer : scene->GetField(L"desk")->m_layers)
     {
         desk.push_back(layer->GetStringDesc());
         EXPECT_EQ(layer->GetField(), scene->GetField(L"desk"));
     }
     EXPECT_EQ(main, (std::vector<std::wstring>{L"main/back", L"main/door", L"main/veil", L"main/lamp"}));
     EXPECT_EQ(desk, (std::vector<std::wstring>{L"desk/back", L"desk/drawer", L"desk/paper"}));
-    EXPECT_NE(dynamic_cast<QstFieldItemLayer*>(scene->GetField(L"desk")->m_layers[1]), nullptr)
+    EXPECT_NE(dynamic_cast<QstFieldItemLayer*>(scene->GetField(L"desk")->m_layers[1].get()), nullptr)
         << "the drawer's state layer is taken over";
     EXPECT_TRUE(scene->m_fieldLayers.empty());
 }
@@ -712,7 +712,7 @@ TEST_F(QstFields, TheRectangleIsComputedOnce)
     QstLayer* back = desk->m_layers[0]->GetLayer();
     back->m_x = 400.5f;
     QstField fresh(scene.get(), nullptr);
-    fresh.m_layers.push_back(desk->m_layers[0]);
+    fresh.m_layers.push_back(std::move(desk->m_layers[0]));
     desk->m_layers.erase(desk->m_layers.begin());
     fresh.LoadResources();
     EXPECT_EQ(fresh.GetRect(), (SRect{400.5f, 200, 100, 80}));
@@ -769,7 +769,7 @@ TEST_F(QstFields, DrawPassesOfTheLayers)
 {
     auto scene = Load(Door(3));
     QstField* main = scene->GetField(L"main");
-    QstFieldLayer* door = main->m_layers[1];
+    QstFieldLayer* door = main->m_layers[1].get();
     auto draws = [&]
     {
         quest_test::Frame(
@@ -986,7 +986,7 @@ TEST_F(QstFields, VisibleGroupsSaveAndLoad)
     EXPECT_EQ(state.reports, (std::vector<std::string>{
                                  "Try to load from profile visible group that does not exists: \"gone\""}));
     std::vector<bool> visible;
-    for (QstFieldLayer* layer : again->m_layers)
+    for (const auto& layer : again->m_layers)
         visible.push_back(layer->GetLayer()->m_data->m_isGroupVisible);
     EXPECT_EQ(visible, (std::vector<bool>{true, true, false}));
     EXPECT_FALSE(again->FindVisibleGroup(L"things")->isVisible);
@@ -1121,7 +1121,7 @@ TEST_F(QstFields, ActiveQuestionsOfBothLayerKinds)
 {
     auto scene = Load(Door(3));
     QstFieldItemLayer* item = scene->GetItem(L"door")->GetState(L"closed")->m_layers.front();
-    QstFieldLayer* plain = scene->GetField(L"main")->m_layers[0];
+    QstFieldLayer* plain = scene->GetField(L"main")->m_layers[0].get();
     const struct
     {
         const char* what;
@@ -1157,12 +1157,12 @@ TEST_F(QstFields, DetachingAnItemLayer)
 {
     auto scene = Load(Door(3));
     QstField* main = scene->GetField(L"main");
-    auto* door = dynamic_cast<QstFieldItemLayer*>(main->m_layers[1]);
+    auto* door = dynamic_cast<QstFieldItemLayer*>(main->m_layers[1].get());
     ASSERT_NE(door, nullptr);
     QstLayer* runtime = door->GetLayer();
     main->MouseMove(130, 30);
     QstFieldLayer* plain = door->DetachToFieldLayer();
-    EXPECT_EQ(main->m_layers[1], plain);
+    EXPECT_EQ(main->m_layers[1].get(), plain);
     EXPECT_EQ(plain->GetLayer(), runtime);
     EXPECT_EQ(plain->GetField(), main);
     EXPECT_EQ(door->GetLayer(), nullptr);
@@ -1174,3 +1174,54 @@ TEST_F(QstFields, DetachingAnItemLayer)
 }
 
 } // namespace
+
+namespace
+{
+
+// A field layer that writes its name into a shared log when it goes.
+class GoneLayer : public QstFieldLayer
+{
+public:
+    GoneLayer(char name, std::string& log) : QstFieldLayer(nullptr), m_name(name), m_log(log) {}
+    ~GoneLayer() override { m_log += m_name; }
+
+private:
+    char m_name;
+    std::string& m_log;
+};
+
+} // namespace
+
+// The field owns its layers: each goes once, front to back, with the field; a layer replaced
+// goes back to the one who replaced it and the field deletes its replacement instead.
+TEST(QstFieldOwnership, EachLayerGoesOnceFrontToBackAndAReplacedOneIsHandedBack)
+{
+    struct Case
+    {
+        const char* what;
+        bool replaceMiddle;
+        const char* goneWithField;
+    } const cases[] = {
+        {"kept as made", false, "abc"},
+        {"middle replaced", true, "axc"},
+    };
+    for (const Case& c : cases)
+    {
+        std::string log;
+        auto* middle = new GoneLayer('b', log);
+        {
+            QstField field(nullptr, nullptr);
+            field.m_layers.push_back(std::make_unique<GoneLayer>('a', log));
+            field.m_layers.emplace_back(middle);
+            field.m_layers.push_back(std::make_unique<GoneLayer>('c', log));
+            if (c.replaceMiddle)
+                field.ReplaceLayer(middle, new GoneLayer('x', log));
+        }
+        EXPECT_EQ(log, c.goneWithField) << c.what;
+        if (c.replaceMiddle)
+        {
+            delete middle;
+            EXPECT_EQ(log, std::string(c.goneWithField) + "b") << c.what;
+        }
+    }
+}

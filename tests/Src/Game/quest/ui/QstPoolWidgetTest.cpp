@@ -7,6 +7,7 @@
 #include "Src/Game/quest/QstItem.h"
 #include "Src/Game/quest/QstItemStateDraw.h"
 #include "Src/Game/quest/QstPoolData.h"
+#include "Src/Game/quest/QstPoolFlights.h"
 #include "Src/Game/quest/QstScene.h"
 #include "Src/Game/quest/StoreAll.h"
 #include "Src/Game/quest/ui/QstPoolWidget.h"
