@@ -52,6 +52,7 @@ kd_bar       |                           |                                      
 kd_image     |                           |                                                            | 65536
 tidelink_text |                          |                                                            | 65536
 tidelink_pages |                         |                                                            | 65536
+tidelink_bridge |                        |                                                            | 8192
 "
 
 # The block readers' fixtures: the first byte picks the reader, in the target's order of keys.
