@@ -26,35 +26,41 @@ CVResultEnum GButton::OnCapturedMouseUp(const widget::CaptureData& capture, cons
 
 } // namespace gui
 
+layer::TextLayer* AttachButtonCaption(gui::GButton* button, const GameServices* services, int fontSlot,
+                                      const std::wstring& text)
+{
+    auto* caption = new layer::TextLayer(skin::GameFont(services, fontSlot), text);
+    render::TextFormat format = caption->GetFormat();
+    format.mode = 2;
+    caption->SetFormat(format);
+    caption->SetAlignment(2, 2);
+    if (button->AttachLayer(caption, gui::HIT_MODE_NONE, button) != CV_OK)
+    {
+        delete caption;
+        return nullptr;
+    }
+    caption->SnapToPixelGrid();
+    return caption;
+}
+
 CVResultEnum CreateGButton(widget::Widget* owner, const GameServices* services, file::ImageContainer* folder,
                            widget::ButtonListener* listener, gui::GButton** out, const std::wstring& prefix,
-                           const std::wstring& captionId, int fontSlot, const wchar_t* normal)
+                           const std::wstring& captionId, int fontSlot, const wchar_t* normal, const wchar_t* pressed)
 {
     auto* button = new gui::GButton;
     *out = button;
-    if (const CVResultEnum r = button->Init(folder, prefix + normal, prefix + L"ac", prefix + L"pr");
+    if (const CVResultEnum r = button->Init(folder, prefix + normal, prefix + L"ac", prefix + pressed);
         r != CV_OK)
     {
         // The pictures are made pressed, normal, over: the first one missing is the one that failed.
-        const wchar_t* suffix = !button->GetStateLayer(gui::GameButton::LAYER_PRESSED)  ? L"pr"
+        const wchar_t* suffix = !button->GetStateLayer(gui::GameButton::LAYER_PRESSED)  ? pressed
                                 : !button->GetStateLayer(gui::GameButton::LAYER_NORMAL) ? normal
                                                                                         : L"ac";
         return skin::ReportMissingPicture(L"button", prefix + suffix, r);
     }
     button->SetAlpha(1.0f);
     if (!captionId.empty())
-    {
-        auto* caption =
-            new layer::TextLayer(skin::GameFont(services, fontSlot), lang::Lang::Get(L"Interface", captionId));
-        render::TextFormat format = caption->GetFormat();
-        format.mode = 2;
-        caption->SetFormat(format);
-        caption->SetAlignment(2, 2);
-        if (button->AttachLayer(caption, gui::HIT_MODE_NONE, button) == CV_OK)
-            caption->SnapToPixelGrid();
-        else
-            delete caption;
-    }
+        AttachButtonCaption(button, services, fontSlot, lang::Lang::Get(L"Interface", captionId));
     button->SetButtonListener(listener);
     return owner ? owner->AddWidget(button, nullptr) : CV_FAIL;
 }

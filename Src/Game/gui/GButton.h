@@ -11,6 +11,11 @@ namespace file
 class ImageContainer;
 }
 
+namespace layer
+{
+class TextLayer;
+}
+
 namespace gui
 {
 
@@ -29,14 +34,19 @@ public:
 // The font slot of button captions.
 constexpr int kButtonCaptionFont = 9;
 
-// Makes a button from the pictures prefix + "in" (or prefix + normal), "ac" and "pr" of the folder, captioned with the
+// A caption of that text in the services' font of the slot, centred on the button and not hit-tested;
+// the button owns it. Null when it cannot be attached.
+layer::TextLayer* AttachButtonCaption(gui::GButton* button, const GameServices* services, int fontSlot,
+                                      const std::wstring& text);
+
+// Makes a button from the pictures prefix + "in" (or prefix + normal), "ac" and "pr" (or prefix + pressed) of the folder, captioned with the
 // "Interface" text of captionId (no caption for an empty id, "???" for an unknown one), heard by
 // the listener and added to the owner; the caption's font is the services' font of the slot. The button is in out from the start; when its pictures
 // fail it is logged, not added, and the caller deletes it.
 CVResultEnum CreateGButton(widget::Widget* owner, const GameServices* services, file::ImageContainer* folder,
                            widget::ButtonListener* listener, gui::GButton** out, const std::wstring& prefix,
                            const std::wstring& captionId, int fontSlot = kButtonCaptionFont,
-                           const wchar_t* normal = L"in");
+                           const wchar_t* normal = L"in", const wchar_t* pressed = L"pr");
 
 // For a screen that is a widget and a button listener and has a picture folder (a TorvinDialog).
 template <class Owner>

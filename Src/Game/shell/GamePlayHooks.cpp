@@ -19,7 +19,7 @@ namespace
 class ShellPlayHooks : public GamePlayHooks
 {
 public:
-    widget::BaseBoard* MakeMainMenu() override { return new MainMenu; }
+    widget::BaseBoard* MakeMainMenu() override { return new MainMenu(gGame); }
     widget::BaseBoard* MakeAboutScreen() override { return new Sexy::AboutScreen; }
     widget::BaseBoard* MakeGameBoard(const std::wstring& scene, const std::wstring& list) override
     {

@@ -43,11 +43,12 @@ ComixDialog::ComixDialog(ComixDialogListener* listener, int page, GameServices* 
 
 ComixDialog::~ComixDialog()
 {
-    delete m_back;
+    // The buttons' pictures come from the set's folder: they go first.
+    RemoveAllWidgets(true, false);
+    m_back.reset();
     for (std::unique_ptr<PsdItemImage>& page : m_pages)
         page.reset();
     m_set.reset();
-    RemoveAllWidgets(true, false);
 }
 
 gui::GButton* ComixDialog::MakeButton(const wchar_t* group)
@@ -69,7 +70,8 @@ CVResultEnum ComixDialog::Init()
     m_set = std::make_unique<PsdItemSet>(kPictureSet, m_services);
     if (!m_set->m_container)
         CV_LOG_ERROR(L"comic: picture set '%s' cannot be shown", std::wstring(kPictureSet));
-    m_back = m_set->TakeTexture(L"back");
+    m_back = std::make_unique<PsdItemImage>();
+    m_back->Assign(*m_set, L"back");
     m_backRect = RectOf(*m_set, L"back");
     for (int i = 0; i < kPages; ++i)
     {
@@ -119,8 +121,8 @@ CVResultEnum ComixDialog::PreDraw(render::Graphics* graphics, layer::Layer* laye
     // The frame's layer stays at the origin, so its space is the screen's.
     const Sexy::WindowDrawScope scope(graphics, layer);
     graphics->SetColor(1.0f, 1.0f, 1.0f, m_fade);
-    if (m_back)
-        graphics->DrawImage(m_back).Translate2D(float(m_backRect.x), float(m_backRect.y));
+    if (m_back && m_back->m_texture)
+        graphics->DrawImage(m_back->m_texture).Translate2D(float(m_backRect.x), float(m_backRect.y));
     if (const PsdItemImage* page = m_pages[size_t(m_page)].get(); page && page->m_texture)
         graphics->DrawImage(page->m_texture).Translate2D(float(page->m_x), float(page->m_y));
 

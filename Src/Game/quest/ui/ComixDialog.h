@@ -73,7 +73,7 @@ private:
     ComixDialogListener* m_listener;
     GameServices* m_services;
     std::unique_ptr<PsdItemSet> m_set;
-    render::Image* m_back = nullptr;
+    std::unique_ptr<PsdItemImage> m_back;
     gui::GButton* m_close = nullptr;
     gui::GButton* m_left = nullptr;
     gui::GButton* m_right = nullptr;

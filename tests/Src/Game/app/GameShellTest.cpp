@@ -958,14 +958,14 @@ TEST_F(GameShell, TextsAndLayersForScreensComeFromTheLanguageFileAndThePictureSe
 
 // ---- The main menu
 
-// The menu's picture set: the back, the logo and three buttons of three pictures each, but for the
-// pictures left out.
+// The menu's picture set: the back, the logo and its five buttons of three pictures each, but for
+// the pictures left out.
 void WriteMenuPictures(const std::vector<std::string>& missing = {})
 {
     std::vector<test::LayerRow> rows = {{"back", 0, 0, 1024, 768, 0}, {"logo_back", 312, 60, 400, 140, 1},
                                         {"logos/en", 400, 100, 200, 40, 2}};
     int y = 530;
-    for (const char* button : {"play", "bonus", "exit"})
+    for (const char* button : {"welcome", "options", "bonus", "exit", "play"})
     {
         for (const char* state : {"in", "ac", "pr"})
         {
@@ -1002,11 +1002,12 @@ TEST_F(GameShell, TheMainMenuAsksToQuitAsksANewPlayerAndShowsTheCredits)
         return out;
     };
 
-    // Exit: a yes/no question the menu itself answers.
+    // Exit: a yes/no question the menu answers.
     menu->OnButtonClick(menu->GetExitButton());
     ASSERT_EQ(questions().size(), 1u);
     EXPECT_EQ(questions()[0]->GetCaption(), lang::Lang::Get(L"Interface", L"ExitCaption"));
-    EXPECT_EQ(questions()[0]->GetDialogListener(), menu);
+    EXPECT_NE(questions()[0]->GetDialogListener(), nullptr);
+    EXPECT_NE(questions()[0]->GetDialogListener(), game);
     EXPECT_FALSE(questions()[0]->IsSingleButton());
     EXPECT_FALSE(questions()[0]->HasTextLine());
     // Play without a player: the name question of the game.
@@ -1020,15 +1021,16 @@ TEST_F(GameShell, TheMainMenuAsksToQuitAsksANewPlayerAndShowsTheCredits)
     game->ReleaseRender();
 }
 
-TEST_F(GameShell, AMenuButtonWithoutItsPicturesIsLeftOutAndTheMenuRunsWithoutItsSet)
+TEST_F(GameShell, AMenuButtonWithoutItsPicturesEndsTheMenusBuildingAndTheMenuRunsWithoutItsSet)
 {
-    WriteMenuPictures({"exit_pr"});
+    // The buttons are made in order: the one that fails and those after it are left out.
+    WriteMenuPictures({"exit_ac"});
     MainMenu* menu = ShowMenu(game);
     ASSERT_NE(menu, nullptr);
-    EXPECT_NE(menu->GetPlayButton(), nullptr);
     EXPECT_NE(menu->GetBonusButton(), nullptr);
     EXPECT_EQ(menu->GetExitButton(), nullptr);
-    EXPECT_EQ(CountLog(L"'exit_pr'"), 1);
+    EXPECT_EQ(menu->GetPlayButton(), nullptr);
+    EXPECT_EQ(CountLog(L"'exit_ac'"), 1);
     EXPECT_EQ(menu->OnButtonClick(nullptr), CV_OK);
 
     std::filesystem::remove_all("data.dat/gui/main_menu_final");

@@ -1,6 +1,7 @@
 #include "QuestTest.h"
 
 #include "Corvane/Core/Layer/Layer.h"
+#include "Corvane/Core/Widget/FrameManager.h"
 #include "Src/Game/gui/GButton.h"
 #include "Src/Game/quest/ui/ComixDialog.h"
 
@@ -158,6 +159,47 @@ TEST_F(ComixDialogTest, WithoutItsPicturesTheComicStillFadesAndCloses)
     EXPECT_EQ(comic.GetFade(), 1.0f);
     quest_test::Frame([&](render::Graphics& graphics) { comic.PreDraw(&graphics, comic.GetLayer()); });
     EXPECT_EQ(listener.closed, 0);
+}
+
+} // namespace
+
+namespace
+{
+
+// The totem's way with the comic: shown as a modal frame, removed by the listener once faded out.
+TEST_F(ComixDialogTest, TheListenerRemovesTheFadedComicFromTheFrameManager)
+{
+    struct Counted : ComixDialog
+    {
+        Counted(ComixDialogListener* listener, int* gone) : ComixDialog(listener, 1), m_gone(gone) {}
+        ~Counted() override { ++*m_gone; }
+        int* m_gone;
+    };
+    struct Remover : ComixDialogListener
+    {
+        void OnComixDialogClosed() override { frames->RemoveFrame(comic, true, true); }
+        widget::FrameManager* frames = nullptr;
+        ComixDialog* comic = nullptr;
+    } remover;
+    widget::FrameManager frames;
+    int gone = 0;
+    auto* comic = new Counted(&remover, &gone);
+    remover.frames = &frames;
+    remover.comic = comic;
+    comic->Init();
+    frames.AddModalFrame(comic, true);
+    for (int i = 0; i < 30; ++i)
+    {
+        frames.Update(kFrame);
+        frames.Flush();
+    }
+    comic->OnButtonClick(comic->GetCloseButton());
+    for (int i = 0; i < 60 && !gone; ++i)
+    {
+        frames.Update(kFrame);
+        frames.Flush();
+    }
+    EXPECT_EQ(gone, 1);
 }
 
 } // namespace
