@@ -131,17 +131,34 @@ gui::GButton* MainMenu::MakeButton(const std::wstring& prefix, const std::wstrin
     }
     layer::TextLayer* text = AttachButtonCaption(button, m_services, kCaptionFont, caption);
     if (prefix == kButtons[BUTTON_WELCOME].prefix)
+    {
         m_welcomeCaption = text;
+        UpdateWelcome();
+    }
     return button;
+}
+
+void MainMenu::UpdateWelcome()
+{
+    const std::wstring* player = WelcomePlayer();
+    m_welcomeGuest = !player;
+    m_welcomeName = player ? *player : std::wstring();
+    if (m_welcomeCaption)
+        m_welcomeCaption->SetText(WelcomeText());
+}
+
+const std::wstring* MainMenu::WelcomePlayer() const
+{
+    const PlayerState* player = m_services ? m_services->GetPlayerState() : nullptr;
+    const int slot = player ? player->mPlayerSlot : -1;
+    return slot >= 0 && slot < PlayerState::kMaxSlots ? &player->mPlayerNames[slot] : nullptr;
 }
 
 std::wstring MainMenu::WelcomeText() const
 {
-    const PlayerState* player = m_services ? m_services->GetPlayerState() : nullptr;
-    const int slot = player ? player->mPlayerSlot : -1;
-    const std::wstring name = slot >= 0 && slot < PlayerState::kMaxSlots ? player->mPlayerNames[slot]
-                                                                         : lang::Lang::Get(L"Interface", L"MainMenuWelcomeGuest");
-    return name + L"\n" + lang::Lang::Get(L"Interface", L"MainMenuWelcome");
+    const std::wstring* player = WelcomePlayer();
+    return (player ? *player : lang::Lang::Get(L"Interface", L"MainMenuWelcomeGuest")) + L"\n" +
+           lang::Lang::Get(L"Interface", L"MainMenuWelcome");
 }
 
 CVResultEnum MainMenu::Init()
@@ -211,7 +228,9 @@ CVResultEnum MainMenu::Init()
         m_lamp->Update(0.0);
     }
     if (render::ParticleSystem* particles = render::ParticleSystem::InstancePtr();
-        !particles || !particles->GetPrototype("water_1"))
+        particles && particles->GetPrototype("water_1"))
+        m_hasWater = true;
+    else
         CV_LOG_ERROR(L"main menu: no particle effect \"water_1\"; the water has no splashes");
     // Cross-promotion pages join here.
     CV_LOG(L"main menu: shown");
@@ -256,9 +275,9 @@ CVResultEnum MainMenu::Update(float dt)
     if (!m_services || m_services->IsInactive())
         return CV_OK;
 
-    render::ParticleSystem* particles = render::ParticleSystem::InstancePtr();
     m_splashTimer += dt;
-    if (m_splashTimer > 2.2f && m_splashCount < kMaxSplashes && particles && particles->GetPrototype("water_1"))
+    render::ParticleSystem* particles = render::ParticleSystem::InstancePtr();
+    if (m_splashTimer > 2.2f && m_splashCount < kMaxSplashes && m_hasWater && particles)
     {
         m_splashTimer -= 0.2f;
         auto splash = std::make_unique<WaterSplash>();
@@ -289,9 +308,10 @@ CVResultEnum MainMenu::Update(float dt)
         Advance(flicker, dt);
     Advance(m_lamp, dt);
 
-    if (m_welcomeCaption)
-        if (std::wstring text = WelcomeText(); text != m_welcomeCaption->GetText())
-            m_welcomeCaption->SetText(text);
+    // The texts are looked up again only when the player changed.
+    const std::wstring* shown = WelcomePlayer();
+    if (m_welcomeCaption && (!shown != m_welcomeGuest || (shown && *shown != m_welcomeName)))
+        UpdateWelcome();
     return CV_OK;
 }
 

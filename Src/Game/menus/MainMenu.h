@@ -123,6 +123,10 @@ private:
     // The named emitter, or null with one log line unless quiet; every emitter is made through it.
     render::ParticleEmitter* MakeEmitter(const char* name, bool quiet = false);
     gui::GButton* MakeButton(const std::wstring& prefix, const std::wstring& caption);
+    // The selected slot's name, null for the guest.
+    const std::wstring* WelcomePlayer() const;
+    // The welcome line for the player named now.
+    void UpdateWelcome();
     void PlaceSplash(WaterSplash& splash);
     void PlaceLight(render::ParticleEmitter* light);
     // The exit question until the exit dialog exists.
@@ -150,6 +154,10 @@ private:
     std::array<render::ParticleEmitter*, kLightFlickers> m_flickers = {};
     render::ParticleEmitter* m_lamp = nullptr;
     layer::TextLayer* m_welcomeCaption = nullptr;
+    // Whom the welcome line names now: a slot's name (compared by value) or null for the guest.
+    std::wstring m_welcomeName;
+    bool m_welcomeGuest = true;
+    bool m_hasWater = false;
     bool m_prompted = false;
     ExitAnswer m_exitAnswer;
 };

@@ -328,8 +328,8 @@ TEST_F(MainMenuTest, WhatIsMissingIsLoggedLeftOutAndNeverTouched)
         // Logged once by name, however long the menu runs.
         if (!c.effect.empty())
             EXPECT_EQ(CountLog(effect), 1);
-        // The water is the particle system's: it splashes whatever Init built.
-        EXPECT_EQ(m.GetSplashCount(), c.effect == "water_1" ? 0 : 20);
+        // Splashes come once Init has reached the effects.
+        EXPECT_EQ(m.GetSplashCount(), c.effect == "water_1" || !c.ok ? 0 : 20);
         EXPECT_GE(Drawn(), c.pictures);
         m.OnButtonClick(nullptr);
         m.OnButtonClick(m.GetPlayButton());
