@@ -686,17 +686,16 @@ RUNS = [
          logged_times(r"^main menu: shown$", 2)),
         ("the menu made anew asks for a name again: no", at(3.2),
          "click {x:question_dialog.no} {y:question_dialog.no}", None),
-        ("Exit asks whether to quit", at(3.6), "click {x:exit} {y:exit}",
-         in_order(r"^main menu: Exit$", r"^question ExitCaption$")),
+        ("Exit asks whether to quit", at(3.6), "click {x:exit} {y:exit}", logged(r"^main menu: Exit$")),
         ("no leaves the menu", at(4.3), "click {x:question_dialog.no} {y:question_dialog.no}",
-         logged_times(r"^question dialog: answered no$", 4)),
+         all_of(logged(r"^exit dialog: no$"), logged_times(r"^question dialog: answered no$", 3))),
         ("a click at Play's window point asks for a name, as each new menu did", at(4.8), "click {x:play} {y:play}",
          logged_times(NEW_PLAYER, 3)),
         ("no to the name leaves the menu without a player", at(5.5),
          "click {x:question_dialog.no} {y:question_dialog.no}", logged_times(r"^New player ", 0)),
         ("Exit again, and yes ends the game", at(6.0), "click {x:exit} {y:exit}", None),
         ("yes", at(6.7), "click {x:question_dialog.yes} {y:question_dialog.yes}",
-         all_of(logged(r"^main menu: the game ends$"), exits_with(0))),
+         all_of(logged(r"^exit dialog: yes, the game ends$"), exits_with(0))),
     ], False, None),
     # The sound demo, recorded: the menu track, the buttons' sounds, then a new player's start scene,
     # which keeps the music that plays (none after the menu's) and plays its ambient theme.
@@ -1506,7 +1505,7 @@ def command_closeups(args):
 # of the same run name (a run's rows in table order). Rows of issues not in BUILT are skipped and
 # counted; the issue that builds them adds its number.
 
-BUILT = {18, 21, 23, 24, 25, 26, 28, 31, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 53, 54, 71}
+BUILT = {18, 21, 23, 24, 25, 26, 28, 31, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 52, 53, 54, 71}
 
 STORY_SCENES = ["cabin_2048", "cabin_hog_03_final", "beach_right_side", "viewing_platform_final",
                 "pir_hotel_final", "jungle_03_fin"]
@@ -2483,6 +2482,78 @@ def puzzle_room_walk():
         for what, steps in zip(PUZZLE_RUNS, [chip_swap_steps, intercom_steps, cash_steps, memory_steps, disk_steps])]
 
 
+def dimmed_crab(shade):
+    """The beach's crab under a black fill of the given alpha, and the rest of a screen's view."""
+    def pick(layout):
+        crab = dict(layout["scenes"]["beach_right_side"]["rects"]["crab"])
+        crab["colour"] = [round(c * (1 - shade)) for c in crab["colour"]]
+        return {"size": layout["logical_size"], "rects": {"crab": crab}}
+    return pick
+
+
+def with_view(first, screen, view):
+    """One picture against two sets of rectangles."""
+    def pick(layout):
+        a, b = first(layout), view_of(screen, view)(layout)
+        return {"size": a["size"], "rects": {**a["rects"], **b["rects"]}}
+    return pick
+
+
+def in_game_menu_walk():
+    """Dora on the beach, with the game's cursor: the in-game menu over the darkened scene, the options
+    (the sound knob to the left end, the music knob to the right and back to the middle, the cursor
+    switched off, closed), resume, the pause while the window is in the background, and the way back to
+    the main menu, which asks first."""
+    run = "the in-game menu"
+    dim = dimmed_crab(0.8)
+    crab = dimmed_crab(0.0)
+    return [
+        (52, "the in-game menu opens over the scene darkened to a fifth", "play", (run, [
+            (at(1.0), "click {x:play} {y:play}", action_started("beach_right_side", "OnCompleteLoad")),
+            (at(2.5), "click {x:board/menu} {y:board/menu}", logged(r"^in-game menu: shown$")),
+            (at(3.0), "shot {shot}", shot_of(with_view(dim, "game_menu", "open")))])),
+        (52, "options over the menu: the knobs are heard and the cursor is stored at its click", "play", (run, [
+            (at(3.3), "click {x:game_menu.options} {y:game_menu.options}", logged(r"^options dialog: shown$")),
+            (at(3.6), "move {x:options.back_point} {y:options.back_point}", None),
+            (at(3.8), "shot {shot}", shot_of(view_of("options", "custom cursor"))),
+            (at(4.0), "down {x:options.sound_knob} {y:options.sound_knob}", None),
+            (at(4.2), "move {x:options.sound_left} {y:options.sound_left}", None),
+            (at(4.4), "up {x:options.sound_left} {y:options.sound_left}", None),
+            (at(4.6), "down {x:options.music_knob} {y:options.music_knob}", None),
+            (at(4.8), "move {x:options.music_right} {y:options.music_right}", None),
+            (at(5.0), "move {x:options.music_middle} {y:options.music_middle}", None),
+            (at(5.2), "up {x:options.music_middle} {y:options.music_middle}", None),
+            (at(5.4), "click {x:options.cursor_on} {y:options.cursor_on}", None),
+            (at(5.6), "move {x:options.back_point} {y:options.back_point}", None),
+            (at(5.8), "shot {shot}", shot_of(view_of("options", "system cursor"))),
+            (at(6.0), "click {x:options.close} {y:options.close}",
+             all_of(logged(r"^options dialog: closed, the volumes stored$"),
+                    stored_matches("Main", "SoundVolume", r"0"),
+                    stored_matches("Main", "MusicVolume", r"0\.(4[89]|5[0-2]?)\d*"),
+                    stored_matches("Main", "CustomCursor", r"0")))])),
+        (52, "resume takes the menu away", "play", (run, [
+            (at(6.6), "click {x:game_menu.resume} {y:game_menu.resume}", None),
+            (at(7.2), "shot {shot}", shot_of(crab))])),
+        (52, "in the background the game darkens under \"Pause\" and comes back", "play", (run, [
+            (at(7.5), "unfocus", None),
+            (at(8.2), "shot {shot}", shot_of(lambda layout: {"size": layout["logical_size"], "rects": {
+                **dim(layout)["rects"], "Pause": {"rect": [472, 370, 80, 28], "colour": "not uniform"}}})),
+            (at(8.5), "focus", None),
+            (at(9.2), "shot {shot}", shot_of(crab))])),
+        (52, "the main menu button asks first: no keeps the menu, yes saves and shows the main menu", "play", (run, [
+            (at(9.5), "click {x:board/menu} {y:board/menu}", None),
+            (at(10.0), "click {x:game_menu.menu} {y:game_menu.menu}", logged(r"^question dialog: asked$")),
+            (at(11.0), "click {x:question_dialog.no} {y:question_dialog.no}",
+             in_order(r"^question dialog: asked$", r"^question dialog: answered no$")),
+            (at(11.6), "shot {shot}", shot_of(with_view(dim, "game_menu", "open"))),
+            (at(11.8), "click {x:game_menu.menu} {y:game_menu.menu}", None),
+            (at(12.8), "click {x:question_dialog.yes} {y:question_dialog.yes}",
+             all_of(in_order(r"^question dialog: answered yes$", r"^main menu: shown$"),
+                    progress_saved({("Main", "LastScene"): "scene:beach_right_side"}))),
+            (at(13.5), "key ctrl+q", exits_with(0))])),
+    ]
+
+
 STORY_RUNS = {
     "story": ({"CORVANE_TRACE_SOUND": "1"}, None),
     "new player": ({}, None),
@@ -2519,6 +2590,7 @@ STORY_RUNS = {
     "the key into the first free cell": ({}, "two_in_pool"),
     "the journal": ({}, "journal"),
     "the totem ceremony": ({"CORVANE_TRACE_SOUND": "1"}, "totem"),
+    "the in-game menu": ({}, "custom_cursor"),
     **{f"the puzzle room: {what}": ({"CORVANE_TRACE_SOUND": "1", "CORVANE_MINIGAME_SEED": str(PUZZLE_SEED)},
                                     PUZZLE_ROOM) for what in PUZZLE_RUNS},
 }
@@ -2889,8 +2961,8 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
         (at(6.5), "shot {shot}", all_of(nothing_between(r"^main menu: shown$", r"^players dialog: shown$", NEW_PLAYER),
                                         shot_of(water_splashes)))])),
     (53, "exit, then no, leaves the menu usable", "play", ("players again", [
-        (at(6.8), "click {x:exit} {y:exit}", logged(r"^question ExitCaption$")),
-        (at(7.5), "click {x:question_dialog.no} {y:question_dialog.no}", logged(r"^question dialog: answered no$")),
+        (at(6.8), "click {x:exit} {y:exit}", logged(r"^main menu: Exit$")),
+        (at(7.5), "click {x:question_dialog.no} {y:question_dialog.no}", logged(r"^exit dialog: no$")),
         (at(8.2), "click {x:welcome} {y:welcome}", logged(r"^players dialog: shown$"))])),
     (53, "the players dialog creates, deletes and renames, and close keeps Cleo's game", "play", ("players again", [
         (at(8.9), "click {x:profiles.create} {y:profiles.create}", logged(NEW_PLAYER)),
@@ -2910,7 +2982,7 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
     (35, "LANG=it has no file and falls back to English", "play", ("LANG=it", [
         (at(1.0), "key ctrl+q", logged(r"^Language file res/en_lang\.xml$"))])),
 ] + question_dialog_walk(at(1.0)) + tutorial_walk() + extra_walk() + book_walk() + story_text_walk() + outline_walk() + \
-    puzzle_room_walk()
+    puzzle_room_walk() + in_game_menu_walk()
 
 
 def overlaps(a, b):

@@ -58,6 +58,7 @@ import minigames  # noqa: E402
 sys.path.insert(0, os.path.join(ROOT, "tests", "Support"))
 import site_fixtures  # noqa: E402
 import story  # noqa: E402
+import dialogs  # noqa: E402
 
 LOGICAL_SIZE = (1024, 768)
 
@@ -113,7 +114,7 @@ NAMES = [
     ("tidelink/ (plain folder of Contents/Resources)", "the cross-promotion site's packaged copy: site list "
      "site-com.ambrel.vellmoor.mac.txt, config-com.ambrel.vellmoor.mac.txt, ui.png, index.html, all at "
      "revision 1 with their CRC-32"),
-] + minigames.names_rows()
+] + dialogs.NAMES_ROWS + minigames.names_rows()
 
 # The game's bundle identifier: the cross-promotion site names its list and per-game file by it.
 GAME_ID = "com.ambrel.vellmoor.mac"
@@ -309,6 +310,7 @@ def question_dialog_screen(stage):
     # The single-button form: the yes pictures as ok, moved so that their centre lies on the dialog's
     # vertical middle.
     yx, yy, yw, yh = r["yes/changemode_in"]
+    half_slide = round(-DIALOG_SHOW_FROM_Y / 2)
     ok_dx = (bw - yw) // 2 + yw // 2 - (yx + yw // 2)
 
     def ok_strip():
@@ -322,9 +324,15 @@ def question_dialog_screen(stage):
         "no": {"rect": top_strip("no/changemode_in"), "colour": list(c["no/changemode_in"])},
         "ok": {"rect": ok_strip(), "colour": list(c["yes/changemode_in"])},
         "ok_over": {"rect": ok_strip(), "colour": list(c["yes/changemode_ac"])},
+        # Halfway through the slide-in (the dialog half its slide above its place): the typed line has
+        # moved with the dialog, and where it ends up the main menu still shows.
+        "line_sliding": {"rect": [dx + r["profile_text"][0] + 4, dy + r["profile_text"][1] + 4 - half_slide,
+                                  100, 28], "colour": "not uniform"},
+        "line_place_empty": {"rect": [dx + r["profile_text"][0] + 4, dy + r["profile_text"][1] + 4, 80, 28],
+                             "colour": list(MENU_BACK)},
     }
     views = {"normal": ["back", "yes", "no"], "yes_over": ["back", "yes_over", "no"], "single": ["back", "ok"],
-             "ok_over": ["back", "ok_over"]}
+             "ok_over": ["back", "ok_over"], "sliding": ["line_sliding", "line_place_empty"]}
     yes_centre = centre("yes/changemode_in")
     points = {"yes": yes_centre, "no": centre("no/changemode_in"), "ok": [yes_centre[0] + ok_dx, yes_centre[1]]}
     return {"size": list(LOGICAL_SIZE), "picture_set": QUESTION_DIALOG, "dialog_rect": [dx, dy, bw, bh],
@@ -1997,6 +2005,9 @@ def build(stage, tools):
     story.TEXTS["Interface"].update(QUESTION_TEXTS)
     story.TEXTS["Interface"].update(MENU_TEXTS)
     story.TEXTS.setdefault("Comix", {}).update(COMIX_TEXTS)
+    for section, texts in dialogs.TEXTS.items():
+        story.TEXTS[section].update(texts)
+    dialog_screens = dialogs.write_sets(stage, write_layer_folder)
     story.TEXTS["Hint"].update(media.HINT_TEXTS)
     story.TEXTS["Hint"].update(CLOSEUP_HINTS)
     story.TEXTS["Hint"].update(minigames.HINTS)
@@ -2026,6 +2037,7 @@ def build(stage, tools):
             "question_dialog": question_dialog_screen(stage),
             "profiles": profiles_screen(stage),
             "comix": comix_screen(stage),
+            **dialog_screens,
             **tutorial,
             **closeup_screens(),
             # The chapter map over the scene, opened by the board's map button; its notice's width in its
@@ -2515,6 +2527,7 @@ def docs_text():
         f"corner ({QUESTION_SHOW[len('data.dat/'):]}.scn, {QUESTION_HIDE[len('data.dat/'):]}.scn) | "
         "`tools/demo/lwscene.py` |",
         question_dialog_docs(),
+        *dialogs.docs_rows(),
         *tutorial_docs(),
         journal_docs(),
         *window_sets_docs_rows(),

@@ -1059,7 +1059,9 @@ NOT_ACTIONS = {"UseAction"}
 CODE_TEXTS = [("Interface", i) for i in ("game_title", "GameComplete", "FieldSkip", "NoMoreHints", "Tarnwick",
                                          "unload_data", "gear_legend", "hog_legend", "IngameMenu", "RestartButton",
                                          "SkipButton", "MainMenuPlay", "MainMenuBonus", "MainMenuExit",
-                                         "ExitCaption", "CreatePlayer")] + \
+                                         "ExitCaption", "CreatePlayer", "option", "customcursor", "music",
+                                         "ambient", "sound", "close", "fullscreen", "windowed", "resume",
+                                         "options", "MainMenu", "Pause", "MacNoWindowed")] + \
     [("Tutorial", "start"), ("Tutorial", "SkipTutorial"), ("book_new", "head"), ("Credits", "Text1")] + [("Hint", f"WrongUse{n}") for n in (1, 2, 3)]
 # Sound names the game's code plays.
 CODE_SOUNDS = ["buttonEnter", "buttonPress", "hog_click", "01_Intro", "insert_artefact", "magic_totem1",

@@ -583,7 +583,7 @@ CVResultEnum Game::UpdateGame(float dt)
     {
         if (!mPauseWidget && m_frameManager)
         {
-            mPauseWidget = new PauseWidget(this);
+            mPauseWidget = new PauseWidget(this, this);
             mPauseWidget->SetHitRect(mSceneRect.x, mSceneRect.y, mSceneRect.width, mSceneRect.height);
             mPauseWidget->Init();
             m_frameManager->AddModalFrame(mPauseWidget, true);
@@ -793,11 +793,7 @@ void Game::ShowQuestion(const std::wstring& captionId, const std::wstring& text,
         return;
     }
     CV_LOG(L"question %s", captionId);
-    dialog->Init();
-    if (widget::FrameManager* frames = GetFrameManager())
-        frames->AddModalFrame(dialog, true);
-    else
-        delete dialog;
+    OpenDialog(dialog, kQuestionPictureSet);
 }
 
 void Game::OnPlayPressed(widget::Frame* menu)

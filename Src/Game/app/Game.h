@@ -87,7 +87,15 @@ public:
     void SetCursorType(int kind) override;
     int GetCursorType() const { return mCursorType; }
     void SetVideoOwnsCursor(bool owns);
-    bool IsWindowed() const;
+    bool IsWindowed() const override;
+    bool UsesCustomCursor() const override { return mCustomCursor; }
+    void SetCustomCursor(bool custom) override
+    {
+        mCustomCursor = custom;
+        UseSystemCursor(!custom);
+    }
+    bool IsWindowLargerThanScreen() override { return GameApplication::IsWindowLargerThanScreen(); }
+    void SwitchWindowMode() override { SwitchScreenMode(SwitchScreenModeRequestMessage{}); }
     // Writes the hint charge, the scenes and the progress, then the player store; nothing without a
     // current player or loaded progress.
     void SaveProgress() override;
@@ -108,6 +116,7 @@ public:
     void SetBoard(widget::BaseBoard* board) override;
     // The main menu with the menu music; no scene music is current afterwards.
     void ShowMainMenu() override;
+    void RequestShutdown() override { Shutdown(); }
     // The about screen; the music goes on.
     void ShowAboutScreen() override;
     // The main menu's Play: play starts or resumes for the current player, a completed game is
@@ -146,7 +155,6 @@ public:
     GamePlayHooks* GetPlayHooks() const { return m_playHooks.get(); }
     GamePlayHooks* PlayHooks() const override { return m_playHooks.get(); }
     std::wstring Language() const override { return GetLanguage(); }
-    void RequestQuit() override { Shutdown(); }
 
     // The intro: the player, the video, the picture, the resources, then the video screen on top
     // and its first picture. A failed step is logged and the game still reaches the main menu with

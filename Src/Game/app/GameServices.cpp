@@ -1,6 +1,9 @@
 #include "Src/Game/app/GameServices.h"
 
+#include "Corvane/Core/Base/Log.h"
 #include "Corvane/Core/Math/Scalar.h"
+#include "Corvane/Core/Widget/Frame.h"
+#include "Corvane/Core/Widget/FrameManager.h"
 #include "Src/Game/progress/PlayerState.h"
 
 const wchar_t* const GameServices::kFontNames[kFontCount] = {
@@ -10,6 +13,26 @@ const wchar_t* const GameServices::kFontNames[kFontCount] = {
     L"data.dat/fonts/Garamond26B", L"data.dat/fonts/Franklin18", L"data.dat/fonts/Cambria18BI",
     L"data.dat/fonts/Franklin21",
 };
+
+bool OpenDialog(widget::FrameManager* frames, widget::Frame* dialog, const std::wstring& pictureSet)
+{
+    if (!dialog)
+        return false;
+    if (!frames)
+    {
+        CV_LOG_ERROR(L"The dialog of '%s' is not shown: there is no frame manager", pictureSet);
+        delete dialog;
+        return false;
+    }
+    if (const CVResultEnum r = dialog->Init(); r != CV_OK)
+    {
+        CV_LOG_ERROR(L"The dialog of '%s' is not shown: it could not be built (code %d)", pictureSet, int(r));
+        delete dialog;
+        return false;
+    }
+    frames->AddModalFrame(dialog, true);
+    return true;
+}
 
 ScenesInfo* GameServices::ScenesTable()
 {

@@ -38,6 +38,13 @@ class Frame;
 class FrameManager;
 } // namespace widget
 
+// Every dialog of the game is shown through this: the new dialog (handed over) is built with its
+// Init and added to the frames as a modal frame (deferred). A dialog whose Init fails would stand
+// there without its pictures or a way out, so it is logged once (the picture set, the code),
+// deleted and not shown; the caller goes on as if nothing had been asked. Also without frames.
+// True when the dialog is shown.
+bool OpenDialog(widget::FrameManager* frames, widget::Frame* dialog, const std::wstring& pictureSet);
+
 // What the quest engine, the skinned widgets and the quest windows use of the game, handed to them
 // when they are made: the fonts, the pointer, the interface offset, the hint charge, the cursor,
 // the pictures, the random draw, the screen, the player's state and the way to another board. The
@@ -95,7 +102,24 @@ public:
     {
     }
     virtual void ShowAboutScreen() {}
+    // The main menu replaces the current board and its music starts.
     virtual void ShowMainMenu() {}
+    // The custom cursor: the game's own cursor rather than the system's. Setting it shows the one
+    // chosen at once; the caller stores the choice.
+    virtual bool UsesCustomCursor() const { return false; }
+    virtual void SetCustomCursor(bool /*custom*/) {}
+    virtual bool IsWindowed() const { return false; }
+    // The window of the windowed size would not fit the screen.
+    virtual bool IsWindowLargerThanScreen() { return false; }
+    // Full screen to windowed or back; the game stores the mode.
+    virtual void SwitchWindowMode() {}
+    // The application's task is shut down: the run loop ends and the program with it.
+    virtual void RequestShutdown() {}
+    // OpenDialog on the game's frame manager.
+    bool OpenDialog(widget::Frame* dialog, const std::wstring& pictureSet)
+    {
+        return ::OpenDialog(Frames(), dialog, pictureSet);
+    }
 
     // ---- Players, for the menus
     // What play needs above the quest engine; null without it.
@@ -119,8 +143,6 @@ public:
     virtual void ApplyUserSettings() {}
     // The start scene of the game's configuration ("cabin_2048" by default).
     virtual std::wstring GetConfiguredStartScene() const { return L"cabin_2048"; }
-    // Asks the application to end; the run loop stops once its task has.
-    virtual void RequestQuit() {}
     virtual CVResultEnum PlayVideo(const std::wstring& /*video*/, const std::wstring& /*item*/,
                                    const std::wstring& /*doneGroup*/, const std::wstring& /*nextScene*/,
                                    const std::wstring& /*sceneName*/, const std::wstring& /*sound*/)

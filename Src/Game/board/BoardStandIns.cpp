@@ -78,31 +78,6 @@ void StandInFrame::CloseAndDelete()
         frames->RemoveFrame(this, true, true);
 }
 
-StandInFrame* MakeGameMenuStandIn(GameMenuListener* listener)
-{
-    return new StandInFrame({L"Resume", L"Options", L"Exit"},
-                            [listener](StandInFrame& frame, int /*x*/, int y)
-                            {
-                                const int choice = frame.Band(y, 3);
-                                frame.CloseAndDelete();
-                                if (gGame)
-                                    gGame->mGameMenuOpen = false;
-                                if (!listener)
-                                    return;
-                                if (choice == 0)
-                                    listener->OnGameMenuResume();
-                                else if (choice == 1)
-                                    listener->OnGameMenuOptions();
-                                else
-                                    listener->OnGameMenuExit();
-                            });
-}
-
-StandInFrame* MakeOptionsStandIn()
-{
-    return new StandInFrame({L"Options"}, [](StandInFrame& frame, int, int) { frame.CloseAndDelete(); });
-}
-
 StandInFrame* MakeQuestionStandIn(const std::wstring& text, std::function<void()> yes, std::function<void()> no)
 {
     return new StandInFrame({text, L"Yes            No"},

@@ -7,21 +7,8 @@
 #include <string>
 #include <vector>
 
-// The windows the in-game board opens that are not built yet: the map, the in-game menu with its
-// options, and the start-tutorial question. Each is one full-screen modal frame that lists what it
-// offers in a small box and hands a release to its handler, which says what the point means.
-
-// What the in-game menu tells the board.
-class GameMenuListener
-{
-public:
-    virtual void OnGameMenuResume() = 0;
-    virtual void OnGameMenuOptions() = 0;
-    virtual void OnGameMenuExit() = 0;
-
-protected:
-    ~GameMenuListener() = default;
-};
+// The windows the in-game board opens that are not built yet: the start-tutorial question. Each
+// is one full-screen modal frame that lists what it offers in a small box and hands a release to its handler, which says what the point means.
 
 class StandInFrame : public widget::Frame, public widget::WidgetListener, public widget::WidgetHitTestListener
 {
@@ -47,11 +34,6 @@ private:
     ReleaseHandler m_onRelease;
 };
 
-// The in-game menu: the top, middle and bottom thirds are Resume, Options and Exit. Any answer
-// closes it and clears Game::mGameMenuOpen before the listener hears it.
-StandInFrame* MakeGameMenuStandIn(GameMenuListener* listener);
-// The options dialog: any release closes it.
-StandInFrame* MakeOptionsStandIn();
 // A yes/no question: the left half of the screen is yes, the right half no. The frame stays; the
 // answers take it off the screen.
 StandInFrame* MakeQuestionStandIn(const std::wstring& text, std::function<void()> yes, std::function<void()> no);

@@ -24,6 +24,8 @@
 #include "Corvane/Core/Render/Particles.h"
 #include "Corvane/Core/Widget/FrameManager.h"
 #include "Src/Game/app/Game.h"
+#include "Src/Game/dialogs/GameMenu.h"
+#include "Src/Game/dialogs/OptionsDialog.h"
 #include "Src/Game/gui/GButton.h"
 #include "Src/Game/gui/HintButton.h"
 #include "Src/Game/gui/SkinSupport.h"
@@ -876,8 +878,8 @@ CVResultEnum GameBoard::OnButtonClick(widget::Button* button)
     {
         if (!frames)
             return CV_OK;
-        frames->AddModalFrame(MakeGameMenuStandIn(this), true);
-        if (gGame)
+        // The menu clears the flag when it goes.
+        if (OpenDialog(frames, new GameMenu(this, gGame), GameMenu::kPictureSet) && gGame)
             gGame->mGameMenuOpen = true;
     }
     return CV_OK;
@@ -900,8 +902,8 @@ void GameBoard::CloseMap()
 
 void GameBoard::OnGameMenuOptions()
 {
-    if (widget::FrameManager* frames = Frames())
-        frames->AddModalFrame(MakeOptionsStandIn(), true);
+    // Above the in-game menu, which stays open under it.
+    OpenDialog(Frames(), new OptionsDialog(gGame), OptionsDialog::kPictureSet);
 }
 
 void GameBoard::OnGameMenuExit()

@@ -4,6 +4,7 @@
 #include "Corvane/Core/Widget/Dialog.h"
 #include "Src/Game/app/GameBase.h"
 #include "Src/Game/board/BoardStandIns.h"
+#include "Src/Game/dialogs/GameMenu.h"
 #include "Src/Game/quest/PsdItemSet.h"
 #include "Src/Game/quest/ui/QstBook.h"
 #include "Src/Game/quest/ui/QstMap.h"

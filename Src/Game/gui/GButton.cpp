@@ -29,11 +29,7 @@ CVResultEnum GButton::OnCapturedMouseUp(const widget::CaptureData& capture, cons
 layer::TextLayer* AttachButtonCaption(gui::GButton* button, const GameServices* services, int fontSlot,
                                       const std::wstring& text)
 {
-    auto* caption = new layer::TextLayer(skin::GameFont(services, fontSlot), text);
-    render::TextFormat format = caption->GetFormat();
-    format.mode = 2;
-    caption->SetFormat(format);
-    caption->SetAlignment(2, 2);
+    layer::TextLayer* caption = MakeCaptionLayer(services, text, fontSlot);
     if (button->AttachLayer(caption, gui::HIT_MODE_NONE, button) != CV_OK)
     {
         delete caption;
@@ -45,7 +41,8 @@ layer::TextLayer* AttachButtonCaption(gui::GButton* button, const GameServices* 
 
 CVResultEnum CreateGButton(widget::Widget* owner, const GameServices* services, file::ImageContainer* folder,
                            widget::ButtonListener* listener, gui::GButton** out, const std::wstring& prefix,
-                           const std::wstring& captionId, int fontSlot, const wchar_t* normal, const wchar_t* pressed)
+                           const std::wstring& captionId, int fontSlot, const wchar_t* normal,
+                           const wchar_t* pressed)
 {
     auto* button = new gui::GButton;
     *out = button;
@@ -63,4 +60,14 @@ CVResultEnum CreateGButton(widget::Widget* owner, const GameServices* services, 
         AttachButtonCaption(button, services, fontSlot, lang::Lang::Get(L"Interface", captionId));
     button->SetButtonListener(listener);
     return owner ? owner->AddWidget(button, nullptr) : CV_FAIL;
+}
+
+layer::TextLayer* MakeCaptionLayer(const GameServices* services, const std::wstring& text, int fontSlot)
+{
+    auto* caption = new layer::TextLayer(skin::GameFont(services, fontSlot), text);
+    render::TextFormat format = caption->GetFormat();
+    format.mode = 2;
+    caption->SetFormat(format);
+    caption->SetAlignment(2, 2);
+    return caption;
 }

@@ -48,6 +48,11 @@ CVResultEnum CreateGButton(widget::Widget* owner, const GameServices* services, 
                            const std::wstring& captionId, int fontSlot = kButtonCaptionFont,
                            const wchar_t* normal = L"in", const wchar_t* pressed = L"pr");
 
+// A new text layer of the text in the services' font of the slot, centred lines, centred on its
+// position both ways: a button's or a dialog's caption.
+layer::TextLayer* MakeCaptionLayer(const GameServices* services, const std::wstring& text,
+                                   int fontSlot = kButtonCaptionFont);
+
 // For a screen that is a widget and a button listener and has a picture folder (a TorvinDialog).
 template <class Owner>
 CVResultEnum CreateGButton(Owner* owner, const GameServices* services, gui::GButton** out,
@@ -55,4 +60,20 @@ CVResultEnum CreateGButton(Owner* owner, const GameServices* services, gui::GBut
 {
     return CreateGButton(static_cast<widget::Widget*>(owner), services, owner->GetContainer(),
                          static_cast<widget::ButtonListener*>(owner), out, prefix, captionId);
+}
+
+// A dialog's button from its picture group (prefix + "in", "ac" and pressed) and caption id, heard
+// and owned by the dialog; null when its pictures are missing (logged by CreateGButton).
+template <class Owner>
+gui::GButton* MakeDialogButton(Owner* owner, const GameServices* services, const std::wstring& prefix,
+                               const std::wstring& captionId, const wchar_t* pressed = L"pr")
+{
+    gui::GButton* button = nullptr;
+    if (CreateGButton(static_cast<widget::Widget*>(owner), services, owner->GetContainer(),
+                      static_cast<widget::ButtonListener*>(owner), &button, prefix, captionId,
+                      kButtonCaptionFont, L"in", pressed) == CV_OK)
+        return button;
+    // Not added: a half-built button is not shown.
+    delete button;
+    return nullptr;
 }

@@ -1,5 +1,8 @@
 #include "Src/Game/gui/TorvinDialog.h"
 
+#include "Corvane/Core/Base/ImageInfo.h"
+#include "Corvane/Core/Psd/ImageContainer.h"
+
 #include "Corvane/Core/Widget/FrameManager.h"
 
 TorvinDialog::TorvinDialog()
@@ -21,4 +24,12 @@ CVResultEnum TorvinDialog::Close(bool deleteOnClose)
 {
     SetDisabled(true);
     return widget::Dialog::Close(deleteOnClose);
+}
+
+gui::PictureRect TorvinDialog::PictureRectOf(const std::wstring& name) const
+{
+    const base::ImageInfo* info = GetContainer() ? GetContainer()->GetImageInfo(name) : nullptr;
+    if (!info)
+        return {};
+    return {info->x, info->y, info->width, info->height};
 }

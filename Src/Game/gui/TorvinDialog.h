@@ -16,4 +16,7 @@ public:
     CVResultEnum OnShowFinished() override;
     // Disabled at once, so nothing reacts while the hide effect still draws the dialog.
     CVResultEnum Close(bool deleteOnClose) override;
+
+    // The named picture's place in the dialog's set; zero when the set lacks it.
+    gui::PictureRect PictureRectOf(const std::wstring& name) const;
 };

@@ -9,12 +9,15 @@
 #include "Corvane/Core/Widget/FrameManager.h"
 #include "Src/Game/app/GameServices.h"
 #include "Src/Game/gui/GButton.h"
+#include "Src/Game/dialogs/OptionsDialog.h"
 #include "Src/Game/menus/ProfilesDialog.h"
 #include "Src/Game/progress/GameControllerCommon.h"
 #include "Src/Game/progress/PlayerState.h"
 #include "Src/Game/quest/PsdItemImage.h"
 #include "Src/Game/quest/PsdItemSet.h"
 #include "Src/Game/quest/ui/WindowDrawScope.h"
+#include "Src/Game/story/DialogYesNo.h"
+#include "Src/Game/story/ExitDialog.h"
 #include "Src/Game/util/GameUtil.h"
 
 namespace
@@ -62,18 +65,6 @@ void DrawEmitter(render::Graphics* graphics, render::ParticleEmitter* emitter)
         graphics->DrawParticles(emitter);
 }
 
-// A dialog that cannot build itself is not shown.
-void OpenDialog(widget::FrameManager* frames, widget::Frame* dialog)
-{
-    if (const CVResultEnum r = dialog->Init(); r != CV_OK || !frames)
-    {
-        CV_LOG_ERROR(L"main menu: a dialog could not be built (code %d); it is not shown", int(r));
-        delete dialog;
-        return;
-    }
-    frames->AddModalFrame(dialog, true);
-}
-
 } // namespace
 
 WaterSplash::~WaterSplash()
@@ -81,8 +72,13 @@ WaterSplash::~WaterSplash()
     delete emitter;
 }
 
-MainMenu::MainMenu(GameServices* services) : m_services(services), m_exitAnswer(services)
+MainMenu::MainMenu(GameServices* services) : m_services(services)
 {
+}
+
+widget::FrameManager* MainMenu::BoardFrames() const
+{
+    return GetFrameManager() ? GetFrameManager() : m_services->Frames();
 }
 
 MainMenu::~MainMenu()
@@ -369,13 +365,19 @@ CVResultEnum MainMenu::OnButtonClick(widget::Button* button)
     }
     else if (is(BUTTON_EXIT))
     {
+        // The game's frames: the question outlives the board when yes ends the game.
         CV_LOG(L"main menu: %s", lang::Lang::Get(L"Interface", L"MainMenuExit"));
-        m_services->ShowQuestion(L"ExitCaption", L"", false, &m_exitAnswer, false);
+        m_services->OpenDialog(new ExitDialog(m_services), DialogYesNo::kPictureSet);
+    }
+    else if (is(BUTTON_OPTIONS))
+    {
+        CV_LOG(L"main menu: %s", lang::Lang::Get(L"Interface", L"MainMenuOptions"));
+        OpenDialog(BoardFrames(), new OptionsDialog(m_services), OptionsDialog::kPictureSet);
     }
     else if (is(BUTTON_WELCOME))
     {
         CV_LOG(L"main menu: %s", lang::Lang::Get(L"Interface", L"Profiles"));
-        OpenDialog(GetFrameManager() ? GetFrameManager() : m_services->Frames(), new ProfilesDialog(m_services));
+        OpenDialog(BoardFrames(), new ProfilesDialog(m_services), ProfilesDialog::kPictureSet);
     }
     return CV_OK;
 }
@@ -386,30 +388,3 @@ void MainMenu::OnDialogYes(const std::wstring& text)
     if (m_services && m_services->CreatePlayer(text))
         m_services->OnPlayPressed(this);
 }
-
-void MainMenu::ExitAnswer::OnDialogYes(const std::wstring& /*text*/)
-{
-    // The run loop ends once the application's task has stopped; the game saves on its way out.
-    CV_LOG(L"main menu: the game ends");
-    if (m_services)
-        m_services->RequestQuit();
-}
-
-namespace Sexy
-{
-
-CVResultEnum AboutScreen::Init()
-{
-    m_text = lang::Lang::Get(L"Credits", L"Text1");
-    CV_LOG(L"about screen: %s", m_text);
-    return CV_OK;
-}
-
-CVResultEnum AboutScreen::OnWidgetMouseUp(const math::Point3& /*point*/, input::MouseButton /*button*/)
-{
-    if (GameServices* services = GameControllerCommon::Services())
-        services->ShowMainMenu();
-    return CV_OK;
-}
-
-} // namespace Sexy

@@ -129,16 +129,8 @@ private:
     void UpdateWelcome();
     void PlaceSplash(WaterSplash& splash);
     void PlaceLight(render::ParticleEmitter* light);
-    // The exit question until the exit dialog exists.
-    class ExitAnswer : public DialogYesNoListener
-    {
-    public:
-        explicit ExitAnswer(GameServices* services) : m_services(services) {}
-        void OnDialogYes(const std::wstring& text) override;
-
-    private:
-        GameServices* m_services;
-    };
+    // The board's frame manager (the game's while the board is not shown).
+    widget::FrameManager* BoardFrames() const;
 
     GameServices* m_services;
     std::unique_ptr<PsdItemSet> m_set;
@@ -159,24 +151,4 @@ private:
     bool m_welcomeGuest = true;
     bool m_hasWater = false;
     bool m_prompted = false;
-    ExitAnswer m_exitAnswer;
 };
-
-// The credits. For now a board showing the "Credits"/"Text1" text; any press goes back to the
-// main menu.
-namespace Sexy
-{
-class AboutScreen : public widget::BaseBoard
-{
-public:
-    AboutScreen() = default;
-    std::string GetName() override { return "AboutScreen"; }
-    CVResultEnum Init() override;
-    CVResultEnum OnWidgetMouseUp(const math::Point3& point, input::MouseButton button) override;
-
-    const std::wstring& GetText() const { return m_text; }
-
-private:
-    std::wstring m_text;
-};
-} // namespace Sexy

@@ -44,7 +44,7 @@ bool QstScene::SaveToProfile()
         m_keptStateLogged = true;
         return true;
     }
-    QstXmlElement root("Scene", kSilent);
+    QstXmlElement root = QstXmlElement::TextWriter("Scene", kSilent);
     root.SetBool("is_blood", m_isBlood);
     root.SetBool("is_photo_mode", m_isPhotoMode);
     root.SetBool("is_auto_photo", m_isAutoPhoto);
@@ -84,13 +84,7 @@ bool QstScene::SaveToProfile()
         root.SetWString("draw_fields", open);
     }
 
-    TiXmlDocument document;
-    document.LinkEndChild(root.GetElement());
-    TiXmlPrinter printer;
-    printer.SetIndent("    ");
-    printer.SetLineBreak("\n");
-    document.Accept(&printer);
-    Prof::Instance()->SetValue("Scenes", Utf8(m_name), printer.Str());
+    Prof::Instance()->SetValue("Scenes", Utf8(m_name), root.PrintText());
     if (QstTotemData* totem = m_services ? m_services->TotemRecord() : nullptr)
         totem->Save();
     return true;

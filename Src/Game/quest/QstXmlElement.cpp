@@ -7,6 +7,7 @@
 
 #include <tinyxml.h>
 
+#include <charconv>
 #include <climits>
 #include <cmath>
 
@@ -36,6 +37,8 @@ int TruncateToInt(float value)
 
 std::string QstXmlElement::GetTag() const
 {
+    if (m_node)
+        return m_node->tag;
     return m_element ? m_element->ValueStr() : std::string();
 }
 
@@ -71,6 +74,10 @@ bool QstXmlElement::CheckDataName(const char* attribute, const std::wstring& val
 const char* QstXmlElement::GetAttributeText(const char* name, bool required) const
 {
     const char* text = m_element ? m_element->Attribute(name) : nullptr;
+    if (m_node)
+        for (const auto& [key, value] : m_node->attributes)
+            if (key == name)
+                text = value.c_str();
     if (!text && required)
         ReportError(NotFound(name));
     return text;
@@ -78,7 +85,7 @@ const char* QstXmlElement::GetAttributeText(const char* name, bool required) con
 
 std::wstring QstXmlElement::GetAttributeWText(const char* name, bool required) const
 {
-    const char* text = m_element ? m_element->Attribute(name) : nullptr;
+    const char* text = GetAttributeText(name, false);
     std::wstring wide = text ? base::StringToWString(text, 1) : std::wstring();
     if (wide.empty() && required)
         ReportError(NotFound(name));
@@ -87,11 +94,28 @@ std::wstring QstXmlElement::GetAttributeWText(const char* name, bool required) c
 
 bool QstXmlElement::HasAttribute(const char* name) const
 {
-    return m_element && m_element->Attribute(name);
+    return GetAttributeText(name, false) != nullptr;
 }
 
 void QstXmlElement::CreateElement()
 {
+    if (m_textMode)
+    {
+        if (m_node)
+            return;
+        if (m_parent)
+        {
+            m_parent->CreateElement();
+            m_node = m_parent->m_node->children.emplace_back(std::make_unique<QstXmlTextNode>()).get();
+        }
+        else
+        {
+            m_textRoot = std::make_shared<QstXmlTextNode>();
+            m_node = m_textRoot.get();
+        }
+        m_node->tag = m_tag;
+        return;
+    }
     if (m_element)
         return;
     m_element = new TiXmlElement(m_tag);
@@ -100,6 +124,85 @@ void QstXmlElement::CreateElement()
         m_parent->CreateElement();
         m_parent->m_element->LinkEndChild(m_element);
     }
+}
+
+QstXmlElement QstXmlElement::TextWriter(const std::string& tag, const QstXmlErrorCallback& onError)
+{
+    QstXmlElement root(tag, onError);
+    root.m_textMode = true;
+    return root;
+}
+
+namespace
+{
+
+// The escaping of TinyXML's printer: the five entities and control bytes as "&#xNN;".
+void AppendEscaped(std::string& out, const std::string& text)
+{
+    const char* run = text.data();
+    const char* const end = run + text.size();
+    for (const char* p = run; p != end; ++p)
+    {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c >= 32 && c != '&' && c != '<' && c != '>' && c != '"' && c != '\'')
+            continue;
+        out.append(run, p);
+        run = p + 1;
+        switch (c)
+        {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&apos;"; break;
+        default:
+        {
+            static const char kHex[] = "0123456789ABCDEF";
+            const char entity[] = {'&', '#', 'x', kHex[c >> 4], kHex[c & 15], ';'};
+            out.append(entity, sizeof entity);
+        }
+        }
+    }
+    out.append(run, end);
+}
+
+void PrintNode(std::string& out, const QstXmlTextNode& node, int depth)
+{
+    out.append(size_t(depth) * 4, ' ');
+    out += '<';
+    out += node.tag;
+    for (const auto& [name, value] : node.attributes)
+    {
+        out += ' ';
+        AppendEscaped(out, name);
+        const char quote = value.find('"') == std::string::npos ? '"' : '\'';
+        out += '=';
+        out += quote;
+        AppendEscaped(out, value);
+        out += quote;
+    }
+    if (node.children.empty())
+    {
+        out += " />\n";
+        return;
+    }
+    out += ">\n";
+    for (const auto& child : node.children)
+        PrintNode(out, *child, depth + 1);
+    out.append(size_t(depth) * 4, ' ');
+    out += "</";
+    out += node.tag;
+    out += ">\n";
+}
+
+} // namespace
+
+std::string QstXmlElement::PrintText() const
+{
+    std::string out;
+    if (m_node)
+        PrintNode(out, *m_node, 0);
+    return out;
 }
 
 // [SECTION] required reads
@@ -234,16 +337,32 @@ int QstXmlElement::GetHex(const char* name, int fallback) const
 
 // [SECTION] writes
 
-void QstXmlElement::SetString(const char* name, const std::string& value)
+void QstXmlElement::SetText(const char* name, const char* value)
 {
     CreateElement();
-    m_element->SetAttribute(name, value.c_str());
+    if (!m_node)
+    {
+        m_element->SetAttribute(name, value);
+        return;
+    }
+    // As TinyXML does: a name set again keeps its place and takes the new value.
+    for (auto& [key, held] : m_node->attributes)
+        if (key == name)
+        {
+            held = value;
+            return;
+        }
+    m_node->attributes.emplace_back(name, value);
+}
+
+void QstXmlElement::SetString(const char* name, const std::string& value)
+{
+    SetText(name, value.c_str());
 }
 
 void QstXmlElement::SetString(const char* name, const char* value)
 {
-    CreateElement();
-    m_element->SetAttribute(name, value ? value : "");
+    SetText(name, value ? value : "");
 }
 
 void QstXmlElement::SetWString(const char* name, const std::wstring& value)
@@ -273,8 +392,10 @@ void QstXmlElement::SetFloat(const char* name, float value)
 
 void QstXmlElement::SetInt(const char* name, int value)
 {
-    CreateElement();
-    m_element->SetAttribute(name, value);
+    char text[16];
+    const auto end = std::to_chars(text, text + sizeof text - 1, value).ptr;
+    *end = '\0';
+    SetText(name, text);
 }
 
 void QstXmlElement::SetBool(const char* name, bool value)

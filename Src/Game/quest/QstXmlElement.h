@@ -2,7 +2,10 @@
 
 #include "Corvane/Core/Math/Color.h"
 
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 class TiXmlElement;
 
@@ -32,6 +35,14 @@ struct QstXmlErrorCallback
     }
 };
 
+// An element kept as plain text pairs, for writers whose tree is only ever printed.
+struct QstXmlTextNode
+{
+    std::string tag;
+    std::vector<std::pair<std::string, std::string>> attributes;
+    std::vector<std::unique_ptr<QstXmlTextNode>> children;
+};
+
 // A view over one XML element through which the quest readers read typed attributes and the
 // quest state writers write them. It owns nothing: the element belongs to its document, and a
 // writer view creates its element (linked under its parent view's element) only when the first
@@ -52,13 +63,20 @@ public:
     }
     // A child writer view under parent, which must outlive it.
     QstXmlElement(QstXmlElement* parent, const std::string& tag)
-        : m_onError(parent->m_onError), m_parent(parent), m_tag(tag)
+        : m_onError(parent->m_onError), m_parent(parent), m_tag(tag), m_textMode(parent->m_textMode)
     {
     }
 
+    // A root writer that keeps its tree as text pairs instead of TinyXML nodes: cheaper to fill,
+    // and PrintText gives the bytes the TinyXML printer would (four-space indent, "\n"). Its
+    // views have no TiXmlElement (GetElement is null).
+    static QstXmlElement TextWriter(const std::string& tag, const QstXmlErrorCallback& onError);
+    // The printed tree; empty when nothing was written.
+    std::string PrintText() const;
+
     TiXmlElement* GetElement() const { return m_element; }
     const QstXmlErrorCallback& GetErrorCallback() const { return m_onError; }
-    bool IsNull() const { return m_element == nullptr; }
+    bool IsNull() const { return m_element == nullptr && m_node == nullptr; }
     // The element's tag; empty for a view without element.
     std::string GetTag() const;
 
@@ -112,10 +130,16 @@ public:
     static math::Color UnpackColor(unsigned value);
 
 private:
+    void SetText(const char* name, const char* value);
+
     TiXmlElement* m_element = nullptr;
+    // Text writers: the root shares its tree with its copies; child views point into it.
+    std::shared_ptr<QstXmlTextNode> m_textRoot;
+    QstXmlTextNode* m_node = nullptr;
     QstXmlErrorCallback m_onError;
     QstXmlElement* m_parent = nullptr;
     std::string m_tag;
+    bool m_textMode = false;
 };
 
 } // namespace Sexy

@@ -2,6 +2,7 @@
 
 #include "Src/Game/app/Game.h"
 #include "Src/Game/board/GameBoard.h"
+#include "Src/Game/menus/AboutScreen.h"
 #include "Src/Game/menus/MainMenu.h"
 #include "Src/Game/quest/QstGameControllerScene.h"
 #include "Src/Game/quest/TutorialManager.h"
@@ -20,7 +21,7 @@ class ShellPlayHooks : public GamePlayHooks
 {
 public:
     widget::BaseBoard* MakeMainMenu() override { return new MainMenu(gGame); }
-    widget::BaseBoard* MakeAboutScreen() override { return new Sexy::AboutScreen; }
+    widget::BaseBoard* MakeAboutScreen() override { return new Sexy::AboutScreen(gGame); }
     widget::BaseBoard* MakeGameBoard(const std::wstring& scene, const std::wstring& list) override
     {
         auto* board = new Sexy::GameBoard(scene);

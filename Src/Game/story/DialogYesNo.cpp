@@ -9,6 +9,7 @@
 #include "Corvane/Core/Widget/FrameManager.h"
 #include "Src/Game/app/GameServices.h"
 #include "Src/Game/gui/GButton.h"
+#include "Src/Game/gui/LayerDrawScope.h"
 #include "Src/Game/gui/SkinSupport.h"
 #include "Src/Game/progress/GameControllerCommon.h"
 #include "Src/Game/util/GameUtil.h"
@@ -37,24 +38,6 @@ DialogYesNo::~DialogYesNo()
     RemoveAllWidgets(true, true);
 }
 
-DialogYesNo::Rect DialogYesNo::PictureRect(const std::wstring& name) const
-{
-    const base::ImageInfo* info = GetContainer() ? GetContainer()->GetImageInfo(name) : nullptr;
-    if (!info)
-        return {};
-    return {info->x, info->y, info->width, info->height};
-}
-
-gui::GButton* DialogYesNo::MakeButton(const std::wstring& prefix, const std::wstring& captionId)
-{
-    gui::GButton* button = nullptr;
-    if (CreateGButton(this, m_services, &button, prefix, captionId) == CV_OK)
-        return button;
-    // Logged by the routine; a half-built button is not shown.
-    delete button;
-    return nullptr;
-}
-
 CVResultEnum DialogYesNo::Init()
 {
     if (const CVResultEnum r =
@@ -65,13 +48,15 @@ CVResultEnum DialogYesNo::Init()
             L"question dialog: picture set '%s' does not open (code %d); it answers through its plain "
             L"rectangle\n",
             std::wstring(kPictureSet), int(r));
+        // Still a way out, so the question is asked: a damaged install can still create a player.
         SetHitRect(kX, kY, kWidth, kHeight);
-        return r;
+        SetFocusWidget(this);
+        return CV_OK;
     }
     if (const CVResultEnum r = AddLayer(L"back", gui::HIT_MODE_NONE); r != CV_OK)
         skin::ReportMissingPicture(L"question dialog", L"back", r);
 
-    m_dialogRect = PictureRect(L"back");
+    m_dialogRect = PictureRectOf(L"back");
     m_dialogRect.x = (1024 - m_dialogRect.width) / 2;
     m_dialogRect.y = (768 - m_dialogRect.height) / 2;
     // The hit rectangle is in the root layer's own space, which starts at the dialog's corner.
@@ -83,14 +68,14 @@ CVResultEnum DialogYesNo::Init()
             root->SetPosition(corner);
     }
 
-    m_fieldRect = PictureRect(L"profile");
+    m_fieldRect = PictureRectOf(L"profile");
     if (m_fieldRect.width > 0 && m_services)
         m_fieldPicture = m_services->LoadImage(L"profile", GetContainer());
-    m_textRect = PictureRect(L"profile_text");
+    m_textRect = PictureRectOf(L"profile_text");
 
     if (m_singleButton)
     {
-        m_yes = MakeButton(L"yes/changemode_", L"ok");
+        m_yes = MakeDialogButton(this, m_services, L"yes/changemode_", L"ok");
         if (m_yes)
         {
             const int buttonWidth = m_yes->GetStateBounds().width;
@@ -99,8 +84,8 @@ CVResultEnum DialogYesNo::Init()
     }
     else
     {
-        m_yes = MakeButton(L"yes/changemode_", L"yes");
-        m_no = MakeButton(L"no/changemode_", L"no");
+        m_yes = MakeDialogButton(this, m_services, L"yes/changemode_", L"yes");
+        m_no = MakeDialogButton(this, m_services, L"no/changemode_", L"no");
     }
     if (!m_yes)
     {
@@ -108,7 +93,7 @@ CVResultEnum DialogYesNo::Init()
         CV_LOG_ERROR(L"question dialog: no yes button; it answers through its plain rectangle\n");
         SetHitRect(kX - float(m_dialogRect.x), kY - float(m_dialogRect.y), kWidth, kHeight);
     }
-    m_captionRect = PictureRect(L"text");
+    m_captionRect = PictureRectOf(L"text");
     // Typing reaches the dialog.
     SetFocusWidget(this);
     CV_LOG(L"question dialog: asked");
@@ -152,23 +137,26 @@ CVResultEnum DialogYesNo::Update(float dt)
     return CV_OK;
 }
 
-CVResultEnum DialogYesNo::PostDraw(render::Graphics* graphics, layer::Layer*)
+CVResultEnum DialogYesNo::PostDraw(render::Graphics* graphics, layer::Layer* layer)
 {
-    const float x = float(m_dialogRect.x), y = float(m_dialogRect.y);
+    if (!graphics)
+        return CV_OK;
+    // In the dialog's own space: every text stands where its placeholder's picture would, and
+    // slides and fades with the dialog.
+    const skin::LayerDrawScope scope(graphics, layer ? layer : GetLayer(),
+                                     skin::GameFont(m_services, kButtonCaptionFont).Get());
+    scope.SetColor(1.0f, 1.0f, 1.0f, 1.0f);
     if (m_withTextLine && m_fieldPicture)
-        graphics->DrawImage(m_fieldPicture).Translate2D(x + float(m_fieldRect.x), y + float(m_fieldRect.y));
+        graphics->DrawImage(m_fieldPicture).Translate2D(float(m_fieldRect.x), float(m_fieldRect.y));
     const bool caption = m_withTextLine || !m_caption.empty();
     if (!caption)
         return CV_OK;
-    render::Font* previousFont = graphics->font;
-    const math::Color previousColour = graphics->GetColor();
-    if (render::Font* font = skin::GameFont(m_services, kButtonCaptionFont).Get())
-        graphics->font = font;
-    graphics->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+    if (!graphics->font)
+        return CV_OK;
     {
         auto draw = graphics->DrawText(m_caption, float(m_captionRect.width), 0.0f, 2, true)
-                        .Translate2D(x + float(m_captionRect.x + m_captionRect.width / 2),
-                                     y + float(m_captionRect.y + m_captionRect.height / 2));
+                        .Translate2D(float(m_captionRect.x + m_captionRect.width / 2),
+                                     float(m_captionRect.y + m_captionRect.height / 2));
         draw->alignX = 2;
         draw->alignY = 2;
     }
@@ -177,12 +165,10 @@ CVResultEnum DialogYesNo::PostDraw(render::Graphics* graphics, layer::Layer*)
         auto draw =
             graphics
                 ->DrawText(m_caretVisible ? m_text + L"|" : m_text, float(m_textRect.width), 0.0f, 2, true)
-                .Translate2D(x + float(m_textRect.x), y + float(m_textRect.y + m_textRect.height / 2));
+                .Translate2D(float(m_textRect.x), float(m_textRect.y + m_textRect.height / 2));
         draw->alignX = 0;
         draw->alignY = 2;
     }
-    graphics->font = previousFont;
-    graphics->SetColor(previousColour);
     return CV_OK;
 }
 

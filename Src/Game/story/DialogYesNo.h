@@ -29,24 +29,21 @@ class Image;
 class DialogYesNo : public TorvinDialog, public widget::ButtonListener
 {
 public:
-    static constexpr const wchar_t* kPictureSet = L"data.dat/gui/dialog_yes_no_final";
+    static constexpr const wchar_t* kPictureSet = kQuestionPictureSet;
     // The fallback rectangle on the 1024 x 768 screen, and the strip that holds its buttons.
     static constexpr float kX = 312, kY = 259, kWidth = 400, kHeight = 250, kButtonsHeight = 80;
     // The text line takes at most this many characters.
     static constexpr size_t kMaxTextLength = 21;
 
-    struct Rect
-    {
-        int x = 0, y = 0, width = 0, height = 0;
-    };
+    using Rect = gui::PictureRect;
 
     // Without services, those the game state holds.
     DialogYesNo(const std::wstring& caption, const std::wstring& text, bool withTextLine,
                 DialogYesNoListener* listener, bool singleButton, GameServices* services = nullptr);
     ~DialogYesNo() override;
 
-    // The pictures and buttons; the picture set's failure code when it does not open (the dialog
-    // then answers through its fallback rectangle).
+    // The pictures and buttons. Without its picture set or its yes button the dialog answers
+    // through its fallback rectangle and still succeeds, since it keeps a way out.
     CVResultEnum Init() override;
 
     // The answer: the dialog closes (and goes), then the listener is told.
@@ -74,10 +71,6 @@ public:
     bool IsSkinned() const { return m_yes != nullptr; }
 
 private:
-    // The named layer's rectangle; zero when the set lacks it.
-    Rect PictureRect(const std::wstring& name) const;
-    // A button of the set, or null (logged) when its pictures are missing.
-    gui::GButton* MakeButton(const std::wstring& prefix, const std::wstring& captionId);
     void RemoveLastCharacter();
 
     GameServices* m_services;

@@ -51,11 +51,7 @@ void Scenario::StartGame(const std::wstring& sceneName)
         CV_LOG(L"The player's game is complete: the story flow asks GameComplete");
         auto* dialog =
             new DialogYesNo(lang::Lang::Get(L"Interface", L"GameComplete"), L"", false, this, false);
-        dialog->Init();
-        if (m_frameManager)
-            m_frameManager->AddModalFrame(dialog, true);
-        else
-            delete dialog;
+        OpenDialog(m_frameManager, dialog, DialogYesNo::kPictureSet);
         return;
     }
 

@@ -12,6 +12,7 @@
 #include "Src/Game/app/Game.h"
 #include "Src/Game/app/GamePlayHooks.h"
 #include "Src/Game/board/GameBoard.h"
+#include "Src/Game/menus/AboutScreen.h"
 #include "Src/Game/menus/MainMenu.h"
 #include "Src/Game/progress/GameControllerCommon.h"
 #include "Src/Game/progress/QstTotemData.h"
@@ -414,7 +415,7 @@ TEST_F(GamePlay, TheAboutScreenGoesBackToTheMenuOnAPress)
     game->ShowAboutScreen();
     ASSERT_NE(dynamic_cast<Sexy::AboutScreen*>(game->mCurrentBoard), nullptr);
     Settle();
-    game->mCurrentBoard->OnWidgetMouseUp({0, 0, 0}, input::MOUSE_LEFT);
+    game->mCurrentBoard->OnWidgetMouseDown({0, 0, 0}, input::MOUSE_LEFT);
     EXPECT_NE(dynamic_cast<MainMenu*>(game->mCurrentBoard), nullptr);
 }
 

@@ -817,14 +817,33 @@ TEST_F(GameBoardTest, TheButtonsOpenTheirWindowsAndTheWindowsCloseThroughTheBoar
     EXPECT_EQ(board.GetMapWindow(), nullptr);
     frames->Update(0.0f);
 
+    // Without its pictures the menu is not shown and the board goes on.
+    board.OnButtonClick(board.GetMenuButton());
+    EXPECT_FALSE(game->mGameMenuOpen);
+    EXPECT_TRUE(frames->GetPendingAdds().empty());
+
+    std::vector<quest_test::LayerRow> menuRows = {{"back", 312, 134, 400, 500, 0}};
+    int index = 1;
+    for (const char* prefix : {"close/", "resume/resume_", "options/options_", "menu/menu_"})
+        for (const char* state : {"in", "ac", "pr"})
+            menuRows.push_back({std::string(prefix) + state, 412, 150 + 100 * (index / 3), 200, 60, index++});
+    EXPECT_TRUE(test::WriteLayerFolder("data.dat/gui/game_menu", menuRows));
     board.OnButtonClick(board.GetMenuButton());
     EXPECT_TRUE(game->mGameMenuOpen);
     frames->Update(0.0f);
-    // The menu's Resume (top third) closes it.
-    auto* menu = dynamic_cast<StandInFrame*>(frames->GetFrames().back().first);
+    auto* menu = dynamic_cast<GameMenu*>(frames->GetFrames().back().first);
     ASSERT_NE(menu, nullptr);
-    menu->OnWidgetMouseUp(math::Point3(500.0f, 10.0f, 0.0f), input::MouseButton(0));
+    // Options keeps the menu under the options dialog, which has no pictures here and is not shown.
+    menu->OnButtonClick(menu->GetOptionsButton());
+    frames->Update(0.0f);
+    EXPECT_EQ(frames->GetFrames().back().first, menu);
+    // Resume closes it; the flag goes with the menu object.
+    menu->OnButtonClick(menu->GetResumeButton());
+    for (int i = 0; i < 60 && game->mGameMenuOpen; ++i)
+        frames->Update(1.0f / 30);
     EXPECT_FALSE(game->mGameMenuOpen);
+    for (const auto& entry : frames->GetFrames())
+        EXPECT_EQ(dynamic_cast<GameMenu*>(entry.first), nullptr);
 
     // The restart and skip buttons ask the scene; UnloadRes takes the frames off.
     board.OnButtonClick(board.GetRestartButton());

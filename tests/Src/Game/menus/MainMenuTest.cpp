@@ -19,6 +19,7 @@
 #include "Src/Game/menus/ProfilesDialog.h"
 #include "Src/Game/quest/PsdItemImage.h"
 #include "Src/Game/story/DialogYesNo.h"
+#include "Src/Game/story/ExitDialog.h"
 #include "Support/RecordFrame.h"
 
 #include <filesystem>
@@ -415,10 +416,19 @@ TEST_F(MainMenuTest, TheButtonsOpenTheirScreens)
     MainMenu& m = Open(game);
     m.Update(kFrame);
     EXPECT_TRUE(Questions().empty());
-    // Exit asks first.
+    // Exit asks first, on the game's frames; without its pictures it is not shown at all.
+    const auto exitDialogs = [&]
+    {
+        int n = 0;
+        for (const auto& add : game->GetFrameManager()->GetPendingAdds())
+            n += dynamic_cast<ExitDialog*>(add.frame) ? 1 : 0;
+        return n;
+    };
     m.OnButtonClick(m.GetExitButton());
-    ASSERT_EQ(Questions().size(), 1u);
-    EXPECT_EQ(Questions()[0]->GetCaption(), lang::Lang::Get(L"Interface", L"ExitCaption"));
+    EXPECT_EQ(exitDialogs(), 0);
+    ASSERT_TRUE(menu_test::WriteQuestionSet());
+    m.OnButtonClick(m.GetExitButton());
+    EXPECT_EQ(exitDialogs(), 1);
     Settle();
     game->GetFrameManager()->RemoveAllFrames(true, true);
     game->GetFrameManager()->Flush();
@@ -439,7 +449,7 @@ TEST_F(MainMenuTest, TheButtonsOpenTheirScreens)
     std::filesystem::remove_all("data.dat/gui/profiles_final");
     m.OnButtonClick(m.GetWelcomeButton());
     EXPECT_EQ(profilesDialogs(), 1);
-    EXPECT_EQ(CountLog(L"it is not shown"), 1);
+    EXPECT_EQ(CountLog(L"profiles_final' is not shown"), 1);
 }
 
 } // namespace

@@ -35,6 +35,14 @@ bool WriteSet(const std::string& folder, std::vector<test::LayerRow> rows)
     return test::WriteLayerFolder(folder, rows);
 }
 
+bool WriteQuestionSet()
+{
+    std::vector<test::LayerRow> rows = {{"back", 0, 0, 560, 260}, {"text", 30, 24, 500, 80}};
+    AddButton(rows, "yes/changemode_", 90, 180, 150, 56);
+    AddButton(rows, "no/changemode_", 320, 180, 150, 56);
+    return WriteSet("data.dat/gui/dialog_yes_no_final", rows);
+}
+
 void MenuTest::SetUp()
 {
     game = dynamic_cast<Game*>(app::Application::Instance());

@@ -23,6 +23,8 @@ namespace menu_test
 void AddButton(std::vector<test::LayerRow>& rows, const std::string& prefix, int x, int y, int w, int h,
                const std::string& leftOut = "");
 bool WriteSet(const std::string& folder, std::vector<test::LayerRow> rows);
+// The question dialog's set (which the exit question shares): back, text, yes and no.
+bool WriteQuestionSet();
 
 class MenuTest : public ::testing::Test
 {

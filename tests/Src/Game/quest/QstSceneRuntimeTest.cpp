@@ -7,6 +7,7 @@
 #include "Corvane/Core/Lang/Lang.h"
 #include "Src/Game/app/Game.h"
 #include "Src/Game/board/GameBoard.h"
+#include "Src/Game/menus/AboutScreen.h"
 #include "Src/Game/menus/MainMenu.h"
 #include "Src/Game/progress/GameControllerCommon.h"
 #include "Src/Game/progress/ScenesInfo.h"

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -382,3 +383,59 @@ TEST(QuestXmlDepth, DeepDocumentsAreRefusedBeforeTheParser)
 }
 
 } // namespace
+
+// The text writer must print the bytes TinyXML's printer gives for the same writes.
+TEST(QstXmlElement, TextWriterPrintsWhatTinyXmlPrints)
+{
+    std::vector<std::string> values = {"",        "plain",     "a\"b",      "it's",   "both \" and '",
+                                       "<&>",     "&#x41;",    "&#x41",     "x&#x41;y", "&#x",
+                                       "&#",      "&",         "&amp;",     "tail&",  "\xC3\xA9t\xC3\xA9",
+                                       "tab\there", "line\nbreak", "\x7F\x80\xFF"};
+    for (int c = 1; c < 256; ++c)
+        values.push_back(std::string(1, char(c)) + "v" + std::string(1, char(c)));
+
+    const auto write = [&values](QstXmlElement& root)
+    {
+        QstXmlElement unused(&root, "Unused");
+        QstXmlElement items(&root, "Items");
+        for (size_t i = 0; i < values.size(); ++i)
+        {
+            QstXmlElement item(&items, "Item");
+            item.SetString("value", values[i]);
+            item.SetInt("index", int(i));
+            if (i % 7 == 0)
+            {
+                QstXmlElement state(&item, "State");
+                state.SetFloat("x", 0.1f * float(i));
+                state.SetBool("on", i % 2 == 0);
+            }
+            // Set again after a child: the attribute keeps its place.
+            item.SetString("value", values[i] + "!");
+        }
+        QstXmlElement empty(&root, "Field");
+        QstXmlElement deep(&empty, "Layer");
+        deep.SetInt("min", INT_MIN);
+        deep.SetHex("color", -1);
+        deep.SetWString("wide", L"\u00e9\u4e2d<");
+        root.SetString("last", "set after the children");
+    };
+
+    QstXmlElement tree("Scene", {});
+    write(tree);
+    TiXmlDocument document;
+    document.LinkEndChild(tree.GetElement());
+    TiXmlPrinter printer;
+    printer.SetIndent("    ");
+    printer.SetLineBreak("\n");
+    document.Accept(&printer);
+
+    QstXmlElement text = QstXmlElement::TextWriter("Scene", {});
+    EXPECT_EQ(text.GetElement(), nullptr);
+    EXPECT_EQ(text.PrintText(), "");
+    write(text);
+    EXPECT_EQ(text.GetElement(), nullptr);
+    EXPECT_EQ(text.PrintText(), printer.Str());
+    EXPECT_EQ(text.GetString("last", ""), "set after the children");
+    EXPECT_TRUE(text.HasAttribute("last"));
+    EXPECT_FALSE(text.HasAttribute("missing"));
+}
