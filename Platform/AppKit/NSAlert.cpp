@@ -1,5 +1,7 @@
 #include "Platform/AppKit/NSAlert.h"
 
+#include "Platform/AppKit/TestScript.h"
+
 #include <SDL2/SDL.h>
 
 #include <cstdio>
@@ -23,11 +25,9 @@ NSAlert::Presenter& ThePresenter()
 }
 
 // SDL would fall back to an X11 box of its own even under the dummy driver, and a box nobody
-// answers would hold a scripted or headless run for ever.
+// answers would hold a headless run for ever.
 bool CanShowBox()
 {
-    if (std::getenv("CORVANE_APPKIT_SCRIPT"))
-        return false;
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     return !(driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0));
 }
@@ -49,6 +49,13 @@ long NSAlert::runModal()
     }
     if (presenter)
         return NSAlertFirstButtonReturn + presenter(m_message, m_informative, m_buttons);
+    if (std::getenv("CORVANE_APPKIT_SCRIPT"))
+    {
+        const long answer = appkit::TakeScriptedAnswer(m_buttons.size());
+        std::printf("appkit: alert %s: %s: button %ld\n", m_message.c_str(), m_informative.c_str(), answer);
+        std::fflush(stdout);
+        return NSAlertFirstButtonReturn + answer;
+    }
     if (CanShowBox())
     {
         std::vector<SDL_MessageBoxButtonData> buttons;

@@ -7,9 +7,10 @@
 constexpr long NSAlertFirstButtonReturn = 1000;
 
 // A modal alert over SDL's message box: the message, the informative text below it and the buttons
-// in the order added, the first the default. Where no box can be shown (no real video driver, or a
-// scripted run) the alert is written to the error output and its first button answers. Tests put a
-// presenter in the box's place.
+// in the order added, the first the default. Where no box can be shown (no real video driver) the
+// alert is written to the error output and its first button answers; a scripted run writes it to
+// the standard output and answers what the script's "answer" step gave. Tests put a presenter in
+// the box's place.
 class NSAlert
 {
 public:

@@ -12,8 +12,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -24,6 +26,20 @@ namespace
 
 // The target the installed script acts on.
 ScriptTarget* gTarget = nullptr;
+
+// The buttons the next message boxes answer; boxes come from any thread's request, shown on the
+// main thread, so the list is guarded all the same.
+std::mutex& AnswerMutex()
+{
+    static auto* mutex = new std::mutex;
+    return *mutex;
+}
+
+std::deque<int>& Answers()
+{
+    static auto* answers = new std::deque<int>;
+    return *answers;
+}
 
 class SimulatedClock final : public RunLoopClock
 {
@@ -310,6 +326,16 @@ bool Run(const ScriptStep& step)
         PushWindowEvent(SDL_WINDOWEVENT_CLOSE);
         return true;
     }
+    if (step.command == "answer" && a.size() == 1)
+    {
+        char* end = nullptr;
+        const long button = std::strtol(a[0].c_str(), &end, 10);
+        if (a[0].empty() || *end != '\0' || button < 0 || button >= 8)
+            return false;
+        std::lock_guard<std::mutex> lock(AnswerMutex());
+        Answers().push_back(static_cast<int>(button));
+        return true;
+    }
     if (step.command == "quit" && a.empty())
     {
         SDL_Event e{};
@@ -321,7 +347,8 @@ bool Run(const ScriptStep& step)
 }
 
 const char* const kCommands[] = {"move", "down", "up",     "click", "wheel", "key",   "press", "release",
-                                 "type", "text", "report", "shot",  "close", "focus", "unfocus", "quit"};
+                                 "type", "text", "report", "shot",  "close", "focus", "unfocus", "quit",
+                                 "answer"};
 
 bool gScripted = false;
 
@@ -495,6 +522,21 @@ bool InstallTestScriptFromEnvironment(NSRunLoop& loop, ScriptTarget& target)
 bool IsScriptedRun()
 {
     return gScripted;
+}
+
+long TakeScriptedAnswer(size_t buttons)
+{
+    std::lock_guard<std::mutex> lock(AnswerMutex());
+    if (Answers().empty())
+        return 0;
+    const int answer = Answers().front();
+    Answers().pop_front();
+    if (static_cast<size_t>(answer) >= std::max<size_t>(buttons, 1))
+    {
+        std::fprintf(stderr, "appkit: answer %d: the box has %zu buttons; the first answers\n", answer, buttons);
+        return 0;
+    }
+    return answer;
 }
 
 bool TakesSystemEvent(const SDL_Event& event)

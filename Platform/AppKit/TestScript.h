@@ -25,6 +25,9 @@ union SDL_Event;
 //                                               it takes the first frame the program presents
 //   close                                       the key window's close button
 //   quit                                        as the system's quit request
+//   answer N                                    the next message box answers button N (0 the
+//                                               first); boxes are logged, never shown, and one
+//                                               with no answer waiting takes its first button
 // The run loop then runs on simulated time: each wait jumps to the next deadline, so every
 // simulated second holds exactly the ticks of the timers, and the window system's own input and
 // focus changes are left out: the script is the only input, and the application is active from
@@ -75,6 +78,10 @@ bool InstallTestScriptFromEnvironment(NSRunLoop& loop, ScriptTarget& target);
 
 // True once a script is installed; scripted runs also report when windows go away.
 bool IsScriptedRun();
+
+// The button the next message box of a scripted run answers (0 when the script gave none), or
+// its first one when the script names a button the box does not have.
+long TakeScriptedAnswer(size_t buttons);
 
 // False for the window system's input and focus events in a scripted run: there they come from
 // the script alone.

@@ -224,6 +224,8 @@ def play(game, xvfb, script, work, size, audio=False, extra_env=None, keep_data=
         "CORVANE_APPKIT_SCRIPT": script,
         # "action start|done <scene> <name>" for the story steps
         "CORVANE_TRACE_ACTIONS": "1",
+        # Web pages are recorded, not shown: a real web view would take input the script cannot give.
+        "CORVANE_WEBVIEW": "headless",
         "SDL_AUDIODRIVER": "dummy",
         "XDG_DATA_HOME": data_home,
         "XDG_CACHE_HOME": os.path.join(work, "cache"),
@@ -1505,7 +1507,7 @@ def command_closeups(args):
 # of the same run name (a run's rows in table order). Rows of issues not in BUILT are skipped and
 # counted; the issue that builds them adds its number.
 
-BUILT = {18, 21, 23, 24, 25, 26, 28, 31, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 52, 53, 54, 71}
+BUILT = {18, 21, 23, 24, 25, 26, 28, 31, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 52, 53, 54, 55, 56, 71}
 
 STORY_SCENES = ["cabin_2048", "cabin_hog_03_final", "beach_right_side", "viewing_platform_final",
                 "pir_hotel_final", "jungle_03_fin"]
@@ -2383,32 +2385,32 @@ PUZZLE_SEED = minigames.CHIP_SEED
 PUZZLE_RUNS = ["chip swap", "intercom", "cash register", "memory pairs", "disk sectors"]
 
 
-def room_point(name):
-    return f"{{x:{PUZZLE_ROOM}/{name}}} {{y:{PUZZLE_ROOM}/{name}}}"
+def room_point(name, room=PUZZLE_ROOM):
+    return f"{{x:{room}/{name}}} {{y:{room}/{name}}}"
 
 
-def room_drag(t, start, end):
+def room_drag(t, start, end, room=PUZZLE_ROOM):
     """A press on one point, the pointer moved on to another and released there."""
-    return [(t, f"down {room_point(start)}", None), (t + 0.1, f"move {room_point(end)}", None),
-            (t + 0.2, f"up {room_point(end)}", None)]
+    return [(t, f"down {room_point(start, room)}", None), (t + 0.1, f"move {room_point(end, room)}", None),
+            (t + 0.2, f"up {room_point(end, room)}", None)]
 
 
 def room_sound(name):
     return rf"^sound play data\.dat/sound/{name}\.ogg$"
 
 
-def solved(field, t, check=None):
+def solved(field, t, check=None, room=PUZZLE_ROOM):
     """The win group ran once; the mark shows in the room, and the quit stores its state."""
-    win = logged_times(rf"^action start {PUZZLE_ROOM} {field}_OnWin$", 1)
+    win = logged_times(rf"^action start {room} {field}_OnWin$", 1)
     return [(t, None, all_of(win, check) if check else win),
-            (t + 1.0, "shot {shot}", shot_of_scene(PUZZLE_ROOM, [f"solved_{field}"])),
+            (t + 1.0, "shot {shot}", shot_of_scene(room, [f"solved_{field}"])),
             (t + 1.5, "key ctrl+q", stored_matches(
-                "Scenes", PUZZLE_ROOM, rf'(?s).*<Item state="on" name="solved_{field}"\s*/>.*'))]
+                "Scenes", room, rf'(?s).*<Item state="on" name="solved_{field}"\s*/>.*'))]
 
 
-def opened(field, t):
-    return [(at(0.5), "click {x:play} {y:play}", logged(rf'^Play starts on "{PUZZLE_ROOM}"$')),
-            (t, f"click {room_point('zone_' + field)}", action_done(PUZZLE_ROOM, f"zone_{field}.normal_OnClick"))]
+def opened(field, t, room=PUZZLE_ROOM):
+    return [(at(0.5), "click {x:play} {y:play}", logged(rf'^Play starts on "{room}"$')),
+            (t, f"click {room_point('zone_' + field, room)}", action_done(room, f"zone_{field}.normal_OnClick"))]
 
 
 def chip_swap_steps():
@@ -2474,6 +2476,91 @@ def disk_steps():
             steps.append((t, f"click {room_point(f'disk_{row:02d}_{n}')}", None))
             t += 0.3
     return steps + solved("disk", t + 3.5)
+
+
+# The third puzzle room: the safe, the laser scales and the statues, each in a run of its own from a
+# player standing in the room; the generator gives the safe's and the scales' turns, the statues'
+# seeded start and the drags that sort it.
+import minigames_room3  # noqa: E402
+
+ROOM3 = minigames_room3.ROOM
+ROOM3_RUNS = ["safe circles", "laser scales", "statues"]
+# A dial settles and lights its mark before the next turn; a step is won once all three are lit.
+SAFE_WAIT = 1.0
+SCALES_WAIT = 0.7
+# The farthest swap's parts are still flying well after 0.8 s.
+STATUE_WAIT = 2.0
+
+
+def shot_of_room3(table, marks):
+    return shot_of(lambda layout: {"size": layout["logical_size"],
+                                   "rects": {n: layout["minigames_room3"][table][n] for n in marks}})
+
+
+def safe_steps():
+    point = lambda d, bearing: room_point(minigames_room3.safe_point(d, bearing), ROOM3)  # noqa: E731
+    t, steps = at(3.0), opened("safe", at(2.0), ROOM3)
+    for n, (d, positions, _) in enumerate(minigames_room3.safe_script()):
+        if n == 3:
+            # Step 1 won: its indicator lit.
+            steps.append((t + 1.0, "shot {shot}", shot_of_room3("safe_marks", ["indicator_1_lit"])))
+            t += 1.2
+        if n == 4:
+            # The refusal: every dial home and the indicator out, the pointer away so that no dial glows.
+            steps += [(t, f"move {room_point('safe_aside', ROOM3)}", None),
+                      (t + 1.0, "shot {shot}", shot_of_room3("safe_marks", ["indicator_1_out", "notch_1", "notch_2", "notch_3"]))]
+            t += 1.2
+        bearings = minigames_room3.safe_bearings(positions)
+        steps += [(t, f"move {point(d, bearings[0])}", None), (t + 0.05, f"down {point(d, bearings[0])}", None)]
+        t += 0.1
+        for bearing in bearings[1:]:
+            steps.append((t, f"move {point(d, bearing)}", None))
+            t += 0.02
+        steps.append((t, f"up {point(d, bearings[-1])}", None))
+        # The refusal (the fourth turn) sends every dial home the short way.
+        t += SAFE_WAIT + (2.0 if n == 3 else 0.0)
+    return steps + solved("safe", t, room=ROOM3)
+
+
+def scales_steps():
+    p = lambda name: room_point(name, ROOM3)  # noqa: E731
+    t, steps = at(3.0), opened("scales", at(2.0), ROOM3)
+    # A press on disc 1 and a release on disc 2 turn nothing: the click sound counts only the 47 turns.
+    steps += [(t, f"down {p('scales_disc_1')}", None), (t + 0.1, f"move {p('scales_disc_2')}", None),
+              (t + 0.2, f"up {p('scales_disc_2')}", None)]
+    t += 0.2 + SCALES_WAIT
+    for disc, clockwise in minigames_room3.scales_solution():
+        name = f"scales_disc_{disc + 1}"
+        if clockwise:
+            steps.append((t, f"click {p(name)}", None))
+        else:
+            steps += [(t, f"move {p(name + '_top')}", None), (t + 0.02, f"down {p(name + '_top')}", None),
+                      (t + 0.04, f"move {p(name + '_top_left')}", None), (t + 0.06, f"move {p(name + '_left')}", None),
+                      (t + 0.08, f"move {p(name + '_gap')}", None), (t + 0.1, f"up {p(name + '_gap')}", None)]
+        t += SCALES_WAIT
+    return steps + solved("scales", t + 1.0, all_of(logged_times(room_sound("win_laser"), 1),
+                                                   logged_times(room_sound("click_element"), 47),
+                                                   logged(room_sound("open_laser"))), room=ROOM3)
+
+
+def statue_steps():
+    t, steps = at(3.0), opened("statue", at(2.0), ROOM3)
+    torso, head = minigames_room3.statue_refusal()
+    steps += room_drag(t, f"statue_{torso + 1}_torso", f"statue_{head + 1}_head", ROOM3)
+    steps.append((t + STATUE_WAIT, "shot {shot}", shot_of_room3("statue_marks", ["torso_back", "head_stays"])))
+    t += STATUE_WAIT + 0.2
+    for part, start, end in minigames_room3.statue_solution():
+        steps += room_drag(t, f"statue_{start + 1}_{part}", f"statue_{end + 1}_{part}", ROOM3)
+        t += STATUE_WAIT
+    return steps + solved("statue", t, all_of(logged_times(room_sound("win_statue"), 1),
+                                              logged(room_sound("true_element")), logged(room_sound("move_element"))),
+                          room=ROOM3)
+
+
+def puzzle_room3_walk():
+    return [(56, f"{ROOM3} loads with the game's loader", "scene", ROOM3)] + [
+        (56, f"the third puzzle room's {what} is played to its win", "play", (f"the third puzzle room: {what}", steps()))
+        for what, steps in zip(ROOM3_RUNS, [safe_steps, scales_steps, statue_steps])]
 
 
 def puzzle_room_walk():
@@ -2554,6 +2641,100 @@ def in_game_menu_walk():
     ]
 
 
+# The second puzzle room: the cogwheel, antenna, gate chips and colour sequence, each in a run of its
+# own from the room; the generator gives the antenna's seeded scramble and the guitar's melody.
+import minigames2  # noqa: E402
+
+MECH_ROOM = minigames2.ROOM
+MECH_RUNS = ["cogwheel", "antenna", "gate chips", "colour sequence"]
+
+
+def mech_point(name):
+    return room_point(name, MECH_ROOM)
+
+
+def mech_sound_times(counts):
+    return all_of(*(logged_times(room_sound(name), n) for name, n in counts.items()))
+
+
+def cogwheel_steps():
+    t, steps = at(3.0), opened("cog", at(2.0), MECH_ROOM)
+    # The lever pulled before any gear: down and back, "use_mehanizm_bad" at the press and at the bottom.
+    steps.append((t, f"click {mech_point('cog_lever')}", None))
+    t += 4.5
+    # A gear let go 60 from every free hook goes back to the board.
+    steps += room_drag(t, "cog_loose_0", "cog_away", MECH_ROOM)
+    t += 1.0
+    for k, hook in enumerate(minigames2.COG_MOVABLE):
+        steps += room_drag(t, f"cog_loose_{k}", f"cog_hook_{hook:02d}", MECH_ROOM)
+        t += 0.6
+    steps.append((t + 0.5, f"click {mech_point('cog_lever')}", None))
+    # "use_mehanizm_bad" also sounds at the press of the winning pull.
+    return steps + solved("cog", t + 3.0, mech_sound_times(
+        {"use_mehanizm_bad": 3, "use_mehanizm_true": 1, "install_gear": 10}), MECH_ROOM)
+
+
+def antenna_steps():
+    t, steps = at(3.0), opened("ant", at(2.0), MECH_ROOM)
+    # 25 from every satellite: nothing turns.
+    steps.append((t, f"click {mech_point('ant_miss')}", None))
+    t += 0.5
+    presses = 0
+    for satellite, count in minigames2.antenna_clicks():
+        for _ in range(count):
+            steps.append((t, f"click {mech_point(f'ant_{satellite:02d}')}", None))
+            t += 0.5
+            presses += 1
+    # The lamp fills in a second after the last turn.
+    return steps + solved("ant", t + 2.0, mech_sound_times({"true_signal": presses, "sputnik_win": 1}), MECH_ROOM)
+
+
+def gate_stroke(t, path, release):
+    places = [f"gate_{p}" for p in path.split()]
+    steps = [(t, f"down {mech_point(places[0])}", None)]
+    for place in places[1:] + [release]:
+        t += 0.1
+        steps.append((t, f"move {mech_point(place)}", None))
+    return steps + [(t + 0.1, f"up {mech_point(release)}", None)], t + 0.6
+
+
+def gate_steps():
+    t, steps = at(3.0), opened("gate", at(2.0), MECH_ROOM)
+    refusal = minigames2.GATE_REFUSAL
+    # Let go over the board: "gate_failed", and the first board again.
+    more, t = gate_stroke(t, refusal, "gate_" + refusal.split()[-1])
+    steps += more
+    for stroke in minigames2.GATE_STROKES:
+        more, t = gate_stroke(t, stroke, "gate_off")
+        steps += more
+    flips = len(refusal.split()) + sum(len(stroke.split()) for stroke in minigames2.GATE_STROKES)
+    return steps + solved("gate", t + 0.5, mech_sound_times(
+        {"gate_failed": 1, "gate_complete": 2, "win_gate": 1, "gate_flip": flips}), MECH_ROOM)
+
+
+def guitar_steps():
+    start = at(3.0)
+    steps = opened("guitar", at(2.0), MECH_ROOM) + [(start, f"click {mech_point('guitar_start')}", None)]
+    clicks = minigames2.guitar_script(start)
+    names = minigames2.LIT_NAMES
+    steps += [(t, f"click {mech_point('guitar_' + minigames2.GUITAR_COLOURS[c])}", None) for t, c in clicks]
+    # Each note heard as the game plays it and as it is clicked: the refused first stage (its red note,
+    # the wrong green) and then every stage's notes twice.
+    counts = {name: 0 for name in names}
+    counts["red"] += 1
+    for _, colour in clicks:
+        counts[names[colour]] += 2
+    counts["green"] -= 1
+    return steps + solved("guitar", clicks[-1][0] + 1.5, mech_sound_times(counts), MECH_ROOM)
+
+
+def mech_room_walk():
+    return [(55, f"{MECH_ROOM} loads with the game's loader", "scene", MECH_ROOM)] + [
+        (55, f"the second puzzle room's {what} is played to its win", "play",
+         (f"the second puzzle room: {what}", steps()))
+        for what, steps in zip(MECH_RUNS, [cogwheel_steps, antenna_steps, gate_steps, guitar_steps])]
+
+
 STORY_RUNS = {
     "story": ({"CORVANE_TRACE_SOUND": "1"}, None),
     "new player": ({}, None),
@@ -2593,6 +2774,12 @@ STORY_RUNS = {
     "the in-game menu": ({}, "custom_cursor"),
     **{f"the puzzle room: {what}": ({"CORVANE_TRACE_SOUND": "1", "CORVANE_MINIGAME_SEED": str(PUZZLE_SEED)},
                                     PUZZLE_ROOM) for what in PUZZLE_RUNS},
+    **{f"the second puzzle room: {what}": ({"CORVANE_TRACE_SOUND": "1",
+                                            "CORVANE_MINIGAME_SEED": str(minigames2.ANTENNA_SEED)},
+                                           MECH_ROOM) for what in MECH_RUNS},
+    **{f"the third puzzle room: {what}": ({"CORVANE_TRACE_SOUND": "1",
+                                           "CORVANE_MINIGAME_SEED": str(minigames_room3.STATUE_SEED)}, ROOM3)
+       for what in ROOM3_RUNS},
 }
 
 STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for name in STORY_SCENES] + [
@@ -2982,7 +3169,7 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
     (35, "LANG=it has no file and falls back to English", "play", ("LANG=it", [
         (at(1.0), "key ctrl+q", logged(r"^Language file res/en_lang\.xml$"))])),
 ] + question_dialog_walk(at(1.0)) + tutorial_walk() + extra_walk() + book_walk() + story_text_walk() + outline_walk() + \
-    puzzle_room_walk() + in_game_menu_walk()
+    puzzle_room_walk() + in_game_menu_walk() + mech_room_walk() + puzzle_room3_walk()
 
 
 def overlaps(a, b):
@@ -3044,7 +3231,7 @@ def all_scenes_problems(args, layout):
     problems = [f"cvscene --all exit {done.returncode}"] if done.returncode else []
     problems += [f"logged: {line}" for line in err.splitlines() if "error" in line.lower() or "not loaded" in line]
     names = [line.split()[1] for line in out.splitlines() if line.startswith("scene ")]
-    want = STORY_SCENES + [layout["media"]["scene"], PUZZLE_ROOM]
+    want = STORY_SCENES + [layout["media"]["scene"], PUZZLE_ROOM, MECH_ROOM, ROOM3]
     if names != want:
         problems.append(f"scenes {names}, configured {want}")
     problems += [f"not prepared: {line}" for line in out.splitlines() if " error " in line]

@@ -227,6 +227,49 @@ class PuzzleRoom(unittest.TestCase):
             self.assertEqual(places, list(range(25)), seed)
 
 
+class ThirdPuzzleRoom(unittest.TestCase):
+    room = make_demo.minigames_room3
+
+    def test_the_statue_drags_sort_the_board(self):
+        for seed in (1, 56, 99):
+            board = self.room.statue_board(seed)
+            kinds = {part: board[kind] for kind, part in self.room.MIXED.items()}
+            for part, start, end in self.room.statue_solution(seed):
+                owners = kinds[part]
+                self.assertEqual(owners[start], end, "the dragged part is the target statue's own")
+                self.assertNotEqual(owners[end], end, "a drop partner is never home")
+                owners[start], owners[end] = owners[end], owners[start]
+            self.assertEqual(kinds, {part: list(range(10)) for part in kinds}, seed)
+
+    def test_the_scales_turns_win_only_after_the_last(self):
+        turns = self.room.scales_solution()
+        self.assertEqual(len(turns), 47)
+        gems = self.room.scales_gems()
+        for disc, clockwise in turns[:-1]:
+            self.room.scales_turn(gems, disc, clockwise)
+        self.assertFalse(all(self.room.lasers_through(gems)))
+        self.room.scales_turn(gems, *turns[-1])
+        self.assertTrue(all(self.room.lasers_through(gems)))
+        # A clockwise turn moves the gem above a disc to its right.
+        gems = [[230, 114, "g"], [320, 204, "w"], [230, 294, "w"], [140, 204, "r"]]
+        self.room.scales_turn(gems, 0, True)
+        self.assertEqual(gems, [[320, 204, "g"], [230, 294, "w"], [140, 204, "w"], [230, 114, "r"]])
+
+    def test_the_safe_script_sets_every_step_after_one_refusal(self):
+        at, steps = [0, 0, 0], []
+        for dial, positions, step in self.room.safe_script():
+            at[dial] = (at[dial] + positions) % 10
+            self.assertLessEqual(abs(positions), 5)
+            bearings = self.room.safe_bearings(positions)
+            self.assertEqual(bearings[0] - bearings[-1], positions * 36, "counter-clockwise raises")
+            if at[dial] != self.room.SAFE_STEPS[dial][step - 1]:
+                steps.append(("refused", step))
+                at = [0, 0, 0]
+            elif dial == 2:
+                steps.append(("won", step))
+        self.assertEqual(steps, [("won", 1), ("refused", 2), ("won", 1), ("won", 2), ("won", 3), ("won", 4)])
+
+
 class Drawings(unittest.TestCase):
     """Where a drawn picture is looked at: the part of it that keeps its colour, its outline, and the
     share of a check's rectangle its colour covers."""

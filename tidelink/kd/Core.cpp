@@ -1,10 +1,12 @@
 #include "tidelink/kd/Internal.h"
 #include "tidelink/kd/KDFileSystem.h"
+#include "tidelink/kd/KDWindow.h"
 #include "tidelink/kd/kd.h"
 
 #include "Platform/AppKit/NSScreen.h"
 #include "Platform/Dispatch/Dispatch.h"
 #include "Platform/Foundation/NSProcessInfo.h"
+#include "Platform/Foundation/NSRunLoop.h"
 #include "Platform/Foundation/ProcessOutput.h"
 
 #include <atomic>
@@ -201,6 +203,8 @@ KDint kdPumpRunLoop(void)
 {
     if (!DispatchIsMainThread())
         return 0;
+    // The web views' events and the main queue, as a turn of the application's loop runs them.
+    NSRunLoop::currentRunLoop().runTurnHooks();
     if (DispatchDrainMainQueue() == 0 && DispatchWaitForMainQueueWork(0.01))
         DispatchDrainMainQueue();
     return 0;
@@ -301,6 +305,9 @@ void kdFatalErrorCallback(const KDchar* string)
 {
     if (!string || std::strncmp(string, "fatal error", 11) != 0)
         return;
+    const KDchar* name = kdGetenv("KD_APP_NAME");
+    const KDchar* const buttons[] = {"OK", nullptr};
+    kdShowMessageBox(name ? name : "", string, buttons);
     kdExit(-1);
 }
 

@@ -4,6 +4,9 @@
 
 #include "tidelink/kd/kd.h"
 
+class KDWindow;
+class KDWebWindow;
+
 namespace kd
 {
 
@@ -23,6 +26,11 @@ KDuint32 BinaryGcd(KDuint32 a, KDuint32 b);
 
 namespace kd
 {
+
+// The web window of the web-view backend, not initialised yet.
+KDWebWindow* MakeWebWindow(KDWindow* parent);
+// Drops the web views' cached responses; main thread only.
+void ClearWebCache();
 
 // Empties the locale cache, so that the next kdGetLocale reads the environment again (tests).
 void ForgetLocale();

@@ -134,6 +134,8 @@ KDint kdWebWindowGoForward(KDWebWindow* window);
 // With result: *result points at the text, valid until this thread's next call asking for one.
 KDint kdWebWindowEvaluateScript(KDWebWindow* window, const KDchar* script, const KDchar** result);
 KDint kdWebWindowInstallCallback(KDWebWindow* window, KDWebWindowCallback callback, void* userptr);
+// Drops every cached response of the web views.
+KDint kdWebWindowClearCache(void);
 
 // A modal box with up to 8 buttons (the list ends at a null entry), shown on the main thread; a
 // caller on another thread waits for the answer. The index of the pressed button, or -1.
@@ -181,8 +183,8 @@ private:
     std::atomic<KDint32> m_refs{1};
 };
 
-// Makes the web window of kdCreateWebWindow on the main thread (the web view's backend installs
-// it); without one no web window can be made.
+// Makes the web window of kdCreateWebWindow on the main thread: the web view's own, or a test's
+// stand-in; without one no web window can be made.
 extern KDWebWindow* (*g_makeWebWindow)(KDWindow* parent);
 
 // Shows the box of kdShowMessageBox on the main thread and answers the pressed button's index: the

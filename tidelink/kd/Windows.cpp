@@ -4,6 +4,7 @@
 #include "tidelink/kd/KDWindow.h"
 
 #include "Platform/AppKit/NSAlert.h"
+#include "Platform/WebKit/WebView.h"
 
 #include <memory>
 #include <new>
@@ -22,6 +23,8 @@ std::string TextOf(const KDString* string)
 
 KDint RunAlert(const KDString* title, const KDString* message, const KDString* const* buttons, KDint count)
 {
+    // Keep-above web pages would otherwise cover the box.
+    webkit::AlertScope scope;
     NSAlert alert;
     alert.setMessageText(TextOf(title));
     alert.setInformativeText(TextOf(message));
@@ -35,7 +38,7 @@ KDint RunAlert(const KDString* title, const KDString* message, const KDString* c
 namespace kd
 {
 
-KDWebWindow* (*g_makeWebWindow)(KDWindow* parent) = nullptr;
+KDWebWindow* (*g_makeWebWindow)(KDWindow* parent) = MakeWebWindow;
 KDint (*g_runAlert)(const KDString* title, const KDString* message, const KDString* const* buttons,
                     KDint count) = RunAlert;
 
@@ -717,4 +720,15 @@ KDint kdShowMessageBox(const KDchar* title, const KDchar* message, const KDchar*
 KDint kdWebWindowInstallCallback(KDWebWindow* window, KDWebWindowCallback callback, void* userptr)
 {
     return Report(window ? window->SetCallback(callback, userptr) : KD_EINVAL);
+}
+
+KDint kdWebWindowClearCache(void)
+{
+    if (kdIsMainQueue())
+    {
+        kd::ClearWebCache();
+        return 0;
+    }
+    // The web views belong to the main thread.
+    return Report(kdDispatchMainAsync(nullptr, [](void*) { kd::ClearWebCache(); }));
 }

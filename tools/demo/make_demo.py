@@ -54,6 +54,8 @@ import look  # noqa: E402
 import lwscene  # noqa: E402
 import media  # noqa: E402
 import minigames  # noqa: E402
+import minigames2  # noqa: E402
+import minigames_room3  # noqa: E402
 
 sys.path.insert(0, os.path.join(ROOT, "tests", "Support"))
 import site_fixtures  # noqa: E402
@@ -98,8 +100,8 @@ NAMES = [
      "cursor_door, cursor_item, cursor_magn, cursor_red; "
      "images/door; images/gear; loading; gui/black_hole; the exit-arrow image"),
     ("particle effects", "fx/fx.ptc (our format) with hint, hint_active, totem, flash_book, arrow_over, bottle, h_pool, "
-     "hog_map, startopen1, startopen2, eye; the main menu's vol_2, water_1, light_aw_1, light_aw_2, fog_1, light_1, "
-     "light_2"),
+     "hog_map, startopen1, startopen2, eye, " + ", ".join(n for n, *_ in minigames_room3.FX_EFFECTS) +
+     "; the main menu's vol_2, water_1, light_aw_1, light_aw_2, fog_1, light_1, light_2"),
     ("movies", 'movie/<name>.scn with its ".lib" and images/ (written by tools/demo/lwscene.py)'),
     ("mesh corner", "movie/demo_cards.scn, movie/cards.lib, movie/images/"),
     ("music", "music/track_menu.ogg, cluster1_1, cluster1_2, cluster2_1, cluster3_1, cluster4_1 (.ogg)"),
@@ -114,7 +116,7 @@ NAMES = [
     ("tidelink/ (plain folder of Contents/Resources)", "the cross-promotion site's packaged copy: site list "
      "site-com.ambrel.vellmoor.mac.txt, config-com.ambrel.vellmoor.mac.txt, ui.png, index.html, all at "
      "revision 1 with their CRC-32"),
-] + dialogs.NAMES_ROWS + minigames.names_rows()
+] + dialogs.NAMES_ROWS + minigames.names_rows() + minigames2.names_rows() + minigames_room3.names_rows()
 
 # The game's bundle identifier: the cross-promotion site names its list and per-game file by it.
 GAME_ID = "com.ambrel.vellmoor.mac"
@@ -1728,6 +1730,7 @@ FX_EFFECTS = [("hint", "FFE890", 32, 56, 40), ("hint_active", "FFB040", 40, 64, 
               ("light_aw_2", "FFE0A0", 12, 20, 12), ("fog_1", "C0C8C8", 16, 24, 20), ("light_1", "FFD070", 8, 14, 8),
               ("light_2", "FFC060", 10, 18, 10)]
 FX_EFFECTS.append(DESK_DUST_EFFECT)
+FX_EFFECTS += minigames_room3.FX_EFFECTS
 
 
 def fx_ptc():
@@ -2011,9 +2014,13 @@ def build(stage, tools):
     story.TEXTS["Hint"].update(media.HINT_TEXTS)
     story.TEXTS["Hint"].update(CLOSEUP_HINTS)
     story.TEXTS["Hint"].update(minigames.HINTS)
+    story.TEXTS["Hint"].update(minigames2.HINTS)
+    story.TEXTS["Hint"].update(minigames_room3.HINTS)
     # The plain minigame's standing text, keyed by its type.
     story.TEXTS["PermanentTutor"]["minigame"] = "Solve the puzzle, or skip it when the button is full."
     story.TEXTS["PermanentTutor"].update(minigames.TEXTS)
+    story.TEXTS["PermanentTutor"].update(minigames2.TEXTS)
+    story.TEXTS["PermanentTutor"].update(minigames_room3.TEXTS)
     add_journal_texts()
     story_layout, story_scenes = story.write_story(stage, run, tools, write_layer_folder, write_text, write_png)
     media_layout = media.write_media(stage, run, tools, write_layer_folder, write_text)
@@ -2058,6 +2065,14 @@ def build(stage, tools):
         # The puzzle room's scripted start: the chip swap's seed and the drags that sort its board.
         "minigames": {"chip_seed": minigames.CHIP_SEED, "chip_drags": minigames.chip_solution(),
                       "cash_drags": minigames.CASH_SOLUTION},
+        "minigames_2": minigames2.layout(),
+        # The third puzzle room's: the safe's turns, the scales' turns checked on the board's model, the
+        # statues' seed and the drags that sort them.
+        "minigames_room3": {"safe_turns": minigames_room3.safe_script(), "safe_marks": minigames_room3.safe_marks(),
+                            "scales_turns": minigames_room3.scales_solution(),
+                            "statue_seed": minigames_room3.STATUE_SEED,
+                            "statue_drags": minigames_room3.statue_solution(),
+                            "statue_marks": minigames_room3.statue_marks()},
         "scenes": {"cabin_2048": cabin_layout(),
                    **{n: dict(l, outlines=outlines(next(s["layers"] for s in story.SCENES if s["name"] == n),
                                                    "data.dat/scenes/" + n))
@@ -2352,6 +2367,8 @@ def pier_talk_player():
 
 SAMPLE_PLAYERS["pier_talk"] = ("Greta", {"Greta": pier_talk_player()})
 SAMPLE_PLAYERS[minigames.ROOM] = minigames.player(progress)
+SAMPLE_PLAYERS[minigames2.ROOM] = minigames2.player(progress)
+SAMPLE_PLAYERS[minigames_room3.ROOM] = minigames_room3.player(progress)
 
 
 def profiles_xml(current, players):

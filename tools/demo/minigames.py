@@ -227,42 +227,45 @@ def solved_rect(i):
     return (x + 40, y - 70, 60, 40)
 
 
-def room_layers():
+def room_layers(puzzles=PUZZLES, pieces=PIECES, back=BACK):
     rows = [("main/bg", (0, 0, 1024, 768), (70, 66, 60))]
-    for i, (field, _, _, colour) in enumerate(PUZZLES):
+    for i, (field, _, _, colour) in enumerate(puzzles):
         rows.append((f"main/zone_{field}", zone_rect(i), colour))
         rows.append((f"main/solved_{field}", solved_rect(i), SOLVED_COLOUR))
-    for field, mask, _, _ in PUZZLES:
-        rows.append((mask + "back", BACK, BACK_COLOUR))
-        rows += [(mask + name, rect, colour) for name, rect, colour in PIECES[field]()]
+    for field, mask, _, _ in puzzles:
+        rows.append((mask + "back", back, BACK_COLOUR))
+        rows += [(mask + name, rect, colour) for name, rect, colour in pieces[field]()]
     return rows
 
 
-def room_items():
+def room_items(puzzles=PUZZLES):
     items = []
-    for field, _, _, _ in PUZZLES:
+    for field, _, _, _ in puzzles:
         items.append((f"zone_{field}", None, None, "", [
             ("normal", f'image="main/zone_{field}"', f'<OnClick><AddPopupField field_name="{field}"/></OnClick>')]))
         items.append((f"solved_{field}", None, "off", "", [("off", "", ""), ("on", f'image="main/solved_{field}"', "")]))
     return items
 
 
-def room_fields():
+def room_fields(room=ROOM, puzzles=PUZZLES):
     # Frameless: the close-ups are the back's size, not the interface frame's.
     return [("main", "main/", 'type="scene"', "")] + [
         (field, mask, f'type="{kind}" border="0"',
          f'<OnWin><RemovePopupField field_name="{field}"/>'
-         f'<SetState item="{ROOM}:solved_{field}" new_state="on"/></OnWin>')
-        for field, mask, kind, _ in PUZZLES]
+         f'<SetState item="{room}:solved_{field}" new_state="on"/></OnWin>')
+        for field, mask, kind, _ in puzzles]
 
 
-def taken_layers():
-    return [mask + name for field, mask, _, _ in PUZZLES for name, _, _ in PIECES[field]()
-            if name.startswith(TAKEN_PREFIXES[field])]
+def taken_layers(puzzles=PUZZLES, pieces=PIECES, prefixes=TAKEN_PREFIXES):
+    return [mask + name for field, mask, _, _ in puzzles for name, _, _ in pieces[field]()
+            if name.startswith(prefixes[field])]
 
 
-ROOMS = [{"name": ROOM, "ambient": "platform", "layers": room_layers(), "items": room_items(),
-          "fields": room_fields(), "children": [], "taken": taken_layers()}]
+def puzzle_room(room, puzzles, pieces, prefixes, back, points):
+    """A puzzle room's scene: its zones open the close-ups, each win shows its solved mark."""
+    return {"name": room, "ambient": "platform", "layers": room_layers(puzzles, pieces, back),
+            "items": room_items(puzzles), "fields": room_fields(room, puzzles), "children": [],
+            "taken": taken_layers(puzzles, pieces, prefixes), "points": points}
 
 
 # [SECTION] The layout's points for the solve scripts
@@ -293,6 +296,9 @@ def room_points():
     return points
 
 
+ROOMS = [puzzle_room(ROOM, PUZZLES, PIECES, TAKEN_PREFIXES, BACK, room_points)]
+
+
 def names_rows():
     """The generator's names table rows of the puzzles (relative to each close-up's mask)."""
     return [
@@ -308,7 +314,7 @@ def names_rows():
     ]
 
 
-def player(progress):
-    """The sample player who stands in the puzzle room."""
-    return ("Mira", {"Mira": progress(opened=("cabin_2048", ROOM),
-                                      main={"SkipTutorialAsk": "1", "LastScene": f"scene:{ROOM}"})})
+def player(progress, room=ROOM, name="Mira"):
+    """The sample player who stands in a puzzle room."""
+    return (name, {name: progress(opened=("cabin_2048", room),
+                                  main={"SkipTutorialAsk": "1", "LastScene": f"scene:{room}"})})

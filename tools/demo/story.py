@@ -25,6 +25,8 @@ import xml.etree.ElementTree as ElementTree
 
 import media
 import minigames
+import minigames2
+import minigames_room3
 
 # [SECTION] The story's names
 
@@ -186,7 +188,7 @@ SOUNDS = [
     ("magic_totem1", 1450), ("magic_totem2", 1510), ("move_artefact", 1570), ("take_item", 1630),
     ("creak_1", 1690), ("creak_2", 1750), ("crab_click", 1810), ("door_open", 1870), ("signal", 1930),
     ("found_item", 1990),
-] + minigames.SOUNDS
+] + minigames.SOUNDS + minigames2.SOUNDS + minigames_room3.SOUNDS
 SOUND_SECONDS = 0.25
 # buttonPress.ogg is a chord of its own (make_demo).
 SOUNDS_INI_EXTRA = [("buttonPress", "buttonPress.ogg")]
@@ -396,7 +398,7 @@ CONFIG = [
     ("MinigameSkipTime", "Game", "120"),
     ("GenerateHintIds", "Game", "1"),
     # Every scene of the game, for its preparation when a player's game starts.
-    ("Clusters", "Scenes", ",".join(STORY_SCENES + [media.SCENE] + [r["name"] for r in minigames.ROOMS])),
+    ("Clusters", "Scenes", ",".join(STORY_SCENES + [media.SCENE] + [r["name"] for r in minigames.ROOMS + minigames2.ROOMS + minigames_room3.ROOMS])),
 ]
 # Lookups whose value is a scene name (the content check resolves them).
 CONFIG_SCENES = [("Main", "StartScene"), ("StartScene", "Game"), ("MedalonScene", "Game")]
@@ -638,7 +640,7 @@ HOG = {
     ],
 }
 
-SCENES = [HOG, BEACH, VIEWING_PLATFORM, PIR_HOTEL, JUNGLE] + minigames.ROOMS
+SCENES = [HOG, BEACH, VIEWING_PLATFORM, PIR_HOTEL, JUNGLE] + minigames.ROOMS + minigames2.ROOMS + minigames_room3.ROOMS
 # The ambient themes the story scenes name (the start scene's "cabin" among them).
 AMBIENT_THEMES = sorted({"cabin"} | {s["ambient"] for s in SCENES})
 
@@ -804,7 +806,7 @@ def scene_layout(scene):
         "events": {"enter": "OnEnter" if root.find("OnEnter") is not None else ""},
         "popups": 1,
         **({"hog": hog_panel_layout()} if name == HOG_SCENE else {}),
-        **({"points": {**points, **minigames.room_points()}} if scene.get("taken") else {}),
+        **({"points": {**points, **scene["points"]()}} if scene.get("points") else {}),
     }
 
 

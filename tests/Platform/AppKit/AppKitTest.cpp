@@ -516,4 +516,49 @@ TEST(NSAlert, PresenterAnswersAndHeadlessRunsTakeTheFirstButton)
         unsetenv("SDL_VIDEODRIVER");
 }
 
+// A scripted run shows no box: each is written out and answers what the script's last "answer"
+// step gave, once; a button the box lacks, or no answer waiting, takes the first.
+TEST(NSAlert, ScriptedRunsAnswerTheScriptsButtons)
+{
+    setenv("CORVANE_APPKIT_SCRIPT", "0.1 answer 1; 0.3 answer 5; 0.1 answer x", 1);
+    class Launch : public NSApplicationDelegate
+    {
+    public:
+        void applicationDidFinishLaunching(const NSNotification&) override
+        {
+            for (double at : {0.2, 0.4, 0.6})
+                timers.push_back(NSTimer::scheduledTimerWithTimeInterval(
+                    at,
+                    [this](NSTimer&)
+                    {
+                        NSAlert alert;
+                        alert.setMessageText("Title");
+                        alert.setInformativeText("Text");
+                        alert.addButtonWithTitle("Yes");
+                        alert.addButtonWithTitle("No");
+                        answers.push_back(alert.runModal() - NSAlertFirstButtonReturn);
+                    },
+                    false));
+            timers.push_back(NSTimer::scheduledTimerWithTimeInterval(
+                0.7, [](NSTimer&) { NSApplication::sharedApplication().terminate(nullptr); }, false));
+        }
+        std::vector<std::shared_ptr<NSTimer>> timers;
+        std::vector<long> answers;
+    };
+    Launch launch;
+    NSApplication& app = NSApplication::sharedApplication();
+    app.setDelegate(&launch);
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    app.run();
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    app.setDelegate(nullptr);
+    unsetenv("CORVANE_APPKIT_SCRIPT");
+    EXPECT_EQ(launch.answers, (std::vector<long>{1, 0, 0}));
+    EXPECT_NE(out.find("appkit: alert Title: Text: button 1\n"), std::string::npos) << out;
+    EXPECT_NE(err.find("answer 5: the box has 2 buttons"), std::string::npos) << err;
+    EXPECT_NE(err.find("script step failed: answer"), std::string::npos) << "no number, no step";
+}
+
 } // namespace

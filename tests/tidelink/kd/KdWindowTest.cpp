@@ -1,9 +1,12 @@
 #include "KdTestSupport.h"
 
+#include "tidelink/kd/Internal.h"
 #include "tidelink/kd/KDWindow.h"
 
 #include <atomic>
 #include <barrier>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
@@ -138,7 +141,7 @@ protected:
     }
     void TearDown() override
     {
-        kd::g_makeWebWindow = nullptr;
+        kd::g_makeWebWindow = kd::MakeWebWindow;
         KdTest::TearDown();
         EXPECT_EQ(FakeWebWindow::live, 0) << "every web window was released";
         EXPECT_EQ(FakeWebWindow::offMain, 0) << "every call came on the main queue";
@@ -298,6 +301,32 @@ TEST_F(KdWindowTest, GettersAfterShutdownDoNotWait)
     kdInitialize();
 }
 
+// A worker already waiting for a getter when the layer shuts down is let go: its call is answered
+// or refused, never left waiting for a main thread that has stopped serving.
+TEST_F(KdWindowTest, ShutdownLetsAWaitingGetterGo)
+{
+    KDWebWindow* window = nullptr;
+    OnBackgroundThread([&window] { window = kdCreateWebWindow(nullptr); });
+    ASSERT_NE(window, nullptr);
+    std::atomic<bool> asking{false};
+    KDint result = 1;
+    KDint error = 0;
+    std::thread waiter([&] {
+        asking = true;
+        KDboolean loading = 0;
+        result = kdGetWebWindowPropertybv(window, KD_WEBWINDOWPROPERTY_LOADING, &loading);
+        error = kdGetError();
+    });
+    while (!asking)
+        std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20)); // most likely queued by now; either way it must end
+    kdShutdown();
+    waiter.join();
+    EXPECT_TRUE(result == 0 || (result == -1 && error == KD_EAGAIN)) << result << " " << error;
+    window->Release();
+    kdInitialize();
+}
+
 } // namespace
 
 namespace
@@ -352,6 +381,26 @@ TEST_F(KdWindowTest, MessageBoxesAnswerOnTheMainThread)
     EXPECT_EQ(g_alertButtons, (std::vector<std::string>{"Yes", "No"}));
     EXPECT_EQ(g_alertsOffMain, 0);
     kd::g_runAlert = platform;
+}
+
+// A fatal error asks the player first, under the application's name, then ends the process.
+TEST_F(KdWindowTest, AFatalErrorShowsItsBoxBeforeTheProcessEnds)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("KD_APP_NAME", "Corvane", 1);
+            kd::g_runAlert = [](const KDString* title, const KDString* message, const KDString* const* buttons,
+                                KDint count) -> KDint {
+                std::fprintf(stderr, "box %s / %s / %s x%d\n", kdStringChars(title, nullptr),
+                             kdStringChars(message, nullptr), kdStringChars(buttons[0], nullptr), count);
+                return 0;
+            };
+            kdLogMessage("not fatal\n");
+            std::fprintf(stderr, "still running\n");
+            kdLogMessage("fatal error: the disk went away");
+        },
+        ::testing::ExitedWithCode(255), "still running\n(.|\n)*box Corvane / fatal error: the disk went away / OK x1");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "Corvane/Core/File/IniXml.h"
 #include "Corvane/Core/Lang/Lang.h"
 #include "Corvane/Core/Math/Scalar.h"
+#include "Corvane/Core/Render/Graphics.h"
 #include "Corvane/Core/Render/Image.h"
 #include "Src/Game/app/SoundTable.h"
 #include "Src/Game/progress/GameControllerCommon.h"
@@ -14,10 +15,17 @@
 #include "Src/Game/quest/QstScene.h"
 #include "Src/Game/quest/QstXmlElement.h"
 #include "Src/Game/quest/minigames/CashGame.h"
+#include "Src/Game/quest/minigames/GateGame.h"
 #include "Src/Game/quest/minigames/QstMG_35.h"
 #include "Src/Game/quest/minigames/QstMG_37.h"
+#include "Src/Game/quest/minigames/QstMG_antenna.h"
+#include "Src/Game/quest/minigames/QstMG_cogwheel.h"
 #include "Src/Game/quest/minigames/QstMG_fish.h"
+#include "Src/Game/quest/minigames/QstMG_guitar.h"
 #include "Src/Game/quest/minigames/QstMG_intercom.h"
+#include "Src/Game/quest/minigames/QstMG_safe.h"
+#include "Src/Game/quest/minigames/QstMG_scales.h"
+#include "Src/Game/quest/minigames/QstMG_statue.h"
 
 #include <algorithm>
 #include <cmath>
@@ -52,10 +60,10 @@ struct PuzzleType
 };
 
 constexpr PuzzleType kPuzzleTypes[] = {
-    {"mg_cogwheel", nullptr}, {"mg_intercom", Make<QstMG_intercom>}, {"scales_mg", nullptr},
-    {"safe_mg", nullptr},     {"fish_mg", Make<QstMG_fish>},         {"statue_mg", nullptr},
-    {"mg_antenna", nullptr},  {"guitar_mg", nullptr},                {"37_mg", Make<QstMG_37>},
-    {"35_mg", Make<QstMG_35>}, {"mg_cash", Make<CashGame>},          {"mg_chip", nullptr}};
+    {"mg_cogwheel", Make<QstMG_cogwheel>}, {"mg_intercom", Make<QstMG_intercom>}, {"scales_mg", Make<QstMG_scales>},
+    {"safe_mg", Make<QstMG_safe>},          {"fish_mg", Make<QstMG_fish>},         {"statue_mg", Make<QstMG_statue>},
+    {"mg_antenna", Make<QstMG_antenna>},    {"guitar_mg", Make<QstMG_guitar>},     {"37_mg", Make<QstMG_37>},
+    {"35_mg", Make<QstMG_35>},              {"mg_cash", Make<CashGame>},           {"mg_chip", Make<GateGame>}};
 
 bool IsTutorialOn()
 {
@@ -267,6 +275,12 @@ void GlideToward(float& value, float target, float dt)
 {
     const float step = std::max(std::fabs(target - value) / 10.0f, dt) + 1.0f;
     math::Approach(value, step, target);
+}
+
+void DrawPicture(render::Graphics* graphics, const SMGImg* picture, float dx, float dy)
+{
+    if (picture && picture->texture)
+        graphics->DrawImage(picture->texture).Translate2D(picture->x + dx, picture->y + dy);
 }
 
 void QstFieldMinigame::PlaySound(const wchar_t* name)

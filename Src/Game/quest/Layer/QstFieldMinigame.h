@@ -31,6 +31,9 @@ struct SMGImg
 // landing on the target when closer than that.
 void GlideToward(float& value, float target, float dt);
 
+// The picture's image, unscaled, at its layer position moved by (dx, dy); nothing while unloaded.
+void DrawPicture(render::Graphics* graphics, const SMGImg* picture, float dx = 0.0f, float dy = 0.0f);
+
 // The base of every minigame field: the win group, the skip countdown, the permanent tutorial
 // text, the picture layers a puzzle takes, the minigame mode and their saved state.
 class QstFieldMinigame : public QstField

@@ -24,12 +24,6 @@ int SectorOfRow(int row)
     return row >= 1 && row <= 3 ? kSectors[row - 1] : 0;
 }
 
-void DrawAt(render::Graphics* graphics, const SMGImg* picture)
-{
-    if (picture && picture->texture)
-        graphics->DrawImage(picture->texture).Translate2D(picture->x, picture->y);
-}
-
 } // namespace
 
 void TChip::Draw(render::Graphics* graphics)
@@ -122,10 +116,10 @@ void QstMG_37::Draw(render::Graphics* graphics)
     for (const TDiskSector& sector : m_sectors)
     {
         if (sector.count == 3)
-            DrawAt(graphics, sector.full);
+            DrawPicture(graphics, sector.full);
         for (int part = 0; part < 3; ++part)
             if (sector.count > part)
-                DrawAt(graphics, sector.parts[part]);
+                DrawPicture(graphics, sector.parts[part]);
     }
     for (bool flying : {false, true})
         for (const auto& chip : m_chips)

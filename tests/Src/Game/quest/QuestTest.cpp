@@ -59,9 +59,9 @@ void Frame(const std::function<void(render::Graphics&)>& draw)
     render::test::RecordFrame(TheRender(), draw);
 }
 
-std::vector<std::vector<int>> DrawnBoxes()
+std::vector<DrawnQuad> DrawnQuads()
 {
-    std::vector<std::vector<int>> boxes;
+    std::vector<DrawnQuad> quads;
     for (const auto& d : TheRender().draws)
     {
         for (size_t i = 0; i + 3 < d.vertices.size(); i += 4)
@@ -72,10 +72,18 @@ std::vector<std::vector<int>> DrawnBoxes()
                 l = std::min(l, d.vertices[k].x + 0.5f), t = std::min(t, d.vertices[k].y + 0.5f);
                 r = std::max(r, d.vertices[k].x + 0.5f), b = std::max(b, d.vertices[k].y + 0.5f);
             }
-            boxes.push_back(
-                {int(std::lround(l)), int(std::lround(t)), int(std::lround(r)), int(std::lround(b))});
+            quads.push_back({{int(std::lround(l)), int(std::lround(t)), int(std::lround(r)), int(std::lround(b))},
+                             d.vertices[i].diffuse});
         }
     }
+    return quads;
+}
+
+std::vector<std::vector<int>> DrawnBoxes()
+{
+    std::vector<std::vector<int>> boxes;
+    for (DrawnQuad& quad : DrawnQuads())
+        boxes.push_back(std::move(quad.box));
     std::sort(boxes.begin(), boxes.end());
     return boxes;
 }

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -62,6 +63,13 @@ render::test::FakeRender& TheRender();
 void Frame(const std::function<void(render::Graphics&)>& draw);
 // Every replayed quad's box (left, top, right, bottom), sorted.
 std::vector<std::vector<int>> DrawnBoxes();
+// Every replayed quad in drawing order: its box and its first vertex's colour.
+struct DrawnQuad
+{
+    std::vector<int> box;
+    uint32_t diffuse = 0;
+};
+std::vector<DrawnQuad> DrawnQuads();
 // Frees the boards a scene switch gave the game (the frame manager deletes widgets late).
 void DropBoards();
 

@@ -3,10 +3,17 @@
 #include "Corvane/Core/Base/StringConv.h"
 
 #include "Src/Game/quest/minigames/CashGame.h"
+#include "Src/Game/quest/minigames/GateGame.h"
 #include "Src/Game/quest/minigames/QstMG_35.h"
 #include "Src/Game/quest/minigames/QstMG_37.h"
+#include "Src/Game/quest/minigames/QstMG_antenna.h"
+#include "Src/Game/quest/minigames/QstMG_cogwheel.h"
 #include "Src/Game/quest/minigames/QstMG_fish.h"
+#include "Src/Game/quest/minigames/QstMG_guitar.h"
 #include "Src/Game/quest/minigames/QstMG_intercom.h"
+#include "Src/Game/quest/minigames/QstMG_safe.h"
+#include "Src/Game/quest/minigames/QstMG_scales.h"
+#include "Src/Game/quest/minigames/QstMG_statue.h"
 
 #include <functional>
 
@@ -33,14 +40,14 @@ TEST_F(Factory, EachTypeMakesItsPuzzleTheRestThePlainBaseOrNothing)
         {"mg_cash", [](QstFieldMinigame* f) { return dynamic_cast<CashGame*>(f) != nullptr; }, false},
         {"fish_mg", [](QstFieldMinigame* f) { return dynamic_cast<QstMG_fish*>(f) != nullptr; }, false},
         {"37_mg", [](QstFieldMinigame* f) { return dynamic_cast<QstMG_37*>(f) != nullptr; }, false},
+        {"safe_mg", [](QstFieldMinigame* f) { return dynamic_cast<QstMG_safe*>(f) != nullptr; }, false},
+        {"scales_mg", [](QstFieldMinigame* f) { return dynamic_cast<QstMG_scales*>(f) != nullptr; }, false},
+        {"statue_mg", [](QstFieldMinigame* f) { return dynamic_cast<QstMG_statue*>(f) != nullptr; }, false},
         {"minigame", base, false},
-        {"mg_cogwheel", base, true},
-        {"scales_mg", base, true},
-        {"safe_mg", base, true},
-        {"statue_mg", base, true},
-        {"mg_antenna", base, true},
-        {"guitar_mg", base, true},
-        {"mg_chip", base, true},
+        {"mg_cogwheel", [](QstFieldMinigame* f) { return dynamic_cast<QstMG_cogwheel*>(f) != nullptr; }, false},
+        {"mg_antenna", [](QstFieldMinigame* f) { return dynamic_cast<QstMG_antenna*>(f) != nullptr; }, false},
+        {"guitar_mg", [](QstFieldMinigame* f) { return dynamic_cast<QstMG_guitar*>(f) != nullptr; }, false},
+        {"mg_chip", [](QstFieldMinigame* f) { return dynamic_cast<GateGame*>(f) != nullptr; }, false},
         {"35_MG", nullptr, false},
         {"closeup", nullptr, false},
         {"", nullptr, false},
@@ -69,7 +76,7 @@ TEST_F(Factory, EachTypeMakesItsPuzzleTheRestThePlainBaseOrNothing)
 
 TEST_F(Factory, TheMessageKeyIsTheSceneFilesTextWidenedOnce)
 {
-    for (const char* type : {"mg_cash", "35_mg"})
+    for (const char* type : {"mg_cash", "35_mg", "mg_chip"})
     {
         Build(type, {}, "message=\"caf\xc3\xa9_msg\"");
         ASSERT_NE(field, nullptr);
