@@ -171,6 +171,12 @@ def check_picture(path, screen, picture):
             continue
         want = expect["colour"]
         near = sum(n for c, n in counts.items() if all(abs(c[i] - want[i]) <= TOLERANCE for i in range(3)))
+        if "at_most" in expect:
+            # Something other than the colour shows somewhere in the rectangle.
+            if near > expect["at_most"] * total:
+                failures.append(f"{name}: rectangle {expect['rect']} (pixels {x0},{y0}-{x1},{y1}) is "
+                                f"{100 * near / total:.2f} % {want}, at most {100 * expect['at_most']:.2f} % expected")
+            continue
         if near < expect.get("share", SHARE) * total:
             failures.append(f"{name}: rectangle {expect['rect']} (pixels {x0},{y0}-{x1},{y1}) expected {want}, "
                             f"found mostly {list(common)} ({100 * common_count / total:.1f} %), "
@@ -626,38 +632,41 @@ def erase_and_type(start, count, text):
 # for none, else a sample player file of the demo's profiles/).
 RUNS = [
     # A window of the wide logical screen (1366 x 768), the logical screen 171 pixels in. No player
-    # yet: Play asks for a name, and the new player starts on the start scene.
+    # yet: the menu's first frame asks for a name; no to it, and Play asks again; the new player starts
+    # on the start scene.
     ("1920x1080 windowed", "1920x1080", [171, 0, 1024, 768], [
         ("start", None, None, logged(r"^log initialized$")),
         ("data path", None, None, logged(r"^Data path: /.*/Contents/Resources/$")),
         ("screen layout", None, None, layout_is((1366, 768), [171, 0, 1024, 768])),
-        ("the main menu shows its pictures", at(1.0), "shot {shot}", shot_of(view_of("main_menu", "normal"))),
-        ("resting on Play lights it", at(1.1), "move {x:play} {y:play}", None),
-        ("the over picture after 0.5 s", at(1.6), "shot {shot}", shot_of(view_of("main_menu", "over"))),
-        ("a press", at(1.7), "down {x:play} {y:play}", None),
-        ("the pressed picture after 0.05 s", at(1.75), "shot {shot}", shot_of(view_of("main_menu", "pressed"))),
-        ("the release asks a new player's name", at(1.8), "up {x:play} {y:play}",
-         in_order(r"^main menu: Play$", NEW_PLAYER, r"^question dialog: asked$")),
-        # Its show effect slides it in over 0.5 s, its hide fades it out over 0.4 s; its texts slide with it.
-        ("halfway through the slide the name line is where the dialog is", at(2.05), "shot {shot}",
-         shot_of(view_of("question_dialog", "sliding"))),
-        ("the question shows once it has slid in", at(2.5), "shot {shot}",
+        ("the menu's first frame asks a new player's name", None, None,
+         in_order(r"^main menu: shown$", NEW_PLAYER, r"^question dialog: asked$")),
+        # Its show effect slides it in over 0.5 s, its hide fades it out over 0.4 s.
+        ("the question shows once it has slid in", at(1.0), "shot {shot}",
          shot_of(view_of("question_dialog", "normal"))),
         ("the menu stays below it", None, None, shot_of(view_of("main_menu", "below"), earlier=True)),
-        ("modal: Exit below the question does nothing", at(2.6), "click {x:exit} {y:exit}",
+        ("modal: Exit below the question does nothing", at(1.1), "click {x:exit} {y:exit}",
          nothing_between(NEW_PLAYER, ANSWERED, r"^main menu: ")),
-        *erase_and_type(2.8, len("Player1"), "Ada"),
-        ("yes makes Ada the new player and play starts on the start scene", at(3.5),
+        ("no leaves the menu without a player", at(1.3), "click {x:question_dialog.no} {y:question_dialog.no}",
+         logged(r"^question dialog: answered no$")),
+        ("the main menu shows its pictures", at(2.0), "shot {shot}", shot_of(view_of("main_menu", "normal"))),
+        ("resting on Play lights it", at(2.1), "move {x:play} {y:play}", None),
+        ("the over picture after 0.5 s", at(2.6), "shot {shot}", shot_of(view_of("main_menu", "over"))),
+        ("a press", at(2.7), "down {x:play} {y:play}", None),
+        ("the pressed picture after 0.05 s", at(2.75), "shot {shot}", shot_of(view_of("main_menu", "pressed"))),
+        ("the release asks a new player's name again", at(2.8), "up {x:play} {y:play}",
+         all_of(in_order(r"^main menu: Play$", NEW_PLAYER, r"^question dialog: asked$"), logged_times(NEW_PLAYER, 2))),
+        *erase_and_type(3.6, len("Player1"), "Ada"),
+        ("yes makes Ada the new player and play starts on the start scene", at(4.3),
          "click {x:question_dialog.yes} {y:question_dialog.yes}",
          in_order(r"^question dialog: answered yes$", r'^New player "Ada" in slot 0$', r'^Play starts on "cabin_2048"$')),
         # The start question stands in the middle, over the door's edge.
-        ("the start scene shows once the name question has faded", at(4.5), "shot {shot}",
+        ("the start scene shows once the name question has faded", at(5.3), "shot {shot}",
          shot_of(lambda layout: {"size": layout["logical_size"],
                                  "rects": {n: layout["scenes"]["cabin_2048"]["rects"][n]
                                            for n in ("chest", "shelf")}})),
-        ("Ctrl+F to full screen", at(5.0), "key ctrl+f", layout_is((1920, 1080), [240, 0, 1440, 1080])),
-        ("Ctrl+F back, with the five log texts", at(5.5), "key ctrl+f", in_order(*SWITCH_TEXTS)),
-        ("Ctrl+Q ends the game", at(6.0), "key ctrl+q", exits_with(0)),
+        ("Ctrl+F to full screen", at(5.8), "key ctrl+f", layout_is((1920, 1080), [240, 0, 1440, 1080])),
+        ("Ctrl+F back, with the five log texts", at(6.3), "key ctrl+f", in_order(*SWITCH_TEXTS)),
+        ("Ctrl+Q ends the game", at(6.8), "key ctrl+q", exits_with(0)),
         ("player store afterwards", None, None, store_is_whole),
         ("Ada is the current player", None, None, current_player("Ada")),
     ], False, None),
@@ -668,21 +677,27 @@ RUNS = [
          shot_of(window_rects((1280, 1024), {"bar_top": {"rect": [0, 0, 1280, 32], "colour": [0, 0, 0]},
                                              "bar_bottom": {"rect": [0, 992, 1280, 32], "colour": [0, 0, 0]}}),
                  whole_window=(1280, 1024))),
-        ("the menu scaled by 1.25 in between", None, None, shot_of(view_of("main_menu", "normal"), earlier=True)),
-        ("Credits at its window point shows the credits", at(1.5), "click {x:bonus} {y:bonus}",
+        ("the menu scaled by 1.25 below the name question", None, None,
+         shot_of(view_of("main_menu", "below"), earlier=True)),
+        ("the first frame asks for a name", None, None, logged(NEW_PLAYER)),
+        ("no to the name leaves the menu without a player", at(1.2),
+         "click {x:question_dialog.no} {y:question_dialog.no}", logged(r"^question dialog: answered no$")),
+        ("Credits at its window point shows the credits", at(2.0), "click {x:bonus} {y:bonus}",
          in_order(r"^main menu: Credits$", r"^about screen: ")),
-        ("a press on the credits goes back to the menu", at(2.0), "click {x:empty} {y:empty}",
+        ("a press on the credits goes back to the menu", at(2.5), "click {x:empty} {y:empty}",
          logged_times(r"^main menu: shown$", 2)),
-        ("Exit asks whether to quit", at(2.5), "click {x:exit} {y:exit}",
-         in_order(r"^main menu: Exit$", r"^question ExitCaption$")),
-        ("no leaves the menu", at(3.2), "click {x:question_dialog.no} {y:question_dialog.no}",
-         logged(r"^question dialog: answered no$")),
-        ("a click at Play's window point", at(4.0), "click {x:play} {y:play}", logged_times(NEW_PLAYER, 1)),
-        ("no to the name leaves the menu without a player", at(4.7),
+        ("the menu made anew asks for a name again: no", at(3.2),
+         "click {x:question_dialog.no} {y:question_dialog.no}", None),
+        ("Exit asks whether to quit", at(3.6), "click {x:exit} {y:exit}", logged(r"^main menu: Exit$")),
+        ("no leaves the menu", at(4.3), "click {x:question_dialog.no} {y:question_dialog.no}",
+         all_of(logged(r"^exit dialog: no$"), logged_times(r"^question dialog: answered no$", 3))),
+        ("a click at Play's window point asks for a name, as each new menu did", at(4.8), "click {x:play} {y:play}",
+         logged_times(NEW_PLAYER, 3)),
+        ("no to the name leaves the menu without a player", at(5.5),
          "click {x:question_dialog.no} {y:question_dialog.no}", logged_times(r"^New player ", 0)),
-        ("Exit again, and yes ends the game", at(5.2), "click {x:exit} {y:exit}", None),
-        ("yes", at(5.9), "click {x:question_dialog.yes} {y:question_dialog.yes}",
-         all_of(logged(r"^main menu: the game ends$"), exits_with(0))),
+        ("Exit again, and yes ends the game", at(6.0), "click {x:exit} {y:exit}", None),
+        ("yes", at(6.7), "click {x:question_dialog.yes} {y:question_dialog.yes}",
+         all_of(logged(r"^exit dialog: yes, the game ends$"), exits_with(0))),
     ], False, None),
     # The sound demo, recorded: the menu track, the buttons' sounds, then a new player's start scene,
     # which keeps the music that plays (none after the menu's) and plays its ambient theme.
@@ -693,9 +708,11 @@ RUNS = [
     ("1920x1080 with sound", "1920x1080", [171, 0, 1024, 768], [
         ("the menu track starts", None, None, traced(lambda s: [f"music play {s['music']['menu']['path']}"])),
         ("the menu track sounds", None, None, music_starts),
-        ("the pointer on Play sounds buttonEnter", at(1.0), "move {x:play} {y:play}",
+        ("no to the menu's first question", at(1.2), "click {x:question_dialog.no} {y:question_dialog.no}",
+         logged(r"^question dialog: answered no$")),
+        ("the pointer on Play sounds buttonEnter", at(2.0), "move {x:play} {y:play}",
          logged(r"^sound play data\.dat/sound/buttonEnter\.ogg$")),
-        ("Play asks a new player's name", at(3.0), "click {x:play} {y:play}", logged(NEW_PLAYER)),
+        ("Play asks a new player's name", at(3.0), "click {x:play} {y:play}", logged_times(NEW_PLAYER, 2)),
         ("yes stops the menu track and the start scene plays its theme", at(3.8),
          "click {x:question_dialog.yes} {y:question_dialog.yes}",
          in_order(r"^question dialog: answered yes$", r'^Play starts on "cabin_2048"$', r"^music stop$",
@@ -1490,7 +1507,7 @@ def command_closeups(args):
 # of the same run name (a run's rows in table order). Rows of issues not in BUILT are skipped and
 # counted; the issue that builds them adds its number.
 
-BUILT = {18, 21, 23, 24, 25, 26, 28, 31, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 52, 54, 55, 56, 71}
+BUILT = {18, 21, 23, 24, 25, 26, 28, 31, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 52, 53, 54, 55, 56, 71}
 
 STORY_SCENES = ["cabin_2048", "cabin_hog_03_final", "beach_right_side", "viewing_platform_final",
                 "pir_hotel_final", "jungle_03_fin"]
@@ -1511,6 +1528,26 @@ def stored_matches(section, key, pattern):
         return [] if value is not None and re.fullmatch(pattern, value) else \
             [f"{section}/{key} is {value!r}, {pattern} expected"]
     return check
+
+
+def players_on_disk(names):
+    """profiles.xml holds exactly these players, in order (the store's stand-in for none aside)."""
+    def check(run, step):
+        path = os.path.join(run.data_home, "Hollin", "VM", "profiles.xml")
+        try:
+            found = [p.get("name") for p in ElementTree.parse(path).getroot().iter("Profile")]
+        except (OSError, ElementTree.ParseError) as e:
+            return [f"no readable {path}: {e}"]
+        found = [n for n in found if n != "Player01234567890123456789"]
+        return [] if found == names else [f"players {found}, expected {names}"]
+    return check
+
+
+def water_splashes(layout):
+    """The menu's water band, where the splashes show over the back."""
+    menu = layout["screens"]["main_menu"]
+    return {"size": menu["size"], "rects": {"splashes": {"rect": menu["water"],
+                                                         "colour": menu["rects"]["back"]["colour"], "at_most": 0.998}}}
 
 
 def stored_as_sample(sample, section, key):
@@ -1669,7 +1706,7 @@ def tutorial_walk():
                         r'<Theme id="ask_way" enable="1" complete="1" />.*')),
     ]
     skip = [
-        ("Play asks a second new player's name", 0.5, click("play"), None),
+        ("the menu asks a second new player's name", 0.5, "report", None),
         ("yes starts the start scene", 1.1, click("question_dialog.yes"), action_started("cabin_2048", "OnEnter")),
         ("yes to the tutorial", 1.8, click("tutorial_question.yes"), logged(answered)),
         ("the skip box ticked", 2.1, click("tutorial_box.chest_tick"), None),
@@ -1695,7 +1732,7 @@ def tutorial_walk():
 def new_player(tutorial="no"):
     """Steps (stage, time, command, check) that make a new player on Play and answer the tutorial
     question."""
-    return [("Play asks a new player's name", at(0.5), "click {x:play} {y:play}", None),
+    return [("the menu's first frame asks a new player's name", at(0.5), "report", logged(NEW_PLAYER)),
             ("yes starts the start scene", at(1.1), "click {x:question_dialog.yes} {y:question_dialog.yes}",
              action_started("cabin_2048", "OnEnter")),
             (f"{tutorial} to the tutorial", at(1.8),
@@ -2183,15 +2220,9 @@ def book_walk():
          in_order(f"{sound}insert_artefact\\.ogg$", f"{sound}magic_totem1\\.ogg$")),
         ("the sun tablet lights", 5.0, "shot {shot}", totem_shot({"sun"}, back=False)),
         ("the artefact rises once the totem has opened", 8.6, "report", logged(f"{sound}move_artefact\\.ogg$")),
-        # The stand-in darkens the whole screen to a fifth (the pier's totem left of the window shows it) and
-        # writes its page in the middle.
-        ("the comic stand-in shows page 0", 10.8, "shot {shot}", shot_of(lambda layout: {
-            "size": layout["logical_size"], "rects": {
-                "comic text": {"rect": [432, 376, 160, 16], "colour": "not uniform"},
-                "the pier's totem darkened": dict(
-                    layout["scenes"]["pir_hotel_final"]["rects"]["totem"],
-                    colour=[round(c * 0.2) for c in layout["scenes"]["pir_hotel_final"]["rects"]["totem"]["colour"]])}})),
-        ("a click closes the comic page", 11.0, click("totem.drop"), None),
+        # The comic opens at the artefact's page, 0, the newest page: no arrow leads anywhere.
+        ("the comic shows page 0 without arrows", 10.8, "shot {shot}", shot_of(view_of("comix", "page0"))),
+        ("its close fades it out, and it goes", 11.0, click("comix.close"), None),
         ("the totem shows again with its sun lit", 11.4, "shot {shot}", totem_shot({"sun"})),
         ("a click on the bobbing artefact takes it", 11.6, click("totem.artefact"),
          logged(f"{sound}take_item\\.ogg$")),
@@ -2723,6 +2754,8 @@ STORY_RUNS = {
     "LANG=de": ({"LANG": "de_DE.UTF-8"}, None),
     "LANG=fr": ({"LANG": "fr_FR.UTF-8"}, None),
     "LANG=it": ({"LANG": "it_IT.UTF-8"}, None),
+    "players": ({}, None),
+    "players again": ({}, "after:players"),
     "tutorial skipped": ({}, None),
     "hog skip key": ({}, None),
     "hint bottle": ({}, None),
@@ -2848,7 +2881,7 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
     # store holds what the cabin saved.
     (40, "the cabin's welcome group starts and ends, its creak played from the random pair", "play",
      ("cabin to the beach", [
-         (at(0.5), "click {x:play} {y:play}", None),
+         (at(0.5), "report", None),
          (at(1.1), "click {x:question_dialog.yes} {y:question_dialog.yes}", action_started("cabin_2048", "OnEnter")),
          # This new player goes without the tutorial.
          (at(1.8), "click {x:tutorial_question.no} {y:tutorial_question.no}",
@@ -2958,7 +2991,7 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
     # The cabin's first creak waits 1 to 3 s after the player comes in: quitting half a second in
     # keeps the time it has left, and a restart plays it out.
     (38, "quitting while the cabin's first creak waits keeps the time it has left", "play", ("quit mid-wait", [
-        (at(0.5), "click {x:play} {y:play}", None),
+        (at(0.5), "report", None),
         (at(1.1), "click {x:question_dialog.yes} {y:question_dialog.yes}", action_started("cabin_2048", "OnEnter")),
         (at(1.7), "key ctrl+q", all_of(
             progress_saved({("Main", "LastScene"): "scene:cabin_2048"}),
@@ -3095,6 +3128,44 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
         (at(1.0), "key ctrl+q", logged(r"^Language file res/de_lang\.xml$"))])),
     (35, "LANG=fr shows the French texts", "play", ("LANG=fr", [
         (at(1.0), "key ctrl+q", logged(r"^Language file res/fr_lang\.xml$"))])),
+    # The main menu's logo in the player's language, English where the picture set has none.
+    (53, "LANG=de shows the German logo", "play", ("LANG=de", [
+        (at(0.9), "shot {shot}", shot_of(view_of("main_menu", "german")))])),
+    (53, "LANG=fr shows the English logo", "play", ("LANG=fr", [
+        (at(0.9), "shot {shot}", shot_of(view_of("main_menu", "english")))])),
+    # From an empty store: the menu's first frame asks a name, and the answer starts the new player's game.
+    (53, "the menu's first frame asks a name, centred from its back", "play", ("players", [
+        (at(1.0), "shot {shot}", all_of(logged(NEW_PLAYER), shot_of(view_of("question_dialog", "normal"))))])),
+    (53, "Ann typed over Player1 is the new player, and her game starts", "play", ("players", [
+        *[(t, command, check) for _, t, command, check in erase_and_type(1.1, len("Player1"), "Ann")],
+        (at(1.8), "click {x:question_dialog.yes} {y:question_dialog.yes}",
+         in_order(r'^New player "Ann" in slot 0$', r'^Play starts on "cabin_2048"$')),
+        (at(3.0), "key ctrl+q", all_of(exits_with(0), current_player("Ann"), players_on_disk(["Ann"]),
+                                       stored_matches("Main", "LastScene", r"scene:cabin_2048.*")))])),
+    # Ann again: no question; the splashes; exit, no; then the players dialog creates Bob (selected at
+    # once), deletes him (Ann again) and renames Ann to Cleo, whose game close keeps.
+    (53, "a player's menu asks nothing and after 6.2 s the splashes show on the water", "play", ("players again", [
+        (at(6.5), "shot {shot}", all_of(nothing_between(r"^main menu: shown$", r"^players dialog: shown$", NEW_PLAYER),
+                                        shot_of(water_splashes)))])),
+    (53, "exit, then no, leaves the menu usable", "play", ("players again", [
+        (at(6.8), "click {x:exit} {y:exit}", logged(r"^main menu: Exit$")),
+        (at(7.5), "click {x:question_dialog.no} {y:question_dialog.no}", logged(r"^exit dialog: no$")),
+        (at(8.2), "click {x:welcome} {y:welcome}", logged(r"^players dialog: shown$"))])),
+    (53, "the players dialog creates, deletes and renames, and close keeps Cleo's game", "play", ("players again", [
+        (at(8.9), "click {x:profiles.create} {y:profiles.create}", logged(NEW_PLAYER)),
+        *[(t, command, check) for _, t, command, check in erase_and_type(9.6, len("Player1"), "Bob")],
+        (at(10.4), "click {x:question_dialog.yes} {y:question_dialog.yes}",
+         logged(r'^players dialog: new player "Bob" in slot 1$')),
+        (at(11.1), "click {x:profiles.delete} {y:profiles.delete}", logged(r"^question DeletePlayer$")),
+        (at(11.8), "click {x:question_dialog.yes} {y:question_dialog.yes}",
+         logged(r'^players dialog: player "Bob" deleted$')),
+        (at(12.5), "click {x:profiles.rename} {y:profiles.rename}", logged(r"^question RenamePlayer$")),
+        *[(t, command, check) for _, t, command, check in erase_and_type(13.2, len("Ann"), "Cleo")],
+        (at(13.9), "click {x:question_dialog.yes} {y:question_dialog.yes}",
+         logged(r'^players dialog: player renamed "Cleo"$')),
+        (at(14.6), "click {x:profiles.close} {y:profiles.close}", logged(r'^players dialog: "Cleo" plays on ')),
+        (at(15.5), "key ctrl+q", all_of(exits_with(0), store_is_whole, players_on_disk(["Cleo"]),
+                                        stored_matches("Main", "LastScene", r"scene:cabin_2048.*")))])),
     (35, "LANG=it has no file and falls back to English", "play", ("LANG=it", [
         (at(1.0), "key ctrl+q", logged(r"^Language file res/en_lang\.xml$"))])),
 ] + question_dialog_walk(at(1.0)) + tutorial_walk() + extra_walk() + book_walk() + story_text_walk() + outline_walk() + \

@@ -72,8 +72,15 @@ NAMES = [
      "Franklin21"),
     ("intro video", "video/01_Intro.ogv"),
     ("dialog effects", 'data/game.xml `Game/DialogEffects`, its ".scn" files'),
-    ("main menu", "gui/main_menu_final: back, logo_back, logos/en, play_, bonus_, exit_ {in,ac,pr}; texts "
-     "Interface/MainMenuPlay, MainMenuBonus, MainMenuExit, ExitCaption, CreatePlayer; Credits/Text1"),
+    ("main menu", "gui/main_menu_final: back, island, front, fog, light, logo_back, logos/en, logos/de, "
+     "welcome_, options_, bonus_, exit_, play_ {in,ac}; texts Interface/MainMenuWelcome, MainMenuWelcomeGuest, "
+     "MainMenuOptions, MainMenuBonus, MainMenuExit, MainMenuPlay, ExitCaption, CreatePlayer, GameComplete; "
+     "Credits/Text1"),
+    ("players dialog", "gui/profiles_final: back, title, placeholders/profile, buttons/{close,create,rename,delete}/"
+     "<name>_{in,ac,pr}, profiles/profile1..5/profile_{in,ac,pr} (pr: the selection marker); texts "
+     "Interface/CreatePlayer, RenamePlayer, DeletePlayer, EmptyPlayer, Profiles, close, create, rename, delete"),
+    ("comic", "gui/comix_final: back, 01 .. 10, title, text, close/, arrow_left/, arrow_right/ {in,ac,pr}; texts "
+     "Comix/Title0 .. Title9, Text0 .. Text9"),
     ("ambient themes", "res/ambient.xml and its sounds"),
     ("question dialog", "gui/dialog_yes_no_final: back, text, profile, profile_text, yes/changemode_{in,ac,pr}, "
      "no/changemode_{in,ac,pr}; texts Interface/yes, no, ok, GameComplete"),
@@ -93,7 +100,8 @@ NAMES = [
      "cursor_door, cursor_item, cursor_magn, cursor_red; "
      "images/door; images/gear; loading; gui/black_hole; the exit-arrow image"),
     ("particle effects", "fx/fx.ptc (our format) with hint, hint_active, totem, flash_book, arrow_over, bottle, h_pool, "
-     "hog_map, startopen1, startopen2, eye, " + ", ".join(n for n, *_ in minigames_room3.FX_EFFECTS)),
+     "hog_map, startopen1, startopen2, eye, " + ", ".join(n for n, *_ in minigames_room3.FX_EFFECTS) +
+     "; the main menu's vol_2, water_1, light_aw_1, light_aw_2, fog_1, light_1, light_2"),
     ("movies", 'movie/<name>.scn with its ".lib" and images/ (written by tools/demo/lwscene.py)'),
     ("mesh corner", "movie/demo_cards.scn, movie/cards.lib, movie/images/"),
     ("music", "music/track_menu.ogg, cluster1_1, cluster1_2, cluster2_1, cluster3_1, cluster4_1 (.ogg)"),
@@ -149,46 +157,60 @@ COLOUR_BARS = "data.dat/gui/colour_bars"
 BARS = [("bars/cyan", (0, 0, 64, 96), (0, 200, 200)), ("bars/magenta", (64, 0, 64, 96), (200, 0, 200)),
         ("bars/white", (128, 0, 64, 96), (235, 235, 235))]
 
-# The main menu's pictures, a layer folder: the back, the logo on its band and three buttons of three
-# pictures of different sizes each (the pressed one largest, so that its rim shows alone while
-# pressed). The captions lie in the buttons' middle, so the checks take each button's top strip.
+# The main menu's pictures, a layer folder: the back, the island's pieces, the logo on its band in
+# English and in German, and five buttons of a normal and an over picture each (the over one smaller;
+# the menu's buttons show it pressed too). The captions lie in the buttons' middle, so the checks take
+# each button's top strip. The effects play left and right of the island and on the water below 450,
+# so the checks keep to places they leave alone.
 MAIN_MENU = "data.dat/gui/main_menu_final"
 MENU_BACK = (28, 60, 52)
-MENU_BUTTON_COLOURS = {"in": (60, 90, 160), "ac": (70, 100, 180), "pr": (150, 80, 20)}
-MENU_BUTTONS = [("play", (392, 530, 240, 60)), ("bonus", (392, 610, 240, 60)), ("exit", (392, 690, 240, 60))]
+MENU_BUTTON_COLOURS = {"in": (60, 90, 160), "ac": (70, 100, 180)}
+MENU_BUTTONS = [("welcome", (392, 280, 240, 72)), ("options", (392, 450, 240, 60)), ("play", (392, 530, 240, 60)),
+                ("bonus", (392, 610, 240, 60)), ("exit", (392, 690, 240, 60))]
 MENU_LOGO_BAND = (312, 60, 400, 140)
 MENU_LOGO = "VELLMOOR"
+MENU_LOGO_COLOURS = {"en": (230, 220, 170), "de": (170, 210, 240)}
+MENU_ISLAND = [("island", (40, 300, 300, 110), (70, 90, 50)), ("front", (0, 716, 360, 52), (40, 50, 40)),
+               ("fog", (0, 430, 360, 20), (120, 130, 130)), ("light", (120, 392, 40, 20), (200, 180, 90))]
 
 
 def menu_button_layers():
     layers = []
     for name, (x, y, w, h) in MENU_BUTTONS:
         c = MENU_BUTTON_COLOURS
-        layers += [(f"{name}_in", (x, y, w, h), c["in"]), (f"{name}_ac", (x + 4, y + 4, w - 8, h - 8), c["ac"]),
-                   (f"{name}_pr", (x - 4, y - 4, w + 8, h + 8), c["pr"])]
+        layers += [(f"{name}_in", (x, y, w, h), c["in"]), (f"{name}_ac", (x + 4, y + 4, w - 8, h - 8), c["ac"])]
     return layers
 
 
 def main_menu_layers():
-    lw, lh, logo = label_layer(MENU_LOGO, 6, (230, 220, 170))
     bx, by, bw, bh = MENU_LOGO_BAND
-    return [("back", (0, 0, *LOGICAL_SIZE), MENU_BACK), ("logo_back", MENU_LOGO_BAND, (16, 34, 30)),
-            ("logos/en", (bx + (bw - lw) // 2, by + (bh - lh) // 2, lw, lh), logo)] + menu_button_layers()
+    logos = []
+    for language, colour in MENU_LOGO_COLOURS.items():
+        lw, lh, logo = label_layer(MENU_LOGO, 6, colour)
+        logos.append((f"logos/{language}", (bx + (bw - lw) // 2, by + (bh - lh) // 2, lw, lh), logo))
+    return [("back", (0, 0, *LOGICAL_SIZE), MENU_BACK)] + MENU_ISLAND + \
+        [("logo_back", MENU_LOGO_BAND, (16, 34, 30))] + logos + menu_button_layers()
 
 
 def main_menu_screen():
-    """The main menu's checks: the back, the logo band's top and each button's top strip in the colour
-    of its state."""
+    """The main menu's checks: the back right of the buttons, the logo band's top, each button's top strip in
+    the colour of its state, a letter of each logo, and the water band the splashes fall into."""
     c = MENU_BUTTON_COLOURS
-    rects = {"back": {"rect": [24, 240, 200, 200], "colour": list(MENU_BACK)},
+    rects = {"back": {"rect": [820, 350, 150, 66], "colour": list(MENU_BACK)},
              "logo_band": {"rect": [MENU_LOGO_BAND[0] + 4, MENU_LOGO_BAND[1] + 4, MENU_LOGO_BAND[2] - 8, 8],
                            "colour": [16, 34, 30]}}
+    # The logo's first letter, V: its left stroke at the top.
+    bx, by, bw, bh = MENU_LOGO_BAND
+    lw, lh = (len(MENU_LOGO) * 6 - 1) * 6, 7 * 6
+    for language, colour in MENU_LOGO_COLOURS.items():
+        rects["logo_" + language] = {"rect": [bx + (bw - lw) // 2 + 1, by + (bh - lh) // 2 + 1, 4, 4],
+                                     "colour": list(colour)}
     points = {"empty": [100, 700]}
     for name, (x, y, w, h) in MENU_BUTTONS:
         rects[name] = {"rect": [x + 4, y + 2, w - 8, 8], "colour": list(c["in"])}
         rects[name + "_over"] = {"rect": [x + 8, y + 6, w - 16, 8], "colour": list(c["ac"])}
-        # The strip of the pressed picture above the others.
-        rects[name + "_pressed"] = {"rect": [x - 4, y - 4, w + 8, 4], "colour": list(c["pr"])}
+        # Pressed, the over picture shrinks a little about the button's middle.
+        rects[name + "_pressed"] = {"rect": [x + 16, y + 9, w - 32, 6], "colour": list(c["ac"])}
         points[name] = [x + w // 2, y + h // 2]
     views = {
         "normal": ["back", "logo_band", "play", "bonus", "exit"],
@@ -196,9 +218,13 @@ def main_menu_screen():
         "pressed": ["back", "logo_band", "play_pressed", "bonus", "exit"],
         # Below a question: the buttons outside it.
         "below": ["back", "bonus", "exit"],
+        "english": ["logo_en"],
+        "german": ["logo_de"],
     }
+    # Where splashes land: the water band below the island, left of the buttons.
+    water = [0, 470, 380, 240]
     return {"size": list(LOGICAL_SIZE), "picture_set": MAIN_MENU, "rects": rects, "points": points,
-            "views": views}
+            "views": views, "water": water}
 
 
 # Pictures for the widget and frame screens, a layer folder: (name, rect, colour, alpha, hole within the
@@ -313,6 +339,106 @@ def question_dialog_screen(stage):
     points = {"yes": yes_centre, "no": centre("no/changemode_in"), "ok": [yes_centre[0] + ok_dx, yes_centre[1]]}
     return {"size": list(LOGICAL_SIZE), "picture_set": QUESTION_DIALOG, "dialog_rect": [dx, dy, bw, bh],
             "rects": rects, "points": points, "views": views, "texts": dict(QUESTION_TEXTS)}
+
+
+# The players dialog, a layer folder in the dialog's own coordinates (the game centres it from
+# "back"): the title band with the caption's place, five slots whose pressed picture is the selection
+# marker, and four captioned buttons along the bottom.
+PROFILES = "data.dat/gui/profiles_final"
+PROFILE_BUTTON_COLOURS = {"in": (90, 70, 40), "ac": (110, 90, 50), "pr": (140, 110, 60)}
+PROFILE_SLOT_COLOURS = {"in": (50, 60, 80), "ac": (60, 74, 96), "pr": (150, 120, 40)}
+
+
+def profiles_layers():
+    layers = [("back", (0, 0, 560, 520), (34, 40, 52)), ("title", (20, 12, 520, 56), (24, 28, 40)),
+              ("placeholders/profile", (20, 12, 520, 56), (24, 28, 40))]
+    for slot in range(1, 6):
+        y = 80 + 62 * (slot - 1)
+        for state, colour in PROFILE_SLOT_COLOURS.items():
+            inset = 0 if state == "pr" else 3
+            layers.append((f"profiles/profile{slot}/profile_{state}", (80 + inset, y + inset, 400 - 2 * inset,
+                                                                        54 - 2 * inset), colour))
+    for i, name in enumerate(("close", "create", "rename", "delete")):
+        x = 20 + 132 * i
+        for state, colour in PROFILE_BUTTON_COLOURS.items():
+            layers.append((f"buttons/{name}/{name}_{state}", (x, 400, 124, 52), colour))
+    return layers
+
+
+def profiles_screen(stage):
+    """The players dialog's pictures; returns its layout screen: each slot's and button's middle and
+    top strip on the screen, and the marker's strip of each slot."""
+    layers = profiles_layers()
+    write_layer_folder(os.path.join(stage, PROFILES), layers)
+    r = {name: rect for name, rect, _ in layers}
+    _, _, bw, bh = r["back"]
+    dx, dy = (LOGICAL_SIZE[0] - bw) // 2, (LOGICAL_SIZE[1] - bh) // 2
+    rects, points = {"back": {"rect": [dx + 4, dy + 470, 40, 30], "colour": [34, 40, 52]}}, {}
+    for slot in range(1, 6):
+        x, y, w, h = r[f"profiles/profile{slot}/profile_pr"]
+        points[f"slot{slot}"] = [dx + x + w // 2, dy + y + h // 2]
+        rects[f"marker{slot}"] = {"rect": [dx + x + 1, dy + y + 1, w - 2, 1], "colour": list(PROFILE_SLOT_COLOURS["pr"])}
+    for name in ("close", "create", "rename", "delete"):
+        x, y, w, h = r[f"buttons/{name}/{name}_in"]
+        points[name] = [dx + x + w // 2, dy + y + h // 2]
+        rects[name] = {"rect": [dx + x + 4, dy + y + 2, w - 8, 6], "colour": list(PROFILE_BUTTON_COLOURS["in"])}
+    return {"size": list(LOGICAL_SIZE), "picture_set": PROFILES, "dialog_rect": [dx, dy, bw, bh], "rects": rects,
+            "points": points, "views": {"normal": ["back", "close", "create", "rename", "delete"]}}
+
+
+# The comic, a layer folder in screen coordinates: a frame, ten pages of ten colours each with its
+# number in large digits, the title's and the text's places, and the arrows and close button.
+COMIX = "data.dat/gui/comix_final"
+COMIX_PAGES = [(200, 60, 60), (200, 130, 50), (190, 190, 60), (90, 170, 70), (50, 150, 150), (60, 90, 190),
+               (120, 70, 180), (180, 70, 150), (140, 100, 70), (110, 110, 110)]
+COMIX_PAGE = (112, 110, 800, 470)
+COMIX_BUTTONS = {"close": (940, 20, 60, 60), "arrow_left": (30, 320, 60, 80), "arrow_right": (934, 320, 60, 80)}
+COMIX_BUTTON_COLOURS = {"in": (200, 190, 150), "ac": (225, 215, 175), "pr": (160, 150, 110)}
+
+
+def comix_layers():
+    layers = [("back", (0, 0, *LOGICAL_SIZE), (232, 222, 196))]
+    px, py, pw, ph = COMIX_PAGE
+    for i, colour in enumerate(COMIX_PAGES):
+        lw, lh, digits = label_layer(str(i + 1), 16, (250, 250, 240))
+        page = bytearray(bytes([*colour, 255]) * (pw * ph))
+        ox, oy = (pw - lw) // 2, (ph - lh) // 2
+        for y in range(lh):
+            for x in range(lw):
+                if digits[(y * lw + x) * 4 + 3]:
+                    page[((oy + y) * pw + ox + x) * 4:((oy + y) * pw + ox + x) * 4 + 4] = digits[(y * lw + x) * 4:
+                                                                                             (y * lw + x) * 4 + 4]
+        layers.append((f"{i + 1:02d}", COMIX_PAGE, bytes(page)))
+    layers += [("title", (112, 40, 800, 60), (232, 222, 196)), ("text", (112, 600, 800, 140), (232, 222, 196))]
+    for group, rect in COMIX_BUTTONS.items():
+        for state, colour in COMIX_BUTTON_COLOURS.items():
+            layers.append((f"{group}/{state}", rect, colour))
+    return layers
+
+
+def comix_screen(stage):
+    """The comic's pictures; returns its layout screen: a patch of each page's colour beside its
+    digits, the arrows' and the close button's middles and top strips."""
+    write_layer_folder(os.path.join(stage, COMIX), comix_layers())
+    px, py, pw, ph = COMIX_PAGE
+    rects = {f"page{i}": {"rect": [px + 10, py + 10, 60, 60], "colour": list(c)} for i, c in enumerate(COMIX_PAGES)}
+    points = {}
+    for group, (x, y, w, h) in COMIX_BUTTONS.items():
+        rects[group] = {"rect": [x + 4, y + 2, w - 8, 6], "colour": list(COMIX_BUTTON_COLOURS["in"])}
+        # A hidden button leaves the frame's colour.
+        rects["no_" + group] = {"rect": [x + 4, y + 2, w - 8, 6], "colour": [232, 222, 196]}
+        points[group] = [x + w // 2, y + h // 2]
+    views = {f"page{i}": [f"page{i}", "close"] for i in range(len(COMIX_PAGES))}
+    views["page0"] += ["no_arrow_left", "no_arrow_right"]
+    return {"size": list(LOGICAL_SIZE), "picture_set": COMIX, "rects": rects, "points": points, "views": views}
+
+
+# The texts of the menus and the comic.
+MENU_TEXTS = {"MainMenuWelcome": "Welcome", "MainMenuWelcomeGuest": "Guest", "MainMenuOptions": "Options",
+              "RenamePlayer": "New name", "DeletePlayer": "Delete this player?", "EmptyPlayer": "Empty",
+              "Profiles": "Players", "create": "Create", "rename": "Rename", "delete": "Delete", "close": "Close"}
+COMIX_TEXTS = {**{f"Title{i}": f"Page {i + 1}" for i in range(10)},
+               **{f"Text{i}": f"The story, part {i + 1}." for i in range(10)}}
 
 
 def question_dialog_docs():
@@ -1236,6 +1362,17 @@ def cabin_layout():
 
 # 5 x 7 block letters for the label, rows from the top.
 GLYPHS = {
+    # The comic's page numbers.
+    "0": [".###.", "#...#", "#..##", "#.#.#", "##..#", "#...#", ".###."],
+    "1": ["..#..", ".##..", "..#..", "..#..", "..#..", "..#..", ".###."],
+    "2": [".###.", "#...#", "....#", "...#.", "..#..", ".#...", "#####"],
+    "3": ["####.", "....#", "....#", ".###.", "....#", "....#", "####."],
+    "4": ["...#.", "..##.", ".#.#.", "#..#.", "#####", "...#.", "...#."],
+    "5": ["#####", "#....", "####.", "....#", "....#", "#...#", ".###."],
+    "6": [".###.", "#....", "#....", "####.", "#...#", "#...#", ".###."],
+    "7": ["#####", "....#", "...#.", "..#..", ".#...", ".#...", ".#..."],
+    "8": [".###.", "#...#", "#...#", ".###.", "#...#", "#...#", ".###."],
+    "9": [".###.", "#...#", "#...#", ".####", "....#", "....#", ".###."],
     "T": ["#####", "..#..", "..#..", "..#..", "..#..", "..#..", "..#.."],
     "E": ["#####", "#....", "#....", "####.", "#....", "#....", "#####"],
     "S": [".####", "#....", "#....", ".###.", "....#", "....#", "####."],
@@ -1587,7 +1724,11 @@ FX_EFFECTS = [("hint", "FFE890", 32, 56, 40), ("hint_active", "FFB040", 40, 64, 
               ("arrow_over", "90E0FF", 16, 32, 24), ("bottle", "60C0A0", 24, 40, 32),
               ("h_pool", "E0A0FF", 24, 48, 32), ("hog_map", "FF9090", 24, 40, 32),
               ("startopen1", "A0FFA0", 32, 64, 40), ("startopen2", "A0A0FF", 32, 64, 40),
-              ("eye", "FFFFA0", 16, 40, 24)]
+              ("eye", "FFFFA0", 16, 40, 24),
+              # The main menu's: smoke over the volcano, a splash, the wandering and flickering lights, fog.
+              ("vol_2", "B0B0B0", 12, 20, 16), ("water_1", "E0F4FF", 16, 28, 20), ("light_aw_1", "FFF0B0", 12, 20, 12),
+              ("light_aw_2", "FFE0A0", 12, 20, 12), ("fog_1", "C0C8C8", 16, 24, 20), ("light_1", "FFD070", 8, 14, 8),
+              ("light_2", "FFC060", 10, 18, 10)]
 FX_EFFECTS.append(DESK_DUST_EFFECT)
 FX_EFFECTS += minigames_room3.FX_EFFECTS
 
@@ -1714,8 +1855,9 @@ def look_texts():
          "fit": (QUESTION_DIALOG, "yes/changemode_in")},
         {"name": "typed name", "ids": [], "colours": [WHITE], "over": _states(QUESTION_DIALOG, "profile_text")},
         {"name": "main menu buttons", "ids": ["Interface/MainMenuPlay", "Interface/MainMenuBonus",
-                                              "Interface/MainMenuExit"], "font": BUTTON_FONT, "colours": [WHITE],
-         "over": _states(MAIN_MENU, *(f"{b}_{k}" for b, _ in MENU_BUTTONS for k in ("in", "ac", "pr"))),
+                                              "Interface/MainMenuExit", "Interface/MainMenuOptions",
+                                              "Interface/MainMenuWelcome", "Interface/MainMenuWelcomeGuest"], "font": BUTTON_FONT, "colours": [WHITE],
+         "over": _states(MAIN_MENU, *(f"{b}_{k}" for b, _ in MENU_BUTTONS for k in ("in", "ac"))),
          "fit": (MAIN_MENU, "play_ac")},
         {"name": "list", "ids": [f"Hog/{k}" for k in story.hog_texts()], "colours": [WHITE, LIST_IN_COLOUR],
          "over": _states(interface, "int/items/paper_back")},
@@ -1864,6 +2006,8 @@ def build(stage, tools):
     tutorial = tutorial_screens(stage)
 
     story.TEXTS["Interface"].update(QUESTION_TEXTS)
+    story.TEXTS["Interface"].update(MENU_TEXTS)
+    story.TEXTS.setdefault("Comix", {}).update(COMIX_TEXTS)
     for section, texts in dialogs.TEXTS.items():
         story.TEXTS[section].update(texts)
     dialog_screens = dialogs.write_sets(stage, write_layer_folder)
@@ -1898,6 +2042,8 @@ def build(stage, tools):
             "demo_layers": write_demo_layers(stage),
             "desk": desk_screen(),
             "question_dialog": question_dialog_screen(stage),
+            "profiles": profiles_screen(stage),
+            "comix": comix_screen(stage),
             **dialog_screens,
             **tutorial,
             **closeup_screens(),
@@ -2368,9 +2514,15 @@ def docs_text():
         f"| layered picture | {TEST_CARD[len('data.dat/'):]}.psd: the test card, four colour quadrants "
         "and a labelled centre block | `psd_fixtures.write_layered_file` |",
         f"| layer folder | {COLOUR_BARS[len('data.dat/'):]}: layers.xml and three colour bars | the generator |",
-        f"| layer folder | {MAIN_MENU[len('data.dat/'):]}: the main menu: back, logo_back and logos/en (the "
-        f"title \"{MENU_LOGO}\" in block letters); " + ", ".join(f"{n}_in, ac, pr" for n, _ in MENU_BUTTONS) +
-        " (normal, over, pressed; different sizes) | the generator |",
+        f"| layer folder | {MAIN_MENU[len('data.dat/'):]}: the main menu: back, "
+        + ", ".join(n for n, *_ in MENU_ISLAND) + ", logo_back, logos/en and logos/de (the "
+        f"title \"{MENU_LOGO}\" in block letters of two colours); " + ", ".join(f"{n}_in, ac" for n, _ in MENU_BUTTONS) +
+        " (normal, over; the over one smaller) | the generator |",
+        f"| layer folder | {PROFILES[len('data.dat/'):]}: the players dialog (centred by the game): back, title, "
+        "placeholders/profile, profiles/profile1 .. 5/profile_in, ac, pr (pr: the selection marker), "
+        "buttons/close, create, rename, delete/<name>_in, ac, pr | the generator |",
+        f"| layer folder | {COMIX[len('data.dat/'):]}: the comic: back, pages 01 .. 10 (ten colours, each with "
+        "its number in block digits), title, text, close/, arrow_left/, arrow_right/ in, ac, pr | the generator |",
         f"| layer folder | {DEMO_LAYERS[len('data.dat/'):]}: pictures for the widget and frame screens: "
         "opaque, half (alpha 128), hole (a transparent 16 x 16 square in the middle), wide (100 x 50 with a "
         "transparent 20 x 10 hole) | the generator |",

@@ -818,19 +818,19 @@ void Game::OnPlayPressed(widget::Frame* menu)
         ShowQuestion(L"CreatePlayer", proposed, true, this, false);
 }
 
-void Game::OnDialogYes(const std::wstring& text)
+bool Game::CreatePlayer(const std::wstring& text)
 {
     if (text.empty())
-        return;
+        return false;
     for (int slot = 0; slot < m_player.mSlotCount && slot < kMaxSlots; ++slot)
         if (m_player.mSlotUsed[slot] && m_player.mPlayerNames[slot] == text)
-            return;
+            return false;
     int free = -1;
     for (int slot = 0; slot < m_player.mSlotCount && slot < kMaxSlots && free < 0; ++slot)
         if (!m_player.mSlotUsed[slot])
             free = slot;
     if (free < 0)
-        return;
+        return false;
     ResetPlayerState();
     Prof* prof = Prof::Instance();
     prof->Clear();
@@ -855,7 +855,13 @@ void Game::OnDialogYes(const std::wstring& text)
     }
     LoadSettings();
     ApplyUserSettings();
-    OnPlayPressed(mMenuFrame);
+    return true;
+}
+
+void Game::OnDialogYes(const std::wstring& text)
+{
+    if (CreatePlayer(text))
+        OnPlayPressed(mMenuFrame);
 }
 
 std::wstring Game::GetConfiguredStartScene() const

@@ -80,9 +80,9 @@ public:
     // Seeds the C library's rand (the ambient themes draw from it) and loads the ambient themes.
     void InitSound();
     // The current player's "Main" settings into the members (defaults for missing keys).
-    void LoadSettings();
+    void LoadSettings() override;
     // Volumes into the sound systems, then the cursor choice.
-    void ApplyUserSettings();
+    void ApplyUserSettings() override;
     // true: the system pointer, the game's cursor hidden. false: the game's cursor, made on first
     // use and shown again later; when its pictures do not load the system pointer stays.
     void UseSystemCursor(bool useSystem);
@@ -124,14 +124,16 @@ public:
     void ShowAboutScreen() override;
     // The main menu's Play: play starts or resumes for the current player, a completed game is
     // told so, and without a player a new one is asked for (nothing when all slots are used).
-    void OnPlayPressed(widget::Frame* menu);
-    // A new player of that name (the "CreatePlayer" answer); an empty or taken name does nothing.
+    void OnPlayPressed(widget::Frame* menu) override;
+    bool CreatePlayer(const std::wstring& name) override;
+    // The "CreatePlayer" answer of Play: the new player's game goes on at once; an empty or taken
+    // name does nothing.
     void OnDialogYes(const std::wstring& text) override;
     void OnDialogNo() override {}
     // Play on the player's last scene (or the start scene) on a new in-game board.
     void StartGame();
     // Forgets the levels, the totem and the opened map places of the player that was.
-    void ResetPlayerState();
+    void ResetPlayerState() override;
     // The music of the scene's cluster, started once per cluster change; the two cabin scenes keep
     // what plays.
     void PlaySceneMusic(const std::wstring& scene) override;
@@ -140,12 +142,12 @@ public:
                            const std::wstring& nextScene, const std::wstring& sceneName,
                            const std::wstring& sound) override;
     // The start scene of res/game.xml ("Main"/"StartScene", "cabin_2048" by default).
-    std::wstring GetConfiguredStartScene() const;
+    std::wstring GetConfiguredStartScene() const override;
     // The proposed name of a new player, "Player" + (first free slot + 1); empty when none is free.
     std::wstring ProposedPlayerName() const;
     // The question of the "Interface" caption as a modal frame (deferred).
     void ShowQuestion(const std::wstring& captionId, const std::wstring& text, bool textLine,
-                      DialogYesNoListener* listener, bool singleButton);
+                      DialogYesNoListener* listener, bool singleButton) override;
     // A new in-game board of the scene (the caller's until handed to SetBoard); null, logged, when
     // the program installed no play hooks.
     widget::BaseBoard* MakeGameBoard(const std::wstring& scene, const std::wstring& list) override;
@@ -154,6 +156,8 @@ public:
     // What play needs of the game above the quest engine; the program installs it.
     void SetPlayHooks(std::unique_ptr<GamePlayHooks> hooks);
     GamePlayHooks* GetPlayHooks() const { return m_playHooks.get(); }
+    GamePlayHooks* PlayHooks() const override { return m_playHooks.get(); }
+    std::wstring Language() const override { return GetLanguage(); }
 
     // The intro: the player, the video, the picture, the resources, then the video screen on top
     // and its first picture. A failed step is logged and the game still reaches the main menu with
@@ -213,7 +217,6 @@ public:
     // LoadResources ran to its end.
     bool mResourcesLoaded = false;
     render::Image* mDoorImage = nullptr;
-    std::wstring mStartScene;
     bool mShowWideScreenButton = false;
     bool mCustomCursor = false;
     int mMusicCluster = -1;

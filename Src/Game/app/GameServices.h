@@ -10,6 +10,8 @@
 #include <utility>
 
 struct PlayerState;
+class DialogYesNoListener;
+class GamePlayHooks;
 class QstTotemData;
 class ScenesInfo;
 
@@ -120,6 +122,29 @@ public:
     {
         return ::OpenDialog(Frames(), dialog, pictureSet);
     }
+
+    // ---- Players, for the menus
+    // What play needs above the quest engine; null without it.
+    virtual GamePlayHooks* PlayHooks() const { return nullptr; }
+    // The language code the language file was chosen by.
+    virtual std::wstring Language() const { return std::wstring(); }
+    // The main menu's Play, with the menu as the board that goes when play starts.
+    virtual void OnPlayPressed(widget::Frame* /*menu*/) {}
+    // A question with the "Interface" caption as a modal frame (deferred).
+    virtual void ShowQuestion(const std::wstring& /*captionId*/, const std::wstring& /*text*/, bool /*textLine*/,
+                              DialogYesNoListener* /*listener*/, bool /*singleButton*/)
+    {
+    }
+    // A new player of that name in the first free slot, made current, whose game starts on the
+    // remembered scene; false (nothing changed) for an empty or taken name or with no free slot.
+    virtual bool CreatePlayer(const std::wstring& /*name*/) { return false; }
+    // Forgets the levels, the totem and the opened map places of the player that was.
+    virtual void ResetPlayerState() {}
+    // The current player's "Main" settings into the game, then into the sound systems and cursor.
+    virtual void LoadSettings() {}
+    virtual void ApplyUserSettings() {}
+    // The start scene of the game's configuration ("cabin_2048" by default).
+    virtual std::wstring GetConfiguredStartScene() const { return L"cabin_2048"; }
     virtual CVResultEnum PlayVideo(const std::wstring& /*video*/, const std::wstring& /*item*/,
                                    const std::wstring& /*doneGroup*/, const std::wstring& /*nextScene*/,
                                    const std::wstring& /*sceneName*/, const std::wstring& /*sound*/)
@@ -151,6 +176,8 @@ public:
     // Drawn for exit zones without an exit layer; the game owns it, null until loaded.
     render::Image* m_exitArrow = nullptr;
     bool mInactive = false;
+    // The scene play starts on when the player store has none: the configured start scene once read.
+    std::wstring mStartScene;
     bool mNewBookRecord = false;
     bool mHintBurstRequest = false;
     bool mMoviePlaying = false;

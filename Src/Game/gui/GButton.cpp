@@ -26,6 +26,19 @@ CVResultEnum GButton::OnCapturedMouseUp(const widget::CaptureData& capture, cons
 
 } // namespace gui
 
+layer::TextLayer* AttachButtonCaption(gui::GButton* button, const GameServices* services, int fontSlot,
+                                      const std::wstring& text)
+{
+    layer::TextLayer* caption = MakeCaptionLayer(services, text, fontSlot);
+    if (button->AttachLayer(caption, gui::HIT_MODE_NONE, button) != CV_OK)
+    {
+        delete caption;
+        return nullptr;
+    }
+    caption->SnapToPixelGrid();
+    return caption;
+}
+
 CVResultEnum CreateGButton(widget::Widget* owner, const GameServices* services, file::ImageContainer* folder,
                            widget::ButtonListener* listener, gui::GButton** out, const std::wstring& prefix,
                            const std::wstring& captionId, int fontSlot, const wchar_t* normal,
@@ -44,14 +57,7 @@ CVResultEnum CreateGButton(widget::Widget* owner, const GameServices* services, 
     }
     button->SetAlpha(1.0f);
     if (!captionId.empty())
-    {
-        layer::TextLayer* caption =
-            MakeCaptionLayer(services, lang::Lang::Get(L"Interface", captionId), fontSlot);
-        if (button->AttachLayer(caption, gui::HIT_MODE_NONE, button) == CV_OK)
-            caption->SnapToPixelGrid();
-        else
-            delete caption;
-    }
+        AttachButtonCaption(button, services, fontSlot, lang::Lang::Get(L"Interface", captionId));
     button->SetButtonListener(listener);
     return owner ? owner->AddWidget(button, nullptr) : CV_FAIL;
 }

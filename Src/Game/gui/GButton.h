@@ -34,7 +34,12 @@ public:
 // The font slot of button captions.
 constexpr int kButtonCaptionFont = 9;
 
-// Makes a button from the pictures prefix + "in" (or prefix + normal), "ac" and "pr" of the folder, captioned with the
+// A caption of that text in the services' font of the slot, centred on the button and not hit-tested;
+// the button owns it. Null when it cannot be attached.
+layer::TextLayer* AttachButtonCaption(gui::GButton* button, const GameServices* services, int fontSlot,
+                                      const std::wstring& text);
+
+// Makes a button from the pictures prefix + "in" (or prefix + normal), "ac" and "pr" (or prefix + pressed) of the folder, captioned with the
 // "Interface" text of captionId (no caption for an empty id, "???" for an unknown one), heard by
 // the listener and added to the owner; the caption's font is the services' font of the slot. The button is in out from the start; when its pictures
 // fail it is logged, not added, and the caller deletes it.

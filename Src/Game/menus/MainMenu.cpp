@@ -2,77 +2,389 @@
 
 #include "Corvane/Core/Base/Log.h"
 #include "Corvane/Core/Lang/Lang.h"
-#include "Src/Game/app/Game.h"
+#include "Corvane/Core/Base/StringConv.h"
+#include "Corvane/Core/Layer/TextLayer.h"
+#include "Corvane/Core/Render/Graphics.h"
+#include "Corvane/Core/Render/Particles.h"
+#include "Corvane/Core/Widget/FrameManager.h"
+#include "Src/Game/app/GameServices.h"
 #include "Src/Game/gui/GButton.h"
+#include "Src/Game/dialogs/OptionsDialog.h"
+#include "Src/Game/menus/ProfilesDialog.h"
+#include "Src/Game/progress/GameControllerCommon.h"
+#include "Src/Game/progress/PlayerState.h"
+#include "Src/Game/quest/PsdItemImage.h"
+#include "Src/Game/quest/PsdItemSet.h"
+#include "Src/Game/quest/ui/WindowDrawScope.h"
+#include "Src/Game/story/DialogYesNo.h"
+#include "Src/Game/story/ExitDialog.h"
+#include "Src/Game/util/GameUtil.h"
+
+namespace
+{
+
+constexpr const wchar_t* kPictureNames[MainMenu::PICTURE_COUNT - 1] = {L"back", L"island", L"front", L"fog", L"light",
+                                                                        L"logo_back"};
+
+struct ButtonRow
+{
+    const wchar_t* prefix;
+    const wchar_t* captionId;
+};
+// Welcome first: its caption is the welcome line, not a text of its own.
+constexpr ButtonRow kButtons[MainMenu::BUTTON_COUNT] = {{L"welcome_", L"MainMenuWelcome"},
+                                                        {L"options_", L"MainMenuOptions"},
+                                                        {L"bonus_", L"MainMenuBonus"},
+                                                        {L"exit_", L"MainMenuExit"},
+                                                        {L"play_", L"MainMenuPlay"}};
+
+// Where the seven flickering lights stand; each starts 13 s further into its effect than the last.
+constexpr float kFlickers[MainMenu::kLightFlickers][2] = {{133, 422}, {173, 421}, {200, 422}, {530, 422},
+                                                          {560, 417}, {593, 421}, {632, 423}};
+
+bool IsPlaying(const render::ParticleEmitter* emitter)
+{
+    return emitter && emitter->GetState() == render::ParticleEmitter::STATE_PLAYING;
+}
+
+void Advance(render::ParticleEmitter* emitter, double dt)
+{
+    if (emitter)
+        emitter->Update(dt);
+}
+
+void DrawPicture(render::Graphics* graphics, const std::unique_ptr<PsdItemImage>& picture)
+{
+    if (picture && picture->m_texture)
+        graphics->DrawImage(picture->m_texture).Translate2D(float(picture->m_x), float(picture->m_y));
+}
+
+void DrawEmitter(render::Graphics* graphics, render::ParticleEmitter* emitter)
+{
+    if (emitter)
+        graphics->DrawParticles(emitter);
+}
+
+} // namespace
+
+WaterSplash::~WaterSplash()
+{
+    delete emitter;
+}
+
+MainMenu::MainMenu(GameServices* services) : m_services(services)
+{
+}
+
+widget::FrameManager* MainMenu::BoardFrames() const
+{
+    return GetFrameManager() ? GetFrameManager() : m_services->Frames();
+}
 
 MainMenu::~MainMenu()
 {
-    for (gui::GButton* button : {m_play, m_bonus, m_exit})
+    for (gui::GButton*& button : m_buttons)
         if (button)
         {
             RemoveWidget(button, true);
             delete button;
+            button = nullptr;
         }
+    for (render::ParticleEmitter** emitter : {&m_volcano, &m_lights[0], &m_lights[1], &m_fog, &m_lamp})
+    {
+        delete *emitter;
+        *emitter = nullptr;
+    }
+    for (render::ParticleEmitter*& emitter : m_flickers)
+    {
+        delete emitter;
+        emitter = nullptr;
+    }
+    m_splashes.clear();
+    for (std::unique_ptr<PsdItemImage>& picture : m_pictures)
+        picture.reset();
+    m_set.reset();
 }
 
-gui::GButton* MainMenu::MakeButton(const std::wstring& prefix, const std::wstring& captionId)
+render::ParticleEmitter* MainMenu::MakeEmitter(const char* name, bool quiet)
+{
+    render::ParticleSystem* particles = render::ParticleSystem::InstancePtr();
+    render::ParticleEmitter* emitter = particles ? particles->CreateEmitter(name) : nullptr;
+    if (!emitter && !quiet)
+        CV_LOG_ERROR(L"main menu: no particle effect \"%s\"; it is left out", base::StringToWString(name, 1));
+    return emitter;
+}
+
+gui::GButton* MainMenu::MakeButton(const std::wstring& prefix, const std::wstring& caption)
 {
     gui::GButton* button = nullptr;
-    if (CreateGButton(this, gGame, GetContainer(), this, &button, prefix, captionId) != CV_OK)
+    if (CreateGButton(this, m_services, m_set->m_container, this, &button, prefix, L"", kCaptionFont, L"in", L"ac") !=
+        CV_OK)
     {
         // Not added: ours to delete.
         delete button;
         return nullptr;
     }
+    layer::TextLayer* text = AttachButtonCaption(button, m_services, kCaptionFont, caption);
+    if (prefix == kButtons[BUTTON_WELCOME].prefix)
+    {
+        m_welcomeCaption = text;
+        UpdateWelcome();
+    }
     return button;
+}
+
+void MainMenu::UpdateWelcome()
+{
+    const std::wstring* player = WelcomePlayer();
+    m_welcomeGuest = !player;
+    m_welcomeName = player ? *player : std::wstring();
+    if (m_welcomeCaption)
+        m_welcomeCaption->SetText(WelcomeText());
+}
+
+const std::wstring* MainMenu::WelcomePlayer() const
+{
+    const PlayerState* player = m_services ? m_services->GetPlayerState() : nullptr;
+    const int slot = player ? player->mPlayerSlot : -1;
+    return slot >= 0 && slot < PlayerState::kMaxSlots ? &player->mPlayerNames[slot] : nullptr;
+}
+
+std::wstring MainMenu::WelcomeText() const
+{
+    const std::wstring* player = WelcomePlayer();
+    return (player ? *player : lang::Lang::Get(L"Interface", L"MainMenuWelcomeGuest")) + L"\n" +
+           lang::Lang::Get(L"Interface", L"MainMenuWelcome");
 }
 
 CVResultEnum MainMenu::Init()
 {
-    if (GetContainer())
+    if (m_set)
         return CV_OK;
-    // A menu without its pictures still runs: the log says what is missing.
-    if (const CVResultEnum r = m_pictures.InitFromPsd(kPictureSet, this, this, nullptr, true); r != CV_OK)
+    m_set = std::make_unique<PsdItemSet>(kPictureSet, m_services);
+    if (!m_set->m_container)
     {
-        CV_LOG_ERROR(L"main menu: picture set '%s' cannot be shown (code %d)", std::wstring(kPictureSet), int(r));
-        return CV_OK;
+        CV_LOG_ERROR(L"main menu: picture set '%s' cannot be shown", std::wstring(kPictureSet));
+        return CV_FAIL;
     }
-    for (const wchar_t* picture : {L"back", L"logo_back", L"logos/en"})
-        if (const CVResultEnum r = m_pictures.AddLayer(picture, gui::HIT_MODE_NONE); r != CV_OK)
-            CV_LOG_ERROR(L"main menu: picture '%s' cannot be shown (code %d)", std::wstring(picture), int(r));
-    m_play = MakeButton(L"play_", L"MainMenuPlay");
-    m_bonus = MakeButton(L"bonus_", L"MainMenuBonus");
-    m_exit = MakeButton(L"exit_", L"MainMenuExit");
+    for (int i = 0; i < PICTURE_LOGO; ++i)
+    {
+        m_pictures[size_t(i)] = std::make_unique<PsdItemImage>();
+        m_pictures[size_t(i)]->Assign(*m_set, kPictureNames[i]);
+        if (!m_pictures[size_t(i)]->m_texture)
+            CV_LOG_ERROR(L"main menu: no picture '%s'; it is not drawn", std::wstring(kPictureNames[i]));
+    }
+    const std::wstring logo = L"logos/" + (m_services ? m_services->Language() : std::wstring());
+    m_pictures[PICTURE_LOGO] = std::make_unique<PsdItemImage>();
+    m_pictures[PICTURE_LOGO]->Assign(*m_set, m_set->GetLayer(logo) ? logo : std::wstring(L"logos/en"));
+    if (!m_pictures[PICTURE_LOGO]->m_texture)
+        CV_LOG_ERROR(L"main menu: no picture 'logos/en'; no logo is drawn");
+
+    for (int i = 0; i < BUTTON_COUNT; ++i)
+    {
+        const std::wstring caption = i == BUTTON_WELCOME ? WelcomeText() : lang::Lang::Get(L"Interface", kButtons[i].captionId);
+        m_buttons[size_t(i)] = MakeButton(kButtons[i].prefix, caption);
+        if (!m_buttons[size_t(i)])
+            return CV_FAIL;
+    }
+
+    // A missing effect is only left out: the rest of the island still moves.
+    if ((m_volcano = MakeEmitter("vol_2")))
+    {
+        m_volcano->SetPosition({800.0f, 150.0f}, 1);
+        m_volcano->SetLoopMode(1);
+        m_volcano->SetState(render::ParticleEmitter::STATE_PLAYING);
+    }
+    for (render::ParticleEmitter*& light : m_lights)
+        if ((light = MakeEmitter(&light == &m_lights[0] ? "light_aw_1" : "light_aw_2")))
+            light->SetLoopMode(0);
+    if ((m_fog = MakeEmitter("fog_1")))
+    {
+        m_fog->SetPosition({-70.0f, 440.0f}, 1);
+        m_fog->SetLoopMode(1);
+        m_fog->SetState(render::ParticleEmitter::STATE_PLAYING);
+    }
+    for (int i = 0; i < kLightFlickers; ++i)
+    {
+        render::ParticleEmitter* flicker = m_flickers[size_t(i)] = MakeEmitter("light_1", i > 0);
+        if (!flicker)
+            continue;
+        flicker->SetPosition({kFlickers[i][0], kFlickers[i][1]}, 1);
+        flicker->SetLoopMode(1);
+        flicker->SetState(render::ParticleEmitter::STATE_PLAYING);
+        flicker->Update(0.0);
+        if (i > 0)
+            flicker->Update(13.0 * i);
+    }
+    if ((m_lamp = MakeEmitter("light_2")))
+    {
+        m_lamp->SetPosition({320.0f, 380.0f}, 1);
+        m_lamp->SetLoopMode(1);
+        m_lamp->SetState(render::ParticleEmitter::STATE_PLAYING);
+        m_lamp->Update(0.0);
+    }
+    if (render::ParticleSystem* particles = render::ParticleSystem::InstancePtr();
+        particles && particles->GetPrototype("water_1"))
+        m_hasWater = true;
+    else
+        CV_LOG_ERROR(L"main menu: no particle effect \"water_1\"; the water has no splashes");
+    // Cross-promotion pages join here.
     CV_LOG(L"main menu: shown");
+    return CV_OK;
+}
+
+void MainMenu::PlaceSplash(WaterSplash& splash)
+{
+    splash.x = m_services ? m_services->RandomBetween(0.0f, 1024.0f) : 0.0f;
+    splash.y = 450.0f + (m_services ? m_services->RandomBetween(0.0f, 318.0f) : 0.0f);
+    if (!splash.emitter)
+        return;
+    splash.emitter->SetPosition({splash.x, splash.y}, 1);
+    splash.emitter->SetLoopMode(0);
+    splash.emitter->SetState(render::ParticleEmitter::STATE_PLAYING);
+}
+
+void MainMenu::PlaceLight(render::ParticleEmitter* light)
+{
+    if (!light || !m_services)
+        return;
+    const float r = m_services->RandomBetween(0.0f, 10.0f);
+    const float x = (r > 4.0f ? 840.0f : 0.0f) + m_services->RandomBetween(0.0f, 350.0f);
+    const float y = 120.0f + m_services->RandomBetween(0.0f, 210.0f);
+    light->SetPosition({x, y}, 0);
+    light->SetState(render::ParticleEmitter::STATE_PLAYING);
+}
+
+CVResultEnum MainMenu::Update(float dt)
+{
+    PlayerState* player = m_services ? m_services->GetPlayerState() : nullptr;
+    if (!m_prompted && player && player->mPlayerName.empty())
+    {
+        m_prompted = true;
+        for (int slot = 0; slot < player->mSlotCount && slot < PlayerState::kMaxSlots; ++slot)
+            if (!player->mSlotUsed[slot])
+            {
+                m_services->ShowQuestion(L"CreatePlayer", L"Player" + std::to_wstring(slot + 1), true, this, false);
+                break;
+            }
+    }
+    if (!m_services || m_services->IsInactive())
+        return CV_OK;
+
+    m_splashTimer += dt;
+    render::ParticleSystem* particles = render::ParticleSystem::InstancePtr();
+    if (m_splashTimer > 2.2f && m_splashCount < kMaxSplashes && m_hasWater && particles)
+    {
+        m_splashTimer -= 0.2f;
+        auto splash = std::make_unique<WaterSplash>();
+        splash->emitter = particles->CreateEmitter("water_1");
+        PlaceSplash(*splash);
+        m_splashes.push_back(std::move(splash));
+        ++m_splashCount;
+    }
+    Advance(m_volcano, dt);
+    for (const std::unique_ptr<WaterSplash>& splash : m_splashes)
+        if (IsPlaying(splash->emitter))
+            splash->emitter->Update(1.5 * dt);
+    for (const std::unique_ptr<WaterSplash>& splash : m_splashes)
+        if (!IsPlaying(splash->emitter))
+            PlaceSplash(*splash);
+
+    constexpr float kLightPeriods[2] = {7.0f, 10.0f};
+    for (size_t i = 0; i < m_lights.size(); ++i)
+        if (Sexy::Approach(m_lightTimers[i], dt, 0.0f) || m_lightTimers[i] == 0.0f)
+        {
+            m_lightTimers[i] = kLightPeriods[i];
+            PlaceLight(m_lights[i]);
+        }
+    for (render::ParticleEmitter* light : m_lights)
+        Advance(light, dt);
+    Advance(m_fog, dt);
+    for (render::ParticleEmitter* flicker : m_flickers)
+        Advance(flicker, dt);
+    Advance(m_lamp, dt);
+
+    // The texts are looked up again only when the player changed.
+    const std::wstring* shown = WelcomePlayer();
+    if (m_welcomeCaption && (!shown != m_welcomeGuest || (shown && *shown != m_welcomeName)))
+        UpdateWelcome();
+    return CV_OK;
+}
+
+CVResultEnum MainMenu::PreDraw(render::Graphics* graphics, layer::Layer* layer)
+{
+    if (!graphics)
+        return CV_OK;
+    const Sexy::WindowDrawScope scope(graphics, layer);
+    DrawPicture(graphics, m_pictures[PICTURE_BACK]);
+    for (const std::unique_ptr<WaterSplash>& splash : m_splashes)
+        if (IsPlaying(splash->emitter))
+            DrawEmitter(graphics, splash->emitter);
+    DrawEmitter(graphics, m_lights[0]);
+    DrawEmitter(graphics, m_lights[1]);
+    DrawPicture(graphics, m_pictures[PICTURE_ISLAND]);
+    DrawPicture(graphics, m_pictures[PICTURE_FRONT]);
+    DrawEmitter(graphics, m_volcano);
+    DrawPicture(graphics, m_pictures[PICTURE_FOG]);
+    DrawPicture(graphics, m_pictures[PICTURE_LIGHT]);
+    for (render::ParticleEmitter* flicker : m_flickers)
+        DrawEmitter(graphics, flicker);
+    DrawEmitter(graphics, m_lamp);
+    DrawEmitter(graphics, m_fog);
+    DrawPicture(graphics, m_pictures[PICTURE_LOGO_BACK]);
+    DrawPicture(graphics, m_pictures[PICTURE_LOGO]);
+    // The cross-promotion pages draw last.
+    return CV_OK;
+}
+
+CVResultEnum MainMenu::OnWidgetMouseDown(const math::Point3& /*point*/, input::MouseButton /*button*/)
+{
+    // Presses go to the cross-promotion pages once they exist.
+    return CV_OK;
+}
+
+CVResultEnum MainMenu::OnWidgetMouseUp(const math::Point3& /*point*/, input::MouseButton /*button*/)
+{
     return CV_OK;
 }
 
 CVResultEnum MainMenu::OnButtonClick(widget::Button* button)
 {
-    if (!gGame || !button)
+    if (!m_services || !button)
         return CV_OK;
-    if (button == static_cast<widget::Button*>(m_play))
+    const auto is = [&](ButtonKind kind) { return m_buttons[kind] && button == static_cast<widget::Button*>(m_buttons[kind]); };
+    if (is(BUTTON_PLAY))
     {
         CV_LOG(L"main menu: %s", lang::Lang::Get(L"Interface", L"MainMenuPlay"));
-        gGame->OnPlayPressed(this);
+        m_services->OnPlayPressed(this);
     }
-    else if (button == static_cast<widget::Button*>(m_bonus))
+    else if (is(BUTTON_BONUS))
     {
         CV_LOG(L"main menu: %s", lang::Lang::Get(L"Interface", L"MainMenuBonus"));
-        gGame->ShowAboutScreen();
+        m_services->ShowAboutScreen();
     }
-    else if (button == static_cast<widget::Button*>(m_exit))
+    else if (is(BUTTON_EXIT))
     {
+        // The game's frames: the question outlives the board when yes ends the game.
         CV_LOG(L"main menu: %s", lang::Lang::Get(L"Interface", L"MainMenuExit"));
-        gGame->ShowQuestion(L"ExitCaption", L"", false, this, false);
+        m_services->OpenDialog(new ExitDialog(m_services), DialogYesNo::kPictureSet);
+    }
+    else if (is(BUTTON_OPTIONS))
+    {
+        CV_LOG(L"main menu: %s", lang::Lang::Get(L"Interface", L"MainMenuOptions"));
+        OpenDialog(BoardFrames(), new OptionsDialog(m_services), OptionsDialog::kPictureSet);
+    }
+    else if (is(BUTTON_WELCOME))
+    {
+        CV_LOG(L"main menu: %s", lang::Lang::Get(L"Interface", L"Profiles"));
+        OpenDialog(BoardFrames(), new ProfilesDialog(m_services), ProfilesDialog::kPictureSet);
     }
     return CV_OK;
 }
 
-void MainMenu::OnDialogYes(const std::wstring& /*text*/)
+void MainMenu::OnDialogYes(const std::wstring& text)
 {
-    // The run loop ends once the application's task has stopped; the game saves on its way out.
-    CV_LOG(L"main menu: the game ends");
-    if (gGame)
-        gGame->Shutdown();
+    // The new player's game starts at once, as Play would start it.
+    if (m_services && m_services->CreatePlayer(text))
+        m_services->OnPlayPressed(this);
 }

@@ -23,7 +23,7 @@ public:
     // The services (not owned) are handed to every board made; null leaves the game state's.
     explicit ShellPlayHooks(GameServices* services) : m_services(services) {}
 
-    widget::BaseBoard* MakeMainMenu() override { return new MainMenu; }
+    widget::BaseBoard* MakeMainMenu() override { return new MainMenu(m_services ? m_services : gGame); }
     widget::BaseBoard* MakeAboutScreen() override { return new Sexy::AboutScreen(gGame); }
     widget::BaseBoard* MakeGameBoard(const std::wstring& scene, const std::wstring& list) override
     {

@@ -241,7 +241,7 @@ TEST_F(GamePlay, StartGameTakesTheLastScenesName)
 
 TEST_F(GamePlay, PlayWithoutAPlayerProposesTheFirstFreeSlot)
 {
-    MainMenu menu;
+    MainMenu menu(game);
     game->Player().mSlotUsed[0] = game->Player().mSlotUsed[2] = true;
     game->Player().mPlayerNames[0] = L"Ada";
     game->Player().mPlayerNames[2] = L"Cy";
@@ -286,7 +286,7 @@ TEST_F(GamePlay, ANewPlayerStartsFreshOnTheStartScene)
     Sexy::TutorialManager::Instance()->SetScene(L"cabin_2048");
     int released = 0;
     m_state->mListeners.push_back([&released] { ++released; });
-    auto* menu = new MainMenu;
+    auto* menu = new MainMenu(game);
     frames->AddFrame(menu, false, true, false);
     game->mCurrentBoard = menu;
     game->mMenuFrame = menu;
@@ -317,7 +317,7 @@ TEST_F(GamePlay, ACompletedGameIsToldWithOneButton)
 {
     Player(L"Ada", {});
     m_state->mPlayer->mIsGameComplete = true;
-    MainMenu menu;
+    MainMenu menu(game);
     game->OnPlayPressed(&menu);
     std::vector<DialogYesNo*> dialogs = PendingDialogs();
     ASSERT_EQ(dialogs.size(), 1u);

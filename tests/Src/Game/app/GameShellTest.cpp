@@ -963,14 +963,14 @@ TEST_F(GameShell, TextsAndLayersForScreensComeFromTheLanguageFileAndThePictureSe
 
 // ---- The main menu
 
-// The menu's picture set: the back, the logo and three buttons of three pictures each, but for the
-// pictures left out.
+// The menu's picture set: the back, the logo and its five buttons of three pictures each, but for
+// the pictures left out.
 void WriteMenuPictures(const std::vector<std::string>& missing = {})
 {
     std::vector<test::LayerRow> rows = {{"back", 0, 0, 1024, 768, 0}, {"logo_back", 312, 60, 400, 140, 1},
                                         {"logos/en", 400, 100, 200, 40, 2}};
     int y = 530;
-    for (const char* button : {"play", "bonus", "exit"})
+    for (const char* button : {"welcome", "options", "bonus", "exit", "play"})
     {
         for (const char* state : {"in", "ac", "pr"})
         {
@@ -1007,33 +1007,31 @@ TEST_F(GameShell, TheMainMenuAsksToQuitAsksANewPlayerAndShowsTheCredits)
         return out;
     };
 
-    // Exit: a yes/no question the menu itself answers.
+    // Exit: the exit question, not shown here without its pictures.
     menu->OnButtonClick(menu->GetExitButton());
-    ASSERT_EQ(questions().size(), 1u);
-    EXPECT_EQ(questions()[0]->GetCaption(), lang::Lang::Get(L"Interface", L"ExitCaption"));
-    EXPECT_EQ(questions()[0]->GetDialogListener(), menu);
-    EXPECT_FALSE(questions()[0]->IsSingleButton());
-    EXPECT_FALSE(questions()[0]->HasTextLine());
+    EXPECT_TRUE(questions().empty());
+    EXPECT_EQ(CountLog(L"dialog_yes_no_final' is not shown"), 1);
     // Play without a player: the name question of the game.
     menu->OnButtonClick(menu->GetPlayButton());
-    ASSERT_EQ(questions().size(), 2u);
-    EXPECT_EQ(questions()[1]->GetText(), L"Player1");
-    EXPECT_EQ(questions()[1]->GetDialogListener(), game);
+    ASSERT_EQ(questions().size(), 1u);
+    EXPECT_EQ(questions()[0]->GetText(), L"Player1");
+    EXPECT_EQ(questions()[0]->GetDialogListener(), game);
     // Credits: the about screen replaces the menu, which goes with the next frame.
     menu->OnButtonClick(menu->GetBonusButton());
     EXPECT_NE(dynamic_cast<Sexy::AboutScreen*>(game->mCurrentBoard), nullptr);
     game->ReleaseRender();
 }
 
-TEST_F(GameShell, AMenuButtonWithoutItsPicturesIsLeftOutAndTheMenuRunsWithoutItsSet)
+TEST_F(GameShell, AMenuButtonWithoutItsPicturesEndsTheMenusBuildingAndTheMenuRunsWithoutItsSet)
 {
-    WriteMenuPictures({"exit_pr"});
+    // The buttons are made in order: the one that fails and those after it are left out.
+    WriteMenuPictures({"exit_ac"});
     MainMenu* menu = ShowMenu(game);
     ASSERT_NE(menu, nullptr);
-    EXPECT_NE(menu->GetPlayButton(), nullptr);
     EXPECT_NE(menu->GetBonusButton(), nullptr);
     EXPECT_EQ(menu->GetExitButton(), nullptr);
-    EXPECT_EQ(CountLog(L"'exit_pr'"), 1);
+    EXPECT_EQ(menu->GetPlayButton(), nullptr);
+    EXPECT_EQ(CountLog(L"'exit_ac'"), 1);
     EXPECT_EQ(menu->OnButtonClick(nullptr), CV_OK);
 
     std::filesystem::remove_all("data.dat/gui/main_menu_final");

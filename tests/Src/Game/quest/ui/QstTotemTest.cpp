@@ -143,7 +143,7 @@ protected:
         for (int i = 0, n = int(std::lround(seconds / kFrame)); i < n; ++i)
             totem->Update(kFrame);
     }
-    // On until the comic page opened; the stand-in is closed at once.
+    // On until the comic page opened, which is closed at once.
     void RunToComic()
     {
         for (int i = 0; i < 1000 && totem->GetComicState() == 0; ++i)
@@ -504,25 +504,6 @@ TEST_F(QstTotemTest, WithoutItsCloseButtonTheTotemTakesNothingAndFadesOut)
     EXPECT_EQ(board.closed, 1);
     Run(0.1f);
     EXPECT_EQ(board.closed, 1);
-}
-
-TEST(ComixDialogStandIn, OneClickClosesThePageOnce)
-{
-    struct Listener : ComixDialogListener
-    {
-        void OnComixDialogClosed() override { ++closed; }
-        int closed = 0;
-    } listener;
-    ComixDialog page(&listener, 3);
-    page.Init();
-    EXPECT_EQ(page.GetPage(), 3);
-    EXPECT_GT(page.GetHitRect().width, 0.0f);
-    page.OnWidgetMouseDown(math::Point3(10.0f, 10.0f, 0.0f), input::MOUSE_LEFT);
-    page.OnWidgetMouseDown(math::Point3(10.0f, 10.0f, 0.0f), input::MOUSE_LEFT);
-    EXPECT_EQ(listener.closed, 1);
-    // Its window gone, the page has nobody to tell and no frame manager to leave: nothing happens.
-    ComixDialog orphan(nullptr, 0);
-    orphan.OnWidgetMouseDown(math::Point3(0.0f, 0.0f, 0.0f), input::MOUSE_LEFT);
 }
 
 } // namespace

@@ -1,0 +1,115 @@
+// One frame of the main menu with its twelve emitters and all twenty splashes playing (update, then
+// its draw hook recorded into the command buffer; the replay is left out), beside its peer: the
+// same 32 emitters of the same prototypes updated and drawn bare through the particle runtime.
+// Counter vs_bare: the menu's frame against the bare emitters' in this run.
+// Targets: the menu adds at most 20 % over the bare emitters, and a frame stays under 2 ms.
+
+#include "Corvane/Core/Render/Particles.h"
+#include "Src/Game/menus/MainMenu.h"
+
+#include "DemoGame.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+namespace
+{
+
+constexpr float kFrameTime = 1.0f / 60;
+
+// The demo's resources with its effects loaded as the game loads them; false (skipped) without.
+bool Ready(benchmark::State& state, bench_demo::DemoWindows& windows)
+{
+    if (!windows.ok)
+        return false;
+    render::ParticleSystem* particles = render::ParticleSystem::Instance();
+    if (!particles->GetPrototype("water_1"))
+    {
+        particles->directory = "data.dat/fx/";
+        particles->Load("fx.ptc", windows.game->GetRender());
+    }
+    if (particles->GetPrototype("water_1"))
+        return true;
+    state.SkipWithError("no menu effects in the demo");
+    return false;
+}
+
+double gBareSeconds = 0;
+
+void BM_MainMenuFrame(benchmark::State& state)
+{
+    bench_demo::DemoWindows windows(state);
+    if (!Ready(state, windows))
+        return;
+    auto menu = std::make_unique<MainMenu>(windows.game);
+    menu->Init();
+    // Past the twentieth splash.
+    for (int i = 0; i < 60 * 8; ++i)
+        menu->Update(kFrameTime);
+    if (menu->GetSplashCount() != MainMenu::kMaxSplashes)
+    {
+        state.SkipWithError("the menu made no splashes");
+        return;
+    }
+    double seconds = 0;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        menu->Update(kFrameTime);
+        bench_demo::Frame(windows.Render(), [&](render::Graphics& g) { menu->PreDraw(&g, menu->GetLayer()); },
+                          &state);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    menu.reset();
+    const double perFrame = seconds / double(state.iterations());
+    if (gBareSeconds > 0)
+        state.counters["vs_bare"] = perFrame / gBareSeconds;
+    state.counters["frame_ms"] = perFrame * 1000.0;
+}
+
+void BM_MainMenuBareEmitters(benchmark::State& state)
+{
+    bench_demo::DemoWindows windows(state);
+    if (!Ready(state, windows))
+        return;
+    render::ParticleSystem* particles = render::ParticleSystem::Instance();
+    std::vector<std::unique_ptr<render::ParticleEmitter>> emitters;
+    for (const char* name : {"vol_2", "light_aw_1", "light_aw_2", "fog_1", "light_1", "light_1", "light_1", "light_1",
+                             "light_1", "light_1", "light_1", "light_2"})
+        emitters.emplace_back(particles->CreateEmitter(name));
+    for (int i = 0; i < MainMenu::kMaxSplashes; ++i)
+        emitters.emplace_back(particles->CreateEmitter("water_1"));
+    for (size_t i = 0; i < emitters.size(); ++i)
+    {
+        emitters[i]->SetPosition({float(i * 30), 450.0f + float(i % 10) * 30.0f}, 1);
+        emitters[i]->SetLoopMode(1);
+        emitters[i]->SetState(render::ParticleEmitter::STATE_PLAYING);
+        emitters[i]->Update(2.0);
+    }
+    double seconds = 0;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        for (const auto& emitter : emitters)
+            emitter->Update(kFrameTime);
+        bench_demo::Frame(windows.Render(),
+                          [&](render::Graphics& g)
+                          {
+                              for (const auto& emitter : emitters)
+                                  g.DrawParticles(emitter.get());
+                          },
+                          &state);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    gBareSeconds = seconds / double(state.iterations());
+    state.counters["frame_ms"] = gBareSeconds * 1000.0;
+}
+
+} // namespace
+
+// The peer first, so that the menu's ratio has it.
+BENCHMARK(BM_MainMenuBareEmitters)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MainMenuFrame)->Unit(benchmark::kMicrosecond);
