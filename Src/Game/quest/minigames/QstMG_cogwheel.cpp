@@ -197,10 +197,11 @@ void QstMG_cogwheel::FindFreeHooks()
 {
     m_freeHooks.clear();
     const float heldReach = (float(m_held->Width()) * 0.5f + float(m_held->Height()) * 0.5f) * 0.5f - 10.0f;
-    for (const auto& [hook, gear] : m_hooks)
+    for (const auto& entry : m_hooks)
     {
-        if (gear)
+        if (entry.second)
             continue;
+        const auto& hook = entry.first;
         const bool blocked = std::any_of(m_hooks.begin(), m_hooks.end(), [&](const auto& other) {
             const TGear* on = other.second;
             if (!on || (std::fabs(other.first.x - hook.x) <= kNear && std::fabs(other.first.y - hook.y) <= kNear))

@@ -128,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     scene.RelocalizeHints();
     std::vector<Sexy::QstItem*> items;
     for (auto& [name, item] : scene.m_items)
-        items.push_back(item);
+        items.push_back(item.get());
     for (Sexy::QstItem* item : items)
     {
         std::vector<std::wstring> states;
