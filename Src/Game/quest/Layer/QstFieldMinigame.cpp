@@ -266,6 +266,11 @@ void GlideToward(float& value, float target, float dt)
     math::Approach(value, step, target);
 }
 
+void EaseToward(float& value, float target, float dt)
+{
+    math::Approach(value, std::max(std::fabs(target - value) / 10.0f, dt), target);
+}
+
 void DrawPicture(render::Graphics* graphics, const SMGImg* picture, float dx, float dy)
 {
     if (picture && picture->texture)

@@ -31,6 +31,8 @@ struct SMGImg
 // One frame of a piece gliding toward its target: a tenth of the distance left plus a pixel,
 // landing on the target when closer than that.
 void GlideToward(float& value, float target, float dt);
+// The same without the pixel: a tenth of the distance left, at least dt (turns, fades, scales).
+void EaseToward(float& value, float target, float dt);
 
 // The picture's image, unscaled, at its layer position moved by (dx, dy); nothing while unloaded.
 void DrawPicture(render::Graphics* graphics, const SMGImg* picture, float dx = 0.0f, float dy = 0.0f);

@@ -23,12 +23,6 @@ constexpr float kStarStep = 50.0f;
 constexpr float kLightningRise = 120.0f;
 constexpr float kFlicker = 0.15f;
 
-// A tenth of the distance left a frame, at least dt, landing on the target.
-void Zoom(float& value, float target, float dt)
-{
-    math::Approach(value, std::max(std::fabs(target - value) / 10.0f, dt), target);
-}
-
 } // namespace
 
 const QstMG_guitar::TColors QstMG_guitar::kMelody[kMelodyLength] = {kRed, kGreen, kGreen, kBlue,
@@ -150,8 +144,8 @@ void QstMG_guitar::Update(float dt)
     if (m_isBoardEmpty)
         return;
     m_time += dt;
-    Zoom(m_captionScale, m_captionScaleTarget, dt);
-    Zoom(m_captionAlpha, m_captionAlphaTarget, dt);
+    EaseToward(m_captionScale, m_captionScaleTarget, dt);
+    EaseToward(m_captionAlpha, m_captionAlphaTarget, dt);
     switch (m_state)
     {
     case kBeReady:

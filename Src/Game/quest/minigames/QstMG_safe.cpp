@@ -87,7 +87,7 @@ void TQstMG_safeCircle::Update(float dt)
     math::Approach(glow, 3.0f * dt, hovered ? 1.0f : 0.0f);
     if (settling)
     {
-        math::Approach(angle, std::max(std::fabs(targetAngle - angle) / 10.0f, dt), targetAngle);
+        EaseToward(angle, targetAngle, dt);
         if (angle == targetAngle)
         {
             Wrap(angle);

@@ -174,7 +174,7 @@ void TQstMG_scalesCircle::Update(float dt)
         AdvanceEmitter(light.get(), dt);
     if (!turning)
         return;
-    math::Approach(angle, std::max(std::fabs(targetAngle - angle) / 10.0f, dt), targetAngle);
+    EaseToward(angle, targetAngle, dt);
     const float cx = CentreX(), cy = CentreY();
     math::Transform2D about;
     about.Translate(-cx, -cy);
