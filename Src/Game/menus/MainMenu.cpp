@@ -134,8 +134,14 @@ void MainMenu::UpdateWelcome()
     const std::wstring* player = WelcomePlayer();
     m_welcomeGuest = !player;
     m_welcomeName = player ? *player : std::wstring();
-    if (m_welcomeCaption)
-        m_welcomeCaption->SetText(WelcomeText());
+    if (!m_welcomeCaption)
+        return;
+    m_welcomeCaption->SetText(WelcomeText());
+    // One line per change of whom the menu greets, not the two-line caption itself.
+    if (player)
+        CV_LOG(L"main menu: welcomes \"%s\"", *player);
+    else
+        CV_LOG(L"main menu: welcomes the guest");
 }
 
 const std::wstring* MainMenu::WelcomePlayer() const
