@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -336,6 +337,16 @@ bool Run(const ScriptStep& step)
         Answers().push_back(static_cast<int>(button));
         return true;
     }
+    if (step.command == "copy" && a.size() == 2)
+    {
+        // A file as it is at this point of the script, e.g. a store the run saves again later.
+        std::error_code error;
+        std::filesystem::create_directories(std::filesystem::path(a[1]).parent_path(), error);
+        const bool copied = std::filesystem::copy_file(a[0], a[1], std::filesystem::copy_options::overwrite_existing, error);
+        std::printf("appkit: copy %s %s\n", a[0].c_str(), copied ? "done" : "failed");
+        std::fflush(stdout);
+        return true;
+    }
     if (step.command == "quit" && a.empty())
     {
         SDL_Event e{};
@@ -348,7 +359,7 @@ bool Run(const ScriptStep& step)
 
 const char* const kCommands[] = {"move", "down", "up",     "click", "wheel", "key",   "press", "release",
                                  "type", "text", "report", "shot",  "close", "focus", "unfocus", "quit",
-                                 "answer"};
+                                 "answer", "copy"};
 
 bool gScripted = false;
 

@@ -28,6 +28,8 @@ union SDL_Event;
 //   answer N                                    the next message box answers button N (0 the
 //                                               first); boxes are logged, never shown, and one
 //                                               with no answer waiting takes its first button
+//   copy FROM TO                                the file as it is now, folders made as needed;
+//                                               then "appkit: copy FROM done" (or "failed")
 // The run loop then runs on simulated time: each wait jumps to the next deadline, so every
 // simulated second holds exactly the ticks of the timers, and the window system's own input and
 // focus changes are left out: the script is the only input, and the application is active from

@@ -55,7 +55,6 @@ import signal
 import struct
 import subprocess
 import sys
-import threading
 import xml.etree.ElementTree as ElementTree
 import zlib
 
@@ -215,11 +214,10 @@ def script_end(script):
 PROFILES = os.path.join("Hollin", "VM", "profiles.xml")
 
 
-def play(game, xvfb, script, work, size, audio=False, extra_env=None, keep_data=False, snapshots=None):
+def play(game, xvfb, script, work, size, audio=False, extra_env=None, keep_data=False):
     """audio: SDL's disk driver records the output into the work folder and the sound system traces
     what it plays; otherwise the output goes nowhere. keep_data: the player store of the run before
-    stays (a restart). snapshots: {folder: (pattern, count)}: when the count-th line matching the
-    pattern is read, the player file as it is on disk then is copied below the folder."""
+    stays (a restart)."""
     data_home = os.path.join(work, "data")
     # The cache follows the data: a first start must not find the site an earlier run installed.
     cache_home = os.path.join(work, "cache")
@@ -253,65 +251,27 @@ def play(game, xvfb, script, work, size, audio=False, extra_env=None, keep_data=
         # Simulated time kept from running ahead of the recording, which goes at the device's pace.
         env.update({"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": recording, "CORVANE_TRACE_SOUND": "1",
                     "CORVANE_APPKIT_PACE": "real"})
-    pending = {}
-    for folder, (pattern, count) in (snapshots or {}).items():
-        shutil.rmtree(folder, ignore_errors=True)
-        pending[folder] = [re.compile(pattern), count]
     process = subprocess.Popen(["sh", xvfb, size, game], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env,
                                start_new_session=True)
-    chunks = []
-
-    def read():
-        # Line by line, so that a snapshot is taken while the game goes on after the line.
-        for raw in process.stdout:
-            chunks.append(raw)
-            if not pending:
-                continue
-            line = raw.decode("utf-8", errors="replace").rstrip("\n")
-            for folder, wait in list(pending.items()):
-                if wait[0].search(line):
-                    wait[1] -= 1
-                    if wait[1] == 0:
-                        del pending[folder]
-                        copy_player_file(data_home, folder)
-
-    reader = threading.Thread(target=read)
-    reader.start()
     timed_out = False
     try:
-        process.wait(timeout=run_seconds(script_end(script)))
+        output, _ = process.communicate(timeout=run_seconds(script_end(script)))
     except subprocess.TimeoutExpired:
         timed_out = True
         os.killpg(process.pid, signal.SIGKILL)
-        process.wait()
-    reader.join()
-    output = b"".join(chunks)
+        output, _ = process.communicate()
     return Run(output.decode("utf-8", errors="replace"), process.returncode, timed_out, data_home, recording)
 
 
-def copy_player_file(data_home, folder):
-    """The player file as it is now, below folder as below a data home; nothing when there is none.
-    The game replaces the file by a rename, so the copy is one whole version of it."""
-    source = os.path.join(data_home, PROFILES)
-    target = os.path.join(folder, PROFILES)
-    os.makedirs(os.path.dirname(target), exist_ok=True)
-    try:
-        shutil.copyfile(source, target)
-    except OSError:
-        pass
-
-
-def saved_then(pattern, count, check):
-    """check against the player file as the game had saved it when the count-th line matching the
-    pattern was logged (the run goes on and may save again)."""
+def saved_then(check):
+    """A step's command and check: the script copies the player file as it is at the step's time (the
+    run goes on and may save again), and check reads that copy."""
     def then(run, step):
         folder = step["shot"] + ".store"
         if not os.path.exists(os.path.join(folder, PROFILES)):
-            return [f"no player file on disk when line {count} matching {pattern} was logged"]
-        copy = Run(run.output, run.code, run.timed_out, folder, run.recording)
-        return check(copy, step)
-    then.snapshot = (pattern, count)
-    return then
+            return ["the player file could not be copied at the step's time"]
+        return check(Run(run.output, run.code, run.timed_out, folder, run.recording), step)
+    return f"copy {{data}}/{PROFILES} {{shot}}.store/{PROFILES}", then
 
 
 # [SECTION] The recording
@@ -828,8 +788,8 @@ def board_points(layout):
             for name, r in ((n, b["rect"]) for n, b in layout.get("board", {}).get("buttons", {}).items())}
 
 
-def script_command(command, layout, picture, shot):
-    text = command.replace("{shot}", shot)
+def script_command(command, layout, picture, shot, data=""):
+    text = command.replace("{shot}", shot).replace("{data}", data)
     return re.sub(r"\{([xy]):([\w/.]+)\}", lambda m: window_point(layout, picture, m.group(2), m.group(1)), text)
 
 
@@ -912,14 +872,15 @@ def play_run(args, layout, work, name, size, picture, table, audio, extra_env=No
         shot = os.path.join(work, f"{size}_shot{index:02d}.png")
         if os.path.exists(shot):
             os.remove(shot)
+        shutil.rmtree(shot + ".store", ignore_errors=True)
         steps.append({"name": step_name, "at": at, "check": check, "shot": shot, "layout": layout,
-                      "command": command and script_command(command, layout, picture, shot)})
+                      "command": command and script_command(command, layout, picture, shot,
+                                                            os.path.join(work, "data"))})
     for i, step in enumerate(steps):
         step["previous shot"] = steps[i - 1]["shot"] if i else None
         step["shots"] = {s["name"]: s["shot"] for s in steps}
     script = "; ".join(f"{s['at']:g} {s['command']}" for s in steps if s["command"])
-    snapshots = {s["shot"] + ".store": s["check"].snapshot for s in steps if hasattr(s["check"], "snapshot")}
-    run = play(args.game, args.xvfb, script, work, size, audio, extra_env, keep_data, snapshots)
+    run = play(args.game, args.xvfb, script, work, size, audio, extra_env, keep_data)
 
     failed = []
     if run.timed_out:
@@ -940,8 +901,8 @@ def play_run(args, layout, work, name, size, picture, table, audio, extra_env=No
             keep_for_sheet(run, name, steps)
         for path in kept:
             os.remove(path)
-        for folder in snapshots:
-            shutil.rmtree(folder, ignore_errors=True)
+        for step in steps:
+            shutil.rmtree(step["shot"] + ".store", ignore_errors=True)
         return True
     print(f"\nplaythrough: {name}: the game's output:\n" + run.output)
     with open(os.path.join(work, f"{size}_{name.replace(' ', '_')}.log"), "w") as f:
@@ -3227,7 +3188,8 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
         (at(6.5), "click {x:game_menu.menu} {y:game_menu.menu}", None),
         (at(PLAYERS_MENU), "click {x:question_dialog.yes} {y:question_dialog.yes}",
          in_order(r"^in-game menu: shown$", ANSWERED + "yes$", r'^main menu: welcomes "Ann"$', r"^main menu: shown$")),
-        (None, None, saved_then(r"^main menu: shown$", 2, all_of(
+        # Saved by the way back; the players dialog below saves again.
+        (at(PLAYERS_MENU + 1.0), *saved_then(all_of(
             players_on_disk(["Ann"]), current_player("Ann"), stored_matches("Main", "LastScene", r"scene:cabin_2048.*"))))])),
     # Ann's menu: no question; the splashes; the credits; exit, no; then the players dialog creates Bob
     # (selected at once), deletes him (Ann again) and renames Ann to Cleo, whose game close keeps.

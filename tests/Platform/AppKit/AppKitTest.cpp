@@ -15,6 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -559,6 +563,47 @@ TEST(NSAlert, ScriptedRunsAnswerTheScriptsButtons)
     EXPECT_NE(out.find("appkit: alert Title: Text: button 1\n"), std::string::npos) << out;
     EXPECT_NE(err.find("answer 5: the box has 2 buttons"), std::string::npos) << err;
     EXPECT_NE(err.find("script step failed: answer"), std::string::npos) << "no number, no step";
+}
+
+// "copy" takes the file as it is at its point of the script's time, whatever the program writes
+// afterwards; a file that is not there reports a failure instead of ending the run.
+TEST(TestScript, CopyTakesTheFileAtItsPointOfTheScript)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "corvane_script_copy";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string file = (folder / "store.xml").string();
+    const std::string copy = (folder / "kept" / "store.xml").string();
+    const std::string script = "0.2 copy " + file + " " + copy + "; 0.25 copy " + file + ".none " + copy + ".none";
+    setenv("CORVANE_APPKIT_SCRIPT", script.c_str(), 1);
+    class Launch : public NSApplicationDelegate
+    {
+    public:
+        explicit Launch(std::string path) : path(std::move(path)) {}
+        void applicationDidFinishLaunching(const NSNotification&) override
+        {
+            auto write = [this](const char* text) { return [this, text](NSTimer&) { std::ofstream(path) << text; }; };
+            timers.push_back(NSTimer::scheduledTimerWithTimeInterval(0.1, write("first"), false));
+            timers.push_back(NSTimer::scheduledTimerWithTimeInterval(0.3, write("second"), false));
+            timers.push_back(NSTimer::scheduledTimerWithTimeInterval(
+                0.4, [](NSTimer&) { NSApplication::sharedApplication().terminate(nullptr); }, false));
+        }
+        std::string path;
+        std::vector<std::shared_ptr<NSTimer>> timers;
+    };
+    Launch launch(file);
+    NSApplication& app = NSApplication::sharedApplication();
+    app.setDelegate(&launch);
+    ::testing::internal::CaptureStdout();
+    app.run();
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    app.setDelegate(nullptr);
+    unsetenv("CORVANE_APPKIT_SCRIPT");
+    std::ifstream kept(copy);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "first");
+    EXPECT_NE(out.find("appkit: copy " + file + " done\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("appkit: copy " + file + ".none failed\n"), std::string::npos) << out;
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace
