@@ -297,5 +297,120 @@ TEST_F(StretchedScreenGL, LogicalScreenTwiceTheSizeIsFiltered)
     EXPECT_EQ(Text(Pixel(14, 14)), Text(kOpaqueBlack));
 }
 
+// A big opaque picture scaled onto the same whole pixels frame after frame is filtered once into a
+// copy that later frames copy texel for texel: the screen stays as the filtered draw made it, up to
+// the rounding of the filter's weights, which Mesa's software device does differently into a
+// texture than into the window (a shift of even half a pixel would differ by far more here).
+constexpr int kFilterRounding = 6;
+
+class ScaledCopyGL : public GLRender
+{
+protected:
+    ScaledCopyGL()
+    {
+        width = 512;
+        height = 384;
+    }
+
+    // 320 x 240 texels of unrelated neighbours, so that any shift or other weighting shows.
+    static Picture Noise()
+    {
+        Picture p{320, 240, {}};
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x)
+                p.texels.push_back(RGBA{(x * 37 + y * 11) & 255, (x * 5 ^ y * 23) & 255, (x * y + 7 * x) & 255, 255});
+        return p;
+    }
+
+    std::vector<uint8_t> Frame(Image& image, float x, float y)
+    {
+        BeginFrame(kBlack);
+        {
+            Graphics g(render.get());
+            g.DrawImage(&image).Scale2D(1.25f).Translate(x, y);
+        }
+        EndFrame();
+        return ScreenPixels();
+    }
+
+    size_t Textures() const { return render->GetTextures().size(); }
+};
+
+int LargestDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    int most = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        most = std::max(most, std::abs(int(a[i]) - int(b[i])));
+    return most;
+}
+
+TEST_F(ScaledCopyGL, RepeatedScaledPictureKeepsItsFilteredPixels)
+{
+    auto image = std::make_unique<Image>();
+    image->SetTexture(MakeTexture(320, 240, Noise().Bgra()).release());
+    const size_t textures = Textures();
+    const std::vector<uint8_t> filtered = Frame(*image, 6, 10);
+    EXPECT_EQ(Textures(), textures) << "a picture drawn once has no copy";
+    // The second frame fills the copy and draws it, the third draws it alone.
+    for (int frame = 2; frame <= 3; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        EXPECT_LE(LargestDifference(Frame(*image, 6, 10), filtered), kFilterRounding);
+        EXPECT_EQ(Textures(), textures + 1);
+    }
+    // A frame without the picture lets the copy go; a frame after it filters directly again.
+    BeginFrame(kBlack);
+    EndFrame();
+    BeginFrame(kBlack);
+    EndFrame();
+    EXPECT_EQ(Textures(), textures);
+    EXPECT_LE(LargestDifference(Frame(*image, 6, 10), filtered), kFilterRounding);
+    EXPECT_LE(LargestDifference(Frame(*image, 6, 10), filtered), kFilterRounding);
+    EXPECT_EQ(Textures(), textures + 1);
+    // The source's end takes its copy with it.
+    image.reset();
+    EXPECT_EQ(Textures(), textures - 1);
+}
+
+// The frame that fills a copy is dropped before it reaches the device: its copy goes with it
+// instead of being drawn unfilled later.
+TEST_F(ScaledCopyGL, DroppedFrameTakesItsNewCopyAlong)
+{
+    Image image;
+    image.SetTexture(MakeTexture(320, 240, Noise().Bgra()).release());
+    const size_t textures = Textures();
+    const std::vector<uint8_t> filtered = Frame(image, 6, 10);
+    ASSERT_EQ(render->BeginScene(), CV_OK);
+    {
+        Graphics g(render.get());
+        g.DrawImage(&image).Scale2D(1.25f).Translate(6, 10);
+    }
+    EXPECT_EQ(Textures(), textures + 1);
+    render->DiscardFrame();
+    EXPECT_EQ(Textures(), textures);
+    for (int frame = 0; frame < 3; ++frame)
+        EXPECT_LE(LargestDifference(Frame(image, 6, 10), filtered), kFilterRounding) << frame;
+}
+
+TEST_F(ScaledCopyGL, MovingOrSubPixelPicturesAreNotCopied)
+{
+    Image image;
+    image.SetTexture(MakeTexture(320, 240, Noise().Bgra()).release());
+    const size_t textures = Textures();
+    struct Case
+    {
+        const char* name;
+        float x0, step;
+    };
+    const Case cases[] = {{"moving a pixel a frame", 4, 1}, {"on half pixels", 4.5f, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (int frame = 0; frame < 4; ++frame)
+            Frame(image, c.x0 + c.step * float(frame), 8);
+        EXPECT_EQ(Textures(), textures);
+    }
+}
+
 } // namespace
 } // namespace render::test
