@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -228,6 +229,12 @@ void PushTyping(const std::string& text)
     }
 }
 
+std::function<bool(const std::string&)>& NavigateHandler()
+{
+    static auto* handler = new std::function<bool(const std::string&)>;
+    return *handler;
+}
+
 void Report(double time)
 {
     const ScriptWindow w = gTarget ? gTarget->scriptWindow() : ScriptWindow{};
@@ -336,6 +343,15 @@ bool Run(const ScriptStep& step)
         Answers().push_back(static_cast<int>(button));
         return true;
     }
+    if (step.command == "navigate" && a.size() == 1)
+    {
+        if (!NavigateHandler() || !NavigateHandler()(a[0]))
+        {
+            std::printf("appkit: navigate %s: no page\n", a[0].c_str());
+            std::fflush(stdout);
+        }
+        return true;
+    }
     if (step.command == "quit" && a.empty())
     {
         SDL_Event e{};
@@ -348,11 +364,16 @@ bool Run(const ScriptStep& step)
 
 const char* const kCommands[] = {"move", "down", "up",     "click", "wheel", "key",   "press", "release",
                                  "type", "text", "report", "shot",  "close", "focus", "unfocus", "quit",
-                                 "answer"};
+                                 "answer", "navigate"};
 
 bool gScripted = false;
 
 } // namespace
+
+void SetScriptNavigateHandler(std::function<bool(const std::string& url)> handler)
+{
+    NavigateHandler() = std::move(handler);
+}
 
 std::vector<ScriptStep> ParseTestScript(const std::string& script)
 {

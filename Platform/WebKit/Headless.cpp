@@ -2,6 +2,7 @@
 // load finishes on the next turn of the main queue, as a real one would some turns later.
 #include "Platform/WebKit/Backends.h"
 
+#include "Platform/AppKit/TestScript.h"
 #include "Platform/Dispatch/Dispatch.h"
 
 #include <algorithm>
@@ -62,11 +63,40 @@ struct Page
     std::optional<std::string> title;
 };
 
+class HeadlessView;
+
+// The view whose page was shown last: a script's "navigate" goes there.
+HeadlessView*& LastShown()
+{
+    static HeadlessView* view = nullptr;
+    return view;
+}
+
 class HeadlessView final : public WebView
 {
 public:
-    explicit HeadlessView(const NSRect& frame) : m_frame(frame) {}
-    ~HeadlessView() override { *m_alive = false; }
+    explicit HeadlessView(const NSRect& frame) : m_frame(frame)
+    {
+        static const bool registered = []
+        {
+            appkit::SetScriptNavigateHandler(
+                [](const std::string& url)
+                {
+                    if (!LastShown())
+                        return false;
+                    LastShown()->navigate(url);
+                    return true;
+                });
+            return true;
+        }();
+        (void)registered;
+    }
+    ~HeadlessView() override
+    {
+        *m_alive = false;
+        if (LastShown() == this)
+            LastShown() = nullptr;
+    }
 
     void loadHTMLString(const std::string& html) override
     {
@@ -125,7 +155,14 @@ public:
     bool scrollingEnabled() const override { return m_scrolling; }
     void setFrame(const NSRect& frame) override { m_frame = frame; }
     NSRect frame() const override { return m_frame; }
-    void setHidden(bool hidden) override { m_hidden = hidden; }
+    void setHidden(bool hidden) override
+    {
+        m_hidden = hidden;
+        if (!hidden && m_index >= 0)
+            LastShown() = this;
+        else if (hidden && LastShown() == this)
+            LastShown() = nullptr;
+    }
     bool isHidden() const override { return m_hidden; }
     void setProgressIndicator(bool present) override { m_indicator = present; }
     bool hasProgressIndicator() const override { return m_indicator; }
@@ -201,6 +238,8 @@ private:
         }
         else
             m_index += f.move == Move::Back ? -1 : 1;
+        if (!m_hidden)
+            LastShown() = this;
         const std::shared_ptr<bool> alive = m_alive;
         if (delegate() && f.page.title)
             delegate()->didReceiveTitle(*this, *f.page.title);

@@ -222,10 +222,6 @@ public:
     int mMusicCluster = -1;
     GameCursor* mCursor = nullptr;
     PauseWidget* mPauseWidget = nullptr;
-    // The main menu's cross-promotion screens, once they exist.
-    void* mMoreGamesUI = nullptr;
-    void* mPromoDisplay = nullptr;
-    void* mLandingPageUI = nullptr;
 
     // "res/<language>_lang.xml" when the file is there, else the English file.
     static std::wstring ChooseLanguageFile(const std::wstring& language);
