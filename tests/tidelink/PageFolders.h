@@ -35,6 +35,23 @@ inline const char* const kPagePictures[][3] = {
     {"spin7.png", "png", R"("width": 4, "height": 4)"},
 };
 
+// Pages a test made release themselves at the end of its scope.
+struct SReleasePage
+{
+    void operator()(tidelink::IMoreGamesUI* page) const
+    {
+        if (page)
+            page->Release();
+    }
+};
+
+// The ids of buttons without an action, in click order.
+struct SClickRecorder final : tidelink::IEventHandler
+{
+    std::vector<std::string> clicked;
+    void OnButtonClicked(const char* id) override { clicked.push_back(id); }
+};
+
 // A started context over the test's folders, the pictures in "cache/pages/", a clock of the
 // test's own (g_now nanoseconds, g_calendar seconds) and a recorder of opened links.
 class PageFolders : public TidelinkFolders

@@ -12,21 +12,6 @@ namespace
 
 using namespace tidelink;
 
-struct SRelease
-{
-    void operator()(IMoreGamesUI* page) const
-    {
-        if (page)
-            page->Release();
-    }
-};
-
-struct SHandler final : IEventHandler
-{
-    std::vector<std::string> clicked;
-    void OnButtonClicked(const char* id) override { clicked.push_back(id); }
-};
-
 class PageTest : public PageFolders
 {
 protected:
@@ -94,8 +79,8 @@ protected:
     }
 
     RecordingDevice device;
-    SHandler handler;
-    std::unique_ptr<CBaseUI, SRelease> page;
+    SClickRecorder handler;
+    std::unique_ptr<CBaseUI, SReleasePage> page;
 };
 
 TEST_F(PageTest, TheNearestScreenProfileWins)
@@ -470,7 +455,7 @@ TEST_F(PageTest, TheBusyIndicatorDrawsFromTheSiteSkin)
 {
     InstallSite({{"config-game.txt", "ui.png=skin.png\n"}, {"skin.png", Slurp(pagesPath() + "/big.png")}});
     device.flags = IGraphicsDevice::kAnyTextureSize;
-    std::unique_ptr<CBaseUI, SRelease> skinned(new CBaseUI(&device, "cache/pages/", "skinned"));
+    std::unique_ptr<CBaseUI, SReleasePage> skinned(new CBaseUI(&device, "cache/pages/", "skinned"));
     EXPECT_EQ(GetGameConfig()["ui.zoom"], "1.000000") << "the profile's zoom for the site's pages";
     skinned->AddBusyIndicator(CBusyIndicatorItem::kSpinner | CBusyIndicatorItem::kBusyText);
     ASSERT_EQ(device.created.size(), 1u) << "the skin loads with the indicator";
