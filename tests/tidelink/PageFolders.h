@@ -5,6 +5,8 @@
 
 #include "tidelink/BaseUI.h"
 #include "tidelink/Clock.h"
+#include "tidelink/MainSite.h"
+#include "tidelink/SiteList.h"
 
 #include "Platform/AppKit/NSWorkspace.h"
 
@@ -105,6 +107,32 @@ protected:
     }
 
     std::string pagesPath() const { return cachePath() + "/pages"; }
+
+    // The main site installed from a packaged copy of these files at the revision.
+    void InstallSite(const std::vector<std::pair<std::string, std::string>>& files, unsigned revision = 1)
+    {
+        std::string list;
+        for (const auto& [name, content] : files)
+        {
+            WriteFile(appPath() + "/tidelink/" + name, content);
+            char crc[16];
+            std::snprintf(crc, sizeof crc, "%X", tidelink::Crc32(0, content.data(), content.size()));
+            list += name + " " + std::to_string(revision) + " " + crc + "\n";
+        }
+        WriteFile(appPath() + "/tidelink/site-game.txt", list);
+        tidelink::Context().mainSite = new tidelink::CMainSiteService("");
+        ASSERT_TRUE(tidelink::Context().mainSite->ApplyUpdates());
+    }
+
+    // The main site and its active copy gone, then installed again from these files.
+    void ReplaceSite(const std::vector<std::pair<std::string, std::string>>& files, unsigned revision)
+    {
+        if (tidelink::Context().mainSite)
+            tidelink::Context().mainSite->Release();
+        tidelink::Context().mainSite = nullptr;
+        std::filesystem::remove_all(cachePath() + "/tidelink");
+        InstallSite(files, revision);
+    }
     static std::string PicturesDir() { return testing::TempDir() + "page_pictures"; }
 
     // The writer's gradient pixel as the device sees it (bytes R, G, B, A in memory).

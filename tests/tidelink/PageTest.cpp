@@ -54,22 +54,6 @@ protected:
         };
     }
 
-    // The main site installed from a packaged copy of these files at the revision.
-    void InstallSite(const std::vector<std::pair<std::string, std::string>>& files, unsigned revision = 1)
-    {
-        std::string list;
-        for (const auto& [name, content] : files)
-        {
-            WriteFile(appPath() + "/tidelink/" + name, content);
-            char crc[16];
-            std::snprintf(crc, sizeof crc, "%X", Crc32(0, content.data(), content.size()));
-            list += name + " " + std::to_string(revision) + " " + crc + "\n";
-        }
-        WriteFile(appPath() + "/tidelink/site-game.txt", list);
-        Context().mainSite = new CMainSiteService("");
-        ASSERT_TRUE(Context().mainSite->ApplyUpdates());
-    }
-
     CItem* Element(const std::string& key)
     {
         for (const auto& e : page->Elements())
@@ -410,11 +394,7 @@ TEST_F(PageTest, SignUpTakesOnlyOnePlainAddressFromTheSite)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.address);
-        if (Context().mainSite)
-            Context().mainSite->Release();
-        Context().mainSite = nullptr;
-        std::filesystem::remove_all(cachePath() + "/tidelink");
-        InstallSite({{"config-game.txt", std::string("platform=") + c.platform + "\n"},
+        ReplaceSite({{"config-game.txt", std::string("platform=") + c.platform + "\n"},
                      {"subscribe.html", std::string("<address>") + c.address +
                                             "</address><html lang=\"\"><title>Join</title><pre>Hello</pre>"
                                             "<body>Hi</body></html>"}},
