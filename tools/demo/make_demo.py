@@ -4,6 +4,7 @@
 Usage: make_demo.py --tools DIR --resources DIR --demo DIR [--tree DIR]
        make_demo.py --docs FILE
        make_demo.py --bad-input DIR --from TREE
+       make_demo.py --skin-metrics
 
 The first form builds every asset with the project's own tools (found in --tools), packs everything
 under "data.dat/" into <resources>/data.dat.dat, puts the plain folders ("res/", "data/", "logo/",
@@ -60,6 +61,7 @@ import minigames_room3  # noqa: E402
 sys.path.insert(0, os.path.join(ROOT, "tests", "Support"))
 import site_fixtures  # noqa: E402
 import story  # noqa: E402
+import tidelink_site  # noqa: E402
 import dialogs  # noqa: E402
 
 LOGICAL_SIZE = (1024, 768)
@@ -114,7 +116,10 @@ NAMES = [
      "cabin_hog_03_final is a scene)"),
     ("player data", 'profiles.xml samples, placeholder player "Player01234567890123456789"'),
     ("tidelink/ (plain folder of Contents/Resources)", "the cross-promotion site's packaged copy: site list "
-     "site-com.ambrel.vellmoor.mac.txt, config-com.ambrel.vellmoor.mac.txt, ui.png, index.html, all at "
+     "site-com.ambrel.vellmoor.mac.txt, config-com.ambrel.vellmoor.mac.txt (the keys: "
+     + ", ".join(k for k, _ in tidelink_site.CONFIG) + "), the skin ui.png and ui@2x.png (grip, arrows, "
+     "spinner strip, busy text and \"new\" marker at the rectangles `make_demo.py --skin-metrics` reports), "
+     "banner1, banner2 and close (.png and @2x.png), " + ", ".join(tidelink_site.PAGES) + ", all at "
      "revision 1 with their CRC-32"),
 ] + dialogs.NAMES_ROWS + minigames.names_rows() + minigames2.names_rows() + minigames_room3.names_rows()
 
@@ -1617,11 +1622,7 @@ def write_text(path, text):
 def write_tidelink_site(stage):
     """The cross-promotion site as the game ships it: the library installs it from here on the first
     start, with no network."""
-    config = "ui.png=ui.png\n".encode("utf-8")
-    page = b"<!DOCTYPE html>\n<html><head><title>More games</title></head><body></body></html>\n"
-    files = [(f"config-{GAME_ID}.txt", 1, config), ("index.html", 1, page),
-             ("ui.png", 1, png(64, 64, flat(64, 64, (40, 80, 160))))]
-    site_fixtures.write_site(os.path.join(stage, "tidelink"), GAME_ID, files)
+    site_fixtures.write_site(os.path.join(stage, "tidelink"), GAME_ID, tidelink_site.files(GAME_ID, png))
 
 
 def write_mesh_scene(stage):
@@ -2589,7 +2590,12 @@ def main(argv):
     parser.add_argument("--tree")
     parser.add_argument("--bad-input")
     parser.add_argument("--from", dest="source")
+    parser.add_argument("--skin-metrics", action="store_true",
+                        help="print the cross-promotion skins' sizes and rectangles as JSON")
     args = parser.parse_args(argv)
+    if args.skin_metrics:
+        print(tidelink_site.metrics_json())
+        return 0
     if args.docs:
         write_text(args.docs, docs_text())
         return 0
