@@ -24,4 +24,13 @@ TTime GetReleaseDate(const char* gameId);
 // owns one reference. Null before the library starts or without a device or directory.
 IMoreGamesUI* CreateUpsellScreenUI(IGraphicsDevice* device, IEventHandler* handler, const char* directory);
 
+// The more-games page over the host's device and the main site; null before the library starts,
+// without a device or without a main site.
+IMoreGamesUI* CreateMoreGamesUI(IGraphicsDevice* device);
+// A landing page when the landing rules allow one and the site has its pages; a null device draws
+// nothing at the main screen's size.
+IMoreGamesUI* CreateLandingPageUI(IGraphicsDevice* device);
+// What CreateLandingPageUI draws on without a device.
+IGraphicsDevice& NullGraphicsDevice();
+
 } // namespace tidelink

@@ -4,6 +4,8 @@
 
 #include "tidelink/EventLog.h"
 #include "tidelink/HtmlUI.h"
+#include "tidelink/LandingRules.h"
+#include "tidelink/TideLink.h"
 #include "tidelink/kd/KDWindow.h"
 
 #include "Platform/AppKit/NSWindow.h"
@@ -474,6 +476,124 @@ TEST(HtmlPageBridge, NavigationsQueueOnlyAcceptedCommands)
     engine->PostCommand("stop");
     EXPECT_FALSE(engine->Run()) << "only the page may stop its engine";
     engine->Release();
+}
+
+// The pages as the game gets them, from the factories, over a site with the more-games skin.
+class PageFactoryTest : public HtmlPageTest
+{
+protected:
+    void SetUp() override
+    {
+        HtmlPageTest::SetUp();
+        ResetLandingRunForTesting();
+        device.flags = IGraphicsDevice::kAnyTextureSize;
+        auto site = kSite;
+        site[0].second += "ui.png=skin.png\n";
+        site.push_back({"skin@2x.png", Slurp(pagesPath() + "/big.png")});
+        ReplaceSite(site, 2);
+    }
+    void TearDown() override
+    {
+        made.clear();
+        ResetLandingRunForTesting();
+        HtmlPageTest::TearDown();
+    }
+
+    IMoreGamesUI* Keep(IMoreGamesUI* page)
+    {
+        made.emplace_back(page);
+        return page;
+    }
+
+    // One frame of every page the factories made; the states each page went through are recorded.
+    void PageFrame()
+    {
+        device.draws.clear();
+        for (const auto& page : made)
+            if (page)
+                page->Render();
+        Serve();
+        Advance(100);
+    }
+    bool PagesUntil(const std::function<bool()>& done)
+    {
+        for (int frame = 0; frame < 500 && !done(); ++frame)
+            PageFrame();
+        return done();
+    }
+    bool Dimmed() const
+    {
+        return std::any_of(device.draws.begin(), device.draws.end(),
+                           [](const RecordingDevice::SDraw& d) { return !d.texture && d.colour == 0xC0000000; });
+    }
+
+    std::vector<std::unique_ptr<IMoreGamesUI, SReleasePage>> made;
+};
+
+TEST_F(PageFactoryTest, TheFirstLandingAppearsAtOnceAndKeepsTheMoreGamesPageWaitingUntilDone)
+{
+    IMoreGamesUI* landing = Keep(CreateLandingPageUI(&device));
+    ASSERT_NE(landing, nullptr) << "the first request of a run";
+    IMoreGamesUI* more = Keep(CreateMoreGamesUI(&device));
+    ASSERT_NE(more, nullptr);
+    EXPECT_EQ(CreateLandingPageUI(&device), nullptr) << "a second one: not on this platform";
+
+    std::vector<int> states;
+    bool dimmed = false;
+    ASSERT_TRUE(PagesUntil([&] {
+        states.push_back(landing->GetState());
+        dimmed = dimmed || Dimmed();
+        return states.back() == 100;
+    }));
+    EXPECT_TRUE(dimmed) << "the busy indicator dims the game while the pages load";
+    EXPECT_TRUE(std::all_of(states.begin(), states.end(), [](int s) { return s == 0 || s == 100; }))
+        << "no sliding";
+    PageFrame();
+    EXPECT_FALSE(Dimmed()) << "loaded: the indicator went";
+
+    ASSERT_TRUE(Context().mainSite->IsUpdated());
+    EXPECT_FALSE(more->SetState(100)) << "the landing page is open";
+    EXPECT_TRUE(Context().mainSite->IsUpdated()) << "a refused open leaves the marker";
+
+    CHtmlUI* open = CHtmlUI::OpenPage();
+    ASSERT_NE(open, nullptr);
+    webkit::WebView* view = View(open, CWebUI::kContentPane);
+    ASSERT_NE(view, nullptr);
+    webkit::headless::Navigate(*view, pageUrl + "landing.html@close()");
+    ASSERT_TRUE(PagesUntil([&] { return CHtmlUI::OpenPage() == nullptr; })) << "until its \"onDone\"";
+    EXPECT_EQ(landing->GetState(), 0);
+
+    EXPECT_TRUE(more->SetState(100));
+    EXPECT_FALSE(Context().mainSite->IsUpdated()) << "opening clears the new-content marker";
+    EXPECT_TRUE(PagesUntil([&] { return more->GetState() == 100; }));
+}
+
+TEST_F(PageFactoryTest, TheFactoriesRefuseWhatCannotBeShown)
+{
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(CreateMoreGamesUI(nullptr), nullptr);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("[tidelink] error: invalid parameter\n"), std::string::npos);
+
+    // Without a device the landing page draws on the null device, at the main screen's size.
+    IMoreGamesUI* landing = Keep(CreateLandingPageUI(nullptr));
+    ASSERT_NE(landing, nullptr);
+    ASSERT_TRUE(PagesUntil([&] { return landing->GetState() == 100; }));
+    KDint width = 0;
+    kdQueryAttribi(KD_ATTRIB_SCREEN_WIDTH, &width);
+    EXPECT_EQ(NullGraphicsDevice().GetViewport().width, width);
+    EXPECT_NE(NullGraphicsDevice().CreateTexture(1, 1, "\0\0\0\0"), nullptr);
+    made.clear();
+
+    // A site without landing pages offers none, even to the first request.
+    ResetLandingRunForTesting();
+    ReplaceSite({{"config-game.txt", "ui.html=index.html\n"}, {"index.html", "<title>Index</title>"}}, 3);
+    EXPECT_EQ(CreateLandingPageUI(&device), nullptr);
+
+    Context().mainSite->Release();
+    Context().mainSite = nullptr;
+    ResetLandingRunForTesting();
+    EXPECT_EQ(CreateLandingPageUI(&device), nullptr) << "no main site";
+    EXPECT_EQ(CreateMoreGamesUI(&device), nullptr);
 }
 
 } // namespace

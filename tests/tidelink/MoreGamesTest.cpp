@@ -1,8 +1,13 @@
 #include "PageFolders.h"
 
 #include "tidelink/Banner.h"
+#include "tidelink/HtmlUI.h"
+#include "tidelink/MoreGamesUI.h"
+#include "tidelink/TideLink.h"
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace
 {
@@ -161,6 +166,174 @@ TEST_F(BannerTest, BannersTakeTurnsByTheirNumbers)
     for (const auto& e : page->Elements())
         e->m_visible = false;
     EXPECT_EQ(NextBanner(page->Elements(), &two), nullptr);
+}
+
+
+// The more-games page over a site whose skin is "big.png" (300 x 200, read as "skin@2x.png" by the
+// 1024 x 768 profile of UI scale 2).
+class MoreGamesPageTest : public PageFolders
+{
+protected:
+    void TearDown() override
+    {
+        // The engines' threads end on their own once their pages went.
+        for (int i = 0; i < 2000 && CWebUI::RunningThreads() > 0; ++i)
+        {
+            kdPumpRunLoop();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(CWebUI::RunningThreads(), 0);
+        PageFolders::TearDown();
+    }
+
+    IMoreGamesUI* Page(const std::string& config, bool withSkin = true, unsigned revision = 1)
+    {
+        std::vector<std::pair<std::string, std::string>> files{
+            {"config-game.txt", "ui.png=skin.png\nui.html=index.html\n" + config},
+            {"index.html", "<html><title>More</title></html>"},
+            {"banner.png", Slurp(pagesPath() + "/button.png")},
+            {"banner@2x.png", Slurp(pagesPath() + "/button.png")}};
+        if (withSkin)
+            for (const char* name : {"skin.png", "skin@2x.png"})
+                files.push_back({name, Slurp(pagesPath() + "/big.png")});
+        InstallSite(files, revision);
+        IMoreGamesUI* page = CreateMoreGamesUI(&device);
+        EXPECT_NE(page, nullptr);
+        return page;
+    }
+
+    // The draws of one frame that cut the rectangle from the skin.
+    std::vector<RecordingDevice::SDraw> SkinDraws(IMoreGamesUI* page, const SRect& source)
+    {
+        device.draws.clear();
+        page->Render();
+        std::vector<RecordingDevice::SDraw> found;
+        for (const auto& d : device.draws)
+            if (d.srcX == source.x && d.srcY == source.y && d.width == source.width && d.height == source.height)
+                found.push_back(d);
+        return found;
+    }
+
+    RecordingDevice device{true};
+};
+
+TEST_F(MoreGamesPageTest, TheGripSitsAtTheBottomEdgeMovedByShiftAndAlign)
+{
+    const struct
+    {
+        TViewport viewport;
+        const char* config;
+        KDint32 x, y;
+    } rows[] = {
+        {{0, 0, 1024, 768}, "", 407, 698},                                     // (1024 - 210) / 2, 768 - 80 + 10
+        {{0, 0, 1024, 768}, "ui.grip.shift=10\n", 427, 698},                   // 10 times the UI scale
+        {{0, 0, 1024, 768}, "ui.grip.align=-1\n", -105, 698},                  // half a screen to the left
+        {{0, 0, 1024, 768}, "ui.grip.align=0.5\nui.grip.shift=-5\n", 653, 698},
+        {{0, 0, 480, 320}, "", 187, 285},                                      // (480 - 105) / 2, 320 - 40 + 5
+    };
+    unsigned revision = 0;
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.config);
+        if (Context().mainSite)
+            Context().mainSite->Release();
+        Context().mainSite = nullptr;
+        std::filesystem::remove_all(cachePath() + "/tidelink");
+        device.viewport = row.viewport;
+        std::unique_ptr<IMoreGamesUI, SReleasePage> page(Page(row.config, true, ++revision));
+        const ScreenProfile& profile = BuiltInProfile(NearestProfile(row.viewport.width, row.viewport.height));
+        const auto grips = SkinDraws(page.get(), profile.grip);
+        ASSERT_EQ(grips.size(), 1u);
+        EXPECT_EQ(grips[0].x, row.x);
+        EXPECT_EQ(grips[0].y, row.y);
+    }
+}
+
+TEST_F(MoreGamesPageTest, TheGripShowsItsStateTheArrowAndTheNewMarker)
+{
+    std::unique_ptr<IMoreGamesUI, SReleasePage> page(Page(""));
+    const ScreenProfile& p = BuiltInProfile(2);
+    ASSERT_TRUE(Context().mainSite->IsUpdated()) << "an installed update is new content";
+    const auto grip = SkinDraws(page.get(), p.grip);
+    ASSERT_EQ(grip.size(), 1u);
+    EXPECT_EQ(grip[0].colour, 0xFFFFFFFF);
+    // The arrow 1.5 of its widths left of the grip's right edge, centred on its height.
+    const auto arrow = SkinDraws(page.get(), p.arrowUp);
+    ASSERT_EQ(arrow.size(), 1u);
+    EXPECT_EQ(arrow[0].x, 407 + 210 - 45);
+    EXPECT_EQ(arrow[0].y, 698 + 40 - 9);
+    // The marker centred on nine tenths of the grip's width and a tenth of its height.
+    const auto marker = SkinDraws(page.get(), p.newMarker);
+    ASSERT_EQ(marker.size(), 1u);
+    EXPECT_EQ(marker[0].x, 407 + 189 - 25);
+    EXPECT_EQ(marker[0].y, 698 + 8 - 27);
+
+    EXPECT_TRUE(page->OnPointerPressed(500, 720));
+    EXPECT_EQ(SkinDraws(page.get(), p.grip).at(0).colour, 0xFFAAAAAAu);
+    EXPECT_EQ(SkinDraws(page.get(), p.arrowUp).at(0).colour, 0xFFAAAAAAu) << "the arrow takes the grip's colour";
+    EXPECT_EQ(SkinDraws(page.get(), p.newMarker).at(0).colour, 0xFFFFFFFFu);
+
+    Context().mainSite->SetUpdated(false);
+    EXPECT_TRUE(SkinDraws(page.get(), p.newMarker).empty());
+    EXPECT_EQ(SkinDraws(page.get(), p.grip).size(), 1u);
+}
+
+TEST_F(MoreGamesPageTest, WithoutItsSkinThePageTakesNoInputAndDrawsNoGrip)
+{
+    ::testing::internal::CaptureStderr();
+    std::unique_ptr<IMoreGamesUI, SReleasePage> page(Page("uibanner.1.image=banner.png\n", false));
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(page->OnPointerPressed(500, 720));
+    EXPECT_FALSE(page->OnPointerReleased(500, 720));
+    for (int frame = 0; frame < 300; ++frame)
+    {
+        device.draws.clear();
+        page->Render();
+        EXPECT_TRUE(device.draws.empty());
+        Advance(20);
+    }
+    EXPECT_EQ(Context().settings.count("current.banner.id"), 0u) << "no banners either";
+}
+
+TEST_F(MoreGamesPageTest, BannersTakeTurnsAfterTheStoredOneWithTheirWaits)
+{
+    bool changed = false;
+    LockConfig();
+    SetConfigValue(changed, "current.banner.id", "2");
+    CommitConfig(changed);
+    std::unique_ptr<IMoreGamesUI, SReleasePage> page(Page("uibanner.1.image=banner.png\nuibanner.1.label=One\n"
+                                                          "uibanner.2.image=banner.png\nuibanner.2.label=Two\n"
+                                                          "uibanner.3.image=banner.png\nuibanner.3.label=Three\n"));
+    // When each banner was chosen (its id stored) and when it was fully in, in frame milliseconds.
+    std::vector<std::pair<std::string, KDint64>> chosen{{"2", -1}}, shown;
+    events.seen.clear();
+    for (KDint64 now = 0; now < 25000 && shown.size() < 3; now += 20)
+    {
+        page->Render();
+        const std::string id = Context().settings["current.banner.id"];
+        if (chosen.empty() || chosen.back().first != id)
+            chosen.push_back({id, now});
+        for (const std::string& e : events.seen)
+            shown.push_back({e, now});
+        events.seen.clear();
+        Advance(20);
+    }
+    ASSERT_EQ(chosen.size(), 4u);
+    EXPECT_EQ(chosen[1].first, "3");
+    EXPECT_EQ(chosen[2].first, "1");
+    EXPECT_EQ(chosen[3].first, "2");
+    ASSERT_GE(shown.size(), 3u);
+    EXPECT_EQ(shown[0].first, "overlay_show|banner|Three");
+    EXPECT_EQ(shown[1].first, "overlay_show|banner|One");
+    EXPECT_EQ(shown[2].first, "overlay_show|banner|Two");
+    // The wait, then 700 ms of sliding (a few steps more: the last step only tells it stopped).
+    const auto waited = [&](int i) { return shown[i].second - chosen[i + 1].second; };
+    EXPECT_GE(waited(0), 3700);
+    EXPECT_LE(waited(0), 3800);
+    EXPECT_GE(waited(1), 2700);
+    EXPECT_LE(waited(1), 2800);
+    EXPECT_GE(waited(2), 2700);
+    EXPECT_LE(waited(2), 2800);
 }
 
 } // namespace

@@ -1,0 +1,35 @@
+#include "tidelink/LandingUI.h"
+
+#include "tidelink/LandingRules.h"
+
+namespace tidelink
+{
+
+CLandingUI::CLandingUI(IGraphicsDevice* device, const char* sitePath)
+    : CHtmlUI(device, sitePath, "landing.", "landing")
+{
+    // The first of a run greets the player at once, without sliding in.
+    if (TakeFirstLandingPage())
+        m_flags |= 1;
+    AddBusyIndicator(CBusyIndicatorItem::kSpinner);
+}
+
+int CLandingUI::Render()
+{
+    const int result = CHtmlUI::Render();
+    // Until the engine's first pass reports its loads, an open page that has not come in yet is
+    // loading too: the indicator must not blink away on the first frame.
+    const bool coming = OpenPage() == this && GetState() == 0;
+    if (IsLoading() || coming)
+    {
+        // The indicator dims the game and spins until the pages are ready.
+        for (const auto& element : m_elements)
+            if (element->m_visible)
+                element->Render();
+    }
+    else
+        RemoveBusyIndicator();
+    return result;
+}
+
+} // namespace tidelink
