@@ -30,8 +30,9 @@ union SDL_Event;
 //                                               first); boxes are logged, never shown, and one
 //                                               with no answer waiting takes its first button
 //   navigate URL                                the web page shown last goes to URL, as a click on
-//                                               a link of it would; "appkit: navigate URL: no page"
-//                                               when no web view takes it
+//                                               a link of it would (a URL without a scheme is
+//                                               relative to the page's folder); "appkit: navigate
+//                                               URL: no page" when no web view takes it
 // The run loop then runs on simulated time: each wait jumps to the next deadline, so every
 // simulated second holds exactly the ticks of the timers, and the window system's own input and
 // focus changes are left out: the script is the only input, and the application is active from

@@ -65,6 +65,20 @@ struct Page
 
 class HeadlessView;
 
+// A reference without a scheme ("page.html@close()", "@close()") is relative to the page's folder,
+// as a link's would be.
+std::string Resolved(const std::string& url, const std::string& page)
+{
+    const size_t colon = url.find(':');
+    const bool hasScheme = colon != std::string::npos && colon > 0 && std::isalpha(static_cast<unsigned char>(url[0])) &&
+                           std::all_of(url.begin(), url.begin() + static_cast<std::ptrdiff_t>(colon), [](unsigned char c)
+                                       { return std::isalnum(c) || c == '+' || c == '-' || c == '.'; });
+    if (hasScheme)
+        return url;
+    const size_t slash = page.rfind('/');
+    return slash == std::string::npos ? url : page.substr(0, slash + 1) + url;
+}
+
 // The view whose page was shown last: a script's "navigate" goes there.
 HeadlessView*& LastShown()
 {
@@ -84,7 +98,7 @@ public:
                 {
                     if (!LastShown())
                         return false;
-                    LastShown()->navigate(url);
+                    LastShown()->navigate(Resolved(url, LastShown()->mainFrameURL()));
                     return true;
                 });
             return true;

@@ -10,7 +10,8 @@ The first form builds every asset with the project's own tools (found in --tools
 under "data.dat/" into <resources>/data.dat.dat, puts the plain folders ("res/", "data/", "logo/",
 "tidelink/") and the layered pictures (".psd", read by their plain path) beside it, and writes into --demo (a
 folder of the build, never of the bundle) layout.json, the positions and colours the playthrough
-checks, and manifest.json, every file with where the engine finds it; --tree keeps the whole tree
+checks, manifest.json, every file with where the engine finds it, and tidelink_remote/, the remote
+cross-promotion site the playthrough's loopback service offers; --tree keeps the whole tree
 unpacked (with the sample players in profiles/) for the content check. The second form writes the
 content authors' page from the table of names below; the third copies a tree and damages it in the
 ways the loaders' tests read (story.BAD_INPUT, listed in DIR/bad_input.json).
@@ -1625,6 +1626,53 @@ def write_tidelink_site(stage):
     site_fixtures.write_site(os.path.join(stage, "tidelink"), GAME_ID, tidelink_site.files(GAME_ID, png))
 
 
+# The remote site the playthrough's loopback service offers: the packaged site at revision 2 with
+# one banner changed, which a second start installs and marks as new.
+TIDELINK_CHANGED_BANNER = ("banner1@2x.png", (200, 30, 160))
+
+
+def tidelink_remote_files():
+    """The remote site's files as (name, revision, bytes)."""
+    name, rgb = TIDELINK_CHANGED_BANNER
+    out = []
+    for file, _, data in tidelink_site.files(GAME_ID, png):
+        if file == name:
+            w, h, _ = tidelink_site.banner(1, 2)
+            data = png(w, h, flat(w, h, rgb))
+        out.append((file, 2 if file == name else 1, data))
+    return out
+
+
+def write_tidelink_remote(demo):
+    """The remote site beside the layout, never in the bundle: a list and its files."""
+    folder = os.path.join(demo, "tidelink_remote")
+    shutil.rmtree(folder, ignore_errors=True)
+    site_fixtures.write_site(folder, GAME_ID, tidelink_remote_files())
+
+
+def tidelink_screen():
+    """Where the more-games page draws on the logical screen (a 1024 x 768 viewport: UI scale 2, the
+    "@2x" skin): the grip at the bottom, centred, shifted and aligned as the configuration says, its
+    foot past the lower edge by the skin's overlap; a strip of its face left of its caption; the "new"
+    marker centred a tenth in from the grip's top right; the remote site of the playthrough's service."""
+    scale = 2
+    sw, sh = LOGICAL_SIZE
+    config = dict(tidelink_site.CONFIG)
+    rects = tidelink_site.skin_rects(scale)
+    _, _, gw, gh = rects["grip"]
+    overlap = tidelink_site.BASE_METRICS[7] * scale
+    x = (sw - gw) // 2 + scale * int(config["ui.grip.shift"]) + int(config["ui.grip.align"]) * sw // 2
+    y = sh - gh + overlap
+    cx, cy = x + gw * 9 // 10, y + gh // 10
+    name, rgb = TIDELINK_CHANGED_BANNER
+    return {"size": [sw, sh], "grip": [x, y, gw, sh - y],
+            "rects": {"grip": {"rect": [x + 4, y + 20, 8, 40], "colour": list(tidelink_site.GRIP_RGB)},
+                      "new_marker": {"rect": [cx - 16, cy - 3, 6, 6], "colour": list(tidelink_site.MARKER_RGB)}},
+            "points": {"grip": [x + gw // 2, y + (sh - y) // 2]},
+            "views": {"closed": ["grip"], "updated": ["grip", "new_marker"]},
+            "remote": {"folder": "tidelink_remote", "revision": 2, "changed": name, "colour": list(rgb)}}
+
+
 def write_mesh_scene(stage):
     """The mesh corner's scene, library and pictures; returns the layout screens of its shots at
     1 s (A over B) and 3 s (B over A)."""
@@ -2043,6 +2091,8 @@ def build(stage, tools):
             "demo_layers": write_demo_layers(stage),
             "desk": desk_screen(),
             "question_dialog": question_dialog_screen(stage),
+            # The cross-promotion pages over the main menu.
+            "tidelink": tidelink_screen(),
             "profiles": profiles_screen(stage),
             "comix": comix_screen(stage),
             **dialog_screens,
@@ -2467,7 +2517,9 @@ def docs_text():
         "beside the pack, since they are read by their plain path. The build folder's `demo/layout.json`",
         "holds every screen's logical size, named rectangles with the colour expected there (or",
         "\"not uniform\" for text) and named click points; tests take positions only from it.",
-        "`demo/manifest.json` lists every file with where the engine finds it.",
+        "`demo/manifest.json` lists every file with where the engine finds it. `demo/tidelink_remote/` is the",
+        "cross-promotion site the playthrough's loopback service offers: the packaged site at revision 2 with",
+        "one banner changed (layout.json `screens/tidelink/remote`).",
         "",
         "## Words used here",
         "",
@@ -2615,6 +2667,7 @@ def main(argv):
         layout = build(stage, os.path.abspath(args.tools))
         write_story_content(stage, args.demo)
         write_cursor_sample(args.demo)
+        write_tidelink_remote(args.demo)
         rows = manifest(stage)
         if args.tree:
             shutil.rmtree(args.tree, ignore_errors=True)

@@ -753,6 +753,16 @@ void Game::SetBoard(widget::BaseBoard* board)
         frames->AddFrame(board, false, true, true);
 }
 
+tidelink::IMoreGamesUI* Game::CreateMoreGamesPage(tidelink::IGraphicsDevice* device)
+{
+    return m_crossPromotionStarted ? tidelink::CreateMoreGamesUI(device) : nullptr;
+}
+
+tidelink::IMoreGamesUI* Game::CreateLandingPage(tidelink::IGraphicsDevice* device)
+{
+    return m_crossPromotionStarted ? tidelink::CreateLandingPageUI(device) : nullptr;
+}
+
 void Game::ShowMainMenu()
 {
     mMusicCluster = -1;

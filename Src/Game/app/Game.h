@@ -119,6 +119,9 @@ public:
     void SetBoard(widget::BaseBoard* board) override;
     // The main menu with the menu music; no scene music is current afterwards.
     void ShowMainMenu() override;
+    // The library's pages, once it was started.
+    tidelink::IMoreGamesUI* CreateMoreGamesPage(tidelink::IGraphicsDevice* device) override;
+    tidelink::IMoreGamesUI* CreateLandingPage(tidelink::IGraphicsDevice* device) override;
     void RequestShutdown() override { Shutdown(); }
     // The about screen; the music goes on.
     void ShowAboutScreen() override;

@@ -414,7 +414,8 @@ TEST_F(KdWebViewTest, AWorkersBoxWaitsForTheScriptedAnswer)
 
 TEST_F(KdWebViewTest, AScriptedNavigationGoesToThePageShownLast)
 {
-    script = "0.1 navigate http://127.0.0.1:9/early; 0.5 navigate @close()";
+    script = "0.1 navigate http://127.0.0.1:9/early; 0.45 navigate http://127.0.0.1:9/pages/third; "
+             "0.5 navigate @close()";
     struct Seen
     {
         std::vector<std::string> urls;
@@ -456,7 +457,9 @@ TEST_F(KdWebViewTest, AScriptedNavigationGoesToThePageShownLast)
     const std::string out = RunScripted(launch);
     EXPECT_NE(out.find("appkit: navigate http://127.0.0.1:9/early: no page\n"), std::string::npos) << out;
     EXPECT_EQ(launch.seen[0].urls, (std::vector<std::string>{"http://127.0.0.1:9/first"}));
-    EXPECT_EQ(launch.seen[1].urls, (std::vector<std::string>{"http://127.0.0.1:9/second", "@close()"}));
+    // A reference without a scheme is the page's, as a link's.
+    EXPECT_EQ(launch.seen[1].urls, (std::vector<std::string>{"http://127.0.0.1:9/second", "http://127.0.0.1:9/pages/third",
+                                                             "http://127.0.0.1:9/pages/@close()"}));
     for (KDWebWindow* window : launch.windows)
         if (window)
             kdDestroyWebWindow(window);
