@@ -6,32 +6,6 @@
 
 namespace tidelink
 {
-namespace
-{
-
-// Stands in for a host that gives no device: the main screen's size, textures that are never made.
-class CNullGraphicsDevice final : public IGraphicsDevice
-{
-public:
-    TViewport GetViewport() override
-    {
-        KDint width = 0, height = 0;
-        kdQueryAttribi(KD_ATTRIB_SCREEN_WIDTH, &width);
-        kdQueryAttribi(KD_ATTRIB_SCREEN_HEIGHT, &height);
-        return {0, 0, width, height};
-    }
-    void* CreateTexture(KDint32, KDint32, const void*) override { return reinterpret_cast<void*>(0xDEADBEEF); }
-    void ReleaseTexture(void*) override {}
-    void Draw(void*, KDint32, KDint32, KDint32, KDint32, KDint32, KDint32, KDuint32) override {}
-};
-
-} // namespace
-
-IGraphicsDevice& NullGraphicsDevice()
-{
-    static CNullGraphicsDevice device;
-    return device;
-}
 
 IMoreGamesUI* CreateMoreGamesUI(IGraphicsDevice* device)
 {
@@ -53,7 +27,11 @@ IMoreGamesUI* CreateLandingPageUI(IGraphicsDevice* device)
     if (!CheckContext("tidelink::IMoreGamesUI *tidelink::CreateLandingPageUI(tidelink::IGraphicsDevice *)"))
         return nullptr;
     if (!device)
-        device = &NullGraphicsDevice();
+    {
+        // Pages keep their device for their whole life: one for every page made without one.
+        static NullGraphicsDevice nullDevice;
+        device = &nullDevice;
+    }
     CMainSiteService* site = Context().mainSite;
     if (!site || !LandingRulesAllow())
         return nullptr;
