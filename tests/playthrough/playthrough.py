@@ -251,8 +251,8 @@ def play(game, xvfb, script, work, size, audio=False, extra_env=None, keep_data=
         env.update({"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": recording, "CORVANE_TRACE_SOUND": "1",
                     "CORVANE_APPKIT_PACE": "real"})
     service = None
-    if env.get("TIDELINK_SERVICE_URL") == SERVICE:
-        service = LoopbackService(work, service_routes(work))
+    if env.get("TIDELINK_SERVICE_URL") in (SERVICE, SERVICE_WITH_SITE):
+        service = LoopbackService(work, service_routes(remote=env["TIDELINK_SERVICE_URL"] == SERVICE_WITH_SITE))
         env["TIDELINK_SERVICE_URL"] = service.url
     try:
         process = subprocess.Popen(["sh", xvfb, size, game], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
@@ -271,8 +271,12 @@ def play(game, xvfb, script, work, size, audio=False, extra_env=None, keep_data=
 
 
 # The cross-promotion service's stand-in: a run whose TIDELINK_SERVICE_URL is SERVICE gets a loopback
-# server (tests/Support/loopback_http.py) over service_routes(work) for the run's length.
+# server (tests/Support/loopback_http.py) for the run's length that takes reports and offers the site
+# the game ships; SERVICE_WITH_SITE offers the remote site at its next revision instead.
 SERVICE = "loopback"
+SERVICE_WITH_SITE = "loopback with the remote site"
+# The story walk's run against it.
+TIDELINK_RUN = "the cross-promotion service"
 
 
 class LoopbackService:
@@ -1561,7 +1565,7 @@ def command_closeups(args):
 # of the same run name (a run's rows in table order). Rows of issues not in BUILT are skipped and
 # counted; the issue that builds them adds its number.
 
-BUILT = {18, 21, 23, 24, 25, 26, 28, 31, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 52, 53, 54, 55, 56, 71}
+BUILT = {18, 21, 23, 24, 25, 26, 28, 31, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 52, 53, 54, 55, 56, 67, 71}
 
 STORY_SCENES = ["cabin_2048", "cabin_hog_03_final", "beach_right_side", "viewing_platform_final",
                 "pir_hotel_final", "jungle_03_fin"]
@@ -2789,6 +2793,128 @@ def mech_room_walk():
         for what, steps in zip(MECH_RUNS, [cogwheel_steps, antenna_steps, gate_steps, guitar_steps])]
 
 
+# [SECTION] The cross-promotion library
+# The library in the game, against the loopback service: the first start's settings, installed site
+# and events, the landing page and the more-games page over the main menu, and a second start that
+# installs the remote site's changed banner. Paths are the library's "data/" and "cache/", the game's
+# folders below the run's XDG folders.
+
+GAME_ID = "com.ambrel.vellmoor.mac"
+# Set by the story command: the demo's resources and the remote site the service offers.
+TIDELINK_FOLDERS = {}
+UUID_V4 = r"[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}"
+
+
+def service_routes(remote):
+    """The report route (a token back) and a site, its list and files at the base address: the
+    remote one, or the packaged one."""
+    routes = {"/service/report.php": {"json": {"token": "playthrough"}}}
+    site = site_folder(remote)
+    for name in files_below(site):
+        with open(os.path.join(site, name), "rb") as f:
+            routes["/" + name] = {"body_hex": f.read().hex()}
+    return routes
+
+
+def site_folder(remote):
+    return TIDELINK_FOLDERS["remote"] if remote else os.path.join(TIDELINK_FOLDERS["resources"], "tidelink")
+
+
+def files_below(folder):
+    return sorted(os.path.relpath(os.path.join(base, n), folder).replace(os.sep, "/")
+                  for base, _, names in os.walk(folder) for n in names)
+
+
+def library_path(run, kind, *parts):
+    home = run.data_home if kind == "data" else run.cache_home
+    return os.path.join(home, GAME_ID, *parts)
+
+
+def settings_uuid(run, step):
+    """data/tidelink.cfg names this device by a version-4 uuid."""
+    path = library_path(run, "data", "tidelink.cfg")
+    try:
+        with open(path, encoding="utf-8") as f:
+            values = dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
+    except OSError as e:
+        return [f"{path}: {e}"]
+    uuid = values.get("uuid", "")
+    return [] if re.fullmatch(UUID_V4, uuid) else [f"uuid {uuid!r} in {path}, a version-4 uuid expected"]
+
+
+def site_installed(remote=False):
+    """cache/tidelink/ holds the packaged site, file for file, or the remote one (the library keeps a
+    list of its own)."""
+    def check(run, step):
+        site = site_folder(remote)
+        active = library_path(run, "cache", "tidelink")
+        problems = []
+        for name in files_below(site):
+            if name == f"site-{GAME_ID}.txt":
+                continue
+            try:
+                with open(os.path.join(active, name), "rb") as a, open(os.path.join(site, name), "rb") as b:
+                    if a.read() != b.read():
+                        problems.append(f"{name} in {active} is not the {'remote' if remote else 'packaged'} one")
+            except OSError as e:
+                problems.append(str(e))
+        return problems
+    return check
+
+
+def events_logged(*events):
+    """Each event in the game's log or in a report the service was posted."""
+    def check(run, step):
+        posted = "".join(r["body"] for r in run.requests if r["path"].startswith("/service/report.php"))
+        return [f"no event {e} logged or reported" for e in events
+                if not any(f"[tidelink] {e}" in line for line in run.lines) and e not in posted]
+    return check
+
+
+BANNER_TURN = "the banners' first turn after the third start"
+
+
+def shows_colour_anywhere(colour, shots):
+    """Some pixel of the logical screen in one of the shots is of the colour (a banner that slides in
+    shows it whole for a while)."""
+    def check(run, step):
+        for shot in shots:
+            other = dict(step, shot=shot)
+            if not some_pixel(run, other, step["layout"]["logical_size"], [0, 0, *step["layout"]["logical_size"]],
+                              lambda c: near(c, colour), "banner"):
+                return []
+        return [f"no pixel of {list(colour)} in {', '.join(shots)}"]
+    return check
+
+
+def tidelink_walk():
+    first, again, third = TIDELINK_RUN, TIDELINK_RUN + " again", TIDELINK_RUN + " a third time"
+    changed = lambda layout: layout["screens"]["tidelink"]["remote"]  # noqa: E731
+    return [
+        (67, "the first start writes a version-4 uuid into data/tidelink.cfg and installs the packaged site",
+         "play", (first, [(at(1.0), "report", all_of(settings_uuid, site_installed()))])),
+        (67, "the library logs ini, iam and active(true)", "play", (first, [
+            (at(1.0), None, events_logged("ini(", "iam(", "active(true)"))])),
+        (67, "the landing page shows on the first main menu and a scripted @close() closes it", "play", (first, [
+            (at(1.6), "navigate @close()", in_order(r"\[tidelink\] landing\(true\)", r"\[tidelink\] landing\(false\)"))])),
+        (67, "the grip is drawn at the rectangle the generator computed", "play", (first, [
+            (at(2.6), "shot {shot}", shot_of(view_of("tidelink", "closed")))])),
+        (67, "a click on the grip opens the more-games page and a scripted @close() closes it", "play", (first, [
+            (at(3.0), "click {x:tidelink.grip} {y:tidelink.grip}", logged(r"\[tidelink\] moregames\(true\)")),
+            (at(4.6), "navigate @close()", in_order(r"\[tidelink\] moregames\(true\)",
+                                                    r"\[tidelink\] moregames\(false\)"))])),
+        (67, "a second start installs the remote site while it runs and the grip gets its \"new\" marker", "play",
+         (again, [(at(1.6), "navigate @close()", None),
+                  (at(2.6), "shot {shot}", all_of(shot_of(view_of("tidelink", "updated")), site_installed(remote=True)))])),
+        # The banners the more-games page made stay until the next start; they take turns after the
+        # first wait, the changed one first or second.
+        (67, BANNER_TURN, "play", (third, [(at(1.6), "navigate @close()", None), (at(5.0), "shot {shot}", None)])),
+        (67, "after the next start the changed banner slides in at the screen's edge", "play", (third, [
+            (at(11.8), "shot {shot}", lambda run, step: shows_colour_anywhere(
+                changed(step["layout"])["colour"], [step["shot"], step["shots"][BANNER_TURN]])(run, step))])),
+    ]
+
+
 STORY_RUNS = {
     "story": ({"CORVANE_TRACE_SOUND": "1"}, None),
     "new player": ({}, None),
@@ -2827,7 +2953,9 @@ STORY_RUNS = {
     "the totem ceremony": ({"CORVANE_TRACE_SOUND": "1"}, "totem"),
     "the in-game menu": ({}, "custom_cursor"),
     TIDELINK_RUN: ({"TIDELINK_SERVICE_URL": SERVICE}, "five_players"),
-    TIDELINK_RUN + " again": ({"TIDELINK_SERVICE_URL": SERVICE}, "after:" + TIDELINK_RUN),
+    # The remote site comes with the second start: the first one installs the packaged site alone.
+    TIDELINK_RUN + " again": ({"TIDELINK_SERVICE_URL": SERVICE_WITH_SITE}, "after:" + TIDELINK_RUN),
+    TIDELINK_RUN + " a third time": ({"TIDELINK_SERVICE_URL": SERVICE_WITH_SITE}, "after:" + TIDELINK_RUN + " again"),
     **{f"the puzzle room: {what}": ({"CORVANE_TRACE_SOUND": "1", "CORVANE_MINIGAME_SEED": str(PUZZLE_SEED)},
                                     PUZZLE_ROOM) for what in PUZZLE_RUNS},
     **{f"the second puzzle room: {what}": ({"CORVANE_TRACE_SOUND": "1",
@@ -3416,125 +3544,6 @@ def unknown_points(layout):
                 if not known:
                     wrong.append(f"{stage}: no layout point {name}")
     return wrong, waiting
-
-
-# [SECTION] The cross-promotion library
-# The library in the game, against the loopback service: the first start's settings, installed site
-# and events, the landing page and the more-games page over the main menu, and a second start that
-# installs the remote site's changed banner. Paths are the library's "data/" and "cache/", the game's
-# folders below the run's XDG folders.
-
-GAME_ID = "com.ambrel.vellmoor.mac"
-TIDELINK_RUN = "the cross-promotion service"
-# Set by the story command: the demo's resources and the remote site the service offers.
-TIDELINK_FOLDERS = {}
-UUID_V4 = r"[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}"
-
-
-def service_routes(work):
-    """The report route (a token back) and the remote site: its list and files at the base address."""
-    routes = {"/service/report.php": {"json": {"token": "playthrough"}}}
-    remote = TIDELINK_FOLDERS.get("remote")
-    if remote:
-        for name in files_below(remote):
-            with open(os.path.join(remote, name), "rb") as f:
-                routes["/" + name] = {"body_hex": f.read().hex()}
-    return routes
-
-
-def files_below(folder):
-    return sorted(os.path.relpath(os.path.join(base, n), folder).replace(os.sep, "/")
-                  for base, _, names in os.walk(folder) for n in names)
-
-
-def library_path(run, kind, *parts):
-    home = run.data_home if kind == "data" else run.cache_home
-    return os.path.join(home, GAME_ID, *parts)
-
-
-def settings_uuid(run, step):
-    """data/tidelink.cfg names this device by a version-4 uuid."""
-    path = library_path(run, "data", "tidelink.cfg")
-    try:
-        with open(path, encoding="utf-8") as f:
-            values = dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
-    except OSError as e:
-        return [f"{path}: {e}"]
-    uuid = values.get("uuid", "")
-    return [] if re.fullmatch(UUID_V4, uuid) else [f"uuid {uuid!r} in {path}, a version-4 uuid expected"]
-
-
-def site_installed(changed=None):
-    """cache/tidelink/ holds the packaged site; with changed, the remote one's changed file instead."""
-    def check(run, step):
-        packaged = os.path.join(TIDELINK_FOLDERS["resources"], "tidelink")
-        remote = TIDELINK_FOLDERS["remote"]
-        active = library_path(run, "cache", "tidelink")
-        problems = []
-        for name in files_below(packaged):
-            source = os.path.join(remote if name == changed else packaged, name)
-            try:
-                with open(os.path.join(active, name), "rb") as a, open(source, "rb") as b:
-                    if a.read() != b.read():
-                        problems.append(f"{name} in {active} is not the {'remote' if name == changed else 'packaged'} one")
-            except OSError as e:
-                problems.append(str(e))
-        return problems
-    return check
-
-
-def events_logged(*events):
-    """Each event in the game's log or in a report the service was posted."""
-    def check(run, step):
-        posted = "".join(r["body"] for r in run.requests if r["path"].startswith("/service/report.php"))
-        return [f"no event {e} logged or reported" for e in events
-                if not any(f"[tidelink] {e}" in line for line in run.lines) and e not in posted]
-    return check
-
-
-BANNER_TURN = "the banners' first turn after the second start"
-
-
-def shows_colour_anywhere(colour, shots):
-    """Some pixel of the logical screen in one of the shots is of the colour (a banner that slides in
-    shows it whole for a while)."""
-    def check(run, step):
-        for shot in shots:
-            other = dict(step, shot=shot)
-            if not some_pixel(run, other, step["layout"]["logical_size"], [0, 0, *step["layout"]["logical_size"]],
-                              lambda c: near(c, colour), "banner"):
-                return []
-        return [f"no pixel of {list(colour)} in {', '.join(shots)}"]
-    return check
-
-
-def tidelink_walk():
-    first, again = TIDELINK_RUN, TIDELINK_RUN + " again"
-    changed = lambda layout: layout["screens"]["tidelink"]["remote"]  # noqa: E731
-    return [
-        (67, "the first start writes a version-4 uuid into data/tidelink.cfg and installs the packaged site",
-         "play", (first, [(at(1.0), "report", all_of(settings_uuid, site_installed()))])),
-        (67, "the library logs ini, iam and active(true)", "play", (first, [
-            (at(1.0), None, events_logged("ini(", "iam(", "active(true)"))])),
-        (67, "the landing page shows on the first main menu and a scripted @close() closes it", "play", (first, [
-            (at(1.6), "navigate @close()", in_order(r"\[tidelink\] landing\(true\)", r"\[tidelink\] landing\(false\)"))])),
-        (67, "the grip is drawn at the rectangle the generator computed", "play", (first, [
-            (at(2.6), "shot {shot}", shot_of(view_of("tidelink", "closed")))])),
-        (67, "a click on the grip opens the more-games page and a scripted @close() closes it", "play", (first, [
-            (at(3.0), "click {x:tidelink.grip} {y:tidelink.grip}", logged(r"\[tidelink\] moregames\(true\)")),
-            (at(4.6), "navigate @close()", in_order(r"\[tidelink\] moregames\(true\)",
-                                                    r"\[tidelink\] moregames\(false\)"))])),
-        (67, "after a second start the remote site's changed banner is installed and the grip has its \"new\" "
-         "marker", "play", (again, [
-             (at(1.6), "navigate @close()", None),
-             (at(2.6), "shot {shot}", all_of(shot_of(view_of("tidelink", "updated")),
-                                            lambda run, step: site_installed(changed(step["layout"])["changed"])(run, step)))])),
-        # Banners take turns after the first wait: the changed one comes first or second.
-        (67, BANNER_TURN, "play", (again, [(at(5.0), "shot {shot}", None)])),
-        (67, "the changed banner slides in at the screen's edge", "play", (again, [
-            (at(11.0), "shot {shot}", lambda run, step: shows_colour_anywhere(
-                changed(step["layout"])["colour"], [step["shot"], step["shots"][BANNER_TURN]])(run, step))])),
-    ]
 
 
 STORY_WORKERS = 4

@@ -1664,11 +1664,15 @@ def tidelink_screen():
     x = (sw - gw) // 2 + scale * int(config["ui.grip.shift"]) + int(config["ui.grip.align"]) * sw // 2
     y = sh - gh + overlap
     cx, cy = x + gw * 9 // 10, y + gh // 10
+    # The menu's buttons lie above the pages: what shows of the grip is below the lowest button over it.
+    shown = max([by + bh for _, (bx, by, bw, bh) in MENU_BUTTONS if bx < x + gw and x < bx + bw and by + bh > y],
+                default=y)
     name, rgb = TIDELINK_CHANGED_BANNER
     return {"size": [sw, sh], "grip": [x, y, gw, sh - y],
-            "rects": {"grip": {"rect": [x + 4, y + 20, 8, 40], "colour": list(tidelink_site.GRIP_RGB)},
-                      "new_marker": {"rect": [cx - 16, cy - 3, 6, 6], "colour": list(tidelink_site.MARKER_RGB)}},
-            "points": {"grip": [x + gw // 2, y + (sh - y) // 2]},
+            "rects": {"grip": {"rect": [x + 4, shown + 2, 8, sh - shown - 4], "colour": list(tidelink_site.GRIP_RGB)},
+                      # The marker's top, above the button; below the "!" and inside its ring.
+                      "new_marker": {"rect": [cx - 6, cy - 24, 6, 5], "colour": list(tidelink_site.MARKER_RGB)}},
+            "points": {"grip": [x + gw // 4, (shown + sh) // 2]},
             "views": {"closed": ["grip"], "updated": ["grip", "new_marker"]},
             "remote": {"folder": "tidelink_remote", "revision": 2, "changed": name, "colour": list(rgb)}}
 
