@@ -391,15 +391,17 @@ void CWebUI::ReadPanes(bool busy, const std::string& siteUrl)
             std::string start = m_contentUrl;
             if (start.rfind("cache/", 0) == 0)
                 start.erase(0, 6);
-            const bool atStart = AfterScheme(location).find(AfterScheme(start)) != std::string::npos;
-            if (m_canGoBack != !atStart)
+            m_atStart = AfterScheme(location).find(AfterScheme(start)) != std::string::npos;
+            if (m_canGoBack != !m_atStart)
             {
-                m_canGoBack = !atStart;
-                Evaluate(m_footer, atStart ? "hideBack()" : "showBack()");
+                m_canGoBack = !m_atStart;
+                Evaluate(m_footer, m_atStart ? "hideBack()" : "showBack()");
             }
         }
+        // The window's history starts with the index page: at the start page there is nothing
+        // the player would go back to.
         if (m_header.height == 0 && m_footer.height == 0)
-            m_canGoBack = ReadFlag(m_content.window, KD_WEBWINDOWPROPERTY_CANGOBACK);
+            m_canGoBack = !m_atStart && ReadFlag(m_content.window, KD_WEBWINDOWPROPERTY_CANGOBACK);
     }
     ReadLayoutSize(KD_WEBWINDOWPROPERTY_HOSTSIZE);
 }
@@ -500,6 +502,7 @@ void CWebUI::Done()
     m_closing = false;
     m_loaded = false;
     m_canGoBack = false;
+    m_atStart = true;
     Publish();
     PostEvent("onDone");
 }

@@ -342,7 +342,7 @@ TEST_F(HtmlPageTest, OneHtmlPageAtATime)
     CHtmlUI* more = Make("ui.", "moregames");
     Show(landing);
     EXPECT_FALSE(more->SetState(100)) << "the landing page is open";
-    Click(landing, "landing.html@close()");
+    Click(landing, "landing.html@exit()");
     ASSERT_TRUE(Closed(landing));
     Frame(); // "onDone" reaches the page
     EXPECT_EQ(CHtmlUI::OpenPage(), nullptr);
@@ -407,6 +407,30 @@ TEST_F(HtmlPageTest, ContentReachesTheLibraryOnlyThroughTheMendedBridge)
     EXPECT_TRUE(Closed(page));
 }
 
+// A page that appears without sliding (flags bit 0), as the landing page does on its first run.
+class CInstantPage final : public CHtmlUI
+{
+public:
+    CInstantPage(IGraphicsDevice* device) : CHtmlUI(device, "cache/tidelink/", "landing.", "landing") { m_flags |= 1; }
+};
+
+TEST_F(HtmlPageTest, APageWithoutSlidingIsThereInOneFrame)
+{
+    pages.emplace_back(new CInstantPage(&device));
+    CHtmlUI* page = pages.back().get();
+    ASSERT_TRUE(page->SetState(100));
+    std::vector<int> states;
+    ASSERT_TRUE(Until([&] {
+        states.push_back(page->GetState());
+        return page->GetState() == 100;
+    }));
+    EXPECT_TRUE(std::all_of(states.begin(), states.end(), [](int s) { return s == 0 || s == 100; }));
+    page->OnKeyPressed(CHtmlUI::kEscapeKey);
+    Frame();
+    EXPECT_EQ(page->GetState(), 0) << "and gone in one";
+    EXPECT_TRUE(Closed(page));
+}
+
 TEST_F(HtmlPageTest, APageGoneWhileShownTakesItsWindowsAlong)
 {
     CHtmlUI* page = Make("ui.", "moregames");
@@ -415,6 +439,31 @@ TEST_F(HtmlPageTest, APageGoneWhileShownTakesItsWindowsAlong)
     EXPECT_TRUE(Logged("moregames|false"));
     EXPECT_TRUE(Logged("ui|false"));
     EXPECT_EQ(CHtmlUI::OpenPage(), nullptr);
+}
+
+TEST_F(HtmlPageTest, AnUpdateOfTheSiteWaitsUntilThePageIsClosed)
+{
+    CHtmlUI* page = Make("ui.", "moregames");
+    Show(page);
+    Drain(*Context().worker); // the page's one check found nothing newer
+    auto newer = kSite;
+    newer[0].second = "ui.content.html=second.html\n";
+    WritePackagedSite(newer, 2);
+    Context().mainSite->CheckForUpdates();
+    Drain(*Context().worker);
+    ASSERT_EQ(Context().mainSite->GetState(), CUpdateService::kReady);
+    for (int i = 0; i < 3; ++i)
+        Frame();
+    EXPECT_EQ(Context().mainSite->GetState(), CUpdateService::kReady) << "not while the page is open";
+    EXPECT_EQ(Location(page), pageUrl + "content.html");
+
+    page->OnKeyPressed(CHtmlUI::kEscapeKey);
+    ASSERT_TRUE(Closed(page));
+    Frame();
+    EXPECT_NE(Context().mainSite->GetState(), CUpdateService::kReady);
+    Show(page);
+    EXPECT_EQ(Location(page), pageUrl + "second.html") << "configured from the new files";
+    EXPECT_EQ(Rect(View(page, CWebUI::kContentPane)), (SRect{0, 0, 1024, 768})) << "no header or footer now";
 }
 
 TEST_F(HtmlPageTest, WithoutHtmlThereIsNothingToOfferOrReport)
