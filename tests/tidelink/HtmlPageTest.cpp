@@ -466,6 +466,30 @@ TEST_F(HtmlPageTest, AnUpdateOfTheSiteWaitsUntilThePageIsClosed)
     EXPECT_EQ(Rect(View(page, CWebUI::kContentPane)), (SRect{0, 0, 1024, 768})) << "no header or footer now";
 }
 
+TEST_F(HtmlPageTest, MissingPagesStillOpenAndClose)
+{
+    ReplaceSite({{"config-game.txt", "ui.content.html=missing.html\nui.header.html=gone.html\nui.header.size=30\n"}},
+                2);
+    CHtmlUI* page = Make("ui.", "moregames");
+    Show(page);
+    EXPECT_FALSE(page->Engine().CanGoBack());
+    EXPECT_TRUE(page->OnKeyPressed(CHtmlUI::kEscapeKey));
+    EXPECT_TRUE(Closed(page));
+}
+
+TEST_F(HtmlPageTest, WithoutAWebWindowThePageLetsOthersOpen)
+{
+    CHtmlUI* more = Make("ui.", "moregames");
+    CHtmlUI* landing = Make("landing.", "landing");
+    auto* const platform = kd::g_makeWebWindow;
+    kd::g_makeWebWindow = nullptr;
+    EXPECT_TRUE(more->SetState(100)) << "queued";
+    EXPECT_TRUE(Until([] { return CHtmlUI::OpenPage() == nullptr; })) << "given up once no window came";
+    kd::g_makeWebWindow = platform;
+    EXPECT_EQ(more->GetState(), 0);
+    Show(landing);
+}
+
 TEST_F(HtmlPageTest, WithoutHtmlThereIsNothingToOfferOrReport)
 {
     const struct
