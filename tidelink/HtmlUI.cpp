@@ -247,8 +247,9 @@ bool CWebUI::PostCommand(const std::string& name, const std::string& argument)
 {
     if (name == "back" && !m_canGoBack)
         return false;
+    // Until the pass that runs it, a queued open already counts as opening and loading.
     if (name == "open")
-        m_openingShown = true;
+        m_openingShown = m_publishedBusy = true;
     else if (name == "close")
         m_closingShown = true;
     kdThreadMutexLock(m_lock);

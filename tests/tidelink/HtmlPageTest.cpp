@@ -271,6 +271,7 @@ TEST_F(HtmlPageTest, TheEngineGoesThroughItsStatesAndOpensAgainAfterClosing)
     ASSERT_TRUE(page->SetState(100));
     EXPECT_EQ(CHtmlUI::OpenPage(), page);
     EXPECT_TRUE(page->SetState(100)) << "opening already";
+    EXPECT_TRUE(page->IsLoading()) << "from the request on, before any pass ran";
     EXPECT_EQ(std::count(events.seen.begin(), events.seen.end(), "moregames|true"), 1);
 
     // Loading the index page, then the pages, the windows made but not shown; then in.
@@ -290,6 +291,7 @@ TEST_F(HtmlPageTest, TheEngineGoesThroughItsStatesAndOpensAgainAfterClosing)
     EXPECT_EQ(seen, (std::vector<std::string>{"(no window)", pageUrl + "index.html", pageUrl + "content.html"}));
     EXPECT_TRUE(std::is_sorted(states.begin(), states.end())) << "the slide only rises";
     EXPECT_TRUE(webkit::headless::Windows()[0]->isVisible());
+    EXPECT_FALSE(page->IsLoading());
     EXPECT_TRUE(Ran(page, CWebUI::kContentPane, LocalStorageScript(GetGameConfig())))
         << "the configuration went into the site's local storage";
     EXPECT_TRUE(Ran(page, CWebUI::kHeaderPane, "setTitle(\"Offers\")"));
