@@ -783,6 +783,9 @@ void CHtmlUI::OnViewportChanged()
 {
     CBaseUI::OnViewportChanged();
     Configure();
+    // A shown page stays fully shown in the new height, not part of the way.
+    if (m_targetY != 0)
+        m_targetY = -m_profile.rect.height;
 }
 
 } // namespace tidelink

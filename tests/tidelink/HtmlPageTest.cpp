@@ -249,6 +249,19 @@ TEST_F(HtmlPageTest, LayoutRowsOfTheThreeFileSet)
     EXPECT_EQ(Rect(View(page, CWebUI::kFooterPane)), (SRect{0, 778, 1024, 40}));
 }
 
+TEST_F(HtmlPageTest, AnotherViewportConfiguresTheShownPageAgain)
+{
+    CHtmlUI* page = Make("ui.", "moregames");
+    Show(page);
+    device.viewport = {0, 0, 2048, 1536}; // the zoom doubles to 4
+    ASSERT_TRUE(Until([&] { return Rect(View(page, CWebUI::kHeaderPane)).height == 120; }));
+    EXPECT_TRUE(Shown(page)) << "still fully shown";
+    Frame();
+    EXPECT_EQ(Rect(View(page, CWebUI::kHeaderPane)), (SRect{0, 0, 1024, 120}));
+    EXPECT_EQ(Rect(View(page, CWebUI::kContentPane)), (SRect{0, 120, 1024, 568}));
+    EXPECT_EQ(Rect(View(page, CWebUI::kFooterPane)), (SRect{0, 688, 1024, 80}));
+}
+
 TEST_F(HtmlPageTest, ASingleFileCoversTheWholeAreaWithoutScrolling)
 {
     CHtmlUI* page = Make("landing.", "landing");
