@@ -3,8 +3,10 @@
 // in motion drawn through a counting device, one engine pass signalled per frame (on the headless
 // web view), and the main queue drained as every frame does. A second pair shows the HTML pages
 // open over a game window: each engine pass then reads the windows through the main queue, and the
-// frame serves those waiting calls for 2 ms with short sleeps between (its peer serves alike), so
-// compare the CPU column, the main thread's own time. Target: under 0.5 ms a frame added.
+// frame serves those waiting calls for 2 ms with short sleeps between (its peer serves alike).
+// Compare the CPU column, the main thread's own time: the wall column holds the run loop's wait of
+// up to 10 ms for main-queue work, which the engine's calls cut short. Target: under 0.5 ms a frame
+// added.
 
 #include "tidelink/Context.h"
 #include "tidelink/HtmlUI.h"
