@@ -247,8 +247,9 @@ bool CWebUI::PostCommand(const std::string& name, const std::string& argument)
 {
     if (name == "back" && !m_canGoBack)
         return false;
+    // Until the pass that runs it, a queued open already counts as opening and loading.
     if (name == "open")
-        m_openingShown = true;
+        m_openingShown = m_publishedBusy = true;
     else if (name == "close")
         m_closingShown = true;
     kdThreadMutexLock(m_lock);
@@ -391,15 +392,17 @@ void CWebUI::ReadPanes(bool busy, const std::string& siteUrl)
             std::string start = m_contentUrl;
             if (start.rfind("cache/", 0) == 0)
                 start.erase(0, 6);
-            const bool atStart = AfterScheme(location).find(AfterScheme(start)) != std::string::npos;
-            if (m_canGoBack != !atStart)
+            m_atStart = AfterScheme(location).find(AfterScheme(start)) != std::string::npos;
+            if (m_canGoBack != !m_atStart)
             {
-                m_canGoBack = !atStart;
-                Evaluate(m_footer, atStart ? "hideBack()" : "showBack()");
+                m_canGoBack = !m_atStart;
+                Evaluate(m_footer, m_atStart ? "hideBack()" : "showBack()");
             }
         }
+        // The window's history starts with the index page: at the start page there is nothing
+        // the player would go back to.
         if (m_header.height == 0 && m_footer.height == 0)
-            m_canGoBack = ReadFlag(m_content.window, KD_WEBWINDOWPROPERTY_CANGOBACK);
+            m_canGoBack = !m_atStart && ReadFlag(m_content.window, KD_WEBWINDOWPROPERTY_CANGOBACK);
     }
     ReadLayoutSize(KD_WEBWINDOWPROPERTY_HOSTSIZE);
 }
@@ -500,6 +503,7 @@ void CWebUI::Done()
     m_closing = false;
     m_loaded = false;
     m_canGoBack = false;
+    m_atStart = true;
     Publish();
     PostEvent("onDone");
 }
@@ -779,6 +783,9 @@ void CHtmlUI::OnViewportChanged()
 {
     CBaseUI::OnViewportChanged();
     Configure();
+    // A shown page stays fully shown in the new height, not part of the way.
+    if (m_targetY != 0)
+        m_targetY = -m_profile.rect.height;
 }
 
 } // namespace tidelink

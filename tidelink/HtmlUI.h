@@ -140,6 +140,7 @@ private:
     std::string m_siteUrl;
     std::string m_contentUrl;
     bool m_loaded = false, m_opening = false, m_closing = false;
+    bool m_atStart = true;
     std::atomic<bool> m_canGoBack{false};
     std::atomic<bool> m_publishedBusy{false};
     std::atomic<bool> m_contentShown{false};

@@ -17,10 +17,7 @@ CLandingUI::CLandingUI(IGraphicsDevice* device, const char* sitePath)
 int CLandingUI::Render()
 {
     const int result = CHtmlUI::Render();
-    // Until the engine's first pass reports its loads, an open page that has not come in yet is
-    // loading too: the indicator must not blink away on the first frame.
-    const bool coming = OpenPage() == this && GetState() == 0;
-    if (IsLoading() || coming)
+    if (IsLoading())
     {
         // The indicator dims the game and spins until the pages are ready.
         for (const auto& element : m_elements)

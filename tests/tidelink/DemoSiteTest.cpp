@@ -2,8 +2,12 @@
 #include "TidelinkFolders.h"
 
 #include "tidelink/BaseUI.h"
+#include "tidelink/HtmlUI.h"
 #include "tidelink/MainSite.h"
 #include "tidelink/TideLink.h"
+
+#include <chrono>
+#include <thread>
 
 namespace
 {
@@ -128,6 +132,26 @@ TEST_F(DemoStartTest, TheGamesFirstStartInstallsThePackagedSiteAndTheNextKeepsIt
     ASSERT_TRUE(Initialize("com.ambrel.vellmoor.mac", nullptr));
     EXPECT_EQ(Context().mainSite->GetRevision(), 1u);
     EXPECT_TRUE(Exists(cachePath() + "/tidelink/index.html"));
+}
+
+TEST_F(DemoSiteTest, TheMoreGamesPageShowsItsGripAndBannersFromTheDemoSite)
+{
+    Context().mainSite = new CMainSiteService("");
+    ASSERT_TRUE(Context().mainSite->ApplyUpdates());
+    RecordingDevice device(true); // 1024 x 768: the skin and banners at UI scale 2
+    IMoreGamesUI* page = CreateMoreGamesUI(&device);
+    ASSERT_NE(page, nullptr);
+    page->Render();
+    const SRect& grip = BuiltInProfile(2).grip;
+    const auto drawn = std::find_if(device.draws.begin(), device.draws.end(), [&](const RecordingDevice::SDraw& d) {
+        return d.srcX == grip.x && d.srcY == grip.y && d.width == grip.width && d.height == grip.height;
+    });
+    EXPECT_NE(drawn, device.draws.end()) << "the skin loaded: the grip shows";
+    for (const char* banner : {"uibanner.1.enabled", "uibanner.2.enabled"})
+        EXPECT_STREQ(page->GetProperty(banner), "true") << banner;
+    page->Release();
+    for (int i = 0; i < 2000 && CWebUI::RunningThreads() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 } // namespace

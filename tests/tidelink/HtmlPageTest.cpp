@@ -251,6 +251,19 @@ TEST_F(HtmlPageTest, LayoutRowsOfTheThreeFileSet)
     EXPECT_EQ(Rect(View(page, CWebUI::kFooterPane)), (SRect{0, 778, 1024, 40}));
 }
 
+TEST_F(HtmlPageTest, AnotherViewportConfiguresTheShownPageAgain)
+{
+    CHtmlUI* page = Make("ui.", "moregames");
+    Show(page);
+    device.viewport = {0, 0, 2048, 1536}; // the zoom doubles to 4
+    ASSERT_TRUE(Until([&] { return Rect(View(page, CWebUI::kHeaderPane)).height == 120; }));
+    EXPECT_TRUE(Shown(page)) << "still fully shown";
+    Frame();
+    EXPECT_EQ(Rect(View(page, CWebUI::kHeaderPane)), (SRect{0, 0, 1024, 120}));
+    EXPECT_EQ(Rect(View(page, CWebUI::kContentPane)), (SRect{0, 120, 1024, 568}));
+    EXPECT_EQ(Rect(View(page, CWebUI::kFooterPane)), (SRect{0, 688, 1024, 80}));
+}
+
 TEST_F(HtmlPageTest, ASingleFileCoversTheWholeAreaWithoutScrolling)
 {
     CHtmlUI* page = Make("landing.", "landing");
@@ -273,6 +286,7 @@ TEST_F(HtmlPageTest, TheEngineGoesThroughItsStatesAndOpensAgainAfterClosing)
     ASSERT_TRUE(page->SetState(100));
     EXPECT_EQ(CHtmlUI::OpenPage(), page);
     EXPECT_TRUE(page->SetState(100)) << "opening already";
+    EXPECT_TRUE(page->IsLoading()) << "from the request on, before any pass ran";
     EXPECT_EQ(std::count(events.seen.begin(), events.seen.end(), "moregames|true"), 1);
 
     // Loading the index page, then the pages, the windows made but not shown; then in.
@@ -292,6 +306,7 @@ TEST_F(HtmlPageTest, TheEngineGoesThroughItsStatesAndOpensAgainAfterClosing)
     EXPECT_EQ(seen, (std::vector<std::string>{"(no window)", pageUrl + "index.html", pageUrl + "content.html"}));
     EXPECT_TRUE(std::is_sorted(states.begin(), states.end())) << "the slide only rises";
     EXPECT_TRUE(webkit::headless::Windows()[0]->isVisible());
+    EXPECT_FALSE(page->IsLoading());
     EXPECT_TRUE(Ran(page, CWebUI::kContentPane, LocalStorageScript(GetGameConfig())))
         << "the configuration went into the site's local storage";
     EXPECT_TRUE(Ran(page, CWebUI::kHeaderPane, "setTitle(\"Offers\")"));
@@ -344,7 +359,7 @@ TEST_F(HtmlPageTest, OneHtmlPageAtATime)
     CHtmlUI* more = Make("ui.", "moregames");
     Show(landing);
     EXPECT_FALSE(more->SetState(100)) << "the landing page is open";
-    Click(landing, "landing.html@close()");
+    Click(landing, "landing.html@exit()");
     ASSERT_TRUE(Closed(landing));
     Frame(); // "onDone" reaches the page
     EXPECT_EQ(CHtmlUI::OpenPage(), nullptr);
@@ -409,6 +424,30 @@ TEST_F(HtmlPageTest, ContentReachesTheLibraryOnlyThroughTheMendedBridge)
     EXPECT_TRUE(Closed(page));
 }
 
+// A page that appears without sliding (flags bit 0), as the landing page does on its first run.
+class CInstantPage final : public CHtmlUI
+{
+public:
+    CInstantPage(IGraphicsDevice* device) : CHtmlUI(device, "cache/tidelink/", "landing.", "landing") { m_flags |= 1; }
+};
+
+TEST_F(HtmlPageTest, APageWithoutSlidingIsThereInOneFrame)
+{
+    pages.emplace_back(new CInstantPage(&device));
+    CHtmlUI* page = pages.back().get();
+    ASSERT_TRUE(page->SetState(100));
+    std::vector<int> states;
+    ASSERT_TRUE(Until([&] {
+        states.push_back(page->GetState());
+        return page->GetState() == 100;
+    }));
+    EXPECT_TRUE(std::all_of(states.begin(), states.end(), [](int s) { return s == 0 || s == 100; }));
+    page->OnKeyPressed(CHtmlUI::kEscapeKey);
+    Frame();
+    EXPECT_EQ(page->GetState(), 0) << "and gone in one";
+    EXPECT_TRUE(Closed(page));
+}
+
 TEST_F(HtmlPageTest, APageGoneWhileShownTakesItsWindowsAlong)
 {
     CHtmlUI* page = Make("ui.", "moregames");
@@ -417,6 +456,55 @@ TEST_F(HtmlPageTest, APageGoneWhileShownTakesItsWindowsAlong)
     EXPECT_TRUE(Logged("moregames|false"));
     EXPECT_TRUE(Logged("ui|false"));
     EXPECT_EQ(CHtmlUI::OpenPage(), nullptr);
+}
+
+TEST_F(HtmlPageTest, AnUpdateOfTheSiteWaitsUntilThePageIsClosed)
+{
+    CHtmlUI* page = Make("ui.", "moregames");
+    Show(page);
+    Drain(*Context().worker); // the page's one check found nothing newer
+    auto newer = kSite;
+    newer[0].second = "ui.content.html=second.html\n";
+    WritePackagedSite(newer, 2);
+    Context().mainSite->CheckForUpdates();
+    Drain(*Context().worker);
+    ASSERT_EQ(Context().mainSite->GetState(), CUpdateService::kReady);
+    for (int i = 0; i < 3; ++i)
+        Frame();
+    EXPECT_EQ(Context().mainSite->GetState(), CUpdateService::kReady) << "not while the page is open";
+    EXPECT_EQ(Location(page), pageUrl + "content.html");
+
+    page->OnKeyPressed(CHtmlUI::kEscapeKey);
+    ASSERT_TRUE(Closed(page));
+    Frame();
+    EXPECT_NE(Context().mainSite->GetState(), CUpdateService::kReady);
+    Show(page);
+    EXPECT_EQ(Location(page), pageUrl + "second.html") << "configured from the new files";
+    EXPECT_EQ(Rect(View(page, CWebUI::kContentPane)), (SRect{0, 0, 1024, 768})) << "no header or footer now";
+}
+
+TEST_F(HtmlPageTest, MissingPagesStillOpenAndClose)
+{
+    ReplaceSite({{"config-game.txt", "ui.content.html=missing.html\nui.header.html=gone.html\nui.header.size=30\n"}},
+                2);
+    CHtmlUI* page = Make("ui.", "moregames");
+    Show(page);
+    EXPECT_FALSE(page->Engine().CanGoBack());
+    EXPECT_TRUE(page->OnKeyPressed(CHtmlUI::kEscapeKey));
+    EXPECT_TRUE(Closed(page));
+}
+
+TEST_F(HtmlPageTest, WithoutAWebWindowThePageLetsOthersOpen)
+{
+    CHtmlUI* more = Make("ui.", "moregames");
+    CHtmlUI* landing = Make("landing.", "landing");
+    auto* const platform = kd::g_makeWebWindow;
+    kd::g_makeWebWindow = nullptr;
+    EXPECT_TRUE(more->SetState(100)) << "queued";
+    EXPECT_TRUE(Until([] { return CHtmlUI::OpenPage() == nullptr; })) << "given up once no window came";
+    kd::g_makeWebWindow = platform;
+    EXPECT_EQ(more->GetState(), 0);
+    Show(landing);
 }
 
 TEST_F(HtmlPageTest, WithoutHtmlThereIsNothingToOfferOrReport)

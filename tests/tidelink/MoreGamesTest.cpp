@@ -336,4 +336,29 @@ TEST_F(MoreGamesPageTest, BannersTakeTurnsAfterTheStoredOneWithTheirWaits)
     EXPECT_LE(waited(2), 2800);
 }
 
+TEST_F(MoreGamesPageTest, ABannersCloseButtonEndsTheBannersForThePagesLife)
+{
+    std::unique_ptr<IMoreGamesUI, SReleasePage> page(
+        Page("ui.banners.timeout=100\nuibanner.1.image=banner.png\nuibanner.1.label=One\n"
+             "uibanner.1.button.normal=banner.png\nuibanner.2.image=banner.png\nuibanner.2.label=Two\n"));
+    events.seen.clear();
+    for (int frame = 0; frame < 200 && events.seen.empty(); ++frame)
+    {
+        page->Render();
+        Advance(20);
+    }
+    ASSERT_EQ(events.seen, std::vector<std::string>{"overlay_show|banner|One"});
+    // The close button covers the banner, now at (0, 0, 40 x 20).
+    EXPECT_TRUE(page->OnPointerPressed(5, 5));
+    EXPECT_TRUE(page->OnPointerReleased(5, 5));
+    EXPECT_EQ(events.seen.size(), 1u) << "no tap on the banner itself";
+    for (int frame = 0; frame < 1000; ++frame)
+    {
+        page->Render();
+        Advance(20);
+    }
+    EXPECT_EQ(events.seen.size(), 1u) << "20 s on, no other banner came";
+    EXPECT_EQ(Context().settings["current.banner.id"], "1");
+}
+
 } // namespace

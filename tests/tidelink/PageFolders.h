@@ -111,6 +111,14 @@ protected:
     // The main site installed from a packaged copy of these files at the revision.
     void InstallSite(const std::vector<std::pair<std::string, std::string>>& files, unsigned revision = 1)
     {
+        WritePackagedSite(files, revision);
+        tidelink::Context().mainSite = new tidelink::CMainSiteService("");
+        ASSERT_TRUE(tidelink::Context().mainSite->ApplyUpdates());
+    }
+
+    // The game's own copy of the site: these files, all at the revision.
+    void WritePackagedSite(const std::vector<std::pair<std::string, std::string>>& files, unsigned revision)
+    {
         std::string list;
         for (const auto& [name, content] : files)
         {
@@ -120,8 +128,6 @@ protected:
             list += name + " " + std::to_string(revision) + " " + crc + "\n";
         }
         WriteFile(appPath() + "/tidelink/site-game.txt", list);
-        tidelink::Context().mainSite = new tidelink::CMainSiteService("");
-        ASSERT_TRUE(tidelink::Context().mainSite->ApplyUpdates());
     }
 
     // The main site and its active copy gone, then installed again from these files.
