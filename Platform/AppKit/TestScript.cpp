@@ -514,8 +514,10 @@ bool InstallTestScriptFromEnvironment(NSRunLoop& loop, ScriptTarget& target)
         return false;
     }
     gTarget = &target;
-    static SimulatedClock clock;
-    loop.setClock(&clock);
+    // Never destroyed: the loop reads its clock until the very end, exit handlers and threads that
+    // post to the main queue after the loop ended included.
+    static auto* clock = new SimulatedClock;
+    loop.setClock(clock);
     gScripted = true;
     for (const ScriptStep& step : ParseTestScript(ScriptText(script)))
     {
@@ -528,7 +530,7 @@ bool InstallTestScriptFromEnvironment(NSRunLoop& loop, ScriptTarget& target)
             continue;
         }
         auto timer = NSTimer::timerWithTimeInterval(
-            step.time - clock.now(),
+            step.time - clock->now(),
             [step](NSTimer&)
             {
                 if (!Run(step))

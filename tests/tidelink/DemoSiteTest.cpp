@@ -154,4 +154,18 @@ TEST_F(DemoSiteTest, TheMoreGamesPageShowsItsGripAndBannersFromTheDemoSite)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
+TEST_F(DemoStartTest, ShutdownLetsTheEnginesOfReleasedPagesEndFirst)
+{
+    ASSERT_TRUE(Initialize("com.ambrel.vellmoor.mac", nullptr));
+    RecordingDevice device(true);
+    // The game's order at its end: the menu hands its pages back, then the library stops.
+    IMoreGamesUI* landing = CreateLandingPageUI(&device);
+    ASSERT_NE(landing, nullptr);
+    landing->Render();
+    ASSERT_GT(CWebUI::RunningThreads(), 0) << "the landing page runs its engine";
+    landing->Release();
+    Shutdown();
+    EXPECT_EQ(CWebUI::RunningThreads(), 0) << "no engine outlives the library's main queue";
+}
+
 } // namespace
