@@ -81,27 +81,35 @@ private:
     std::unique_ptr<Game> m_game;
 };
 
-// One frame recorded and replayed; with a state, the replay (which empties the command buffer) is
-// left out of the time.
-inline void Frame(render::test::FakeRender& render, const std::function<void(render::Graphics&)>& draw,
-                  benchmark::State* untimedReplay = nullptr)
+// One frame recorded into the command buffer, not yet replayed.
+inline void Record(render::test::FakeRender& render, const std::function<void(render::Graphics&)>& draw)
 {
-    // The fake device logs every call: kept over thousands of frames, the log's growth would be timed.
-    render.log.calls.clear();
-    if (!untimedReplay)
-        render.draws.clear();
     render.BeginScene();
     {
         render::Graphics g(&render);
         draw(g);
     }
     render.EndScene();
-    if (untimedReplay)
-    {
-        untimedReplay->PauseTiming();
-        render.draws.clear();
-    }
+}
+
+// The recorded frame replayed, which empties the command buffer.
+inline void Replay(render::test::FakeRender& render)
+{
+    // The fake device logs every call: kept over thousands of frames, the log's growth would be
+    // timed, and so would its clearing where a frame's recording is timed.
+    render.log.calls.clear();
+    render.draws.clear();
     render.ExecuteCommandBuffer();
+}
+
+// One frame recorded and replayed; with a state, the replay is left out of the time.
+inline void Frame(render::test::FakeRender& render, const std::function<void(render::Graphics&)>& draw,
+                  benchmark::State* untimedReplay = nullptr)
+{
+    Record(render, draw);
+    if (untimedReplay)
+        untimedReplay->PauseTiming();
+    Replay(render);
     if (untimedReplay)
         untimedReplay->ResumeTiming();
 }

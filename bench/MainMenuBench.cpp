@@ -1,5 +1,5 @@
 // One frame of the main menu with its twelve emitters and all twenty splashes playing (update, then
-// its draw hook recorded into the command buffer; the replay is left out), beside its peer: the
+// its draw hook recorded into the command buffer; the replay is left out of the time), beside its peer: the
 // same 32 emitters of the same prototypes updated and drawn bare through the particle runtime.
 // Counter vs_bare: the menu's frame against the bare emitters' in this run.
 // Targets: the menu adds at most 20 % over the bare emitters, and a frame stays under 2 ms.
@@ -39,6 +39,25 @@ bool Ready(benchmark::State& state, bench_demo::DemoWindows& windows)
 
 double gBareSeconds = 0;
 
+// Seconds a frame: the update and the draw recorded into the command buffer are timed, the replay
+// (which empties the buffer for the next frame) is not.
+template <typename UpdateFn, typename DrawFn>
+double TimeFrames(benchmark::State& state, bench_demo::DemoWindows& windows, UpdateFn update, DrawFn draw)
+{
+    double seconds = 0;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        update();
+        bench_demo::Record(windows.Render(), draw);
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(took);
+        seconds += took;
+        bench_demo::Replay(windows.Render());
+    }
+    return state.iterations() ? seconds / double(state.iterations()) : 0.0;
+}
+
 void BM_MainMenuFrame(benchmark::State& state)
 {
     bench_demo::DemoWindows windows(state);
@@ -54,17 +73,9 @@ void BM_MainMenuFrame(benchmark::State& state)
         state.SkipWithError("the menu made no splashes");
         return;
     }
-    double seconds = 0;
-    for (auto _ : state)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        menu->Update(kFrameTime);
-        bench_demo::Frame(windows.Render(), [&](render::Graphics& g) { menu->PreDraw(&g, menu->GetLayer()); },
-                          &state);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
+    const auto draw = [&](render::Graphics& g) { menu->PreDraw(&g, menu->GetLayer()); };
+    const double perFrame = TimeFrames(state, windows, [&] { menu->Update(kFrameTime); }, draw);
     menu.reset();
-    const double perFrame = seconds / double(state.iterations());
     if (gBareSeconds > 0)
         state.counters["vs_bare"] = perFrame / gBareSeconds;
     state.counters["frame_ms"] = perFrame * 1000.0;
@@ -89,27 +100,23 @@ void BM_MainMenuBareEmitters(benchmark::State& state)
         emitters[i]->SetState(render::ParticleEmitter::STATE_PLAYING);
         emitters[i]->Update(2.0);
     }
-    double seconds = 0;
-    for (auto _ : state)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        for (const auto& emitter : emitters)
-            emitter->Update(kFrameTime);
-        bench_demo::Frame(windows.Render(),
-                          [&](render::Graphics& g)
-                          {
-                              for (const auto& emitter : emitters)
-                                  g.DrawParticles(emitter.get());
-                          },
-                          &state);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-    gBareSeconds = seconds / double(state.iterations());
+    gBareSeconds = TimeFrames(
+        state, windows,
+        [&]
+        {
+            for (const auto& emitter : emitters)
+                emitter->Update(kFrameTime);
+        },
+        [&](render::Graphics& g)
+        {
+            for (const auto& emitter : emitters)
+                g.DrawParticles(emitter.get());
+        });
     state.counters["frame_ms"] = gBareSeconds * 1000.0;
 }
 
 } // namespace
 
 // The peer first, so that the menu's ratio has it.
-BENCHMARK(BM_MainMenuBareEmitters)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_MainMenuFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MainMenuBareEmitters)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MainMenuFrame)->UseManualTime()->Unit(benchmark::kMicrosecond);

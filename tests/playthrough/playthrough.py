@@ -55,6 +55,7 @@ import signal
 import struct
 import subprocess
 import sys
+import threading
 import xml.etree.ElementTree as ElementTree
 import zlib
 
@@ -213,10 +214,14 @@ def script_end(script):
     return max((float(t) for t in times if re.fullmatch(r"\d+(\.\d*)?", t)), default=0.0)
 
 
-def play(game, xvfb, script, work, size, audio=False, extra_env=None, keep_data=False):
+PROFILES = os.path.join("Hollin", "VM", "profiles.xml")
+
+
+def play(game, xvfb, script, work, size, audio=False, extra_env=None, keep_data=False, snapshots=None):
     """audio: SDL's disk driver records the output into the work folder and the sound system traces
     what it plays; otherwise the output goes nowhere. keep_data: the player store of the run before
-    stays (a restart)."""
+    stays (a restart). snapshots: {folder: (pattern, count)}: when the count-th line matching the
+    pattern is read, the player file as it is on disk then is copied below the folder."""
     data_home = os.path.join(work, "data")
     # The cache follows the data: a first start must not find an earlier run's installed site.
     cache_home = os.path.join(work, "cache")
@@ -254,18 +259,42 @@ def play(game, xvfb, script, work, size, audio=False, extra_env=None, keep_data=
     if env.get("TIDELINK_SERVICE_URL") in (SERVICE, SERVICE_WITH_SITE):
         service = LoopbackService(work, service_routes(remote=env["TIDELINK_SERVICE_URL"] == SERVICE_WITH_SITE))
         env["TIDELINK_SERVICE_URL"] = service.url
+    pending = {}
+    for folder, (pattern, count) in (snapshots or {}).items():
+        shutil.rmtree(folder, ignore_errors=True)
+        pending[folder] = [re.compile(pattern), count]
+    chunks = []
     try:
         process = subprocess.Popen(["sh", xvfb, size, game], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                    env=env, start_new_session=True)
+
+        def read():
+            # Line by line, so that a snapshot is taken while the game goes on after the line.
+            for raw in process.stdout:
+                chunks.append(raw)
+                if not pending:
+                    continue
+                line = raw.decode("utf-8", errors="replace").rstrip("\n")
+                for folder, wait in list(pending.items()):
+                    if wait[0].search(line):
+                        wait[1] -= 1
+                        if wait[1] == 0:
+                            del pending[folder]
+                            copy_player_file(data_home, folder)
+
+        reader = threading.Thread(target=read)
+        reader.start()
         timed_out = False
         try:
-            output, _ = process.communicate(timeout=run_seconds(script_end(script)))
+            process.wait(timeout=run_seconds(script_end(script)))
         except subprocess.TimeoutExpired:
             timed_out = True
             os.killpg(process.pid, signal.SIGKILL)
-            output, _ = process.communicate()
+            process.wait()
+        reader.join()
     finally:
         requests = service.stop() if service else []
+    output = b"".join(chunks)
     return Run(output.decode("utf-8", errors="replace"), process.returncode, timed_out, data_home, recording,
                cache_home, requests)
 
@@ -309,6 +338,31 @@ class LoopbackService:
             return []
         with open(self.log, encoding="utf-8") as f:
             return [json.loads(line) for line in f if line.strip()]
+
+
+def copy_player_file(data_home, folder):
+    """The player file as it is now, below folder as below a data home; nothing when there is none.
+    The game replaces the file by a rename, so the copy is one whole version of it."""
+    source = os.path.join(data_home, PROFILES)
+    target = os.path.join(folder, PROFILES)
+    os.makedirs(os.path.dirname(target), exist_ok=True)
+    try:
+        shutil.copyfile(source, target)
+    except OSError:
+        pass
+
+
+def saved_then(pattern, count, check):
+    """check against the player file as the game had saved it when the count-th line matching the
+    pattern was logged (the run goes on and may save again)."""
+    def then(run, step):
+        folder = step["shot"] + ".store"
+        if not os.path.exists(os.path.join(folder, PROFILES)):
+            return [f"no player file on disk when line {count} matching {pattern} was logged"]
+        copy = Run(run.output, run.code, run.timed_out, folder, run.recording)
+        return check(copy, step)
+    then.snapshot = (pattern, count)
+    return then
 
 
 # [SECTION] The recording
@@ -583,7 +637,7 @@ def store_is_whole(run, step):
 
 def stored_values(run):
     """The current player's sections in the saved profiles.xml: {section: {key: value}}, or None."""
-    path = os.path.join(run.data_home, "Hollin", "VM", "profiles.xml")
+    path = os.path.join(run.data_home, PROFILES)
     try:
         root = ElementTree.parse(path).getroot()
     except (OSError, ElementTree.ParseError):
@@ -669,7 +723,7 @@ ANSWERED = r"^question dialog: answered "
 def current_player(name):
     """The player store's current player afterwards."""
     def check(run, step):
-        path = os.path.join(run.data_home, "Hollin", "VM", "profiles.xml")
+        path = os.path.join(run.data_home, PROFILES)
         try:
             found = ElementTree.parse(path).getroot().get("currentProfile")
         except (OSError, ElementTree.ParseError) as e:
@@ -711,6 +765,9 @@ RUNS = [
         ("the pressed picture after 0.05 s", at(2.75), "shot {shot}", shot_of(view_of("main_menu", "pressed"))),
         ("the release asks a new player's name again", at(2.8), "up {x:play} {y:play}",
          all_of(in_order(r"^main menu: Play$", NEW_PLAYER, r"^question dialog: asked$"), logged_times(NEW_PLAYER, 2))),
+        # Its texts slide with it.
+        ("halfway through the slide the name line is where the dialog is", at(3.05), "shot {shot}",
+         shot_of(view_of("question_dialog", "sliding"))),
         *erase_and_type(3.6, len("Player1"), "Ada"),
         ("yes makes Ada the new player and play starts on the start scene", at(4.3),
          "click {x:question_dialog.yes} {y:question_dialog.yes}",
@@ -914,7 +971,8 @@ def play_run(args, layout, work, name, size, picture, table, audio, extra_env=No
         step["previous shot"] = steps[i - 1]["shot"] if i else None
         step["shots"] = {s["name"]: s["shot"] for s in steps}
     script = "; ".join(f"{s['at']:g} {s['command']}" for s in steps if s["command"])
-    run = play(args.game, args.xvfb, script, work, size, audio, extra_env, keep_data)
+    snapshots = {s["shot"] + ".store": s["check"].snapshot for s in steps if hasattr(s["check"], "snapshot")}
+    run = play(args.game, args.xvfb, script, work, size, audio, extra_env, keep_data, snapshots)
 
     failed = []
     if run.timed_out:
@@ -935,6 +993,8 @@ def play_run(args, layout, work, name, size, picture, table, audio, extra_env=No
             keep_for_sheet(run, name, steps)
         for path in kept:
             os.remove(path)
+        for folder in snapshots:
+            shutil.rmtree(folder, ignore_errors=True)
         return True
     print(f"\nplaythrough: {name}: the game's output:\n" + run.output)
     with open(os.path.join(work, f"{size}_{name.replace(' ', '_')}.log"), "w") as f:
@@ -1591,7 +1651,7 @@ def stored_matches(section, key, pattern):
 def players_on_disk(names):
     """profiles.xml holds exactly these players, in order (the store's stand-in for none aside)."""
     def check(run, step):
-        path = os.path.join(run.data_home, "Hollin", "VM", "profiles.xml")
+        path = os.path.join(run.data_home, PROFILES)
         try:
             found = [p.get("name") for p in ElementTree.parse(path).getroot().iter("Profile")]
         except (OSError, ElementTree.ParseError) as e:
@@ -1606,6 +1666,22 @@ def water_splashes(layout):
     menu = layout["screens"]["main_menu"]
     return {"size": menu["size"], "rects": {"splashes": {"rect": menu["water"],
                                                          "colour": menu["rects"]["back"]["colour"], "at_most": 0.998}}}
+
+
+def credits_climbed(seconds):
+    """The credits' first line where it stands once the text has climbed for that long: its glyphs in
+    their rows, the back in the bare rows just above and below them and in the corner."""
+    def pick(layout):
+        screen = layout["screens"]["credits"]
+        up = round(screen["speed"] * seconds)
+        rects = {name: dict(r, rect=[r["rect"][0], r["rect"][1] - (0 if name == "back" else up), *r["rect"][2:]])
+                 for name, r in screen["rects"].items()}
+        return {"size": screen["size"], "rects": rects}
+    return pick
+
+
+# When the yes of the in-game menu's question takes Ann back to the main menu in the run "players".
+PLAYERS_MENU = 7.5
 
 
 def stored_as_sample(sample, section, key):
@@ -2935,7 +3011,6 @@ STORY_RUNS = {
     "LANG=fr": ({"LANG": "fr_FR.UTF-8"}, None),
     "LANG=it": ({"LANG": "it_IT.UTF-8"}, None),
     "players": ({}, None),
-    "players again": ({}, "after:players"),
     "tutorial skipped": ({}, None),
     "hog skip key": ({}, None),
     "hint bottle": ({}, None),
@@ -3317,39 +3392,59 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
         (at(0.9), "shot {shot}", shot_of(view_of("main_menu", "german")))])),
     (53, "LANG=fr shows the English logo", "play", ("LANG=fr", [
         (at(0.9), "shot {shot}", shot_of(view_of("main_menu", "english")))])),
-    # From an empty store: the menu's first frame asks a name, and the answer starts the new player's game.
+    # From an empty store: the menu's first frame asks a name, and the answer starts the new player's game;
+    # the in-game menu, which saves, leads back to the menu, which greets Ann.
     (53, "the menu's first frame asks a name, centred from its back", "play", ("players", [
         (at(1.0), "shot {shot}", all_of(logged(NEW_PLAYER), shot_of(view_of("question_dialog", "normal"))))])),
     (53, "Ann typed over Player1 is the new player, and her game starts", "play", ("players", [
         *[(t, command, check) for _, t, command, check in erase_and_type(1.1, len("Player1"), "Ann")],
         (at(1.8), "click {x:question_dialog.yes} {y:question_dialog.yes}",
          in_order(r'^New player "Ann" in slot 0$', r'^Play starts on "cabin_2048"$')),
-        (at(3.0), "key ctrl+q", all_of(exits_with(0), current_player("Ann"), players_on_disk(["Ann"]),
-                                       stored_matches("Main", "LastScene", r"scene:cabin_2048.*")))])),
-    # Ann again: no question; the splashes; exit, no; then the players dialog creates Bob (selected at
-    # once), deletes him (Ann again) and renames Ann to Cleo, whose game close keeps.
-    (53, "a player's menu asks nothing and after 6.2 s the splashes show on the water", "play", ("players again", [
-        (at(6.5), "shot {shot}", all_of(nothing_between(r"^main menu: shown$", r"^players dialog: shown$", NEW_PLAYER),
-                                        shot_of(water_splashes)))])),
-    (53, "exit, then no, leaves the menu usable", "play", ("players again", [
-        (at(6.8), "click {x:exit} {y:exit}", logged(r"^main menu: Exit$")),
-        (at(7.5), "click {x:question_dialog.no} {y:question_dialog.no}", logged(r"^exit dialog: no$")),
-        (at(8.2), "click {x:welcome} {y:welcome}", logged(r"^players dialog: shown$"))])),
-    (53, "the players dialog creates, deletes and renames, and close keeps Cleo's game", "play", ("players again", [
-        (at(8.9), "click {x:profiles.create} {y:profiles.create}", logged(NEW_PLAYER)),
-        *[(t, command, check) for _, t, command, check in erase_and_type(9.6, len("Player1"), "Bob")],
-        (at(10.4), "click {x:question_dialog.yes} {y:question_dialog.yes}",
+        (at(2.5), "click {x:tutorial_question.no} {y:tutorial_question.no}", logged(r"^yes/no question: answered no$"))])),
+    (53, "back in the menu through the in-game menu, Ann's game on disk and Ann greeted", "play", ("players", [
+        (at(6.0), "click {x:board/menu} {y:board/menu}", logged(r"^in-game menu: shown$")),
+        (at(6.5), "click {x:game_menu.menu} {y:game_menu.menu}", None),
+        (at(PLAYERS_MENU), "click {x:question_dialog.yes} {y:question_dialog.yes}",
+         in_order(r"^in-game menu: shown$", ANSWERED + "yes$", r'^main menu: welcomes "Ann"$', r"^main menu: shown$")),
+        (None, None, saved_then(r"^main menu: shown$", 2, all_of(
+            players_on_disk(["Ann"]), current_player("Ann"), stored_matches("Main", "LastScene", r"scene:cabin_2048.*"))))])),
+    # Ann's menu: no question; the splashes; the credits; exit, no; then the players dialog creates Bob
+    # (selected at once), deletes him (Ann again) and renames Ann to Cleo, whose game close keeps.
+    (53, "a player's menu asks nothing and after 6.2 s the splashes show on the water", "play", ("players", [
+        (at(PLAYERS_MENU + 6.5), "shot {shot}", all_of(
+            nothing_between(r'^main menu: welcomes "Ann"$', r"^players dialog: shown$", NEW_PLAYER),
+            shot_of(water_splashes)))])),
+    (53, "bonus shows the credits, climbing 50 px in a second, and a press goes back to the menu", "play",
+     ("players", [
+         (at(PLAYERS_MENU + 6.8), "click {x:bonus} {y:bonus}", in_order(r"^main menu: Credits$", r"^about screen: ")),
+         (at(PLAYERS_MENU + 7.8), "shot {shot}", shot_of(credits_climbed(1.0))),
+         (at(PLAYERS_MENU + 8.3), "click {x:credits.any} {y:credits.any}",
+          in_order(r"^main menu: Credits$", r"^about screen: back to the main menu$", r"^main menu: shown$"))])),
+    (53, "exit, then no, leaves the menu usable", "play", ("players", [
+        (at(PLAYERS_MENU + 9.0), "click {x:exit} {y:exit}", logged(r"^main menu: Exit$")),
+        (at(PLAYERS_MENU + 9.7), "click {x:question_dialog.no} {y:question_dialog.no}", logged(r"^exit dialog: no$")),
+        (at(PLAYERS_MENU + 10.4), "click {x:welcome} {y:welcome}", logged(r"^players dialog: shown$"))])),
+    (53, "the players dialog creates, deletes and renames, and close keeps Cleo's game", "play", ("players", [
+        (at(PLAYERS_MENU + 11.1), "click {x:profiles.create} {y:profiles.create}",
+         nothing_between(r"^players dialog: shown$", r"^question CreatePlayer$", r"^question ")),
+        *[(t, command, check) for _, t, command, check in
+          erase_and_type(PLAYERS_MENU + 11.8, len("Player2"), "Bob")],
+        (at(PLAYERS_MENU + 12.6), "click {x:question_dialog.yes} {y:question_dialog.yes}",
          logged(r'^players dialog: new player "Bob" in slot 1$')),
-        (at(11.1), "click {x:profiles.delete} {y:profiles.delete}", logged(r"^question DeletePlayer$")),
-        (at(11.8), "click {x:question_dialog.yes} {y:question_dialog.yes}",
+        (at(PLAYERS_MENU + 13.3), "click {x:profiles.delete} {y:profiles.delete}", logged(r"^question DeletePlayer$")),
+        (at(PLAYERS_MENU + 14.0), "click {x:question_dialog.yes} {y:question_dialog.yes}",
          logged(r'^players dialog: player "Bob" deleted$')),
-        (at(12.5), "click {x:profiles.rename} {y:profiles.rename}", logged(r"^question RenamePlayer$")),
-        *[(t, command, check) for _, t, command, check in erase_and_type(13.2, len("Ann"), "Cleo")],
-        (at(13.9), "click {x:question_dialog.yes} {y:question_dialog.yes}",
+        (at(PLAYERS_MENU + 14.7), "click {x:profiles.rename} {y:profiles.rename}", logged(r"^question RenamePlayer$")),
+        *[(t, command, check) for _, t, command, check in erase_and_type(PLAYERS_MENU + 15.4, len("Ann"), "Cleo")],
+        (at(PLAYERS_MENU + 16.1), "click {x:question_dialog.yes} {y:question_dialog.yes}",
          logged(r'^players dialog: player renamed "Cleo"$')),
-        (at(14.6), "click {x:profiles.close} {y:profiles.close}", logged(r'^players dialog: "Cleo" plays on ')),
-        (at(15.5), "key ctrl+q", all_of(exits_with(0), store_is_whole, players_on_disk(["Cleo"]),
-                                        stored_matches("Main", "LastScene", r"scene:cabin_2048.*")))])),
+        (at(PLAYERS_MENU + 16.8), "click {x:profiles.close} {y:profiles.close}",
+         logged(r'^players dialog: "Cleo" plays on '))])),
+    (53, "the run ends in the menu with exit, yes: status 0, Cleo's game whole on disk", "play", ("players", [
+        (at(PLAYERS_MENU + 17.5), "click {x:exit} {y:exit}", logged_times(r"^main menu: Exit$", 2)),
+        (at(PLAYERS_MENU + 18.2), "click {x:question_dialog.yes} {y:question_dialog.yes}",
+         all_of(logged(r"^exit dialog: yes, the game ends$"), exits_with(0), store_is_whole,
+                players_on_disk(["Cleo"]), stored_matches("Main", "LastScene", r"scene:cabin_2048.*")))])),
     (35, "LANG=it has no file and falls back to English", "play", ("LANG=it", [
         (at(1.0), "key ctrl+q", logged(r"^Language file res/en_lang\.xml$"))])),
 ] + question_dialog_walk(at(1.0)) + tutorial_walk() + extra_walk() + book_walk() + story_text_walk() + outline_walk() + \

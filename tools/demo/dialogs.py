@@ -4,6 +4,8 @@ button a colour of its own and its over and pressed pictures lighter and darker.
 
 import os
 
+import look
+
 GAME_MENU = "data.dat/gui/game_menu"
 OPTIONS = "data.dat/gui/options_final"
 CREDITS = "data.dat/gui/credits"
@@ -40,6 +42,9 @@ OPTION_BUTTONS = [
 ]
 
 CREDITS_BACK = (24, 30, 44)
+# The credits board's own numbers: the text's top starts at the screen's bottom edge and climbs
+# 50 px a second, its lines centred on x 512 in the font "MyriadPro31".
+CREDITS_START_Y, CREDITS_SPEED, CREDITS_FONT = 768, 50, "MyriadPro31"
 
 TEXTS = {
     "Interface": {
@@ -101,7 +106,8 @@ def write_sets(stage, write_layer_folder):
     write_layer_folder(os.path.join(stage, OPTIONS), options)
 
     write_layer_folder(os.path.join(stage, CREDITS), [("back", (0, 0, 1024, 768), CREDITS_BACK)])
-    return {"game_menu": game_menu_screen(), "options": options_screen(), "credits": credits_screen()}
+    fonts = os.path.join(stage, "data.dat", "fonts")
+    return {"game_menu": game_menu_screen(), "options": options_screen(), "credits": credits_screen(fonts)}
 
 
 def game_menu_screen():
@@ -139,9 +145,22 @@ def options_screen():
             "views": {"custom cursor": ["back", "cursor_on", "close"], "system cursor": ["back", "cursor_off", "close"]}}
 
 
-def credits_screen():
+def credits_screen(fonts):
+    """The back, and where the first line's glyphs stand while the text's top is at the start: "text"
+    from their first row to their last, with "above" and "below" the bare rows just outside them (the
+    second line is empty), so that a picture tells how far the text has climbed to the pixel."""
+    font = look.Font(os.path.join(fonts, CREDITS_FONT + ".fnt"))
+    first = TEXTS["Credits"]["Text1"].split("\\n")[0]
+    width = font.width(first)
+    top, end = font.ink_rows(first)
+    x, y = 512 - width // 2, CREDITS_START_Y
+    back = list(CREDITS_BACK)
     return {"size": [1024, 768], "picture_set": CREDITS,
-            "rects": {"back": {"rect": [20, 20, 200, 200], "colour": list(CREDITS_BACK)}}, "points": {"any": [100, 100]}}
+            "rects": {"back": {"rect": [20, 20, 200, 200], "colour": back},
+                      "text": {"rect": [x, y + top, width, end - top], "colour": "not uniform"},
+                      "above": {"rect": [x, y + top - 6, width, 5], "colour": back, "share": 0.995},
+                      "below": {"rect": [x, y + end + 1, width, 5], "colour": back, "share": 0.995}},
+            "points": {"any": [100, 100]}, "speed": CREDITS_SPEED}
 
 
 NAMES_ROWS = [

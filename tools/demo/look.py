@@ -115,6 +115,9 @@ class Font:
         root = ElementTree.parse(path).getroot()
         self.line_height = int(root.find("common").get("lineHeight"))
         self.advance = {int(c.get("id")): int(float(c.get("xadvance"))) for c in root.iter("char")}
+        # Where each glyph's pixels stand below the line's top: (yoffset, yoffset + height).
+        self.rows = {int(c.get("id")): (int(c.get("yoffset", 0)), int(c.get("yoffset", 0)) + int(c.get("height", 0)))
+                     for c in root.iter("char") if int(c.get("height", 0)) > 0}
         self.kerning = {(int(k.get("first")), int(k.get("second"))): int(float(k.get("amount")))
                         for k in root.iter("kerning")}
 
@@ -125,6 +128,11 @@ class Font:
             total += self.advance.get(code, 0) + (self.kerning.get((prev, code), 0) if prev is not None else 0)
             prev = code
         return total
+
+    def ink_rows(self, text):
+        """The rows below the line's top that a line's glyphs fill: (first, end), or None for no ink."""
+        rows = [self.rows[ord(ch)] for ch in text if ord(ch) in self.rows]
+        return (min(r[0] for r in rows), max(r[1] for r in rows)) if rows else None
 
     def lines(self, text, width):
         """The lines a text breaks into at that width, by words, as the game's font wraps a paragraph."""

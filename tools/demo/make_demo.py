@@ -333,11 +333,12 @@ def question_dialog_screen(stage):
         "ok": {"rect": ok_strip(), "colour": list(c["yes/changemode_in"])},
         "ok_over": {"rect": ok_strip(), "colour": list(c["yes/changemode_ac"])},
         # Halfway through the slide-in (the dialog half its slide above its place): the typed line has
-        # moved with the dialog, and where it ends up the main menu still shows.
+        # moved with the dialog, and where it ends up the main menu still shows, whose animated layers
+        # leave no single colour there: none of the line's own.
         "line_sliding": {"rect": [dx + r["profile_text"][0] + 4, dy + r["profile_text"][1] + 4 - half_slide,
                                   100, 28], "colour": "not uniform"},
         "line_place_empty": {"rect": [dx + r["profile_text"][0] + 4, dy + r["profile_text"][1] + 4, 80, 28],
-                             "colour": list(MENU_BACK)},
+                             "colour": list(c["profile_text"]), "at_most": 0.05},
     }
     views = {"normal": ["back", "yes", "no"], "yes_over": ["back", "yes_over", "no"], "single": ["back", "ok"],
              "ok_over": ["back", "ok_over"], "sliding": ["line_sliding", "line_place_empty"]}

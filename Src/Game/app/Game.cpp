@@ -124,12 +124,9 @@ Game::~Game()
     mVideoPlayer = nullptr;
     mVideoImage = nullptr;
 
+    ReleaseScenesForExit();
     if (Sexy::GameControllerCommon* state = Sexy::GameControllerCommon::InstancePtr())
     {
-        state->DeletePictureSets();
-        if (!m_savedForExit)
-            SaveProgress();
-        state->ReleaseLevelAndNotify();
         if (state->mScenesInfo == m_player.mScenesInfo)
             state->mScenesInfo = nullptr;
         if (state->mServices == this)
@@ -216,6 +213,19 @@ void Game::DeleteFrames()
     mPauseWidget = nullptr;
 }
 
+void Game::ReleaseScenesForExit()
+{
+    Sexy::GameControllerCommon* state = Sexy::GameControllerCommon::InstancePtr();
+    // A second release would save the emptied controller over the player's pools.
+    if (!state || m_scenesReleasedForExit)
+        return;
+    m_scenesReleasedForExit = true;
+    state->DeletePictureSets();
+    if (!m_savedForExit)
+        SaveProgress();
+    state->ReleaseLevelAndNotify();
+}
+
 void Game::ReleaseRender()
 {
     // The window goes before the game object: whatever holds a texture must go now, the boards too.
@@ -228,6 +238,9 @@ void Game::ReleaseRender()
     if (Sexy::GameControllerCommon* state = Sexy::GameControllerCommon::InstancePtr())
         state->DeletePictureSets();
     DeleteFrames();
+    // Scenes loaded behind the main menu (the players dialog starts the chosen player's game, and the
+    // in-game menu's way back keeps them) hold textures of this renderer too.
+    ReleaseScenesForExit();
     delete mVideoImage;
     mVideoImage = nullptr;
     for (auto& font : mFonts)

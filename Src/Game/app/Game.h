@@ -192,7 +192,12 @@ public:
     CVResultEnum LoadFont(const std::wstring& name, int slot);
     using GameApplication::LoadFont;
     // A run without a window (tools, tests) hands over a renderer or a frame manager of its own.
-    void SetRender(std::unique_ptr<render::Render> render) { m_render = std::move(render); }
+    // Scenes loaded from now on hold the new renderer's textures, to be released before it goes.
+    void SetRender(std::unique_ptr<render::Render> render)
+    {
+        m_render = std::move(render);
+        m_scenesReleasedForExit = false;
+    }
     void SetFrameManager(std::unique_ptr<widget::FrameManager> frameManager);
     // The game's pictures, fonts and particle atlases go before the renderer that holds their
     // textures.
@@ -242,6 +247,9 @@ private:
     // Every frame the frame manager lists or is about to list, the boards among them: they hold
     // pictures, and nothing deletes the frames a manager still lists when it goes.
     void DeleteFrames();
+    // Saves (unless the exit's save was made) and releases the player's scenes, once: their
+    // pictures must go while the renderer still exists.
+    void ReleaseScenesForExit();
 
     // The player's state; its scenes table and totem record are the game's.
     PlayerState m_player;
@@ -251,6 +259,7 @@ private:
     bool m_crossPromotionStarted = false;
     // The exit's save was made before the shown frames went.
     bool m_savedForExit = false;
+    bool m_scenesReleasedForExit = false;
     // Loaded at start-up and kept; nothing draws it.
     render::Image* m_loadingImage = nullptr;
 };

@@ -569,6 +569,25 @@ TEST_F(GameShell, ReleasingTheRendererTakesTheGamesPicturesFontsAndAtlasesFirst)
     EXPECT_EQ(resource::ResourceManager::Instance()->GetCount<resource::ResourceTexture>(), 0u);
 }
 
+TEST_F(GameShell, ReleasingTheRendererReleasesTheScenesBehindTheMenuOnce)
+{
+    // Scenes loaded behind the main menu hold textures of the renderer: they go before it, and the
+    // game object's destructor does not release (and save) the emptied controller a second time.
+    Sexy::GameControllerCommon* state = Sexy::GameControllerCommon::Instance();
+    int released = 0;
+    int told = 0;
+    state->mReleaseLevel = [&] { ++released; };
+    state->mListeners.push_back([&] { ++told; });
+    game->ReleaseRender();
+    EXPECT_EQ(game->GetRender(), nullptr);
+    EXPECT_EQ(released, 1);
+    EXPECT_EQ(told, 1);
+    game->ReleaseRender();
+    EXPECT_EQ(told, 1);
+    state->mListeners.pop_back();
+    state->mReleaseLevel = nullptr;
+}
+
 TEST_F(GameShell, TheFirstFrameIsBlackBeforeAnythingLoadsAndMissingCursorPicturesStopTheStart)
 {
     WriteFonts();
