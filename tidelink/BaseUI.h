@@ -26,6 +26,7 @@ struct SRect
     KDint32 y;
     KDint32 width;
     KDint32 height;
+    bool operator==(const SRect&) const = default;
 };
 
 // One row of the built-in profiles; the skin metrics are pixels of the skin image "ui.png".

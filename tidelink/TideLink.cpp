@@ -1,6 +1,7 @@
 #include "tidelink/TideLink.h"
 
 #include "tidelink/EventLog.h"
+#include "tidelink/HtmlUI.h"
 #include "tidelink/MainSite.h"
 #include "tidelink/Scores.h"
 #include "tidelink/kd/KDFileSystem.h"
@@ -142,6 +143,11 @@ void Shutdown()
     c.listeners.clear();
     StopContext();
     UnmountOptions();
+    // Released pages end their engines on their own threads, which hand their windows back through
+    // the main queue: once the queue is closed that never happens and the windows leak.
+    for (int turn = 0; turn < 100 && CWebUI::RunningThreads() > 0; ++turn)
+        kdPumpRunLoop();
+    kdPumpRunLoop();
     if (!kdIsMainRunning())
         kdShutdown();
     c.started = false;

@@ -38,4 +38,11 @@ ILeaderBoard* CreateLeaderBoard(const char* gameId, const char* lobby);
 // The content service of another site, fetched from url; the caller owns one reference.
 IUpdateService* CreateUpdateService(const char* name, const char* url);
 
+// The more-games page over the host's device and the main site; null before the library starts,
+// without a device or without a main site.
+IMoreGamesUI* CreateMoreGamesUI(IGraphicsDevice* device);
+// A landing page when the landing rules allow one and the site has its pages; a null device draws
+// nothing at the main screen's size.
+IMoreGamesUI* CreateLandingPageUI(IGraphicsDevice* device);
+
 } // namespace tidelink

@@ -13,29 +13,31 @@ namespace
 constexpr size_t kMaxLogText = 256;
 constexpr KDsize kEncodedSize = 8192;
 
-// Inside the directory: under its prefix and no ".." segment that could climb out of it.
-bool InsidePageDirectory(const std::string& path, const std::string& directory)
+// A ".." segment, plain or hidden behind an encoded dot or slash, could climb out of a folder.
+bool ClimbsOut(const std::string& rest)
 {
-    if (directory.size() < 8 || directory.compare(0, 7, "file://") != 0 || directory.back() != '/')
-        return false;
-    if (path.compare(0, directory.size(), directory) != 0)
-        return false;
-    const std::string rest = path.substr(directory.size());
     for (size_t at = rest.find(".."); at != std::string::npos; at = rest.find("..", at + 1))
     {
         const bool startsSegment = at == 0 || rest[at - 1] == '/';
         const bool endsSegment = at + 2 == rest.size() || rest[at + 2] == '/' || rest[at + 2] == '?' || rest[at + 2] == '#';
         if (startsSegment && endsSegment)
-            return false;
+            return true;
     }
-    // An encoded dot or slash could hide a ".." segment from the check above.
     for (size_t at = rest.find('%'); at != std::string::npos; at = rest.find('%', at + 1))
     {
         const std::string code = rest.substr(at + 1, 2);
         if (code == "2e" || code == "2E" || code == "2f" || code == "2F" || code == "5c" || code == "5C")
-            return false;
+            return true;
     }
-    return true;
+    return false;
+}
+
+// Inside the directory: under its prefix and no ".." segment that could climb out of it.
+bool InsidePageDirectory(const std::string& path, const std::string& directory)
+{
+    if (directory.size() < 8 || directory.compare(0, 7, "file://") != 0 || directory.back() != '/')
+        return false;
+    return path.compare(0, directory.size(), directory) == 0 && !ClimbsOut(path.substr(directory.size()));
 }
 
 std::string Encoded(const std::string& text)
@@ -73,6 +75,9 @@ bool AcceptContentCommand(BridgeCommand& command)
         return kd::OpenableScheme(command.argument.c_str());
     if (command.name == "log")
         command.argument = CleanLogText(command.argument);
+    // Pages the content window loads stay inside the layer's folders they name.
+    if (command.name == "tab" || command.name == "goto")
+        return !ClimbsOut(command.argument);
     return true;
 }
 

@@ -24,8 +24,8 @@ struct BridgeCommand
 std::optional<BridgeCommand> ParseBridgeUrl(const char* url, const std::string& pageDirectory);
 
 // What content may ask for: never "stop" (only the page itself ends its engine), "ext" only for
-// links the desktop may open, and "log" cleaned so that it can neither mark a report line nor forge
-// further lines. False when the command is refused.
+// links the desktop may open, "tab" and "goto" without a ".." segment, and "log" cleaned so that it
+// can neither mark a report line nor forge further lines. False when the command is refused.
 bool AcceptContentCommand(BridgeCommand& command);
 
 // The log text content may write: no leading "!", no control characters, at most 256 bytes.

@@ -15,6 +15,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -229,6 +230,12 @@ void PushTyping(const std::string& text)
     }
 }
 
+std::function<bool(const std::string&)>& NavigateHandler()
+{
+    static auto* handler = new std::function<bool(const std::string&)>;
+    return *handler;
+}
+
 void Report(double time)
 {
     const ScriptWindow w = gTarget ? gTarget->scriptWindow() : ScriptWindow{};
@@ -347,6 +354,15 @@ bool Run(const ScriptStep& step)
         std::fflush(stdout);
         return true;
     }
+    if (step.command == "navigate" && a.size() == 1)
+    {
+        if (!NavigateHandler() || !NavigateHandler()(a[0]))
+        {
+            std::printf("appkit: navigate %s: no page\n", a[0].c_str());
+            std::fflush(stdout);
+        }
+        return true;
+    }
     if (step.command == "quit" && a.empty())
     {
         SDL_Event e{};
@@ -359,11 +375,16 @@ bool Run(const ScriptStep& step)
 
 const char* const kCommands[] = {"move", "down", "up",     "click", "wheel", "key",   "press", "release",
                                  "type", "text", "report", "shot",  "close", "focus", "unfocus", "quit",
-                                 "answer", "copy"};
+                                 "answer", "copy", "navigate"};
 
 bool gScripted = false;
 
 } // namespace
+
+void SetScriptNavigateHandler(std::function<bool(const std::string& url)> handler)
+{
+    NavigateHandler() = std::move(handler);
+}
 
 std::vector<ScriptStep> ParseTestScript(const std::string& script)
 {
@@ -504,8 +525,10 @@ bool InstallTestScriptFromEnvironment(NSRunLoop& loop, ScriptTarget& target)
         return false;
     }
     gTarget = &target;
-    static SimulatedClock clock;
-    loop.setClock(&clock);
+    // Never destroyed: the loop reads its clock until the very end, exit handlers and threads that
+    // post to the main queue after the loop ended included.
+    static auto* clock = new SimulatedClock;
+    loop.setClock(clock);
     gScripted = true;
     for (const ScriptStep& step : ParseTestScript(ScriptText(script)))
     {
@@ -518,7 +541,7 @@ bool InstallTestScriptFromEnvironment(NSRunLoop& loop, ScriptTarget& target)
             continue;
         }
         auto timer = NSTimer::timerWithTimeInterval(
-            step.time - clock.now(),
+            step.time - clock->now(),
             [step](NSTimer&)
             {
                 if (!Run(step))

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ union SDL_Event;
 //                                               with no answer waiting takes its first button
 //   copy FROM TO                                the file as it is now, folders made as needed;
 //                                               then "appkit: copy FROM done" (or "failed")
+//   navigate URL                                the web page shown last goes to URL, as a click on
+//                                               a link of it would (a URL without a scheme is
+//                                               relative to the page's folder); "appkit: navigate
+//                                               URL: no page" when no web view takes it
 // The run loop then runs on simulated time: each wait jumps to the next deadline, so every
 // simulated second holds exactly the ticks of the timers, and the window system's own input and
 // focus changes are left out: the script is the only input, and the application is active from
@@ -80,6 +85,10 @@ bool InstallTestScriptFromEnvironment(NSRunLoop& loop, ScriptTarget& target);
 
 // True once a script is installed; scripted runs also report when windows go away.
 bool IsScriptedRun();
+
+// Who takes the script's "navigate" steps: the web views' layer, which sits above this one, sets
+// it; an empty function drops it again. Main thread.
+void SetScriptNavigateHandler(std::function<bool(const std::string& url)> handler);
 
 // The button the next message box of a scripted run answers (0 when the script gave none), or
 // its first one when the script names a button the box does not have.

@@ -2,6 +2,7 @@
 // load finishes on the next turn of the main queue, as a real one would some turns later.
 #include "Platform/WebKit/Backends.h"
 
+#include "Platform/AppKit/TestScript.h"
 #include "Platform/Dispatch/Dispatch.h"
 
 #include <algorithm>
@@ -62,11 +63,54 @@ struct Page
     std::optional<std::string> title;
 };
 
+class HeadlessView;
+
+// A reference without a scheme ("page.html@close()", "@close()") is relative to the page's folder,
+// as a link's would be.
+std::string Resolved(const std::string& url, const std::string& page)
+{
+    const size_t colon = url.find(':');
+    const bool hasScheme = colon != std::string::npos && colon > 0 && std::isalpha(static_cast<unsigned char>(url[0])) &&
+                           std::all_of(url.begin(), url.begin() + static_cast<std::ptrdiff_t>(colon), [](unsigned char c)
+                                       { return std::isalnum(c) || c == '+' || c == '-' || c == '.'; });
+    if (hasScheme)
+        return url;
+    const size_t slash = page.rfind('/');
+    return slash == std::string::npos ? url : page.substr(0, slash + 1) + url;
+}
+
+// The view whose page was shown last: a script's "navigate" goes there.
+HeadlessView*& LastShown()
+{
+    static HeadlessView* view = nullptr;
+    return view;
+}
+
 class HeadlessView final : public WebView
 {
 public:
-    explicit HeadlessView(const NSRect& frame) : m_frame(frame) {}
-    ~HeadlessView() override { *m_alive = false; }
+    explicit HeadlessView(const NSRect& frame) : m_frame(frame)
+    {
+        static const bool registered = []
+        {
+            appkit::SetScriptNavigateHandler(
+                [](const std::string& url)
+                {
+                    if (!LastShown())
+                        return false;
+                    LastShown()->navigate(Resolved(url, LastShown()->mainFrameURL()));
+                    return true;
+                });
+            return true;
+        }();
+        (void)registered;
+    }
+    ~HeadlessView() override
+    {
+        *m_alive = false;
+        if (LastShown() == this)
+            LastShown() = nullptr;
+    }
 
     void loadHTMLString(const std::string& html) override
     {
@@ -125,7 +169,14 @@ public:
     bool scrollingEnabled() const override { return m_scrolling; }
     void setFrame(const NSRect& frame) override { m_frame = frame; }
     NSRect frame() const override { return m_frame; }
-    void setHidden(bool hidden) override { m_hidden = hidden; }
+    void setHidden(bool hidden) override
+    {
+        m_hidden = hidden;
+        if (!hidden && m_index >= 0)
+            LastShown() = this;
+        else if (hidden && LastShown() == this)
+            LastShown() = nullptr;
+    }
     bool isHidden() const override { return m_hidden; }
     void setProgressIndicator(bool present) override { m_indicator = present; }
     bool hasProgressIndicator() const override { return m_indicator; }
@@ -201,6 +252,8 @@ private:
         }
         else
             m_index += f.move == Move::Back ? -1 : 1;
+        if (!m_hidden)
+            LastShown() = this;
         const std::shared_ptr<bool> alive = m_alive;
         if (delegate() && f.page.title)
             delegate()->didReceiveTitle(*this, *f.page.title);

@@ -188,13 +188,15 @@ def check_picture(path, screen, picture):
 # One run of the game.
 
 class Run:
-    def __init__(self, output, code, timed_out, data_home, recording=None):
+    def __init__(self, output, code, timed_out, data_home, recording=None, cache_home=None, requests=()):
         self.lines = output.splitlines()
         self.output = output
         self.code = code
         self.timed_out = timed_out
         self.data_home = data_home
         self.recording = recording  # the disk audio driver's file, for the runs that record
+        self.cache_home = cache_home
+        self.requests = list(requests)  # what the loopback service was asked, in order
 
     def layout_before(self, index):
         """The last screen layout logged before the line."""
@@ -219,7 +221,7 @@ def play(game, xvfb, script, work, size, audio=False, extra_env=None, keep_data=
     what it plays; otherwise the output goes nowhere. keep_data: the player store of the run before
     stays (a restart)."""
     data_home = os.path.join(work, "data")
-    # The cache follows the data: a first start must not find the site an earlier run installed.
+    # The cache follows the data: a first start must not find an earlier run's installed site.
     cache_home = os.path.join(work, "cache")
     if not keep_data:
         shutil.rmtree(data_home, ignore_errors=True)
@@ -235,7 +237,7 @@ def play(game, xvfb, script, work, size, audio=False, extra_env=None, keep_data=
         "SDL_AUDIODRIVER": "dummy",
         "XDG_DATA_HOME": data_home,
         "XDG_CACHE_HOME": cache_home,
-        # No service unless a run asks for one: the library then sends nothing.
+        # No service: the library asks nothing of the network unless a run names the loopback one.
         "TIDELINK_SERVICE_URL": "",
         "LSAN_OPTIONS": "suppressions=" + os.path.join(ROOT, "tests", "Src", "Game", "shell", "lsan.supp"),
         # The sanitizer's tracking of the GL driver's thread-local blocks can hand the leak checker a
@@ -251,16 +253,65 @@ def play(game, xvfb, script, work, size, audio=False, extra_env=None, keep_data=
         # Simulated time kept from running ahead of the recording, which goes at the device's pace.
         env.update({"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": recording, "CORVANE_TRACE_SOUND": "1",
                     "CORVANE_APPKIT_PACE": "real"})
-    process = subprocess.Popen(["sh", xvfb, size, game], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env,
-                               start_new_session=True)
-    timed_out = False
+    service = None
+    if env.get("TIDELINK_SERVICE_URL") in (SERVICE, SERVICE_WITH_SITE):
+        service = LoopbackService(work, service_routes(remote=env["TIDELINK_SERVICE_URL"] == SERVICE_WITH_SITE))
+        env["TIDELINK_SERVICE_URL"] = service.url
     try:
-        output, _ = process.communicate(timeout=run_seconds(script_end(script)))
-    except subprocess.TimeoutExpired:
-        timed_out = True
-        os.killpg(process.pid, signal.SIGKILL)
-        output, _ = process.communicate()
-    return Run(output.decode("utf-8", errors="replace"), process.returncode, timed_out, data_home, recording)
+        process = subprocess.Popen(["sh", xvfb, size, game], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                   env=env, start_new_session=True)
+        timed_out = False
+        try:
+            output, _ = process.communicate(timeout=run_seconds(script_end(script)))
+        except subprocess.TimeoutExpired:
+            timed_out = True
+            os.killpg(process.pid, signal.SIGKILL)
+            output, _ = process.communicate()
+    finally:
+        requests = service.stop() if service else []
+    return Run(output.decode("utf-8", errors="replace"), process.returncode, timed_out, data_home, recording,
+               cache_home, requests)
+
+
+# The cross-promotion service's stand-in: a run whose TIDELINK_SERVICE_URL is SERVICE gets a loopback
+# server (tests/Support/loopback_http.py) for the run's length that takes reports and offers the site
+# the game ships; SERVICE_WITH_SITE offers the remote site at its next revision instead.
+SERVICE = "loopback"
+SERVICE_WITH_SITE = "loopback with the remote site"
+# The story walk's run against it.
+TIDELINK_RUN = "the cross-promotion service"
+
+
+class LoopbackService:
+    def __init__(self, work, routes):
+        self.routes = os.path.join(work, "service_routes.json")
+        self.log = os.path.join(work, "service_requests.jsonl")
+        with open(self.routes, "w") as f:
+            json.dump(routes, f)
+        if os.path.exists(self.log):
+            os.remove(self.log)
+        self.process = subprocess.Popen(
+            [sys.executable, os.path.join(ROOT, "tests", "Support", "loopback_http.py"), "--routes", self.routes,
+             "--log", self.log, "--lifetime", str(RUN_SECONDS * 4)],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        port = self.process.stdout.readline().strip()
+        if not port.isdigit():
+            self.process.kill()
+            raise RuntimeError(f"the loopback service did not start: {port!r}")
+        self.url = f"http://127.0.0.1:{port}/"
+
+    def stop(self):
+        """Ends the server; the requests it logged."""
+        self.process.stdin.close()
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        if not os.path.exists(self.log):
+            return []
+        with open(self.log, encoding="utf-8") as f:
+            return [json.loads(line) for line in f if line.strip()]
 
 
 def saved_then(check):
@@ -797,6 +848,8 @@ def seed_player_store(args, work, sample):
     """The run's player store becomes the demo's sample player file profiles/<sample>.xml."""
     folder = os.path.join(work, "data", "Hollin", "VM")
     shutil.rmtree(os.path.join(work, "data"), ignore_errors=True)
+    # A first start, for the cache too: it follows the data.
+    shutil.rmtree(os.path.join(work, "cache"), ignore_errors=True)
     os.makedirs(folder)
     shutil.copyfile(os.path.join(os.path.dirname(os.path.abspath(args.layout)), "profiles", sample + ".xml"),
                     os.path.join(folder, "profiles.xml"))
@@ -1533,7 +1586,7 @@ def command_closeups(args):
 # of the same run name (a run's rows in table order). Rows of issues not in BUILT are skipped and
 # counted; the issue that builds them adds its number.
 
-BUILT = {18, 21, 23, 24, 25, 26, 28, 31, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 52, 53, 54, 55, 56, 71}
+BUILT = {18, 21, 23, 24, 25, 26, 28, 31, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 52, 53, 54, 55, 56, 67, 71}
 
 STORY_SCENES = ["cabin_2048", "cabin_hog_03_final", "beach_right_side", "viewing_platform_final",
                 "pir_hotel_final", "jungle_03_fin"]
@@ -2777,6 +2830,128 @@ def mech_room_walk():
         for what, steps in zip(MECH_RUNS, [cogwheel_steps, antenna_steps, gate_steps, guitar_steps])]
 
 
+# [SECTION] The cross-promotion library
+# The library in the game, against the loopback service: the first start's settings, installed site
+# and events, the landing page and the more-games page over the main menu, and a second start that
+# installs the remote site's changed banner. Paths are the library's "data/" and "cache/", the game's
+# folders below the run's XDG folders.
+
+GAME_ID = "com.ambrel.vellmoor.mac"
+# Set by the story command: the demo's resources and the remote site the service offers.
+TIDELINK_FOLDERS = {}
+UUID_V4 = r"[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}"
+
+
+def service_routes(remote):
+    """The report route (a token back) and a site, its list and files at the base address: the
+    remote one, or the packaged one."""
+    routes = {"/service/report.php": {"json": {"token": "playthrough"}}}
+    site = site_folder(remote)
+    for name in files_below(site):
+        with open(os.path.join(site, name), "rb") as f:
+            routes["/" + name] = {"body_hex": f.read().hex()}
+    return routes
+
+
+def site_folder(remote):
+    return TIDELINK_FOLDERS["remote"] if remote else os.path.join(TIDELINK_FOLDERS["resources"], "tidelink")
+
+
+def files_below(folder):
+    return sorted(os.path.relpath(os.path.join(base, n), folder).replace(os.sep, "/")
+                  for base, _, names in os.walk(folder) for n in names)
+
+
+def library_path(run, kind, *parts):
+    home = run.data_home if kind == "data" else run.cache_home
+    return os.path.join(home, GAME_ID, *parts)
+
+
+def settings_uuid(run, step):
+    """data/tidelink.cfg names this device by a version-4 uuid."""
+    path = library_path(run, "data", "tidelink.cfg")
+    try:
+        with open(path, encoding="utf-8") as f:
+            values = dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
+    except OSError as e:
+        return [f"{path}: {e}"]
+    uuid = values.get("uuid", "")
+    return [] if re.fullmatch(UUID_V4, uuid) else [f"uuid {uuid!r} in {path}, a version-4 uuid expected"]
+
+
+def site_installed(remote=False):
+    """cache/tidelink/ holds the packaged site, file for file, or the remote one (the library keeps a
+    list of its own)."""
+    def check(run, step):
+        site = site_folder(remote)
+        active = library_path(run, "cache", "tidelink")
+        problems = []
+        for name in files_below(site):
+            if name == f"site-{GAME_ID}.txt":
+                continue
+            try:
+                with open(os.path.join(active, name), "rb") as a, open(os.path.join(site, name), "rb") as b:
+                    if a.read() != b.read():
+                        problems.append(f"{name} in {active} is not the {'remote' if remote else 'packaged'} one")
+            except OSError as e:
+                problems.append(str(e))
+        return problems
+    return check
+
+
+def events_logged(*events):
+    """Each event in the game's log or in a report the service was posted."""
+    def check(run, step):
+        posted = "".join(r["body"] for r in run.requests if r["path"].startswith("/service/report.php"))
+        return [f"no event {e} logged or reported" for e in events
+                if not any(f"[tidelink] {e}" in line for line in run.lines) and e not in posted]
+    return check
+
+
+BANNER_TURN = "the banners' first turn after the third start"
+
+
+def shows_colour_anywhere(colour, shots):
+    """Some pixel of the logical screen in one of the shots is of the colour (a banner that slides in
+    shows it whole for a while)."""
+    def check(run, step):
+        for shot in shots:
+            other = dict(step, shot=shot)
+            if not some_pixel(run, other, step["layout"]["logical_size"], [0, 0, *step["layout"]["logical_size"]],
+                              lambda c: near(c, colour), "banner"):
+                return []
+        return [f"no pixel of {list(colour)} in {', '.join(shots)}"]
+    return check
+
+
+def tidelink_walk():
+    first, again, third = TIDELINK_RUN, TIDELINK_RUN + " again", TIDELINK_RUN + " a third time"
+    changed = lambda layout: layout["screens"]["tidelink"]["remote"]  # noqa: E731
+    return [
+        (67, "the first start writes a version-4 uuid into data/tidelink.cfg and installs the packaged site",
+         "play", (first, [(at(1.0), "report", all_of(settings_uuid, site_installed()))])),
+        (67, "the library logs ini, iam and active(true)", "play", (first, [
+            (at(1.0), None, events_logged("ini(", "iam(", "active(true)"))])),
+        (67, "the landing page shows on the first main menu and a scripted @close() closes it", "play", (first, [
+            (at(1.6), "navigate @close()", in_order(r"\[tidelink\] landing\(true\)", r"\[tidelink\] landing\(false\)"))])),
+        (67, "the grip is drawn at the rectangle the generator computed", "play", (first, [
+            (at(2.6), "shot {shot}", shot_of(view_of("tidelink", "closed")))])),
+        (67, "a click on the grip opens the more-games page and a scripted @close() closes it", "play", (first, [
+            (at(3.0), "click {x:tidelink.grip} {y:tidelink.grip}", logged(r"\[tidelink\] moregames\(true\)")),
+            (at(4.6), "navigate @close()", in_order(r"\[tidelink\] moregames\(true\)",
+                                                    r"\[tidelink\] moregames\(false\)"))])),
+        (67, "a second start installs the remote site while it runs and the grip gets its \"new\" marker", "play",
+         (again, [(at(1.6), "navigate @close()", None),
+                  (at(2.6), "shot {shot}", all_of(shot_of(view_of("tidelink", "updated")), site_installed(remote=True)))])),
+        # The banners the more-games page made stay until the next start; they take turns after the
+        # first wait, the changed one first or second.
+        (67, BANNER_TURN, "play", (third, [(at(1.6), "navigate @close()", None), (at(5.0), "shot {shot}", None)])),
+        (67, "after the next start the changed banner slides in at the screen's edge", "play", (third, [
+            (at(11.8), "shot {shot}", lambda run, step: shows_colour_anywhere(
+                changed(step["layout"])["colour"], [step["shot"], step["shots"][BANNER_TURN]])(run, step))])),
+    ]
+
+
 STORY_RUNS = {
     "story": ({"CORVANE_TRACE_SOUND": "1"}, None),
     "new player": ({}, None),
@@ -2813,6 +2988,10 @@ STORY_RUNS = {
     "the journal": ({}, "journal"),
     "the totem ceremony": ({"CORVANE_TRACE_SOUND": "1"}, "totem"),
     "the in-game menu": ({}, "custom_cursor"),
+    TIDELINK_RUN: ({"TIDELINK_SERVICE_URL": SERVICE}, "five_players"),
+    # The remote site comes with the second start: the first one installs the packaged site alone.
+    TIDELINK_RUN + " again": ({"TIDELINK_SERVICE_URL": SERVICE_WITH_SITE}, "after:" + TIDELINK_RUN),
+    TIDELINK_RUN + " a third time": ({"TIDELINK_SERVICE_URL": SERVICE_WITH_SITE}, "after:" + TIDELINK_RUN + " again"),
     **{f"the puzzle room: {what}": ({"CORVANE_TRACE_SOUND": "1", "CORVANE_MINIGAME_SEED": str(PUZZLE_SEED)},
                                     PUZZLE_ROOM) for what in PUZZLE_RUNS},
     **{f"the second puzzle room: {what}": ({"CORVANE_TRACE_SOUND": "1",
@@ -3231,7 +3410,7 @@ STORY_WALK = [(25, f"{name} loads with the game's loader", "scene", name) for na
     (35, "LANG=it has no file and falls back to English", "play", ("LANG=it", [
         (at(1.0), "key ctrl+q", logged(r"^Language file res/en_lang\.xml$"))])),
 ] + question_dialog_walk(at(1.0)) + tutorial_walk() + extra_walk() + book_walk() + story_text_walk() + outline_walk() + \
-    puzzle_room_walk() + mech_room_walk() + puzzle_room3_walk() + in_game_menu_walk()
+    puzzle_room_walk() + mech_room_walk() + puzzle_room3_walk() + in_game_menu_walk() + tidelink_walk()
 
 
 def overlaps(a, b):
@@ -3513,6 +3692,8 @@ def command_story(args):
             name, steps = what
             runs.setdefault(name, []).extend((stage, t, command, check) for t, command, check in steps)
     chains = story_chains(runs)
+    TIDELINK_FOLDERS.update(resources=os.path.abspath(args.resources), remote=os.path.join(
+        os.path.dirname(os.path.abspath(args.layout)), layout["screens"]["tidelink"]["remote"]["folder"]))
     global SHEET_FOLDER
     SHEET_FOLDER = os.path.join(work, "sheet")
     shutil.rmtree(SHEET_FOLDER, ignore_errors=True)

@@ -5,6 +5,8 @@
 
 #include "tidelink/BaseUI.h"
 #include "tidelink/Clock.h"
+#include "tidelink/MainSite.h"
+#include "tidelink/SiteList.h"
 
 #include "Platform/AppKit/NSWorkspace.h"
 
@@ -33,6 +35,23 @@ inline const char* const kPagePictures[][3] = {
     {"spin5.png", "png", R"("width": 4, "height": 4)"},
     {"spin6.png", "png", R"("width": 4, "height": 4)"},
     {"spin7.png", "png", R"("width": 4, "height": 4)"},
+};
+
+// Pages a test made release themselves at the end of its scope.
+struct SReleasePage
+{
+    void operator()(tidelink::IMoreGamesUI* page) const
+    {
+        if (page)
+            page->Release();
+    }
+};
+
+// The ids of buttons without an action, in click order.
+struct SClickRecorder final : tidelink::IEventHandler
+{
+    std::vector<std::string> clicked;
+    void OnButtonClicked(const char* id) override { clicked.push_back(id); }
 };
 
 // A started context over the test's folders, the pictures in "cache/pages/", a clock of the
@@ -88,6 +107,38 @@ protected:
     }
 
     std::string pagesPath() const { return cachePath() + "/pages"; }
+
+    // The main site installed from a packaged copy of these files at the revision.
+    void InstallSite(const std::vector<std::pair<std::string, std::string>>& files, unsigned revision = 1)
+    {
+        WritePackagedSite(files, revision);
+        tidelink::Context().mainSite = new tidelink::CMainSiteService("");
+        ASSERT_TRUE(tidelink::Context().mainSite->ApplyUpdates());
+    }
+
+    // The game's own copy of the site: these files, all at the revision.
+    void WritePackagedSite(const std::vector<std::pair<std::string, std::string>>& files, unsigned revision)
+    {
+        std::string list;
+        for (const auto& [name, content] : files)
+        {
+            WriteFile(appPath() + "/tidelink/" + name, content);
+            char crc[16];
+            std::snprintf(crc, sizeof crc, "%X", tidelink::Crc32(0, content.data(), content.size()));
+            list += name + " " + std::to_string(revision) + " " + crc + "\n";
+        }
+        WriteFile(appPath() + "/tidelink/site-game.txt", list);
+    }
+
+    // The main site and its active copy gone, then installed again from these files.
+    void ReplaceSite(const std::vector<std::pair<std::string, std::string>>& files, unsigned revision)
+    {
+        if (tidelink::Context().mainSite)
+            tidelink::Context().mainSite->Release();
+        tidelink::Context().mainSite = nullptr;
+        std::filesystem::remove_all(cachePath() + "/tidelink");
+        InstallSite(files, revision);
+    }
     static std::string PicturesDir() { return testing::TempDir() + "page_pictures"; }
 
     // The writer's gradient pixel as the device sees it (bytes R, G, B, A in memory).

@@ -13,21 +13,6 @@ namespace
 
 using namespace tidelink;
 
-struct SRelease
-{
-    void operator()(IMoreGamesUI* page) const
-    {
-        if (page)
-            page->Release();
-    }
-};
-
-struct SHandler final : IEventHandler
-{
-    std::vector<std::string> clicked;
-    void OnButtonClicked(const char* id) override { clicked.push_back(id); }
-};
-
 class PageTest : public PageFolders
 {
 protected:
@@ -70,22 +55,6 @@ protected:
         };
     }
 
-    // The main site installed from a packaged copy of these files at the revision.
-    void InstallSite(const std::vector<std::pair<std::string, std::string>>& files, unsigned revision = 1)
-    {
-        std::string list;
-        for (const auto& [name, content] : files)
-        {
-            WriteFile(appPath() + "/tidelink/" + name, content);
-            char crc[16];
-            std::snprintf(crc, sizeof crc, "%X", Crc32(0, content.data(), content.size()));
-            list += name + " " + std::to_string(revision) + " " + crc + "\n";
-        }
-        WriteFile(appPath() + "/tidelink/site-game.txt", list);
-        Context().mainSite = new CMainSiteService("");
-        ASSERT_TRUE(Context().mainSite->ApplyUpdates());
-    }
-
     CItem* Element(const std::string& key)
     {
         for (const auto& e : page->Elements())
@@ -95,8 +64,8 @@ protected:
     }
 
     RecordingDevice device;
-    SHandler handler;
-    std::unique_ptr<CBaseUI, SRelease> page;
+    SClickRecorder handler;
+    std::unique_ptr<CBaseUI, SReleasePage> page;
 };
 
 TEST_F(PageTest, TheNearestScreenProfileWins)
@@ -430,11 +399,7 @@ TEST_F(PageTest, SignUpTakesOnlyOnePlainAddressFromTheSite)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.address);
-        if (Context().mainSite)
-            Context().mainSite->Release();
-        Context().mainSite = nullptr;
-        std::filesystem::remove_all(cachePath() + "/tidelink");
-        InstallSite({{"config-game.txt", std::string("platform=") + c.platform + "\n"},
+        ReplaceSite({{"config-game.txt", std::string("platform=") + c.platform + "\n"},
                      {"subscribe.html", std::string("<address>") + c.address +
                                             "</address><html lang=\"\"><title>Join</title><pre>Hello</pre>"
                                             "<body>Hi</body></html>"}},
@@ -505,7 +470,7 @@ TEST_F(PageTest, TheBusyIndicatorDrawsFromTheSiteSkin)
 {
     InstallSite({{"config-game.txt", "ui.png=skin.png\n"}, {"skin.png", Slurp(pagesPath() + "/big.png")}});
     device.flags = IGraphicsDevice::kAnyTextureSize;
-    std::unique_ptr<CBaseUI, SRelease> skinned(new CBaseUI(&device, "cache/pages/", "skinned"));
+    std::unique_ptr<CBaseUI, SReleasePage> skinned(new CBaseUI(&device, "cache/pages/", "skinned"));
     EXPECT_EQ(GetGameConfig()["ui.zoom"], "1.000000") << "the profile's zoom for the site's pages";
     skinned->AddBusyIndicator(CBusyIndicatorItem::kSpinner | CBusyIndicatorItem::kBusyText);
     ASSERT_EQ(device.created.size(), 1u) << "the skin loads with the indicator";

@@ -72,6 +72,10 @@ TEST(WebBridge, ContentCommandsAreChecked)
         {"log", "!crash", true, "crash"},
         {"log", "a\nb\r!c\td", true, "ab!cd"},
         {"log", "!!x", true, "x"},
+        {"tab", "second.html", true, "second.html"},
+        {"tab", "../../data/tidelink.cfg", false, ""},
+        {"goto", "cache/tidelink/a.html", true, "cache/tidelink/a.html"},
+        {"goto", "cache/tidelink/%2e%2e/x", false, ""},
         {"close", "", true, ""},
         {"back", "", true, ""},
     };

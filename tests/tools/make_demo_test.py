@@ -153,19 +153,35 @@ class Generator(unittest.TestCase):
         self.assertEqual(pack_list(damaged)[0], 1)
         self.assertEqual(pack_list(os.path.join(WORK, "missing.dat"))[0], 1)
 
-    def test_the_cross_promotion_site_is_packaged_whole(self):
+    def site_lines(self, site):
         # The library refuses a list with one bad line, or a file whose CRC-32 differs from it.
-        site = os.path.join(RESOURCES, "tidelink")
-        with open(os.path.join(site, f"site-{make_demo.GAME_ID}.txt"), encoding="utf-8") as f:
+        list_name = f"site-{make_demo.GAME_ID}.txt"
+        with open(os.path.join(site, list_name), encoding="utf-8") as f:
             text = f.read()
         self.assertTrue(text.endswith("\n") and "\n\n" not in text)
         lines = [line.split(" ") for line in text.splitlines()]
-        self.assertEqual(sorted(name for name, _, _ in lines),
-                         [f"config-{make_demo.GAME_ID}.txt", "index.html", "ui.png"])
+        self.assertEqual(sorted(name for name, _, _ in lines), sorted(set(os.listdir(site)) - {list_name}),
+                         "every file of the site listed, and only those")
         for name, revision, crc in lines:
             with self.subTest(name), open(os.path.join(site, name), "rb") as f:
-                self.assertEqual(revision, "1")
                 self.assertEqual(crc, "%X" % (zlib.crc32(f.read()) & 0xFFFFFFFF))
+        return {name: revision for name, revision, _ in lines}
+
+    def test_the_cross_promotion_site_is_packaged_whole(self):
+        revisions = self.site_lines(os.path.join(RESOURCES, "tidelink"))
+        self.assertIn(f"config-{make_demo.GAME_ID}.txt", revisions)
+        self.assertEqual(set(revisions.values()), {"1"})
+
+    def test_the_remote_site_changes_one_banner_at_revision_two(self):
+        packaged, remote = os.path.join(RESOURCES, "tidelink"), os.path.join(DEMO, "tidelink_remote")
+        revisions = self.site_lines(remote)
+        changed, _ = make_demo.TIDELINK_CHANGED_BANNER
+        self.assertEqual(set(revisions), set(self.site_lines(packaged)))
+        for name, revision in revisions.items():
+            with self.subTest(name):
+                self.assertEqual(revision, "2" if name == changed else "1")
+                self.assertEqual(filecmp.cmp(os.path.join(packaged, name), os.path.join(remote, name), shallow=False),
+                                 name != changed)
 
     def test_the_authors_page_is_the_generators_table(self):
         with open(os.path.join(ROOT, "docs", "demo-game.md"), encoding="utf-8") as f:

@@ -4,6 +4,8 @@
 
 #include "tidelink/kd/kd.h"
 
+#include <string>
+
 class KDWindow;
 class KDWebWindow;
 
@@ -37,5 +39,9 @@ void ForgetLocale();
 
 // Links the desktop may open: http, https and mailto, any case.
 bool OpenableScheme(const KDchar* url);
+
+// The file URL a web view shows for a layer path (a folder's ends in "/"); empty when the path
+// has no native place.
+std::string LayerFileURL(const KDchar* path);
 
 } // namespace kd

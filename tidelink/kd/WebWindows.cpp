@@ -526,4 +526,15 @@ void ClearWebCache()
     webkit::ClearCache();
 }
 
+std::string LayerFileURL(const KDchar* path)
+{
+    const std::optional<std::string> native = path && *path ? NativePath(path) : std::nullopt;
+    if (!native || native->empty())
+        return "";
+    std::string url = webkit::FileURLWithPath(*native);
+    if (path[std::strlen(path) - 1] == '/' && url.back() != '/')
+        url += '/';
+    return url;
+}
+
 } // namespace kd

@@ -4,12 +4,14 @@
 Usage: make_demo.py --tools DIR --resources DIR --demo DIR [--tree DIR]
        make_demo.py --docs FILE
        make_demo.py --bad-input DIR --from TREE
+       make_demo.py --skin-metrics
 
 The first form builds every asset with the project's own tools (found in --tools), packs everything
 under "data.dat/" into <resources>/data.dat.dat, puts the plain folders ("res/", "data/", "logo/",
 "tidelink/") and the layered pictures (".psd", read by their plain path) beside it, and writes into --demo (a
 folder of the build, never of the bundle) layout.json, the positions and colours the playthrough
-checks, and manifest.json, every file with where the engine finds it; --tree keeps the whole tree
+checks, manifest.json, every file with where the engine finds it, and tidelink_remote/, the remote
+cross-promotion site the playthrough's loopback service offers; --tree keeps the whole tree
 unpacked (with the sample players in profiles/) for the content check. The second form writes the
 content authors' page from the table of names below; the third copies a tree and damages it in the
 ways the loaders' tests read (story.BAD_INPUT, listed in DIR/bad_input.json).
@@ -60,6 +62,7 @@ import minigames_room3  # noqa: E402
 sys.path.insert(0, os.path.join(ROOT, "tests", "Support"))
 import site_fixtures  # noqa: E402
 import story  # noqa: E402
+import tidelink_site  # noqa: E402
 import dialogs  # noqa: E402
 
 LOGICAL_SIZE = (1024, 768)
@@ -114,7 +117,10 @@ NAMES = [
      "cabin_hog_03_final is a scene)"),
     ("player data", 'profiles.xml samples, placeholder player "Player01234567890123456789"'),
     ("tidelink/ (plain folder of Contents/Resources)", "the cross-promotion site's packaged copy: site list "
-     "site-com.ambrel.vellmoor.mac.txt, config-com.ambrel.vellmoor.mac.txt, ui.png, index.html, all at "
+     "site-com.ambrel.vellmoor.mac.txt, config-com.ambrel.vellmoor.mac.txt (the keys: "
+     + ", ".join(k for k, _ in tidelink_site.CONFIG) + "), the skin ui.png and ui@2x.png (grip, arrows, "
+     "spinner strip, busy text and \"new\" marker at the rectangles `make_demo.py --skin-metrics` reports), "
+     "banner1, banner2 and close (.png and @2x.png), " + ", ".join(tidelink_site.PAGES) + ", all at "
      "revision 1 with their CRC-32"),
 ] + dialogs.NAMES_ROWS + minigames.names_rows() + minigames2.names_rows() + minigames_room3.names_rows()
 
@@ -1618,11 +1624,58 @@ def write_text(path, text):
 def write_tidelink_site(stage):
     """The cross-promotion site as the game ships it: the library installs it from here on the first
     start, with no network."""
-    config = "ui.png=ui.png\n".encode("utf-8")
-    page = b"<!DOCTYPE html>\n<html><head><title>More games</title></head><body></body></html>\n"
-    files = [(f"config-{GAME_ID}.txt", 1, config), ("index.html", 1, page),
-             ("ui.png", 1, png(64, 64, flat(64, 64, (40, 80, 160))))]
-    site_fixtures.write_site(os.path.join(stage, "tidelink"), GAME_ID, files)
+    site_fixtures.write_site(os.path.join(stage, "tidelink"), GAME_ID, tidelink_site.files(GAME_ID, png))
+
+
+# The remote site the playthrough's loopback service offers: the packaged site at revision 2 with
+# one banner changed, which a second start installs and marks as new.
+TIDELINK_CHANGED_BANNER = ("banner1@2x.png", (200, 30, 160))
+
+
+def tidelink_remote_files():
+    """The remote site's files as (name, revision, bytes)."""
+    name, rgb = TIDELINK_CHANGED_BANNER
+    out = []
+    for file, _, data in tidelink_site.files(GAME_ID, png):
+        if file == name:
+            w, h, _ = tidelink_site.banner(1, 2)
+            data = png(w, h, flat(w, h, rgb))
+        out.append((file, 2 if file == name else 1, data))
+    return out
+
+
+def write_tidelink_remote(demo):
+    """The remote site beside the layout, never in the bundle: a list and its files."""
+    folder = os.path.join(demo, "tidelink_remote")
+    shutil.rmtree(folder, ignore_errors=True)
+    site_fixtures.write_site(folder, GAME_ID, tidelink_remote_files())
+
+
+def tidelink_screen():
+    """Where the more-games page draws on the logical screen (a 1024 x 768 viewport: UI scale 2, the
+    "@2x" skin): the grip at the bottom, centred, shifted and aligned as the configuration says, its
+    foot past the lower edge by the skin's overlap; a strip of its face left of its caption; the "new"
+    marker centred a tenth in from the grip's top right; the remote site of the playthrough's service."""
+    scale = 2
+    sw, sh = LOGICAL_SIZE
+    config = dict(tidelink_site.CONFIG)
+    rects = tidelink_site.skin_rects(scale)
+    _, _, gw, gh = rects["grip"]
+    overlap = tidelink_site.BASE_METRICS[7] * scale
+    x = (sw - gw) // 2 + scale * int(config["ui.grip.shift"]) + int(config["ui.grip.align"]) * sw // 2
+    y = sh - gh + overlap
+    cx, cy = x + gw * 9 // 10, y + gh // 10
+    # The menu's buttons lie above the pages: what shows of the grip is below the lowest button over it.
+    shown = max([by + bh for _, (bx, by, bw, bh) in MENU_BUTTONS if bx < x + gw and x < bx + bw and by + bh > y],
+                default=y)
+    name, rgb = TIDELINK_CHANGED_BANNER
+    return {"size": [sw, sh], "grip": [x, y, gw, sh - y],
+            "rects": {"grip": {"rect": [x + 4, shown + 2, 8, sh - shown - 4], "colour": list(tidelink_site.GRIP_RGB)},
+                      # The marker's top, above the button; below the "!" and inside its ring.
+                      "new_marker": {"rect": [cx - 6, cy - 24, 6, 5], "colour": list(tidelink_site.MARKER_RGB)}},
+            "points": {"grip": [x + gw // 4, (shown + sh) // 2]},
+            "views": {"closed": ["grip"], "updated": ["grip", "new_marker"]},
+            "remote": {"folder": "tidelink_remote", "revision": 2, "changed": name, "colour": list(rgb)}}
 
 
 def write_mesh_scene(stage):
@@ -2043,6 +2096,8 @@ def build(stage, tools):
             "demo_layers": write_demo_layers(stage),
             "desk": desk_screen(),
             "question_dialog": question_dialog_screen(stage),
+            # The cross-promotion pages over the main menu.
+            "tidelink": tidelink_screen(),
             "profiles": profiles_screen(stage),
             "comix": comix_screen(stage),
             **dialog_screens,
@@ -2467,7 +2522,9 @@ def docs_text():
         "beside the pack, since they are read by their plain path. The build folder's `demo/layout.json`",
         "holds every screen's logical size, named rectangles with the colour expected there (or",
         "\"not uniform\" for text) and named click points; tests take positions only from it.",
-        "`demo/manifest.json` lists every file with where the engine finds it.",
+        "`demo/manifest.json` lists every file with where the engine finds it. `demo/tidelink_remote/` is the",
+        "cross-promotion site the playthrough's loopback service offers: the packaged site at revision 2 with",
+        "one banner changed (layout.json `screens/tidelink/remote`).",
         "",
         "## Words used here",
         "",
@@ -2590,7 +2647,12 @@ def main(argv):
     parser.add_argument("--tree")
     parser.add_argument("--bad-input")
     parser.add_argument("--from", dest="source")
+    parser.add_argument("--skin-metrics", action="store_true",
+                        help="print the cross-promotion skins' sizes and rectangles as JSON")
     args = parser.parse_args(argv)
+    if args.skin_metrics:
+        print(tidelink_site.metrics_json())
+        return 0
     if args.docs:
         write_text(args.docs, docs_text())
         return 0
@@ -2610,6 +2672,7 @@ def main(argv):
         layout = build(stage, os.path.abspath(args.tools))
         write_story_content(stage, args.demo)
         write_cursor_sample(args.demo)
+        write_tidelink_remote(args.demo)
         rows = manifest(stage)
         if args.tree:
             shutil.rmtree(args.tree, ignore_errors=True)

@@ -108,16 +108,17 @@ Game::Game()
 
 Game::~Game()
 {
-    // Only a started library is stopped: a font failure returns before it starts.
-    if (m_crossPromotionStarted)
-        tidelink::Shutdown();
-    m_crossPromotionStarted = false;
-
     DeletePictures();
     if (m_playHooks)
         m_playHooks->ReleasePictures();
 
+    // The boards go while the library still runs: the main menu hands its pages back, and after
+    // Shutdown the library would refuse them.
     DeleteFrames();
+    // Only a started library is stopped: a font failure returns before it starts.
+    if (m_crossPromotionStarted)
+        tidelink::Shutdown();
+    m_crossPromotionStarted = false;
     delete mVideoPlayer;
     delete mVideoImage;
     mVideoPlayer = nullptr;
@@ -763,6 +764,16 @@ void Game::SetBoard(widget::BaseBoard* board)
     mCurrentBoard = board;
     if (frames)
         frames->AddFrame(board, false, true, true);
+}
+
+tidelink::IMoreGamesUI* Game::CreateMoreGamesPage(tidelink::IGraphicsDevice* device)
+{
+    return m_crossPromotionStarted ? tidelink::CreateMoreGamesUI(device) : nullptr;
+}
+
+tidelink::IMoreGamesUI* Game::CreateLandingPage(tidelink::IGraphicsDevice* device)
+{
+    return m_crossPromotionStarted ? tidelink::CreateLandingPageUI(device) : nullptr;
 }
 
 void Game::ShowMainMenu()

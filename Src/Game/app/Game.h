@@ -119,6 +119,9 @@ public:
     void SetBoard(widget::BaseBoard* board) override;
     // The main menu with the menu music; no scene music is current afterwards.
     void ShowMainMenu() override;
+    // The library's pages, once it was started.
+    tidelink::IMoreGamesUI* CreateMoreGamesPage(tidelink::IGraphicsDevice* device) override;
+    tidelink::IMoreGamesUI* CreateLandingPage(tidelink::IGraphicsDevice* device) override;
     void RequestShutdown() override { Shutdown(); }
     // The about screen; the music goes on.
     void ShowAboutScreen() override;
@@ -227,10 +230,6 @@ public:
     int mMusicCluster = -1;
     GameCursor* mCursor = nullptr;
     PauseWidget* mPauseWidget = nullptr;
-    // The main menu's cross-promotion screens, once they exist.
-    void* mMoreGamesUI = nullptr;
-    void* mPromoDisplay = nullptr;
-    void* mLandingPageUI = nullptr;
 
     // "res/<language>_lang.xml" when the file is there, else the English file.
     static std::wstring ChooseLanguageFile(const std::wstring& language);

@@ -10,6 +10,7 @@
 #include <utility>
 
 struct PlayerState;
+class CDisplay;
 class DialogYesNoListener;
 class GamePlayHooks;
 class QstTotemData;
@@ -30,6 +31,12 @@ namespace Sexy
 {
 class QstScene;
 }
+
+namespace tidelink
+{
+class IGraphicsDevice;
+class IMoreGamesUI;
+} // namespace tidelink
 
 namespace widget
 {
@@ -152,6 +159,11 @@ public:
         return CV_FAIL;
     }
 
+    // The cross-promotion library's more-games and landing pages over the device; the caller owns
+    // one reference. Null when the library makes none (a run without a game never does).
+    virtual tidelink::IMoreGamesUI* CreateMoreGamesPage(tidelink::IGraphicsDevice* /*device*/) { return nullptr; }
+    virtual tidelink::IMoreGamesUI* CreateLandingPage(tidelink::IGraphicsDevice* /*device*/) { return nullptr; }
+
     // All randomness of the game comes from the one shared math::Random sequence, so that a seeded
     // run repeats itself.
     // n times a random value in [0, 1], truncated, and always below n: a product of exactly n counts
@@ -182,4 +194,11 @@ public:
     bool mHintBurstRequest = false;
     bool mMoviePlaying = false;
     bool mGameMenuOpen = false;
+    // The standing main menu's cross-promotion device and pages, null without one; written only by
+    // the main menu, which owns them.
+    tidelink::IMoreGamesUI* mMoreGamesUI = nullptr;
+    CDisplay* mPromoDisplay = nullptr;
+    tidelink::IMoreGamesUI* mLandingPageUI = nullptr;
+    // A landing page was fully shown in this run: a later one goes as soon as it reports closed.
+    bool mLandingSeen = false;
 };

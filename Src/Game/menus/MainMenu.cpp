@@ -11,6 +11,7 @@
 #include "Src/Game/gui/GButton.h"
 #include "Src/Game/dialogs/OptionsDialog.h"
 #include "Src/Game/menus/ProfilesDialog.h"
+#include "Src/Game/menus/PromoDisplay.h"
 #include "Src/Game/progress/GameControllerCommon.h"
 #include "Src/Game/progress/PlayerState.h"
 #include "Src/Game/quest/PsdItemImage.h"
@@ -19,7 +20,10 @@
 #include "Src/Game/story/DialogYesNo.h"
 #include "Src/Game/story/ExitDialog.h"
 #include "Src/Game/util/GameUtil.h"
+#include "tidelink/PageInterface.h"
 
+#include <cmath>
+#include <limits>
 #include <utility>
 
 namespace
@@ -67,6 +71,18 @@ void DrawEmitter(render::Graphics* graphics, render::ParticleEmitter* emitter)
         graphics->DrawParticles(emitter);
 }
 
+// Toward zero; a point far off the screen (or not a number) stays inside int.
+int Truncated(float v)
+{
+    if (!(std::fabs(v) < 2147483520.0f))
+        return std::isnan(v) ? 0 : v < 0 ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
+    return int(v);
+}
+
+// The logical screen the pages lay themselves out in, whatever the window.
+constexpr int32_t kPromoWidth = 1024;
+constexpr int32_t kPromoHeight = 768;
+
 } // namespace
 
 WaterSplash::~WaterSplash()
@@ -85,6 +101,7 @@ widget::FrameManager* MainMenu::BoardFrames() const
 
 MainMenu::~MainMenu()
 {
+    ReleasePromoPages();
     // Off the board before they go.
     for (const std::unique_ptr<gui::GButton>& button : m_buttons)
         if (button)
@@ -233,7 +250,7 @@ CVResultEnum MainMenu::Init()
         m_hasWater = true;
     else
         CV_LOG_ERROR(L"main menu: no particle effect \"water_1\"; the water has no splashes");
-    // Cross-promotion pages join here.
+    CreatePromoPages();
     CV_LOG(L"main menu: shown");
     return CV_OK;
 }
@@ -338,18 +355,87 @@ CVResultEnum MainMenu::PreDraw(render::Graphics* graphics, layer::Layer* layer)
     DrawEmitter(graphics, m_fog);
     DrawPicture(graphics, m_pictures[PICTURE_LOGO_BACK]);
     DrawPicture(graphics, m_pictures[PICTURE_LOGO]);
-    // The cross-promotion pages draw last.
+    DrawPromoPages(graphics);
     return CV_OK;
 }
 
-CVResultEnum MainMenu::OnWidgetMouseDown(const math::Point3& /*point*/, input::MouseButton /*button*/)
+void MainMenu::CreatePromoPages()
 {
-    // Presses go to the cross-promotion pages once they exist.
+    if (!m_services)
+        return;
+    // A menu made while another still stands (the next board is built before the old one goes)
+    // takes the handles over; the old menu then leaves them alone.
+    m_promoDisplay = std::make_unique<CDisplay>(m_services->Renderer(), kPromoWidth, kPromoHeight);
+    m_services->mPromoDisplay = m_promoDisplay.get();
+    m_moreGames = m_services->CreateMoreGamesPage(m_promoDisplay.get());
+    m_services->mMoreGamesUI = m_moreGames;
+    m_landing = m_services->CreateLandingPage(m_promoDisplay.get());
+    m_services->mLandingPageUI = m_landing;
+}
+
+void MainMenu::DrawPromoPages(render::Graphics* graphics)
+{
+    if (!m_promoDisplay)
+        return;
+    m_promoDisplay->SetGraphics(graphics);
+    if (m_landing)
+    {
+        m_landing->Render();
+        const int state = m_landing->GetState();
+        bool& seen = m_services->mLandingSeen;
+        if (!seen && state == 100)
+            seen = true;
+        // Once a landing page was fully shown, one that reports closed has been seen and goes.
+        if (seen && state == 0)
+        {
+            if (m_services->mLandingPageUI == m_landing)
+                m_services->mLandingPageUI = nullptr;
+            m_landing->Release();
+            m_landing = nullptr;
+        }
+    }
+    if (m_moreGames)
+        m_moreGames->Render();
+    // Pointer events come between frames: a page drawing then must not reach this frame's graphics.
+    m_promoDisplay->SetGraphics(nullptr);
+}
+
+void MainMenu::ReleasePromoPages()
+{
+    for (tidelink::IMoreGamesUI** page : {&m_moreGames, &m_landing})
+    {
+        if (!*page)
+            continue;
+        if (m_services->mMoreGamesUI == *page)
+            m_services->mMoreGamesUI = nullptr;
+        if (m_services->mLandingPageUI == *page)
+            m_services->mLandingPageUI = nullptr;
+        (*page)->Release();
+        *page = nullptr;
+    }
+    // The pages gave their textures back above; the device goes after them.
+    if (m_promoDisplay && m_services->mPromoDisplay == m_promoDisplay.get())
+        m_services->mPromoDisplay = nullptr;
+    m_promoDisplay.reset();
+}
+
+void MainMenu::ForwardToPages(const math::Point3& point, bool (tidelink::IMoreGamesUI::*event)(int, int))
+{
+    const int x = Truncated(point.x), y = Truncated(point.y);
+    for (tidelink::IMoreGamesUI* page : {m_moreGames, m_landing})
+        if (page)
+            (page->*event)(x, y);
+}
+
+CVResultEnum MainMenu::OnWidgetMouseDown(const math::Point3& point, input::MouseButton /*button*/)
+{
+    ForwardToPages(point, &tidelink::IMoreGamesUI::OnPointerPressed);
     return CV_OK;
 }
 
-CVResultEnum MainMenu::OnWidgetMouseUp(const math::Point3& /*point*/, input::MouseButton /*button*/)
+CVResultEnum MainMenu::OnWidgetMouseUp(const math::Point3& point, input::MouseButton /*button*/)
 {
+    ForwardToPages(point, &tidelink::IMoreGamesUI::OnPointerReleased);
     return CV_OK;
 }
 

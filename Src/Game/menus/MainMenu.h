@@ -14,6 +14,7 @@ namespace gui
 class GButton;
 }
 
+class CDisplay;
 class GameServices;
 class PsdItemSet;
 struct PsdItemImage;
@@ -27,6 +28,11 @@ namespace render
 {
 class ParticleEmitter;
 } // namespace render
+
+namespace tidelink
+{
+class IMoreGamesUI;
+}
 
 // One splash on the water: an emitter of "water_1" played once where it was placed.
 struct WaterSplash
@@ -45,7 +51,9 @@ struct WaterSplash
 // logo in the player's language, a welcome line naming the player and the welcome (players),
 // options, bonus (credits), exit and play buttons. Without a player it asks for one once. The
 // constructor builds nothing; Init builds in order and stops at the first step that fails, and
-// what was not built is neither updated nor drawn.
+// what was not built is neither updated nor drawn. Last it makes its cross-promotion device and the
+// library's more-games and landing pages, draws them over its pictures (below its buttons) and
+// hands them presses and releases; they are the menu's and go with it.
 class MainMenu : public widget::ButtonListener, public widget::BaseBoard, public DialogYesNoListener
 {
 public:
@@ -118,6 +126,9 @@ public:
     render::ParticleEmitter* GetFlicker(int which) const { return m_flickers[which].get(); }
     render::ParticleEmitter* GetLamp() const { return m_lamp; }
     bool HasPrompted() const { return m_prompted; }
+    CDisplay* GetPromoDisplay() const { return m_promoDisplay.get(); }
+    tidelink::IMoreGamesUI* GetMoreGamesPage() const { return m_moreGames; }
+    tidelink::IMoreGamesUI* GetLandingPage() const { return m_landing; }
 
 private:
     // The named emitter, or null with one log line unless quiet; every emitter is made through it.
@@ -129,6 +140,13 @@ private:
     void UpdateWelcome();
     void PlaceSplash(WaterSplash& splash);
     void PlaceLight(render::ParticleEmitter* light);
+    void CreatePromoPages();
+    void DrawPromoPages(render::Graphics* graphics);
+    // Releases the pages and clears the services' handles that still name what this menu made.
+    void ReleasePromoPages();
+    // Presses and releases reach the pages in whole logical pixels; whether a page took one does
+    // not matter to the menu.
+    void ForwardToPages(const math::Point3& point, bool (tidelink::IMoreGamesUI::*event)(int, int));
     // The board's frame manager (the game's while the board is not shown).
     widget::FrameManager* BoardFrames() const;
 
@@ -151,4 +169,7 @@ private:
     bool m_welcomeGuest = true;
     bool m_hasWater = false;
     bool m_prompted = false;
+    std::unique_ptr<CDisplay> m_promoDisplay;
+    tidelink::IMoreGamesUI* m_moreGames = nullptr;
+    tidelink::IMoreGamesUI* m_landing = nullptr;
 };

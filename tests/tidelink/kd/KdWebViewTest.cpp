@@ -50,6 +50,20 @@ protected:
         return *static_cast<webkit::WebView*>(window->GetNativeView());
     }
 
+    // The application run under the script until the delegate ends it; what it printed.
+    std::string RunScripted(NSApplicationDelegate& launch)
+    {
+        setenv("CORVANE_APPKIT_SCRIPT", script.c_str(), 1);
+        NSApplication& app = NSApplication::sharedApplication();
+        app.setDelegate(&launch);
+        ::testing::internal::CaptureStdout();
+        app.run();
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        app.setDelegate(nullptr);
+        unsetenv("CORVANE_APPKIT_SCRIPT");
+        return out;
+    }
+
     static std::string Title(KDWebWindow* window)
     {
         char buffer[256] = "(unchanged)";
@@ -76,6 +90,7 @@ protected:
     }
 
     NSWindow game;
+    std::string script;
 };
 
 TEST_F(KdWebViewTest, PagesLoadFromTextLayerPathsAndURLs)
@@ -365,7 +380,7 @@ TEST_F(KdWebViewTest, AWindowMadeOnAWorkerIsUsedThroughItsProxy)
 // and gets the button the script's "answer" step named.
 TEST_F(KdWebViewTest, AWorkersBoxWaitsForTheScriptedAnswer)
 {
-    setenv("CORVANE_APPKIT_SCRIPT", "0.1 answer 1", 1);
+    script = "0.1 answer 1";
     class Launch : public NSApplicationDelegate
     {
     public:
@@ -391,16 +406,63 @@ TEST_F(KdWebViewTest, AWorkersBoxWaitsForTheScriptedAnswer)
         std::atomic<KDint> answer{-2};
     };
     Launch launch;
-    NSApplication& app = NSApplication::sharedApplication();
-    app.setDelegate(&launch);
-    ::testing::internal::CaptureStdout();
-    app.run();
-    const std::string out = ::testing::internal::GetCapturedStdout();
-    app.setDelegate(nullptr);
-    unsetenv("CORVANE_APPKIT_SCRIPT");
+    const std::string out = RunScripted(launch);
     launch.worker.join();
     EXPECT_EQ(launch.answer, 1);
     EXPECT_NE(out.find("appkit: alert Title: From a worker: button 1\n"), std::string::npos) << out;
+}
+
+TEST_F(KdWebViewTest, AScriptedNavigationGoesToThePageShownLast)
+{
+    script = "0.1 navigate http://127.0.0.1:9/early; 0.45 navigate http://127.0.0.1:9/pages/third; "
+             "0.5 navigate @close()";
+    struct Seen
+    {
+        std::vector<std::string> urls;
+    };
+    class Launch : public NSApplicationDelegate
+    {
+    public:
+        void applicationDidFinishLaunching(const NSNotification&) override
+        {
+            const auto open = [this](double at, int which, const char* url)
+            {
+                timers.push_back(NSTimer::scheduledTimerWithTimeInterval(
+                    at,
+                    [this, which, url](NSTimer&)
+                    {
+                        windows[which] = kdCreateWebWindow(nullptr);
+                        kdWebWindowInstallCallback(
+                            windows[which],
+                            [](KDWebWindow*, const KDchar* u, void* user) -> KDint32
+                            {
+                                static_cast<Seen*>(user)->urls.emplace_back(u);
+                                return 0;
+                            },
+                            &seen[which]);
+                        kdWebWindowLoadURL(windows[which], url);
+                    },
+                    false));
+            };
+            open(0.2, 0, "http://127.0.0.1:9/first");
+            open(0.3, 1, "http://127.0.0.1:9/second");
+            timers.push_back(NSTimer::scheduledTimerWithTimeInterval(
+                0.7, [](NSTimer&) { NSApplication::sharedApplication().terminate(nullptr); }, false));
+        }
+        std::vector<std::shared_ptr<NSTimer>> timers;
+        KDWebWindow* windows[2] = {};
+        Seen seen[2];
+    };
+    Launch launch;
+    const std::string out = RunScripted(launch);
+    EXPECT_NE(out.find("appkit: navigate http://127.0.0.1:9/early: no page\n"), std::string::npos) << out;
+    EXPECT_EQ(launch.seen[0].urls, (std::vector<std::string>{"http://127.0.0.1:9/first"}));
+    // A reference without a scheme is the page's, as a link's.
+    EXPECT_EQ(launch.seen[1].urls, (std::vector<std::string>{"http://127.0.0.1:9/second", "http://127.0.0.1:9/pages/third",
+                                                             "http://127.0.0.1:9/pages/@close()"}));
+    for (KDWebWindow* window : launch.windows)
+        if (window)
+            kdDestroyWebWindow(window);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The main menu board: its picture set and effects, the first-start prompt, the splashes and lights,
 // the welcome line, and what it builds when a part of its data is missing.
 
+#include "FakePage.h"
 #include "MenuTest.h"
 
 #include "Corvane/Core/Base/StringConv.h"
@@ -17,6 +18,7 @@
 #include "Src/Game/gui/GButton.h"
 #include "Src/Game/menus/MainMenu.h"
 #include "Src/Game/menus/ProfilesDialog.h"
+#include "Src/Game/menus/PromoDisplay.h"
 #include "Src/Game/quest/PsdItemImage.h"
 #include "Src/Game/story/DialogYesNo.h"
 #include "Src/Game/story/ExitDialog.h"
@@ -36,26 +38,6 @@ using test::LayerRow;
 
 constexpr float kFrame = 1.0f / 60.0f;
 const char* const kEffects[] = {"vol_2", "water_1", "light_aw_1", "light_aw_2", "fog_1", "light_1", "light_2"};
-
-std::vector<LayerRow> MenuLayers(const std::string& leftOut = "")
-{
-    std::vector<LayerRow> rows;
-    const std::vector<std::pair<std::string, LayerRow>> pictures = {
-        {"back", {"back", 0, 0, 1024, 768}},          {"island", {"island", 100, 200, 800, 300}},
-        {"front", {"front", 0, 600, 1024, 168}},      {"fog", {"fog", 0, 400, 1024, 100}},
-        {"light", {"light", 300, 350, 100, 100}},     {"logo_back", {"logo_back", 312, 60, 400, 140}},
-        {"logos/en", {"logos/en", 400, 100, 200, 40}}, {"logos/de", {"logos/de", 400, 100, 200, 40, 0, 0xFF204080u}}};
-    for (const auto& [name, row] : pictures)
-        if (name != leftOut)
-            rows.push_back(row);
-    int y = 300;
-    for (const char* button : {"welcome_", "options_", "bonus_", "exit_", "play_"})
-    {
-        AddButton(rows, button, 800, y, 200, 60, leftOut);
-        y += 80;
-    }
-    return rows;
-}
 
 // Short one-shot effects, so that splashes end within a second; the rest loop.
 std::string Effects(const std::string& leftOut = "")
@@ -77,32 +59,8 @@ std::string Effects(const std::string& leftOut = "")
     return text + "</effects>\n";
 }
 
-// The game's players and screens, but a language of the test's and its own background flag.
-class MenuServices : public GameServices
-{
-public:
-    explicit MenuServices(Game* game) : m_game(game) {}
-    render::Image* LoadImage(const std::wstring& name, file::Container* container) override
-    {
-        return m_game->LoadImage(name, container);
-    }
-    widget::FrameManager* Frames() const override { return m_game->Frames(); }
-    PlayerState* GetPlayerState() override { return &m_game->Player(); }
-    bool IsInactive() const override { return inactive; }
-    std::wstring Language() const override { return language; }
-    void ShowQuestion(const std::wstring& caption, const std::wstring& text, bool, DialogYesNoListener*,
-                      bool) override
-    {
-        questions.push_back(caption + L":" + text);
-    }
-
-    bool inactive = false;
-    std::wstring language = L"en";
-    std::vector<std::wstring> questions;
-
-private:
-    Game* m_game;
-};
+using menu_test::MenuLayers;
+using menu_test::MenuServices;
 
 class MainMenuTest : public menu_test::MenuTest
 {
@@ -450,6 +408,153 @@ TEST_F(MainMenuTest, TheButtonsOpenTheirScreens)
     m.OnButtonClick(m.GetWelcomeButton());
     EXPECT_EQ(profilesDialogs(), 1);
     EXPECT_EQ(CountLog(L"profiles_final' is not shown"), 1);
+}
+
+// The menu's cross-promotion pages, made by the services the menu was given.
+class MainMenuPages : public MainMenuTest
+{
+protected:
+    void SetUp() override
+    {
+        MainMenuTest::SetUp();
+        services->makeMoreGames = [this](tidelink::IGraphicsDevice* d) { return moreGames = Page("more", d); };
+        services->makeLanding = [this](tidelink::IGraphicsDevice* d) { return landing = Page("landing", d); };
+    }
+    menu_test::FakePage* Page(const char* name, tidelink::IGraphicsDevice* device)
+    {
+        return new menu_test::FakePage(log, name, device, false);
+    }
+    void Frame()
+    {
+        render::test::RecordFrame(*render, [&](render::Graphics& g) { menu->PreDraw(&g, menu->GetLayer()); });
+    }
+
+    menu_test::FakePage::Log log;
+    menu_test::FakePage* moreGames = nullptr;
+    menu_test::FakePage* landing = nullptr;
+};
+
+TEST_F(MainMenuPages, InitMakesTheDeviceAndBothPagesOverItInTheLogicalScreen)
+{
+    MainMenu& m = Open();
+    ASSERT_EQ(initResult, CV_OK);
+    CDisplay* display = m.GetPromoDisplay();
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(services->mPromoDisplay, display);
+    EXPECT_EQ(services->mMoreGamesUI, moreGames);
+    EXPECT_EQ(services->mLandingPageUI, landing);
+    ASSERT_NE(moreGames, nullptr);
+    EXPECT_EQ(moreGames->Device(), display);
+    EXPECT_EQ(landing->Device(), display);
+    EXPECT_EQ(display->GetViewport(), (tidelink::TViewport{0, 0, 1024, 768}));
+    EXPECT_EQ(display->flags & tidelink::IGraphicsDevice::kAnyTextureSize, 0);
+    // Both draw every frame, with the frame's graphics set only while they draw.
+    render::Graphics* seen = nullptr;
+    moreGames->onRender = [&](menu_test::FakePage& page) { seen = static_cast<CDisplay*>(page.Device())->GetGraphics(); };
+    Frame();
+    Frame();
+    EXPECT_NE(seen, nullptr);
+    EXPECT_EQ(display->GetGraphics(), nullptr);
+    EXPECT_EQ(moreGames->renders, 2);
+    EXPECT_EQ(landing->renders, 2);
+}
+
+TEST_F(MainMenuPages, AMenuThatFailsEarlierMakesNoPagesAndWithoutPagesNothingIsForwarded)
+{
+    ASSERT_TRUE(menu_test::WriteSet("data.dat/gui/main_menu_final", MenuLayers("play_in")));
+    MainMenu& m = Open();
+    EXPECT_NE(initResult, CV_OK);
+    EXPECT_EQ(m.GetPromoDisplay(), nullptr);
+    EXPECT_EQ(log.made, 0);
+    // The library made no pages: the menu still draws and takes the mouse.
+    services->makeMoreGames = services->makeLanding = nullptr;
+    ASSERT_TRUE(menu_test::WriteSet("data.dat/gui/main_menu_final", MenuLayers()));
+    MainMenu& full = Open();
+    ASSERT_EQ(initResult, CV_OK);
+    EXPECT_NE(full.GetPromoDisplay(), nullptr);
+    EXPECT_EQ(full.OnWidgetMouseDown({5, 5, 0}, input::MOUSE_LEFT), CV_OK);
+    Frame();
+    EXPECT_TRUE(log.calls.empty());
+}
+
+TEST_F(MainMenuPages, TheLandingPageGoesInTheFrameItReportsClosedOnceOneWasFullyShown)
+{
+    const struct
+    {
+        const char* what;
+        bool seenBefore;
+        std::vector<int> states; // one per frame
+        int releasedIn;          // -1: kept
+    } cases[] = {
+        {"shown, then closed", false, {0, 40, 100, 60, 0, 0}, 4},
+        {"still loading is not closed", false, {0, 0, 0}, -1},
+        {"open but never full", false, {30, 99, 0}, -1},
+        {"a later menu: closed in its first frame", true, {0, 0}, 0},
+        {"a later menu, open", true, {50, 100, 20}, -1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        services->mLandingSeen = c.seenBefore;
+        log = {};
+        MainMenu& m = Open();
+        ASSERT_NE(landing, nullptr);
+        int released = -1;
+        for (size_t frame = 0; frame < c.states.size(); ++frame)
+        {
+            if (m.GetLandingPage())
+                landing->state = c.states[frame];
+            Frame();
+            if (released < 0 && log.destroyed == 1)
+                released = int(frame);
+        }
+        EXPECT_EQ(released, c.releasedIn);
+        const bool gone = c.releasedIn >= 0;
+        EXPECT_EQ(m.GetLandingPage() == nullptr, gone);
+        EXPECT_EQ(services->mLandingPageUI == nullptr, gone);
+        EXPECT_EQ(services->mLandingSeen, c.seenBefore || std::string(c.what) == "shown, then closed");
+        // The more-games page stays the menu's until it goes.
+        EXPECT_EQ(m.GetMoreGamesPage(), moreGames);
+        EXPECT_EQ(moreGames->renders, int(c.states.size()));
+        if (!gone)
+            EXPECT_EQ(landing->renders, int(c.states.size()));
+        menu.reset();
+        EXPECT_EQ(log.destroyed, 2);
+    }
+}
+
+TEST_F(MainMenuPages, PressesAndReleasesReachTheMoreGamesPageThenTheLandingPageInWholePixels)
+{
+    MainMenu& m = Open();
+    EXPECT_EQ(m.OnWidgetMouseDown({10.9f, 20.2f, 0}, input::MOUSE_LEFT), CV_OK);
+    EXPECT_EQ(m.OnWidgetMouseUp({-3.7f, 767.99f, 0}, input::MOUSE_RIGHT), CV_OK);
+    EXPECT_EQ(m.OnWidgetMouseMove({40, 40, 0}), CV_OK);
+    // Far off any screen, the point still reaches the pages as an int.
+    m.OnWidgetMouseDown({3e10f, -3e10f, 0}, input::MOUSE_LEFT);
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"more press 10,20", "landing press 10,20", "more release -3,767",
+                                                   "landing release -3,767", "more press 2147483647,-2147483648",
+                                                   "landing press 2147483647,-2147483648"}));
+}
+
+TEST_F(MainMenuPages, TheNextMenuTakesTheHandlesAndEachMenuHandsBackOnlyItsOwn)
+{
+    auto first = std::make_unique<MainMenu>(services.get());
+    ASSERT_EQ(first->Init(), CV_OK);
+    menu_test::FakePage* firstLanding = landing;
+    // The next board is built before the one it replaces goes.
+    auto second = std::make_unique<MainMenu>(services.get());
+    ASSERT_EQ(second->Init(), CV_OK);
+    ASSERT_NE(landing, firstLanding);
+    first.reset();
+    EXPECT_EQ(log.destroyed, 2);
+    EXPECT_EQ(services->mPromoDisplay, second->GetPromoDisplay());
+    EXPECT_EQ(services->mMoreGamesUI, moreGames);
+    EXPECT_EQ(services->mLandingPageUI, landing);
+    second.reset();
+    EXPECT_EQ(log.destroyed, 4);
+    EXPECT_EQ(services->mPromoDisplay, nullptr);
+    EXPECT_EQ(services->mMoreGamesUI, nullptr);
+    EXPECT_EQ(services->mLandingPageUI, nullptr);
 }
 
 } // namespace

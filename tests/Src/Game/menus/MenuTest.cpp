@@ -35,6 +35,41 @@ bool WriteSet(const std::string& folder, std::vector<test::LayerRow> rows)
     return test::WriteLayerFolder(folder, rows);
 }
 
+std::vector<test::LayerRow> MenuLayers(const std::string& leftOut)
+{
+    std::vector<test::LayerRow> rows;
+    const std::vector<std::pair<std::string, test::LayerRow>> pictures = {
+        {"back", {"back", 0, 0, 1024, 768}},          {"island", {"island", 100, 200, 800, 300}},
+        {"front", {"front", 0, 600, 1024, 168}},      {"fog", {"fog", 0, 400, 1024, 100}},
+        {"light", {"light", 300, 350, 100, 100}},     {"logo_back", {"logo_back", 312, 60, 400, 140}},
+        {"logos/en", {"logos/en", 400, 100, 200, 40}}, {"logos/de", {"logos/de", 400, 100, 200, 40, 0, 0xFF204080u}}};
+    for (const auto& [name, row] : pictures)
+        if (name != leftOut)
+            rows.push_back(row);
+    int y = 300;
+    for (const char* button : {"welcome_", "options_", "bonus_", "exit_", "play_"})
+    {
+        AddButton(rows, button, 800, y, 200, 60, leftOut);
+        y += 80;
+    }
+    return rows;
+}
+
+render::Image* MenuServices::LoadImage(const std::wstring& name, file::Container* container)
+{
+    return m_game->LoadImage(name, container);
+}
+
+widget::FrameManager* MenuServices::Frames() const
+{
+    return m_game->Frames();
+}
+
+PlayerState* MenuServices::GetPlayerState()
+{
+    return &m_game->Player();
+}
+
 bool WriteQuestionSet()
 {
     std::vector<test::LayerRow> rows = {{"back", 0, 0, 560, 260}, {"text", 30, 24, 500, 80}};
@@ -53,7 +88,8 @@ void MenuTest::SetUp()
         ASSERT_EQ(fake->InitDefault(), CV_OK);
         game->SetRender(std::move(fake));
     }
-    render = static_cast<render::test::FakeRender*>(game->GetRender());
+    // Null when the test gave the game a real renderer.
+    render = dynamic_cast<render::test::FakeRender*>(game->GetRender());
     file::RegisterImageContainers();
     delete Prof::InstancePtr();
     delete file::Profiles::InstancePtr();

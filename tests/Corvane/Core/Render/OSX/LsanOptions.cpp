@@ -19,6 +19,7 @@ const bool kDriverPinned = []
 
 } // namespace
 
+#ifndef CORVANE_TEST_GAME_APPLICATION
 #include "Corvane/Core/App/Application.h"
 
 // These tests make windows without an application object.
@@ -26,3 +27,4 @@ app::Application* app::CreateApplication()
 {
     return nullptr;
 }
+#endif
