@@ -50,8 +50,15 @@ void SetFlag(KDWebWindow* window, KDint pname, bool on)
 
 std::string ReadText(KDWebWindow* window, KDint pname)
 {
-    KDsize size = 0;
-    if (!window || kdGetWebWindowPropertycv(window, pname, nullptr, &size) != 0 || size == 0)
+    if (!window)
+        return "";
+    // Every read waits for the main thread: most titles and locations fit at the first try.
+    char first[512];
+    KDsize size = sizeof first;
+    if (kdGetWebWindowPropertycv(window, pname, first, &size) == 0)
+        return first;
+    size = 0;
+    if (kdGetWebWindowPropertycv(window, pname, nullptr, &size) != 0 || size <= sizeof first)
         return "";
     std::string text(size, '\0');
     if (kdGetWebWindowPropertycv(window, pname, text.data(), &size) != 0)

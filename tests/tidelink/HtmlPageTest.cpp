@@ -49,6 +49,7 @@ const std::vector<std::pair<std::string, std::string>> kSite = {
     {"gallery.html", "<title>Gallery</title>"},
     {"hostile.html", "<title>a\"); alert(1); (\"</title>"},
     {"landing.html", "<title>Landing</title>"},
+    {"long.html", "<title>" + std::string(700, 'L') + "</title>"},
 };
 
 // HTML pages over a 1024 x 768 game window on the headless web view. A frame renders every page,
@@ -417,8 +418,12 @@ TEST_F(HtmlPageTest, ContentReachesTheLibraryOnlyThroughTheMendedBridge)
     ASSERT_TRUE(Until([&] { return Ran(page, CWebUI::kHeaderPane, "setTitle(\"a\\\"); alert(1); (\\\"\")"); }));
     EXPECT_FALSE(Ran(page, CWebUI::kHeaderPane, "setTitle(\"a\"); alert(1); (\"\")"));
 
+    // However long the title is.
+    Click(page, "long.html");
+    EXPECT_TRUE(Until([&] { return Ran(page, CWebUI::kHeaderPane, "setTitle(\"" + std::string(700, 'L') + "\")"); }));
+
     // After all that the engine still carries out the page's own commands.
-    Click(page, "hostile.html@close()");
+    Click(page, "long.html@close()");
     EXPECT_TRUE(Closed(page));
 }
 
