@@ -451,6 +451,28 @@ TEST_F(HtmlPageTest, APageWithoutSlidingIsThereInOneFrame)
     EXPECT_TRUE(Closed(page));
 }
 
+// The engine waits for the main thread in every read; the page must never wait for the engine,
+// or neither would move again.
+TEST_F(HtmlPageTest, TheMainThreadNeverWaitsForTheEngine)
+{
+    CHtmlUI* page = Make("ui.", "moregames");
+    Show(page);
+    for (int i = 0; i < 20; ++i)
+    {
+        page->Render(); // no main queue served meanwhile
+        Advance(100);
+    }
+    EXPECT_TRUE(page->OnKeyPressed(CHtmlUI::kEscapeKey));
+    for (int i = 0; i < 20; ++i)
+    {
+        page->Render();
+        Advance(100);
+    }
+    EXPECT_TRUE(Closed(page));
+    Show(page);
+    pages.clear(); // gone while the engine may be waiting
+}
+
 TEST_F(HtmlPageTest, APageGoneWhileShownTakesItsWindowsAlong)
 {
     CHtmlUI* page = Make("ui.", "moregames");
