@@ -427,6 +427,35 @@ TEST_F(HtmlPageTest, ContentReachesTheLibraryOnlyThroughTheMendedBridge)
     EXPECT_TRUE(Closed(page));
 }
 
+TEST_F(HtmlPageTest, TheContentMovesItselfThroughTheSite)
+{
+    CHtmlUI* page = Make("ui.", "moregames");
+    Show(page);
+    const struct
+    {
+        const char* click;
+        const char* location; // inside the site's folder
+        bool canGoBack;
+    } rows[] = {
+        // A tab is a start page of its own.
+        {"content.html@tab(second.html)", "second.html", false},
+        {"gallery.html", "gallery.html", true},
+        {"gallery.html@back()", "second.html", false},
+        {"second.html@goto(cache/tidelink/content.html)", "content.html", false},
+        {"content.html@tab(../../data/tidelink.cfg)", "content.html", false},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.click);
+        Click(page, row.click);
+        EXPECT_TRUE(Until([&] {
+            return Location(page) == pageUrl + row.location && page->Engine().CanGoBack() == row.canGoBack;
+        }));
+    }
+    EXPECT_TRUE(Ran(page, CWebUI::kFooterPane, "setTab(null)")) << "after a goto";
+    EXPECT_EQ(page->GetState(), 100);
+}
+
 // A page that appears without sliding (flags bit 0), as the landing page does on its first run.
 class CInstantPage final : public CHtmlUI
 {
