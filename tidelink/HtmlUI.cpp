@@ -490,6 +490,7 @@ void CWebUI::Open()
             m_header.DestroyWindow();
         if (madeFooter)
             m_footer.DestroyWindow();
+        Publish();
         PostEvent("onDone");
         return;
     }
@@ -689,6 +690,9 @@ bool CHtmlUI::SetState(int state)
     {
         if (m_engine->IsOpening())
             return true;
+        // Still sliding out: an open now would find the windows that are about to go.
+        if (m_engine->IsClosing())
+            return false;
         LogEvent("%s(true)\n", m_name.c_str());
         return Open();
     }
@@ -770,7 +774,8 @@ int CHtmlUI::Render()
         }
         else if (event.name == "onDone")
         {
-            if (g_openPage == this)
+            // Not when the page was asked to open again meanwhile.
+            if (g_openPage == this && !m_engine->IsOpening() && !m_engine->HasContentWindow())
                 g_openPage = nullptr;
         }
     }

@@ -352,6 +352,24 @@ TEST_F(HtmlPageTest, EscapeGoesBackInsideTheSiteAndClosesAtTheStartPage)
     EXPECT_TRUE(Closed(page));
 }
 
+// Asked to open while it slides out: either refused, or it opens for real.
+TEST_F(HtmlPageTest, OpeningAgainRightAfterTheSlideOutIsNoFalsePromise)
+{
+    CHtmlUI* page = Make("ui.", "moregames");
+    Show(page);
+    page->OnKeyPressed(CHtmlUI::kEscapeKey);
+    ASSERT_TRUE(Until([&] { return page->GetState() == 0; }));
+    if (!page->SetState(100))
+    {
+        ASSERT_TRUE(Closed(page));
+        ASSERT_TRUE(page->SetState(100));
+    }
+    EXPECT_TRUE(Until([&] {
+        EXPECT_EQ(CHtmlUI::OpenPage(), page);
+        return page->GetState() == 100;
+    }));
+}
+
 TEST_F(HtmlPageTest, OneHtmlPageAtATime)
 {
     CHtmlUI* landing = Make("landing.", "landing");
