@@ -13,6 +13,9 @@
 #ifndef TIDELINK_SERVICE_URL
 #define TIDELINK_SERVICE_URL ""
 #endif
+#ifndef TIDELINK_SCORE_URL
+#define TIDELINK_SCORE_URL ""
+#endif
 
 namespace tidelink
 {
@@ -88,23 +91,39 @@ bool IsAcceptedServiceAddress(const char* address)
     return StartsWith(address, "https://") || IsLoopbackHttp(address);
 }
 
-const char* ResolveServiceAddress(char* buffer, KDsize size)
+namespace
+{
+
+// The environment's value first, then the installation's; empty means none.
+const char* ResolveAddress(const char* variable, const char* installed, const char* what, char* buffer, KDsize size)
 {
     buffer[0] = '\0';
-    const char* address = kdGetenv("TIDELINK_SERVICE_URL");
+    const char* address = kdGetenv(variable);
     if (!address)
-        address = TIDELINK_SERVICE_URL;
+        address = installed;
     if (!address[0])
         return buffer;
     if (!IsAcceptedServiceAddress(address) || kdStrcpy_s(buffer, size, address) != 0)
     {
         buffer[0] = '\0';
-        kdLogMessagefKHR("[tidelink] error: service address refused (https only): %s\n", address);
+        kdLogMessagefKHR("[tidelink] error: %s address refused (https only): %s\n", what, address);
     }
     return buffer;
 }
 
-bool StartContext(const char* gameId)
+} // namespace
+
+const char* ResolveServiceAddress(char* buffer, KDsize size)
+{
+    return ResolveAddress("TIDELINK_SERVICE_URL", TIDELINK_SERVICE_URL, "service", buffer, size);
+}
+
+const char* ResolveScoreAddress(char* buffer, KDsize size)
+{
+    return ResolveAddress("TIDELINK_SCORE_URL", TIDELINK_SCORE_URL, "score", buffer, size);
+}
+
+bool StartContext(const char* gameId, bool* firstRun)
 {
     SContext& c = g_context;
     const bool wasStarted = c.started;
@@ -121,12 +140,15 @@ bool StartContext(const char* gameId)
     LoadConfigFile("data/tidelink.cfg", c.settings);
     LockConfig();
     bool changed = false;
-    if (c.settings["uuid"].empty())
+    const bool newDevice = c.settings["uuid"].empty();
+    if (newDevice)
     {
         char uuid[37];
         if (GenerateUuid(uuid))
             SetConfigValue(changed, "uuid", uuid);
     }
+    if (firstRun)
+        *firstRun = newDevice;
     if (gameId)
     {
         CopyId(c.gameId, gameId);
@@ -182,6 +204,10 @@ void StopContext()
     c.settings.clear();
     c.gameConfig.clear();
     c.gameConfigRevision = 0;
+    c.signUpTexts.clear();
+    c.signUpRevision = 0;
+    c.releaseDates.clear();
+    c.releaseDatesRevision = 0;
     c.ids[kIdGame] = "null";
     c.ids[kIdDevice] = "null";
     c.legacyId = nullptr;

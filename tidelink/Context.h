@@ -63,6 +63,11 @@ struct SContext
     CMainSiteService* mainSite = nullptr; // the site "tidelink", one reference held here
     ConfigMap gameConfig;                 // the per-game configuration and the revision it is of
     KDuint32 gameConfigRevision = 0;
+    // The mail links' and release dates' texts of the main site, with the revision read at.
+    ConfigMap signUpTexts;
+    KDuint32 signUpRevision = 0;
+    ConfigMap releaseDates;
+    KDuint32 releaseDatesRevision = 0;
     std::vector<IContextListener*> listeners; // owner thread only
     std::vector<KDMount*> mounts;             // owner thread only
     TTime suspendTime = 0;
@@ -79,14 +84,20 @@ bool IsOwnerThread();
 // setting. Empty means no service: nothing is ever sent. Only https addresses are taken, and plain
 // http to this machine's loopback address for tests; anything else is refused with a log line.
 const char* ResolveServiceAddress(char* buffer, KDsize size);
+// The score service's base address by the same rule, from TIDELINK_SCORE_URL.
+const char* ResolveScoreAddress(char* buffer, KDsize size);
 // The same rule for any address the library would fetch from.
 bool IsAcceptedServiceAddress(const char* address);
 
 // The parts of starting and stopping that the library's core owns: the settings with the device's
 // identifier, the identifiers, the log lock and the worker. Start marks the context started, so
-// the caller becomes the owner on its first check; false when that check fails.
-bool StartContext(const char* gameId);
+// the caller becomes the owner on its first check; false when that check fails. firstRun tells
+// whether the device had no identifier yet.
+bool StartContext(const char* gameId, bool* firstRun = nullptr);
 void StopContext();
+
+// The free space the start-up checks the cache for: kdGetFree; tests answer for it.
+extern KDint64 (*g_queryFreeSpace)(const KDchar* path);
 
 void AddContextListener(IContextListener* listener);
 void RemoveContextListener(IContextListener* listener);

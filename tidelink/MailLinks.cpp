@@ -43,56 +43,48 @@ bool IsPlainAddress(const std::string& address)
     return true;
 }
 
-// The sign-up texts of "subscribe.html", read again when the main site's revision changes.
-struct SSignUpTexts
+// The sign-up texts of "subscribe.html", read again when the main site's revision changes. True
+// when the reading logged a line.
+bool ReadSignUpTexts()
 {
-    ConfigMap texts;
-    KDuint32 revision = 0;
-};
-
-void ReadSignUpTexts(SSignUpTexts& cache)
-{
-    CMainSiteService* site = Context().mainSite;
-    if (!site || site->GetRevision() == cache.revision)
-        return;
-    cache.texts.clear();
-    cache.revision = site->GetRevision();
+    SContext& c = Context();
+    CMainSiteService* site = c.mainSite;
+    if (!site || site->GetRevision() == c.signUpRevision)
+        return false;
+    ConfigMap& texts = c.signUpTexts;
+    texts.clear();
+    c.signUpRevision = site->GetRevision();
     const std::string path = std::string(site->GetSitePath()) + "subscribe.html";
     std::string html;
     if (!ReadWholeFile(path.c_str(), html))
     {
         kdLogMessagefKHR("[tidelink] error: file '%s' not found.\n", path.c_str());
-        return;
+        return true;
     }
     std::string section;
-    if (!ExtractTagSection(html.data(), html.size(), cache.texts["address"], "address", nullptr))
+    if (!ExtractTagSection(html.data(), html.size(), texts["address"], "address", nullptr))
     {
         kdLogMessagefKHR("[tidelink] error: in file '%s', address not found.\n", path.c_str());
-        return;
+        return true;
     }
     char lang[256];
     kdSnprintfKHR(lang, sizeof lang, "lang=\"%s\"", Value(GetGameConfig(), "lang").c_str());
     if (!ExtractTagSection(html.data(), html.size(), section, "html", lang))
     {
         kdLogMessagefKHR("[tidelink] error: in file '%s', locale section not found.\n", path.c_str());
-        return;
+        return true;
     }
     static const char* const kParts[][3] = {{"title", "title", "title not found"},
                                             {"pre", "text", "plain text not found"},
                                             {"body", "body", "html body not found"}};
     for (const auto& part : kParts)
-        if (!ExtractTagSection(section.data(), section.size(), cache.texts[part[1]], part[0], nullptr))
+        if (!ExtractTagSection(section.data(), section.size(), texts[part[1]], part[0], nullptr))
         {
             kdLogMessagefKHR("[tidelink] error: in file '%s', %s.\n", path.c_str(), part[2]);
-            return;
+            return true;
         }
+    return false;
 }
-
-struct SReleaseDates
-{
-    ConfigMap entries;
-    KDuint32 revision = 0;
-};
 
 } // namespace
 
@@ -116,22 +108,24 @@ int SignUp()
 {
     if (!CheckContext("int tidelink::SignUp()"))
         return -1;
-    static SSignUpTexts cache;
-    ReadSignUpTexts(cache);
-    const std::string address = Value(cache.texts, "address");
-    // The address comes from a downloaded file and goes into the link unencoded.
-    if (!address.empty() && !IsPlainAddress(address))
+    const bool logged = ReadSignUpTexts();
+    const ConfigMap& texts = Context().signUpTexts;
+    const std::string address = Value(texts, "address");
+    // The address comes from a downloaded file and goes into the link unencoded; without one the
+    // link would open a mail to nobody. A missing file has said so already.
+    if (!IsPlainAddress(address))
     {
-        kdLogMessagefKHR("[tidelink] error: sign-up address refused, not one plain address\n");
+        if (!logged || !address.empty())
+            kdLogMessagefKHR("[tidelink] error: sign-up address refused, not one plain address\n");
         return -1;
     }
     const ConfigMap& config = GetGameConfig();
     const std::string platform = Value(config, "platform");
     const std::string udid = Value(config, "udid");
-    const std::string subject = Value(cache.texts, "title") + " (" + platform + ")";
+    const std::string subject = Value(texts, "title") + " (" + platform + ")";
     const std::string body = platform == "iPad" || platform == "iPhone"
-                                 ? "<html><body>" + Value(cache.texts, "body") + "<br/>" + udid + "</body></html>"
-                                 : Value(cache.texts, "text") + "\n\n\n" + udid;
+                                 ? "<html><body>" + Value(texts, "body") + "<br/>" + udid + "</body></html>"
+                                 : Value(texts, "text") + "\n\n\n" + udid;
     char link[8192];
     kdSnprintfKHR(link, sizeof link, "mailto:%s?subject=%s&body=%s", address.c_str(), Encoded(subject, 256).c_str(),
                   Encoded(body, 8192).c_str());
@@ -145,20 +139,23 @@ TTime GetReleaseDate(const char* gameId)
     CMainSiteService* site = Context().mainSite;
     if (!site)
         return 0;
-    static SReleaseDates cache;
-    if (cache.revision != site->GetRevision())
+    SContext& c = Context();
+    if (c.releaseDatesRevision != site->GetRevision())
     {
-        cache.entries.clear();
-        cache.revision = site->GetRevision();
+        c.releaseDates.clear();
+        c.releaseDatesRevision = site->GetRevision();
     }
-    if (cache.entries.empty() &&
-        (!LoadJsonFile((std::string(site->GetSitePath()) + "config.txt").c_str(), cache.entries) || cache.entries.empty()))
+    if (c.releaseDates.empty() &&
+        (!LoadJsonFile((std::string(site->GetSitePath()) + "config.txt").c_str(), c.releaseDates) ||
+         c.releaseDates.empty()))
         return 0;
-    const std::string entry = Value(cache.entries, gameId ? gameId : "");
+    const std::string entry = Value(c.releaseDates, gameId ? gameId : "");
     ConfigMap fields;
     if (entry.empty() || !ParseJsonObject(entry.data(), entry.size(), fields))
         return 0;
-    return ParseDate(Value(fields, "date").c_str());
+    // An entry without a readable date has none: the parser's answer for it is below 0.
+    const TTime date = ParseDate(Value(fields, "date").c_str());
+    return date > 0 ? date : 0;
 }
 
 } // namespace tidelink

@@ -52,6 +52,22 @@ protected:
     ~IGraphicsDevice() = default;
 };
 
+// The device of a page made without one: the main screen's size, a dummy texture handle, nothing
+// drawn. Textures are tiled, as on a device of limited size.
+class NullGraphicsDevice final : public IGraphicsDevice
+{
+public:
+    static constexpr KDuintptr kTexture = 0xDEADBEEF;
+
+    TViewport GetViewport() override;
+    void* CreateTexture(KDint32 width, KDint32 height, const void* pixels) override;
+    void ReleaseTexture(void* /*texture*/) override {}
+    void Draw(void* /*texture*/, KDint32 /*x*/, KDint32 /*y*/, KDint32 /*srcX*/, KDint32 /*srcY*/, KDint32 /*width*/,
+              KDint32 /*height*/, KDuint32 /*colour*/) override
+    {
+    }
+};
+
 // A page, reference-counted; the last Release destroys it.
 class IMoreGamesUI
 {

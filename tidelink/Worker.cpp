@@ -238,6 +238,14 @@ void CFetchJob::Start(const char* path)
     }
 }
 
+void CFetchJob::FailAtOnce()
+{
+    Lock();
+    if (m_state == kIdle)
+        m_state = kFailed;
+    Unlock();
+}
+
 void CFetchJob::Run()
 {
     Lock();

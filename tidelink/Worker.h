@@ -94,6 +94,8 @@ public:
 
     // Once only: later calls do nothing.
     void Start(const char* path);
+    // Instead of Start, for a fetch that has nowhere to go: failed at once, never queued.
+    void FailAtOnce();
     // The content followed by a zero byte once loaded, else null.
     const char* GetData();
     // The content's length without the zero byte.

@@ -53,6 +53,7 @@ kd_image     |                           |                                      
 tidelink_text |                          |                                                            | 65536
 tidelink_pages |                         |                                                            | 65536
 tidelink_bridge |                        |                                                            | 8192
+tidelink_scores |                        |                                                            | 16384
 "
 
 # The block readers' fixtures: the first byte picks the reader, in the target's order of keys.

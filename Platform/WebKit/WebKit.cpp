@@ -118,7 +118,9 @@ std::unique_ptr<WebWindow> MakeSubWindow(const NSRect& frame, WebView& opener)
 void ClearCache()
 {
 #if CORVANE_HAVE_WEBKITGTK
-    if (CurrentBackend() == Backend::WebKitGtk)
+    // Before the first view nothing is cached: a clear alone must not start GTK (the library
+    // clears at every start that installed new content).
+    if (g_gtkPicked)
         return gtk::ClearCache();
 #endif
     headless::ClearCache();

@@ -216,8 +216,11 @@ def play(game, xvfb, script, work, size, audio=False, extra_env=None, keep_data=
     what it plays; otherwise the output goes nowhere. keep_data: the player store of the run before
     stays (a restart)."""
     data_home = os.path.join(work, "data")
+    # The cache follows the data: a first start must not find the site an earlier run installed.
+    cache_home = os.path.join(work, "cache")
     if not keep_data:
         shutil.rmtree(data_home, ignore_errors=True)
+        shutil.rmtree(cache_home, ignore_errors=True)
     os.makedirs(data_home, exist_ok=True)
     env = dict(os.environ)
     env.update({
@@ -228,7 +231,9 @@ def play(game, xvfb, script, work, size, audio=False, extra_env=None, keep_data=
         "CORVANE_WEBVIEW": "headless",
         "SDL_AUDIODRIVER": "dummy",
         "XDG_DATA_HOME": data_home,
-        "XDG_CACHE_HOME": os.path.join(work, "cache"),
+        "XDG_CACHE_HOME": cache_home,
+        # No service unless a run asks for one: the library then sends nothing.
+        "TIDELINK_SERVICE_URL": "",
         "LSAN_OPTIONS": "suppressions=" + os.path.join(ROOT, "tests", "Src", "Game", "shell", "lsan.supp"),
         # The sanitizer's tracking of the GL driver's thread-local blocks can hand the leak checker a
         # bogus range at exit, which crashes it; the leak check itself stays on.

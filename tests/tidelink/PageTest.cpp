@@ -5,6 +5,7 @@
 #include "tidelink/TideLink.h"
 #include "tidelink/UpsellUI.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace
@@ -404,6 +405,10 @@ TEST_F(PageTest, SignUpTakesOnlyOnePlainAddressFromTheSite)
         {"a@b.c&body=x", "Mac", nullptr},
         {"a@b.c,c@d.e", "Mac", nullptr},
         {"a b@c.d", "Mac", nullptr},
+        {"a@b.c", "Mac", "mailto:a@b.c?subject=Join%20%28Mac%29&body=Hello%0A%0A%0A"},
+        {"a@b.c&bcc=x", "Mac", nullptr},
+        {"a@@b.c", "Mac", nullptr},
+        {"", "Mac", nullptr},
     };
     unsigned revision = 0;
     for (const auto& c : cases)
@@ -430,6 +435,36 @@ TEST_F(PageTest, SignUpTakesOnlyOnePlainAddressFromTheSite)
             EXPECT_NE(log.find("[tidelink] error: sign-up address refused"), std::string::npos) << log;
         }
     }
+}
+
+TEST_F(PageTest, MissingSiteFilesRefuseTheMailAndTheDateWithOneLine)
+{
+    InstallSite({{"config-game.txt", "platform=Mac\n"}});
+    const auto linesOf = [](const std::string& log) { return std::count(log.begin(), log.end(), '\n'); };
+    for (int call = 0; call < 2; ++call)
+    {
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(SignUp(), -1);
+        const std::string signUp = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(linesOf(signUp), 1) << signUp;
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(GetReleaseDate("old"), 0);
+        const std::string date = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(linesOf(date), 1) << date;
+        EXPECT_NE(date.find("config.txt"), std::string::npos) << date;
+    }
+    EXPECT_NE(TellAFriend(), -1) << "the per-game file is there";
+    EXPECT_TRUE(opened.size() == 1 && opened[0].rfind("mailto:?subject=&body=", 0) == 0);
+}
+
+TEST_F(PageTest, ReleaseDatesAreReadByGameId)
+{
+    InstallSite({{"config-game.txt", "platform=Mac\n"},
+                 {"config.txt", R"({"old": {"date": "2023/11/01 00:00:00 UTC"}, "bad": "x", "none": {}})"}});
+    EXPECT_EQ(GetReleaseDate("old"), 1698796800);
+    for (const char* id : {"unlisted", "bad", "none", ""})
+        EXPECT_EQ(GetReleaseDate(id), 0) << id;
+    EXPECT_EQ(GetReleaseDate(nullptr), 0);
 }
 
 TEST_F(PageTest, ReleaseDatesComeFromTheMainSite)

@@ -67,13 +67,15 @@ void DestroyThreadState(KDThreadState* state)
     std::free(state);
 }
 
-// The thread-specific slot: its destructor runs when the thread ends.
+// The thread-specific slot: its destructor runs when the thread ends. The process's own thread
+// goes on from there to the exit handlers and static destructors, which may still call the layer
+// (a library stopped by a singleton's destructor): its state stays to the end of the process.
 struct StateSlot
 {
     KDThreadState* state = nullptr;
     ~StateSlot()
     {
-        if (state)
+        if (state && !DispatchIsMainThread())
             DestroyThreadState(state);
     }
 };

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <climits>
 #include <string>
 #include <thread>
@@ -195,6 +197,20 @@ TEST(KdLogDeathTest, FatalErrorLineEndsTheProcessWithMinusOne)
 {
     EXPECT_EXIT(kdLogMessage("fatal error: the disk is gone\n"), ::testing::ExitedWithCode(255),
                 "fatal error: the disk is gone");
+}
+
+TEST(KdCoreDeathTest, TheMainThreadsStateOutlivesItsThreadLocalsForTheExitHandlers)
+{
+    EXPECT_EXIT(
+        {
+            kdSetError(KD_EIO);
+            std::atexit([] {
+                kdSetError(KD_EINVAL);
+                std::fprintf(stderr, "late error %d\n", int(kdGetError()));
+            });
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "late error " + std::to_string(KD_EINVAL));
 }
 
 TEST(KdLogTest, OnlyTheLowerCaseLineIsFatal)

@@ -58,6 +58,20 @@ using namespace Sexy;
 
 constexpr const char* kPlaceholder = "Player01234567890123456789";
 
+// Loading the resources starts the cross-promotion library, which keeps its settings, log and
+// site in the user's data and cache folders: here folders of the test's own.
+class PrivateUserFolders : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        setenv("XDG_DATA_HOME", (::testing::TempDir() + "data").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (::testing::TempDir() + "cache").c_str(), 1);
+        unsetenv("TIDELINK_SERVICE_URL");
+    }
+};
+::testing::Environment* const gPrivateUserFolders = ::testing::AddGlobalTestEnvironment(new PrivateUserFolders);
+
 // The pixel size of each cursor picture, so that a draw tells which one it was.
 constexpr int kCursorSizes[GameCursor::PICTURE_COUNT] = {20, 22, 24, 26, 28, 30, 32};
 

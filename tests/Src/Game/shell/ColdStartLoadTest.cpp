@@ -85,8 +85,17 @@ TEST(GameEndToEnd, AColdStartIsTheSameOnABusyMachine)
     SCOPED_TRACE(busy.text);
     EXPECT_EQ(idle.exitCode, 0);
     EXPECT_EQ(busy.exitCode, 0);
-    const auto idleLines = Framed(idle, idleDir);
-    const auto busyLines = Framed(busy, busyDir);
+    // The cross-promotion library logs from its worker thread too, and its start names the device's
+    // random identifier: its lines only have to be there, in either run.
+    const auto withoutLibrary = [](std::vector<std::string> lines) {
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string& l) { return l.ends_with("|[tidelink] active(true)"); }),
+                  1);
+        std::erase_if(lines, [](const std::string& l) { return l.find("|[tidelink] ") != std::string::npos; });
+        return lines;
+    };
+    const auto idleLines = withoutLibrary(Framed(idle, idleDir));
+    const auto busyLines = withoutLibrary(Framed(busy, busyDir));
     // The run went through the whole start: the intro's end brought the menu with its music.
     EXPECT_GE(std::count_if(idleLines.begin(), idleLines.end(),
                             [](const std::string& l) { return l.find("|music play") != std::string::npos; }),
