@@ -588,8 +588,8 @@ def report_include_graph(sources, folder, flat=False):
 GAME_FOLDER = "Src/Game"
 KNOWN_GAME_CIRCLES = (
     "progress/GameControllerCommon",  # with ScenarioBase: the game state and the story flow it calls
-    "quest/QstScene",  # the scene, its fields, layers, actions, items and the controller
-    "quest/TutorialManager",  # with TutorialBox: a ticked box ends the tutorial
+    "quest/QstScene",  # the scene, its pool and store, and the controller
+    "quest/QstItemState",  # with its item, the field's layers and the actions that reach the item back
 )
 
 

@@ -237,7 +237,7 @@ CVResultEnum ParticleEmitter::DrawLists(Graphics* graphics, DrawParam* command, 
     IndexBufferImpl* quadIndices = m_render->GetQuadIndexBuffer();
     if (!vertexCache || !quadIndices)
         return CV_FAIL;
-    const std::vector<Image*>& atlases = ParticleSystem::Instance()->GetAtlases();
+    const std::vector<std::unique_ptr<Image>>& atlases = ParticleSystem::Instance()->GetAtlases();
     const math::Color& colour = graphics->GetColor();
     const bool white = colour.r == 1.0f && colour.g == 1.0f && colour.b == 1.0f && colour.a == 1.0f;
     for (; list.count > 0; Magic_CreateNextRenderedParticlesList(&list))
@@ -246,7 +246,7 @@ CVResultEnum ParticleEmitter::DrawLists(Graphics* graphics, DrawParam* command, 
         if (list.atlas < 0 || size_t(list.atlas) >= atlases.size() || !atlases[size_t(list.atlas)])
             continue;
         graphics->SetBlendMode(list.additive ? BLEND_ADDITIVE : BLEND_ALPHA);
-        if ((r = shader->SetTexture(atlases[size_t(list.atlas)])) != CV_OK)
+        if ((r = shader->SetTexture(atlases[size_t(list.atlas)].get())) != CV_OK)
             return r;
         // In pieces as large as the caches' buffers have room for: no list is too long to draw.
         for (uint32_t left = uint32_t(list.count); left > 0;)
@@ -350,7 +350,13 @@ CVResultEnum ParticleEmitter::WriteQuadsInPasses(DrawParam* command, RenderInfo*
 
 // [SECTION] ParticleSystem
 
-ParticleSystem::~ParticleSystem() = default;
+ParticleSystem::ParticleSystem() = default;
+
+ParticleSystem::~ParticleSystem()
+{
+    for (std::unique_ptr<Image>& atlas : m_atlases)
+        static_cast<void>(atlas.release());
+}
 
 void ParticleSystem::Load(const std::string& name, render::Render* render)
 {
@@ -400,9 +406,9 @@ void ParticleSystem::LoadEffectFile(int32_t file, render::Render* render)
         // The runtime numbers atlases over every file it opened: when files were opened elsewhere,
         // or the list was released, the gap is left empty so that its rendered lists find this one.
         if (known && atlas.index > int32_t(m_atlases.size()))
-            m_atlases.resize(size_t(atlas.index), nullptr);
+            m_atlases.resize(size_t(atlas.index));
         // Kept even when null, so that the indices of later atlases stay right.
-        m_atlases.push_back(image);
+        m_atlases.emplace_back(image);
     }
 }
 
@@ -455,8 +461,6 @@ const ParticleEmitter* ParticleSystem::GetPrototype(const std::string& name) con
 
 void ParticleSystem::ReleaseAtlases()
 {
-    for (Image* image : m_atlases)
-        delete image;
     m_atlases.clear();
 }
 

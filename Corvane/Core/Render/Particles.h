@@ -97,8 +97,9 @@ private:
 class ParticleSystem : public base::Singletone<ParticleSystem>
 {
 public:
-    ParticleSystem() = default;
-    // Deletes the prototypes; the atlas images are ReleaseAtlases' task.
+    ParticleSystem();
+    // Deletes the prototypes; the atlas images are ReleaseAtlases' task, while the device lives:
+    // any left by then are not freed.
     ~ParticleSystem() override;
 
     // Loads directory + name through the file manager, as given or with ".ptc" appended.
@@ -114,9 +115,10 @@ public:
     const ParticleEmitter* GetPrototype(const std::string& name) const;
     size_t GetPrototypeCount() const { return m_emitters.size(); }
 
+    // Deletes the atlas images, before the device goes.
     void ReleaseAtlases();
     // Null where an atlas image could not be made.
-    const std::vector<Image*>& GetAtlases() const { return m_atlases; }
+    const std::vector<std::unique_ptr<Image>>& GetAtlases() const { return m_atlases; }
 
     // 0 keeps each emitter's own setting, 1 switches interpolation on, any other value off.
     void SetInterpolationMode(int32_t mode) { m_interpolationMode = mode; }
@@ -130,7 +132,7 @@ public:
 
 private:
     std::map<std::string, std::unique_ptr<ParticleEmitter>> m_emitters;
-    std::vector<Image*> m_atlases;
+    std::vector<std::unique_ptr<Image>> m_atlases;
     int32_t m_interpolationMode = 1;
     int32_t m_loopMode = 0;
 };

@@ -42,7 +42,12 @@ Render::Render()
     RegisterVertexTypes();
 }
 
-Render::~Render() = default;
+// What ReleaseResources did not free belongs to a device that is gone by now: not freed here.
+Render::~Render()
+{
+    for (std::unique_ptr<BufferDoubleCacheBase>& cache : m_vertexCaches)
+        static_cast<void>(cache.release());
+}
 
 CVResultEnum Render::MakeOrthoProjection(float width, float height, bool flip, math::Matrix4& out)
 {
@@ -90,13 +95,16 @@ CVResultEnum Render::Init(app::WindowOSX*, const tagRenderSettings& settings)
 
     const auto& infos = GetVertexTypeInfoVec();
     auto& creators = GetBufferDoubleCacheCreatorCont();
-    m_vertexCaches.assign(creators.size(), nullptr);
+    m_vertexCaches.clear();
+    m_vertexCaches.resize(creators.size());
     for (size_t id = 0; id < creators.size(); ++id)
     {
         if (id >= infos.size() || !infos[id].HasCache() || !creators[id])
             continue;
-        if ((r = creators[id]->Create(this, infos[id].firstCacheSize, infos[id].addedCacheSize,
-                                      &m_vertexCaches[id])) != CV_OK)
+        BufferDoubleCacheBase* cache = nullptr;
+        r = creators[id]->Create(this, infos[id].firstCacheSize, infos[id].addedCacheSize, &cache);
+        m_vertexCaches[id].reset(cache);
+        if (r != CV_OK)
             return r;
     }
 
@@ -155,8 +163,6 @@ void Render::ReleaseResources()
     delete m_quadIndices;
     m_quadIndices = nullptr;
     m_quadIndexQuads = 0;
-    for (BufferDoubleCacheBase* cache : m_vertexCaches)
-        delete cache;
     m_vertexCaches.clear();
     delete m_indexCache16;
     m_indexCache16 = nullptr;
@@ -336,9 +342,9 @@ CVResultEnum Render::CreateDynamicImage(int32_t width, int32_t height, DynamicIm
 
 CVResultEnum Render::ForEachCache(CVResultEnum (BufferDoubleCacheBase::*operation)())
 {
-    for (BufferDoubleCacheBase* cache : m_vertexCaches)
+    for (const std::unique_ptr<BufferDoubleCacheBase>& cache : m_vertexCaches)
         if (cache)
-            if (const CVResultEnum r = (cache->*operation)(); r != CV_OK)
+            if (const CVResultEnum r = (cache.get()->*operation)(); r != CV_OK)
                 return r;
     BufferDoubleCacheBase* indexCaches[] = {m_indexCache16, m_indexCache32};
     for (BufferDoubleCacheBase* cache : indexCaches)

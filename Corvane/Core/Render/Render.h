@@ -10,6 +10,7 @@
 #include "Corvane/Core/Render/VertexTypes.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -186,7 +187,7 @@ public:
     // Caches: a vertex type's entry is null when it asks for none.
     BufferDoubleCacheBase* GetVertexCache(uint32_t typeId) const
     {
-        return typeId < m_vertexCaches.size() ? m_vertexCaches[typeId] : nullptr;
+        return typeId < m_vertexCaches.size() ? m_vertexCaches[typeId].get() : nullptr;
     }
     template <typename V> BufferDoubleCache<VertexBuffer<V>>* GetVertexCache() const
     {
@@ -299,7 +300,8 @@ protected:
     ShaderTextured* m_texturedShader = nullptr;
     ShaderTextured* m_tintShader = nullptr;
     ShaderTextured* m_plainShader = nullptr;
-    std::vector<BufferDoubleCacheBase*> m_vertexCaches;
+    // Freed by ReleaseResources, while the device lives.
+    std::vector<std::unique_ptr<BufferDoubleCacheBase>> m_vertexCaches;
     IndexCache16* m_indexCache16 = nullptr;
     IndexCache32* m_indexCache32 = nullptr;
     IndexBuffer<unsigned short>* m_quadIndices = nullptr;

@@ -8,6 +8,9 @@
 
 SoundTable* gSoundTable = nullptr;
 
+SoundTable::SoundTable() = default;
+SoundTable::~SoundTable() = default;
+
 SoundTable* SoundTable::Instance()
 {
     // Never destroyed: the game deletes the sounds from its own destructor, which runs with the
@@ -35,11 +38,11 @@ Sound* SoundTable::GetSound(const std::wstring& fileName)
 {
     auto it = m_sounds.find(fileName);
     if (it != m_sounds.end())
-        return it->second;
+        return it->second.get();
     const std::wstring path = file::JoinDataName(kSoundFolder, fileName, kFileName);
     Sound* sound = path.empty() ? nullptr
                                 : SoundSystem::Instance()->CreateSound(base::WStringToString(path, base::STRING_MODE_UTF8));
-    m_sounds[fileName] = sound;
+    m_sounds[fileName].reset(sound);
     return sound;
 }
 
@@ -72,8 +75,6 @@ void SoundTable::Pause(const std::wstring& name)
 
 void SoundTable::DeleteSounds()
 {
-    for (auto& [file, sound] : m_sounds)
-        delete sound;
     m_sounds.clear();
 }
 

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 class Sound;
@@ -42,18 +43,19 @@ public:
     // Empty when the name is not listed.
     std::wstring GetFileName(const std::wstring& name) const;
     const std::map<std::wstring, std::wstring>& GetNames() const { return m_names; }
-    const std::map<std::wstring, Sound*>& GetSounds() const { return m_sounds; }
+    const std::map<std::wstring, std::unique_ptr<Sound>>& GetSounds() const { return m_sounds; }
 
     // Told of every name asked to play, listed or not (tests listen here).
     std::function<void(const std::wstring&)> onPlay;
 
 private:
-    SoundTable() = default;
-    // The maps are emptied; the sounds go only through DeleteSounds, while the sound system lives.
-    ~SoundTable() = default;
+    SoundTable();
+    // Never runs (the one table is kept to the very end); the sounds go through DeleteSounds, while
+    // the sound system lives.
+    ~SoundTable();
 
     std::map<std::wstring, std::wstring> m_names;
-    std::map<std::wstring, Sound*> m_sounds;
+    std::map<std::wstring, std::unique_ptr<Sound>> m_sounds;
 };
 
 // The same table, set while the game starts.

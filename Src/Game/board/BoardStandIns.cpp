@@ -4,7 +4,7 @@
 #include "Corvane/Core/Render/Font.h"
 #include "Corvane/Core/Render/Graphics.h"
 #include "Corvane/Core/Widget/FrameManager.h"
-#include "Src/Game/app/Game.h"
+#include "Src/Game/app/GameServices.h"
 
 #include <algorithm>
 
@@ -17,15 +17,15 @@ constexpr int kDefaultFont = 9;
 
 } // namespace
 
-StandInFrame::StandInFrame(std::vector<std::wstring> lines, ReleaseHandler onRelease)
-    : WidgetHitTestListener(this), m_lines(std::move(lines)), m_onRelease(std::move(onRelease))
+StandInFrame::StandInFrame(std::vector<std::wstring> lines, ReleaseHandler onRelease, GameServices* services)
+    : WidgetHitTestListener(this), m_lines(std::move(lines)), m_onRelease(std::move(onRelease)), m_services(services)
 {
     SetListener(this, true);
     if (layer::RectHitLayer* hit = GetHitLayer())
         hit->SetHitTestListener(this);
-    if (gGame)
+    if (m_services)
     {
-        const framework::ScreenRect& rect = gGame->GetSceneRect();
+        const framework::ScreenRect rect = m_services->SceneRect();
         SetHitRect(float(rect.x), float(rect.y), float(rect.width), float(rect.height));
     }
 }
@@ -47,7 +47,7 @@ CVResultEnum StandInFrame::PreDraw(render::Graphics* graphics, layer::Layer* /*l
     const float x = rect.x + (rect.width - kBoxWidth) / 2, y = rect.y + kBoxTop;
     graphics->SetColor(0.0f, 0.0f, 0.0f, kShade);
     graphics->FillRect(x, y, kBoxWidth, kBoxHeight);
-    render::Font* font = gGame ? gGame->mFonts[kDefaultFont].Get() : nullptr;
+    render::Font* font = m_services ? m_services->mFonts[kDefaultFont].Get() : nullptr;
     if (!font || m_lines.empty())
         return CV_OK;
     render::Font* previous = std::exchange(graphics->font, font);
@@ -78,7 +78,8 @@ void StandInFrame::CloseAndDelete()
         frames->RemoveFrame(this, true, true);
 }
 
-StandInFrame* MakeQuestionStandIn(const std::wstring& text, std::function<void()> yes, std::function<void()> no)
+StandInFrame* MakeQuestionStandIn(const std::wstring& text, std::function<void()> yes, std::function<void()> no,
+                                  GameServices* services)
 {
     return new StandInFrame({text, L"Yes            No"},
                             [yes = std::move(yes), no = std::move(no)](StandInFrame& frame, int x, int /*y*/)
@@ -87,5 +88,6 @@ StandInFrame* MakeQuestionStandIn(const std::wstring& text, std::function<void()
                                 const auto& answer = float(x) < rect.x + rect.width / 2 ? yes : no;
                                 if (answer)
                                     answer();
-                            });
+                            },
+                            services);
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+class GameServices;
+
 // The windows the in-game board opens that are not built yet: the start-tutorial question. Each
 // is one full-screen modal frame that lists what it offers in a small box and hands a release to its handler, which says what the point means.
 
@@ -16,7 +18,9 @@ public:
     // (frame, x, y) of a release inside the screen.
     using ReleaseHandler = std::function<void(StandInFrame& frame, int x, int y)>;
 
-    StandInFrame(std::vector<std::wstring> lines, ReleaseHandler onRelease);
+    // The services (not owned) give the screen rectangle and the font; without them the frame is
+    // empty and draws its box alone.
+    StandInFrame(std::vector<std::wstring> lines, ReleaseHandler onRelease, GameServices* services);
 
     CVResultEnum PreDraw(render::Graphics* graphics, layer::Layer* layer) override;
     CVResultEnum OnWidgetMouseUp(const math::Point3& point, input::MouseButton button) override;
@@ -32,8 +36,10 @@ public:
 private:
     std::vector<std::wstring> m_lines;
     ReleaseHandler m_onRelease;
+    GameServices* m_services;
 };
 
 // A yes/no question: the left half of the screen is yes, the right half no. The frame stays; the
 // answers take it off the screen.
-StandInFrame* MakeQuestionStandIn(const std::wstring& text, std::function<void()> yes, std::function<void()> no);
+StandInFrame* MakeQuestionStandIn(const std::wstring& text, std::function<void()> yes, std::function<void()> no,
+                                  GameServices* services);

@@ -20,6 +20,8 @@
 #include "Src/Game/story/ExitDialog.h"
 #include "Src/Game/util/GameUtil.h"
 
+#include <utility>
+
 namespace
 {
 
@@ -83,23 +85,16 @@ widget::FrameManager* MainMenu::BoardFrames() const
 
 MainMenu::~MainMenu()
 {
-    for (gui::GButton*& button : m_buttons)
+    // Off the board before they go.
+    for (const std::unique_ptr<gui::GButton>& button : m_buttons)
         if (button)
-        {
-            RemoveWidget(button, true);
-            delete button;
-            button = nullptr;
-        }
-    for (render::ParticleEmitter** emitter : {&m_volcano, &m_lights[0], &m_lights[1], &m_fog, &m_lamp})
-    {
-        delete *emitter;
-        *emitter = nullptr;
-    }
-    for (render::ParticleEmitter*& emitter : m_flickers)
-    {
-        delete emitter;
-        emitter = nullptr;
-    }
+            RemoveWidget(button.get(), true);
+    m_buttons = {};
+    delete std::exchange(m_volcano, nullptr);
+    m_lights = {};
+    delete std::exchange(m_fog, nullptr);
+    delete std::exchange(m_lamp, nullptr);
+    m_flickers = {};
     m_splashes.clear();
     for (std::unique_ptr<PsdItemImage>& picture : m_pictures)
         picture.reset();
@@ -183,7 +178,7 @@ CVResultEnum MainMenu::Init()
     for (int i = 0; i < BUTTON_COUNT; ++i)
     {
         const std::wstring caption = i == BUTTON_WELCOME ? WelcomeText() : lang::Lang::Get(L"Interface", kButtons[i].captionId);
-        m_buttons[size_t(i)] = MakeButton(kButtons[i].prefix, caption);
+        m_buttons[size_t(i)].reset(MakeButton(kButtons[i].prefix, caption));
         if (!m_buttons[size_t(i)])
             return CV_FAIL;
     }
@@ -195,9 +190,12 @@ CVResultEnum MainMenu::Init()
         m_volcano->SetLoopMode(1);
         m_volcano->SetState(render::ParticleEmitter::STATE_PLAYING);
     }
-    for (render::ParticleEmitter*& light : m_lights)
-        if ((light = MakeEmitter(&light == &m_lights[0] ? "light_aw_1" : "light_aw_2")))
+    for (std::unique_ptr<render::ParticleEmitter>& light : m_lights)
+    {
+        light.reset(MakeEmitter(&light == &m_lights[0] ? "light_aw_1" : "light_aw_2"));
+        if (light)
             light->SetLoopMode(0);
+    }
     if ((m_fog = MakeEmitter("fog_1")))
     {
         m_fog->SetPosition({-70.0f, 440.0f}, 1);
@@ -206,7 +204,8 @@ CVResultEnum MainMenu::Init()
     }
     for (int i = 0; i < kLightFlickers; ++i)
     {
-        render::ParticleEmitter* flicker = m_flickers[size_t(i)] = MakeEmitter("light_1", i > 0);
+        m_flickers[size_t(i)].reset(MakeEmitter("light_1", i > 0));
+        render::ParticleEmitter* flicker = m_flickers[size_t(i)].get();
         if (!flicker)
             continue;
         flicker->SetPosition({kFlickers[i][0], kFlickers[i][1]}, 1);
@@ -295,13 +294,13 @@ CVResultEnum MainMenu::Update(float dt)
         if (Sexy::Approach(m_lightTimers[i], dt, 0.0f) || m_lightTimers[i] == 0.0f)
         {
             m_lightTimers[i] = kLightPeriods[i];
-            PlaceLight(m_lights[i]);
+            PlaceLight(m_lights[i].get());
         }
-    for (render::ParticleEmitter* light : m_lights)
-        Advance(light, dt);
+    for (const std::unique_ptr<render::ParticleEmitter>& light : m_lights)
+        Advance(light.get(), dt);
     Advance(m_fog, dt);
-    for (render::ParticleEmitter* flicker : m_flickers)
-        Advance(flicker, dt);
+    for (const std::unique_ptr<render::ParticleEmitter>& flicker : m_flickers)
+        Advance(flicker.get(), dt);
     Advance(m_lamp, dt);
 
     // The texts are looked up again only when the player changed.
@@ -320,15 +319,15 @@ CVResultEnum MainMenu::PreDraw(render::Graphics* graphics, layer::Layer* layer)
     for (const std::unique_ptr<WaterSplash>& splash : m_splashes)
         if (IsPlaying(splash->emitter))
             DrawEmitter(graphics, splash->emitter);
-    DrawEmitter(graphics, m_lights[0]);
-    DrawEmitter(graphics, m_lights[1]);
+    DrawEmitter(graphics, m_lights[0].get());
+    DrawEmitter(graphics, m_lights[1].get());
     DrawPicture(graphics, m_pictures[PICTURE_ISLAND]);
     DrawPicture(graphics, m_pictures[PICTURE_FRONT]);
     DrawEmitter(graphics, m_volcano);
     DrawPicture(graphics, m_pictures[PICTURE_FOG]);
     DrawPicture(graphics, m_pictures[PICTURE_LIGHT]);
-    for (render::ParticleEmitter* flicker : m_flickers)
-        DrawEmitter(graphics, flicker);
+    for (const std::unique_ptr<render::ParticleEmitter>& flicker : m_flickers)
+        DrawEmitter(graphics, flicker.get());
     DrawEmitter(graphics, m_lamp);
     DrawEmitter(graphics, m_fog);
     DrawPicture(graphics, m_pictures[PICTURE_LOGO_BACK]);
@@ -352,7 +351,7 @@ CVResultEnum MainMenu::OnButtonClick(widget::Button* button)
 {
     if (!m_services || !button)
         return CV_OK;
-    const auto is = [&](ButtonKind kind) { return m_buttons[kind] && button == static_cast<widget::Button*>(m_buttons[kind]); };
+    const auto is = [&](ButtonKind kind) { return m_buttons[kind] && button == static_cast<widget::Button*>(m_buttons[kind].get()); };
     if (is(BUTTON_PLAY))
     {
         CV_LOG(L"main menu: %s", lang::Lang::Get(L"Interface", L"MainMenuPlay"));

@@ -103,19 +103,19 @@ public:
     GameServices* GetServices() const { return m_services; }
     PsdItemSet* GetPictureSet() const { return m_set.get(); }
     const PsdItemImage* GetPicture(Picture picture) const { return m_pictures[picture].get(); }
-    gui::GButton* GetButton(ButtonKind kind) const { return m_buttons[kind]; }
-    gui::GButton* GetPlayButton() const { return m_buttons[BUTTON_PLAY]; }
-    gui::GButton* GetBonusButton() const { return m_buttons[BUTTON_BONUS]; }
-    gui::GButton* GetExitButton() const { return m_buttons[BUTTON_EXIT]; }
-    gui::GButton* GetWelcomeButton() const { return m_buttons[BUTTON_WELCOME]; }
-    gui::GButton* GetOptionsButton() const { return m_buttons[BUTTON_OPTIONS]; }
+    gui::GButton* GetButton(ButtonKind kind) const { return m_buttons[kind].get(); }
+    gui::GButton* GetPlayButton() const { return m_buttons[BUTTON_PLAY].get(); }
+    gui::GButton* GetBonusButton() const { return m_buttons[BUTTON_BONUS].get(); }
+    gui::GButton* GetExitButton() const { return m_buttons[BUTTON_EXIT].get(); }
+    gui::GButton* GetWelcomeButton() const { return m_buttons[BUTTON_WELCOME].get(); }
+    gui::GButton* GetOptionsButton() const { return m_buttons[BUTTON_OPTIONS].get(); }
     layer::TextLayer* GetWelcomeCaption() const { return m_welcomeCaption; }
     const std::vector<std::unique_ptr<WaterSplash>>& GetSplashes() const { return m_splashes; }
     int GetSplashCount() const { return m_splashCount; }
     render::ParticleEmitter* GetVolcano() const { return m_volcano; }
-    render::ParticleEmitter* GetLight(int which) const { return m_lights[which]; }
+    render::ParticleEmitter* GetLight(int which) const { return m_lights[which].get(); }
     render::ParticleEmitter* GetFog() const { return m_fog; }
-    render::ParticleEmitter* GetFlicker(int which) const { return m_flickers[which]; }
+    render::ParticleEmitter* GetFlicker(int which) const { return m_flickers[which].get(); }
     render::ParticleEmitter* GetLamp() const { return m_lamp; }
     bool HasPrompted() const { return m_prompted; }
 
@@ -135,15 +135,15 @@ private:
     GameServices* m_services;
     std::unique_ptr<PsdItemSet> m_set;
     std::array<std::unique_ptr<PsdItemImage>, PICTURE_COUNT> m_pictures;
-    std::array<gui::GButton*, BUTTON_COUNT> m_buttons = {};
+    std::array<std::unique_ptr<gui::GButton>, BUTTON_COUNT> m_buttons;
     render::ParticleEmitter* m_volcano = nullptr;
     std::vector<std::unique_ptr<WaterSplash>> m_splashes;
     int m_splashCount = 0;
     float m_splashTimer = 0.0f;
-    std::array<render::ParticleEmitter*, 2> m_lights = {};
+    std::array<std::unique_ptr<render::ParticleEmitter>, 2> m_lights;
     std::array<float, 2> m_lightTimers = {0.0f, 1.0f};
     render::ParticleEmitter* m_fog = nullptr;
-    std::array<render::ParticleEmitter*, kLightFlickers> m_flickers = {};
+    std::array<std::unique_ptr<render::ParticleEmitter>, kLightFlickers> m_flickers;
     render::ParticleEmitter* m_lamp = nullptr;
     layer::TextLayer* m_welcomeCaption = nullptr;
     // Whom the welcome line names now: a slot's name (compared by value) or null for the guest.

@@ -135,6 +135,8 @@ public:
     // The controller's pool of the own scene's pool name, fetched once.
     QstPoolData* GetPool();
     QstScene* GetScene() const { return m_scene; }
+    // The own scene's name; empty without a scene.
+    std::wstring GetSceneName() const;
     // The scene's game services, else those the game handed the game state.
     GameServices* Services() const;
 

@@ -7,7 +7,6 @@
 #include "Corvane/Core/Render/Graphics.h"
 #include "Corvane/Core/Render/Image.h"
 #include "Src/Game/app/GameServices.h"
-#include "Src/Game/quest/QstScene.h"
 #include "Src/Game/quest/QstXmlElement.h"
 #include "Src/Game/quest/actions/QstActionData.h"
 #include "Src/Game/quest/actions/QstActionsGroupData.h"
@@ -41,16 +40,16 @@ void SetColor(render::Graphics* graphics, const float (&color)[4], float alpha)
 
 // [SECTION] themes
 
-bool QstDlgTheme::Parse(const Sexy::QstXmlElement& element, Sexy::QstScene* scene)
+bool QstDlgTheme::Parse(const Sexy::QstXmlElement& element, Sexy::QstPartHost* host)
 {
     if (!ReadText(element, "id", id) || !element.ReadBool("enabled", enabled) || !ReadText(element, "caption", caption) ||
         !ReadText(element, "text", text))
         return false;
-    const std::wstring name = (scene ? scene->DoItemGetSceneName() : std::wstring()) + L"_" + id + L"_OnActionTheme";
+    const std::wstring name = (host ? host->PartSceneName() : std::wstring()) + L"_" + id + L"_OnActionTheme";
     Sexy::QstActionsGroupData* data = Sexy::QstActionsGroupData::Create(element, name, true);
     group = data->GetName();
-    if (scene)
-        scene->RegisterGroup(data);
+    if (host)
+        host->PartRegisterGroup(data);
     else
         Sexy::DeleteActionTree(data);
     return true;
@@ -88,9 +87,10 @@ QstDlg::~QstDlg()
     RemoveAllWidgets(true, true);
 }
 
-bool QstDlg::Parse(const Sexy::QstXmlElement& element, Sexy::QstScene* scene)
+bool QstDlg::Parse(const Sexy::QstXmlElement& element, Sexy::QstPartHost* host)
 {
-    m_scene = scene;
+    m_host = host;
+    m_scene = host ? host->PartScene() : nullptr;
     const bool read = ParseFields(element);
     // Also after a failed read: a half-read dialogue still draws what it has.
     TakeFramePictures();
@@ -113,7 +113,7 @@ bool QstDlg::ParseFields(const Sexy::QstXmlElement& element)
     {
         auto theme = std::make_unique<QstDlgTheme>();
         // A theme that fails stays with what it read; without a group its choice runs nothing.
-        theme->Parse(child, m_scene);
+        theme->Parse(child, m_host);
         m_themes.push_back(std::move(theme));
     }
     return true;
@@ -390,10 +390,10 @@ CVResultEnum QstDlg::Update(float dt)
 {
     if (!m_closing)
         Sexy::Approach(m_alpha, 3.0f * dt, 1.0f);
-    else if (Sexy::Approach(m_alpha, 3.0f * dt, 0.0f) && m_scene)
+    else if (Sexy::Approach(m_alpha, 3.0f * dt, 0.0f) && m_host)
     {
         // Clearing the current dialogue ends the calls to this one.
-        m_scene->SetCurrentDialog(std::wstring());
+        m_host->PartDialogClosed();
         return CV_OK;
     }
     if (m_services)
@@ -415,7 +415,7 @@ void QstDlg::OnMouseDown(int /*x*/, int /*y*/)
     if (index < 0)
         return;
     QstDlgTheme& theme = *m_themes[size_t(index)];
-    if (!theme.complete && !theme.group.empty() && m_scene)
-        m_scene->DoItemRunAction(nullptr, theme.group, true, true, false, true);
+    if (!theme.complete && !theme.group.empty() && m_host)
+        m_host->PartRunGroup(theme.group);
     theme.complete = true;
 }

@@ -3,6 +3,7 @@
 #include "Corvane/Core/Widget/Button.h"
 #include "Src/Game/gui/TorvinDialog.h"
 #include "Src/Game/quest/PsdItemSet.h"
+#include "Src/Game/quest/QstPartHost.h"
 
 #include <map>
 #include <memory>
@@ -31,7 +32,7 @@ class QstDlgTheme
 {
 public:
     // The Theme element of the scene file; the group is registered with the scene's actions.
-    bool Parse(const Sexy::QstXmlElement& element, Sexy::QstScene* scene);
+    bool Parse(const Sexy::QstXmlElement& element, Sexy::QstPartHost* host);
     bool SaveToProfile(Sexy::QstXmlElement& parent) const;
 
     std::wstring id;
@@ -81,7 +82,7 @@ public:
     QstDlg& operator=(const QstDlg&) = delete;
 
     // The Dialog element of the scene file; the frame pictures are taken whatever the result.
-    bool Parse(const Sexy::QstXmlElement& element, Sexy::QstScene* scene);
+    bool Parse(const Sexy::QstXmlElement& element, Sexy::QstPartHost* host);
     bool SaveToProfile(Sexy::QstXmlElement& writer) const;
     // A state that does not fit is refused whole; the dialogue keeps what it had.
     bool LoadFromProfile(const Sexy::QstXmlElement& reader);
@@ -118,6 +119,7 @@ public:
     std::wstring m_startText;
     std::vector<std::unique_ptr<QstDlgTheme>> m_themes;
     Sexy::QstScene* m_scene = nullptr;
+    Sexy::QstPartHost* m_host = nullptr;
     GameServices* m_services;
     std::unique_ptr<PsdItemSet> m_pictureSet;
     float m_textHeight = 0.0f;

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Src/Game/quest/QstPoolData.h"
-
 #include <list>
 #include <map>
 #include <string>
@@ -12,14 +10,23 @@ namespace Sexy
 class QstField;
 class QstFieldItemLayer;
 class QstItem;
-class QstItemState;
+class QstPoolItem;
+class QstStateListener;
+
+// One record of a carried item, as the hint search collects them.
+struct SInPoolItem
+{
+    QstPoolItem* entry = nullptr;
+    QstStateListener* state = nullptr;
+    QstItem* item = nullptr;
+};
 
 // One click the player could make now.
 struct SAvailClick
 {
     QstField* field = nullptr;
     QstFieldItemLayer* layer = nullptr;
-    QstItemState* state = nullptr;
+    QstStateListener* state = nullptr;
     QstItem* item = nullptr;
     // Counts, but is never marked.
     bool silent = false;

@@ -221,6 +221,11 @@ QstItemState* QstItem::GetState(const std::wstring& name)
     return it == m_states.end() ? nullptr : it->second.get();
 }
 
+QstStateListener* QstItem::GetStateListener()
+{
+    return GetState(std::wstring());
+}
+
 const std::wstring& QstItem::GetStateName() const
 {
     static const std::wstring kNone;

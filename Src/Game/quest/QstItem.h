@@ -16,6 +16,7 @@ class QstAction;
 class QstActionData;
 class QstItemListener;
 class QstItemState;
+class QstStateListener;
 class QstScene;
 class QstXmlElement;
 struct STargetItem;
@@ -57,6 +58,8 @@ public:
     void SetIsDrag(bool drag);
     // An empty name gives the current state; null when there is no such state.
     QstItemState* GetState(const std::wstring& name);
+    // The current state as the field's layers see it; null when there is none.
+    QstStateListener* GetStateListener();
     const std::wstring& GetStateName() const;
     void GetStateNames(std::vector<std::wstring>& names) const;
 

@@ -4,11 +4,19 @@
 
 class GameServices;
 
+namespace render
+{
+class Image;
+}
+
 namespace Sexy
 {
 
 class QstAction;
 class QstActionData;
+class QstActionsGroupData;
+class QstActor;
+class QstFieldLayer;
 class QstItem;
 class QstScene;
 
@@ -31,6 +39,17 @@ public:
     virtual QstScene* DoItemGetScene() = 0;
     // The game's services for what the items make; by default those the game handed the game state.
     virtual GameServices* DoItemGetServices();
+
+    // What the states use of their scene besides: the picture-set layer's image (the caller's; null
+    // when there is none), its groups and descriptions, its actor, its items, the hint bubble and its
+    // field layers.
+    virtual render::Image* DoItemTakeTexture(const std::wstring& name) = 0;
+    virtual void DoItemRegisterGroup(QstActionsGroupData* group) = 0;
+    virtual QstActionData* DoItemGetActionData(const std::wstring& name) = 0;
+    virtual QstActor* DoItemGetActor() = 0;
+    virtual QstItem* DoItemFindItem(const std::wstring& name) = 0;
+    virtual void DoItemShowHint(const std::wstring& text, const std::wstring& hintId) = 0;
+    virtual void DoItemReplaceFieldLayer(QstFieldLayer* oldLayer, QstFieldLayer* newLayer) = 0;
 };
 
 } // namespace Sexy

@@ -17,9 +17,10 @@
 #include "Src/Game/quest/Layer/QstVideoLayer.h"
 #include "Src/Game/quest/PsdItemSet.h"
 #include "Src/Game/quest/QstItem.h"
-#include "Src/Game/quest/QstScene.h"
+#include "Src/Game/quest/QstItemListener.h"
 #include "Src/Game/quest/QstXmlElement.h"
 #include "Src/Game/quest/actions/QstActionData.h"
+#include "Src/Game/quest/actions/QstActionsGroupData.h"
 
 #include <algorithm>
 #include <memory>
@@ -51,8 +52,90 @@ bool QstItemState::DoLayerRegActionData(QstActionData* data)
 
 render::Image* QstItemState::DoLayerTakeTexture(const std::wstring& name)
 {
-    QstScene* scene = m_item->GetScene();
-    return scene && scene->m_pictureSet ? scene->m_pictureSet->TakeTexture(name) : nullptr;
+    return m_item->m_listener ? m_item->m_listener->DoItemTakeTexture(name) : nullptr;
+}
+
+void ReadEventGroup(QstItemListener* scene, const QstXmlElement& element, const char* tag,
+                    const std::wstring& name, std::wstring& outName)
+{
+    const QstXmlElement child = element.FirstChild(tag);
+    if (child.IsNull())
+        return;
+    QstActionsGroupData* group = QstActionsGroupData::Create(child, name, false);
+    outName = group->GetName();
+    if (scene)
+        scene->DoItemRegisterGroup(group);
+    else
+        DeleteActionTree(group);
+}
+
+bool ReadOnUse(QstItemListener* scene, const QstXmlElement& element, const std::wstring& prefix,
+               const std::wstring& sceneName, std::vector<SUseStruct>& uses)
+{
+    int n = 0;
+    for (QstXmlElement child = element.FirstChild("OnUse"); !child.IsNull();
+         child = child.NextSibling("OnUse"), ++n)
+    {
+        std::unique_ptr<QstActionsGroupData, QstActionTreeDeleter> group(
+            QstActionsGroupData::Create(child, prefix + L"_OnUse" + TwoDigitNumber(n), false));
+        SUseStruct use;
+        if (!child.ReadWString("target_item", use.targetItem))
+            return false;
+        if (use.targetItem.find(L':') == std::wstring::npos)
+            use.targetItem = sceneName + L":" + use.targetItem;
+        use.noHint = child.HasAttribute("no_hint");
+        if (!child.ReadWString("target_item_state", use.targetItemState))
+            return false;
+        for (const SUseStruct& other : uses)
+            if (other.targetItem == use.targetItem && other.targetItemState == use.targetItemState)
+            {
+                child.ReportError("Found 2 equal OnUse actions\n(target_item=\"" + base::WStringToString(use.targetItem, base::STRING_MODE_UTF8) +
+                                  "\", target_item_state=\"" + base::WStringToString(use.targetItemState, base::STRING_MODE_UTF8) + "\"");
+                return false;
+            }
+        use.action = group->GetName();
+        if (scene)
+            scene->DoItemRegisterGroup(group.release());
+        uses.push_back(std::move(use));
+    }
+    return true;
+}
+
+namespace
+{
+
+const std::wstring& NoName()
+{
+    static const std::wstring empty;
+    return empty;
+}
+
+} // namespace
+
+const std::wstring& QstItemState::ItemName() const
+{
+    return m_item ? m_item->GetName() : NoName();
+}
+
+const std::wstring& QstItemState::ItemFullName() const
+{
+    return m_item ? m_item->GetFullName() : NoName();
+}
+
+const std::wstring& QstItemState::ItemStateName() const
+{
+    return m_item ? m_item->GetStateName() : NoName();
+}
+
+QstItemState* QstItemState::ItemCurrentState() const
+{
+    return m_item ? m_item->GetState(std::wstring()) : nullptr;
+}
+
+void QstItemState::ReplaceFieldLayer(QstFieldLayer* oldLayer, QstFieldLayer* newLayer)
+{
+    if (QstItemListener* scene = m_item ? m_item->m_listener : nullptr)
+        scene->DoItemReplaceFieldLayer(oldLayer, newLayer);
 }
 
 namespace
@@ -126,12 +209,12 @@ bool QstItemState::Parce(const QstXmlElement& element, SLoadLayers& layers, cons
         if (!ParceLayerElement(child, layers, owner))
             return false;
 
-    QstScene* scene = m_item->GetScene();
+    QstItemListener* scene = m_item->m_listener;
     const std::wstring prefix = m_item->GetName() + L"." + m_name;
-    QstScene::ParseOnClick(scene, element, prefix, m_onClickGroup);
-    if (!QstScene::ParseOnUse(scene, element, prefix, m_item->GetSceneName(), m_uses))
+    ReadEventGroup(scene, element, "OnClick", prefix + L"_OnClick", m_onClickGroup);
+    if (!ReadOnUse(scene, element, prefix, m_item->GetSceneName(), m_uses))
         return false;
-    QstScene::ParseOnComplete(scene, element, prefix, m_onCompleteGroup);
+    ReadEventGroup(scene, element, "OnComplete", prefix + L"_OnComplete", m_onCompleteGroup);
     return true;
 }
 
@@ -235,10 +318,10 @@ struct FoundAction
 
 FoundAction FindAction(QstItem* item, const std::wstring& name)
 {
-    QstScene* scene = item->GetScene();
+    QstItemListener* scene = item->m_listener;
     if (!scene)
         return {};
-    return {scene->GetActionData(name), scene->m_actor};
+    return {scene->DoItemGetActionData(name), scene->DoItemGetActor()};
 }
 
 } // namespace
@@ -267,8 +350,8 @@ void QstItemState::Click()
     if (!m_hintGenerated)
         GenerateHintId();
     if (!m_hintText.empty())
-        if (QstScene* scene = m_item->GetScene())
-            scene->ShowMsgBubble(m_hintText, L"Hint", m_hintId, -1.0f);
+        if (QstItemListener* scene = m_item->m_listener)
+            scene->DoItemShowHint(m_hintText, m_hintId);
 }
 
 namespace
@@ -348,14 +431,14 @@ bool QstItemState::IsHaveUseFor(const std::wstring& targetItem, const std::wstri
 
 void QstItemState::MarkUseTargets()
 {
-    QstScene* scene = m_item->GetScene();
+    QstItemListener* scene = m_item->m_listener;
     if (!scene)
         return;
     for (const SUseStruct& use : m_uses)
     {
         if (use.action.empty() || use.targetItem.empty())
             continue;
-        if (QstItem* target = scene->FindItem(use.targetItem))
+        if (QstItem* target = scene->DoItemFindItem(use.targetItem))
             if (QstItemState* state = target->GetState(use.targetItemState))
                 state->m_isUseTarget = true;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Src/Game/quest/QstHintSteps.h"
+
 #include <functional>
 #include <list>
 #include <utility>
@@ -37,14 +39,6 @@ class QstPoolItemExtBase;
 class QstPoolWidget;
 class QstScene;
 class QstXmlElement;
-
-// One record of a carried item, as the hint search collects them.
-struct SInPoolItem
-{
-    QstPoolItem* entry = nullptr;
-    QstItemState* state = nullptr;
-    QstItem* item = nullptr;
-};
 
 // One entry of a pool: a scene item drawn in one of its states, with its tooltip name. The place
 // owns it; it owns its drawing and its highlight effect.

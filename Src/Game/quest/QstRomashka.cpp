@@ -9,7 +9,7 @@
 #include "Src/Game/quest/QstActor.h"
 #include "Src/Game/quest/QstItem.h"
 #include "Src/Game/quest/QstItemState.h"
-#include "Src/Game/quest/QstScene.h"
+#include "Src/Game/quest/QstPartHost.h"
 #include "Src/Game/quest/QstXmlElement.h"
 #include "Src/Game/util/GameUtil.h"
 
@@ -133,9 +133,10 @@ QstRomashka::~QstRomashka()
     delete m_blackHole;
 }
 
-bool QstRomashka::Parce(const QstXmlElement& element, SLoadLayers& layers, QstScene* scene)
+bool QstRomashka::Parce(const QstXmlElement& element, SLoadLayers& layers, QstPartHost* host)
 {
-    m_scene = scene;
+    m_host = host;
+    m_scene = host ? host->PartScene() : nullptr;
     if (!element.ReadWString("name", m_name))
         return false;
     std::vector<int> pos;
@@ -151,13 +152,15 @@ bool QstRomashka::Parce(const QstXmlElement& element, SLoadLayers& layers, QstSc
         item->Parce(child, layers);
         m_items.push_back(std::move(item));
     }
-    QstScene::ParseEventGroup(scene, element, "Complete", KeyPrefix() + L"_OnCompleteRomashka", m_completeGroup);
+    // The group goes to the scene's actions; a list read without a scene has none to run.
+    if (host)
+        host->PartRegisterEventGroup(element, "Complete", KeyPrefix() + L"_OnCompleteRomashka", m_completeGroup);
     return true;
 }
 
 std::wstring QstRomashka::KeyPrefix() const
 {
-    return (m_scene ? m_scene->GetName() : std::wstring()) + L"_" + m_name;
+    return (m_host ? m_host->PartSceneName() : std::wstring()) + L"_" + m_name;
 }
 
 bool QstRomashka::SaveToProfile(QstXmlElement& writer) const
@@ -202,8 +205,8 @@ void QstRomashka::Update(float dt)
     if (!m_isDone && IsComplete())
     {
         m_isDone = true;
-        if (m_scene)
-            m_scene->DoItemRunAction(nullptr, m_completeGroup, true, true, false, true);
+        if (m_host)
+            m_host->PartRunGroup(m_completeGroup);
     }
 }
 
@@ -377,7 +380,7 @@ bool QstRomashka::CompleteAll()
     std::vector<std::wstring> names;
     for (const auto& item : m_items)
         item->GetAllNames(names);
-    QstActor* actor = m_scene ? m_scene->m_actor : nullptr;
+    QstActor* actor = m_host ? m_host->PartActor() : nullptr;
     for (const std::wstring& name : names)
     {
         QstItem* item = actor ? actor->GetItem(name) : nullptr;

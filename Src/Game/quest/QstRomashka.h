@@ -18,6 +18,7 @@ class Image;
 namespace Sexy
 {
 
+class QstPartHost;
 class QstScene;
 class QstXmlElement;
 
@@ -87,7 +88,7 @@ public:
     QstRomashka(const QstRomashka&) = delete;
     QstRomashka& operator=(const QstRomashka&) = delete;
 
-    bool Parce(const QstXmlElement& element, SLoadLayers& layers, QstScene* scene);
+    bool Parce(const QstXmlElement& element, SLoadLayers& layers, QstPartHost* host);
     bool SaveToProfile(QstXmlElement& writer) const;
     // False at the first missing done or complete; what was marked before stays marked.
     bool LoadFromProfile(const QstXmlElement& element);
@@ -124,6 +125,7 @@ public:
     int m_posX = 0;
     int m_posY = 0;
     QstScene* m_scene = nullptr;
+    QstPartHost* m_host = nullptr;
     bool m_isLeaving = false;
     float m_panelAlpha = 1.0f;
     GameServices* m_services;

@@ -899,47 +899,13 @@ bool QstScene::LoadItems(const QstXmlElement& element, SLoadLayers& layers, cons
 bool QstScene::ParseOnUse(QstScene* scene, const QstXmlElement& element, const std::wstring& prefix,
                           const std::wstring& sceneName, std::vector<SUseStruct>& uses)
 {
-    int n = 0;
-    for (QstXmlElement child = element.FirstChild("OnUse"); !child.IsNull();
-         child = child.NextSibling("OnUse"), ++n)
-    {
-        std::unique_ptr<QstActionsGroupData, QstActionTreeDeleter> group(
-            QstActionsGroupData::Create(child, prefix + L"_OnUse" + TwoDigitNumber(n), false));
-        SUseStruct use;
-        if (!child.ReadWString("target_item", use.targetItem))
-            return false;
-        if (use.targetItem.find(L':') == std::wstring::npos)
-            use.targetItem = sceneName + L":" + use.targetItem;
-        use.noHint = child.HasAttribute("no_hint");
-        if (!child.ReadWString("target_item_state", use.targetItemState))
-            return false;
-        for (const SUseStruct& other : uses)
-            if (other.targetItem == use.targetItem && other.targetItemState == use.targetItemState)
-            {
-                child.ReportError("Found 2 equal OnUse actions\n(target_item=\"" + Utf8(use.targetItem) +
-                                  "\", target_item_state=\"" + Utf8(use.targetItemState) + "\"");
-                return false;
-            }
-        use.action = group->GetName();
-        if (scene)
-            scene->RegisterGroup(group.release());
-        uses.push_back(std::move(use));
-    }
-    return true;
+    return ReadOnUse(scene, element, prefix, sceneName, uses);
 }
 
 void QstScene::ParseEventGroup(QstScene* scene, const QstXmlElement& element, const char* tag,
                                const std::wstring& name, std::wstring& outName)
 {
-    const QstXmlElement child = element.FirstChild(tag);
-    if (child.IsNull())
-        return;
-    QstActionsGroupData* group = QstActionsGroupData::Create(child, name, false);
-    outName = group->GetName();
-    if (scene)
-        scene->RegisterGroup(group);
-    else
-        DeleteActionTree(group);
+    ReadEventGroup(scene, element, tag, name, outName);
 }
 
 bool QstScene::ParseOnClick(QstScene* scene, const QstXmlElement& element, const std::wstring& prefix,

@@ -4,6 +4,7 @@
 #include "Corvane/Core/Math/Point.h"
 #include "Src/Game/quest/Layer/QstFieldHost.h"
 #include "Src/Game/quest/LevelBase.h"
+#include "Src/Game/quest/QstPartHost.h"
 #include "Src/Game/quest/QstHintSteps.h"
 #include "Src/Game/quest/QstItemListener.h"
 #include "Src/Game/quest/QstItemState.h"
@@ -102,7 +103,7 @@ struct QstMsgBubbleCallback
 // One scene of the game: the layers of its picture, its items, close-up fields, hidden-object
 // lists, dialogues, scripted event groups and saved state. It owns everything it reads; items and
 // fields hold plain pointers back to it.
-class QstScene : public LevelBase, public QstItemListener, public QstFieldHost
+class QstScene : public LevelBase, public QstItemListener, public QstFieldHost, public QstPartHost
 {
 public:
     // The services (not owned) are the game's, handed on to what the scene makes; null takes those
@@ -136,7 +137,27 @@ public:
     bool FieldDialogueOpen() const override { return !m_curDialog.empty(); }
     bool FieldButtonsLocked() const override { return IsMinigameButtonsLocked(); }
     TModGraph* FieldDistortion() const override { return m_distortion; }
+
+    // What the dialogues and hidden-object lists use of their scene.
+    QstScene* PartScene() override { return this; }
+    const std::wstring& PartSceneName() override { return DoItemGetSceneName(); }
+    QstActor* PartActor() override { return m_actor; }
+    void PartRegisterEventGroup(const QstXmlElement& element, const char* tag, const std::wstring& name,
+                                std::wstring& outName) override;
+    void PartRegisterGroup(QstActionsGroupData* group) override { RegisterGroup(group); }
+    void PartRunGroup(const std::wstring& group) override;
+    void PartDialogClosed() override { SetCurrentDialog(std::wstring()); }
     GameServices* DoItemGetServices() override { return m_services; }
+    render::Image* DoItemTakeTexture(const std::wstring& name) override { return FieldTakeTexture(name); }
+    void DoItemRegisterGroup(QstActionsGroupData* group) override { RegisterGroup(group); }
+    QstActionData* DoItemGetActionData(const std::wstring& name) override { return GetActionData(name); }
+    QstActor* DoItemGetActor() override { return m_actor; }
+    QstItem* DoItemFindItem(const std::wstring& name) override { return FindItem(name); }
+    void DoItemShowHint(const std::wstring& text, const std::wstring& hintId) override;
+    void DoItemReplaceFieldLayer(QstFieldLayer* oldLayer, QstFieldLayer* newLayer) override
+    {
+        DoReplaceFieldLayer(oldLayer, newLayer);
+    }
     ~QstScene() override;
 
     // Load, then open the field "main" without its close-up frame; no field opens when the load

@@ -1,11 +1,46 @@
-// The scene as its fields' host.
+// The scene as the host of its fields, dialogues, hidden-object lists and item states.
 
 #include "Src/Game/quest/QstScene.h"
 
 #include "Src/Game/quest/PsdItemSet.h"
+#include "Src/Game/quest/QstPoolData.h"
 
 namespace Sexy
 {
+
+QstItem* QstFieldHost::FieldDragItem() const
+{
+    QstPoolData* pool = FieldPool();
+    return pool ? pool->GetDragItem() : nullptr;
+}
+
+bool QstFieldHost::FieldPoolHasItem(QstItem* item) const
+{
+    QstPoolData* pool = FieldPool();
+    return pool && pool->HasItem(item);
+}
+
+bool QstFieldHost::FieldEndDrag(bool silent)
+{
+    QstPoolData* pool = FieldPool();
+    return pool && pool->EndDrag(silent);
+}
+
+void QstScene::DoItemShowHint(const std::wstring& text, const std::wstring& hintId)
+{
+    ShowMsgBubble(text, L"Hint", hintId, -1.0f);
+}
+
+void QstScene::PartRegisterEventGroup(const QstXmlElement& element, const char* tag, const std::wstring& name,
+                                      std::wstring& outName)
+{
+    ParseEventGroup(this, element, tag, name, outName);
+}
+
+void QstScene::PartRunGroup(const std::wstring& group)
+{
+    DoItemRunAction(nullptr, group, true, true, false, true);
+}
 
 bool QstScene::FieldLoadItems(const QstXmlElement& element, SLoadLayers& layers, const std::wstring& owner)
 {

@@ -48,7 +48,7 @@ int HintKey(const SAvailClick& click)
     return click.blocksHint ? -3 : -2;
 }
 
-math::Point2<float> StateCentre(QstItemState* state)
+math::Point2<float> StateCentre(const QstStateListener* state)
 {
     if (!state)
         return {0.0f, 0.0f};

@@ -10,7 +10,6 @@
 #include "Corvane/Core/Widget/FrameManager.h"
 #include "Src/Game/app/GameServices.h"
 #include "Src/Game/gui/TorvinButton.h"
-#include "Src/Game/quest/TutorialManager.h"
 
 namespace Sexy
 {
@@ -34,8 +33,8 @@ void PlaceText(layer::TextLayer* text, const base::ImageInfo& rect, const base::
 
 } // namespace
 
-TutorialBox::TutorialBox(const TutorialRecord* step, GameServices* services)
-    : m_step(step), m_services(services ? services : GameControllerCommon::Services())
+TutorialBox::TutorialBox(const TutorialRecord* step, GameServices* services, std::function<void()> onSkipAll)
+    : m_step(step), m_services(services ? services : GameControllerCommon::Services()), m_onSkipAll(std::move(onSkipAll))
 {
     SetListener(static_cast<widget::WidgetListener*>(this), false);
     Build();
@@ -115,8 +114,8 @@ TutorialBox::~TutorialBox()
     if (m_step && m_step->arrow)
         RemoveLayerFromParent(nullptr, m_step->arrow.get());
     delete m_pictureSet;
-    if (m_skip)
-        TutorialManager::Instance()->SkipAll();
+    if (m_skip && m_onSkipAll)
+        m_onSkipAll();
 }
 
 CVResultEnum TutorialBox::OnButtonClick(widget::Button* button)

@@ -3,6 +3,9 @@
 #include "Corvane/Core/Widget/Button.h"
 #include "Corvane/Core/Widget/Frame.h"
 #include "Src/Game/app/BaseBoard.h"
+#include "Src/Game/quest/TutorialRecord.h"
+
+#include <functional>
 
 class GameServices;
 
@@ -16,8 +19,6 @@ class ImageContainer;
 namespace Sexy
 {
 
-struct TutorialRecord;
-
 // The speech box of one tutorial step: the back centred on the step's box centre with the step's
 // text, the step's arrow, and a tick box for skipping the tutorial, all from the picture set
 // "data.dat/gui/tutorial". It puts itself on the game's screen; only the tick boxes take the
@@ -29,7 +30,9 @@ public:
 
     // Without its picture set the box shows the step's arrow alone.
     // The services (not owned) give the game's screen; null takes those the game handed the game state.
-    explicit TutorialBox(const TutorialRecord* step, GameServices* services = nullptr);
+    // onSkipAll ends every tutorial; the manager that shows the box hands it.
+    explicit TutorialBox(const TutorialRecord* step, GameServices* services = nullptr,
+                         std::function<void()> onSkipAll = {});
     // Off the screen; ticked, it ends every tutorial.
     ~TutorialBox() override;
     TutorialBox(const TutorialBox&) = delete;
@@ -59,6 +62,7 @@ private:
     file::ImageContainer* m_pictureSet = nullptr;
     const TutorialRecord* m_step;
     GameServices* m_services;
+    std::function<void()> m_onSkipAll;
     bool m_skip = false;
     CreatedLayer<layer::ImageLayer> m_back;
     CreatedLayer<layer::TextLayer> m_text;

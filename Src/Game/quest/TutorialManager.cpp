@@ -103,12 +103,10 @@ void TutorialManager::Reset()
 {
     m_scene.clear();
     m_current = nullptr;
+    // Off the screen without ending anything: each box goes with its sequence.
     for (auto& [name, sequence] : m_sequences)
         if (sequence.box)
-        {
             sequence.box->Withdraw();
-            delete sequence.box;
-        }
     m_sequences.clear();
     m_skipped = false;
 }
@@ -127,8 +125,7 @@ void TutorialManager::LoadSceneTutorial(const std::wstring& scene, const QstXmlE
     if (sequence.box)
     {
         sequence.box->Withdraw();
-        delete sequence.box;
-        sequence.box = nullptr;
+        sequence.box.reset();
     }
     sequence.steps.clear();
     sequence.current = 0;
@@ -203,13 +200,12 @@ void TutorialManager::Update()
 {
     if (!m_current || m_skipped || !m_current->showPending)
         return;
-    if (TutorialBox* box = m_current->box)
+    if (TutorialBox* box = m_current->box.get())
     {
         const bool skip = box->IsSkip();
         // Off the screen without ending anything: a ticked box ends only this sequence here.
         box->Withdraw();
-        delete box;
-        m_current->box = nullptr;
+        m_current->box.reset();
         if (skip)
         {
             m_current->done = true;
@@ -218,7 +214,7 @@ void TutorialManager::Update()
         }
     }
     if (const TutorialRecord* step = m_current->GetCurrentStep())
-        m_current->box = new TutorialBox(step, Services());
+        m_current->box = std::make_unique<TutorialBox>(step, Services(), [this] { SkipAll(); });
     m_current->showPending = false;
 }
 
@@ -245,10 +241,9 @@ bool TutorialManager::Pass(bool matches)
         sequence.current = sequence.steps.size();
         sequence.showPending = false;
         sequence.done = true;
-        TutorialBox* box = sequence.box;
-        sequence.box = nullptr;
-        // A ticked box ends every tutorial here.
-        delete box;
+        // A ticked box ends every tutorial here, once the sequence no longer holds it.
+        std::unique_ptr<TutorialBox> box = std::move(sequence.box);
+        box.reset();
     }
     else
         sequence.showPending = true;

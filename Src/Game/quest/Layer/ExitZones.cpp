@@ -6,7 +6,7 @@
 #include "Corvane/Core/Render/Particles.h"
 #include "Src/Game/quest/Layer/QstFieldLayer.h"
 #include "Src/Game/quest/Layer/QstLayer.h"
-#include "Src/Game/quest/QstItemState.h"
+#include "Src/Game/quest/Layer/QstStateListener.h"
 #include "Src/Game/util/GameUtil.h"
 
 #include <algorithm>
@@ -18,12 +18,12 @@ namespace Sexy
 namespace
 {
 
-SRect ZoneRect(const QstItemState* state)
+SRect ZoneRect(const QstStateListener* state)
 {
-    if (state->m_exitZone)
+    if (QstFieldItemLayer* zone = state->ExitZoneLayer())
     {
         SRect rect;
-        state->m_exitZone->GetRect(rect.x, rect.y, rect.width, rect.height);
+        zone->GetRect(rect.x, rect.y, rect.width, rect.height);
         return rect;
     }
     return state->GetBRect();
@@ -51,9 +51,9 @@ ExitZones::~ExitZones()
     delete m_arrowEmitter;
 }
 
-void ExitZones::Synchronize(const std::map<QstItemState*, std::wstring>& exits)
+void ExitZones::Synchronize(const std::map<QstStateListener*, std::wstring>& exits)
 {
-    std::map<QstItemState*, std::wstring> fresh = exits;
+    std::map<QstStateListener*, std::wstring> fresh = exits;
     for (SZone& zone : m_zones)
     {
         auto it = fresh.find(zone.state);
@@ -97,7 +97,7 @@ bool ExitZones::HitTest(int x, int y)
         }
         else
         {
-            const auto& layers = zone.state->m_layers;
+            const auto& layers = zone.state->FieldLayers();
             zone.isHovered = m_hoverLayer && std::find(layers.begin(), layers.end(), m_hoverLayer) != layers.end();
         }
         anyHovered |= zone.isHovered;
@@ -130,7 +130,7 @@ void ExitZones::Draw(render::Graphics* graphics, render::Image* arrow)
         math::Color colour = saved;
         colour.a = std::clamp(saved.a * std::clamp(zone.alpha, 0.0f, 1.0f), 0.0f, 1.0f);
         graphics->SetColor(colour);
-        QstFieldItemLayer* layer = zone.state->m_exitZone;
+        QstFieldItemLayer* layer = zone.state->ExitZoneLayer();
         if (layer)
         {
             float x, y, w, h;

@@ -17,7 +17,7 @@ namespace Sexy
 {
 
 class QstFieldLayer;
-class QstItemState;
+class QstStateListener;
 
 // The exit zones of a close-up: item states with an exit-zone layer, each shown by an arrow while
 // the pointer is over it (or the hint lights it) and leading to another scene when pressed.
@@ -26,7 +26,7 @@ class ExitZones
 public:
     struct SZone
     {
-        QstItemState* state = nullptr;
+        QstStateListener* state = nullptr;
         std::wstring target;
         float alpha = 0.0f;
         float hintTimer = 0.0f;
@@ -41,7 +41,7 @@ public:
     ExitZones& operator=(const ExitZones&) = delete;
 
     // The states the field's layers report as exits this frame, with the scene each leads to.
-    void Synchronize(const std::map<QstItemState*, std::wstring>& exits);
+    void Synchronize(const std::map<QstStateListener*, std::wstring>& exits);
     // Fades, hint timers and the removal of faded dead zones; then the effect runs.
     void Update(float dt);
     // Marks the zones under the point (within half their diagonal of the centre) or whose state

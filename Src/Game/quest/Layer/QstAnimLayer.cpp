@@ -10,7 +10,7 @@
 #include "Src/Game/quest/Layer/QstMultiAnimLayer.h"
 #include "Src/Game/quest/QstHintSteps.h"
 #include "Src/Game/quest/QstItem.h"
-#include "Src/Game/quest/QstItemState.h"
+#include "Src/Game/quest/Layer/QstStateListener.h"
 #include "Src/Game/quest/QstXmlElement.h"
 #include "Src/Game/quest/SceneTransform.h"
 #include "Src/Game/quest/actions/QstActionData.h"
@@ -199,10 +199,10 @@ using namespace QstAnimLayerRoutines;
 
 void AddLayerClickStep(std::list<SAvailClick>& clicks, int depth, QstFieldItemLayer* fieldLayer, bool force)
 {
-    QstItemState* owner = fieldLayer ? fieldLayer->GetState() : nullptr;
+    QstStateListener* owner = fieldLayer ? fieldLayer->GetState() : nullptr;
     QstItem* item = owner ? owner->GetItem() : nullptr;
-    QstItemState* state = item ? item->GetState(std::wstring()) : nullptr;
-    if (!state || (state->m_noHint && !force))
+    QstStateListener* state = item ? owner->ItemCurrentState() : nullptr;
+    if (!state || (state->IsNoHint() && !force))
         return;
     std::wstring text, name;
     bool forced = false, third = false;

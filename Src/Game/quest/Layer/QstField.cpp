@@ -25,7 +25,6 @@
 #include "Src/Game/quest/Layer/QstLayer.h"
 #include "Src/Game/quest/PsdItemSet.h"
 #include "Src/Game/quest/QstItem.h"
-#include "Src/Game/quest/QstPoolData.h"
 #include "Src/Game/quest/QstXmlElement.h"
 #include "Src/Game/quest/TutorialManager.h"
 #include "Src/Game/quest/actions/QstActionData.h"
@@ -446,7 +445,7 @@ void QstField::MouseMove(int x, int y)
             picked->DoMouseEnter(x, y);
         }
         picked->DoMouseMove(x, y);
-        if (!m_host->FieldPool() || !m_host->FieldPool()->GetDragItem())
+        if (!m_host->FieldDragItem())
         {
             std::wstring scratch;
             code = picked->DoHitTest(scratch, nullptr);
@@ -483,7 +482,7 @@ bool QstField::GetUseItem(int /*x*/, int /*y*/, const std::wstring& /*draggedIte
 
 bool QstField::IsUseTargetVisible(QstItem* dragged) const
 {
-    QstItemState* state = dragged->GetState(std::wstring());
+    QstStateListener* state = dragged->GetStateListener();
     if (!state)
         return false;
     std::vector<STargetItem> targets;
@@ -501,10 +500,10 @@ bool QstField::IsUseTargetVisible(QstItem* dragged) const
             continue;
         if (!target.targetItemState.empty() && target.targetItemState != item->GetStateName())
             continue;
-        QstItemState* current = item->GetState(std::wstring());
+        QstStateListener* current = item->GetStateListener();
         if (!current)
             continue;
-        for (QstFieldItemLayer* layer : current->m_layers)
+        for (QstFieldItemLayer* layer : current->FieldLayers())
         {
             const QstLayer* runtime = layer->GetLayer();
             if (layer->GetField() == this && runtime && runtime->m_data->m_isActive &&
@@ -524,21 +523,20 @@ bool QstField::MouseDown(int x, int y, int /*button*/, int clickCount)
         return false;
     MouseMove(x, y);
     const int code = m_hitCode;
-    QstPoolData* pool = m_host->FieldPool();
-    QstItem* drag = pool ? pool->GetDragItem() : nullptr;
+    QstItem* drag = m_host->FieldDragItem();
     bool result = false;
     // Only a click that hit nothing skips the cursor step.
     bool cursorStep = true;
     if (drag)
     {
         std::wstring targetItem, targetState;
-        QstItemState* state = drag->GetState(std::wstring());
+        QstStateListener* state = drag->GetStateListener();
         const std::wstring stateName = drag->GetStateName();
         if (!GetUseItem(x, y, drag->GetFullName(), stateName, targetItem, targetState))
         {
             CV_LOG(L"Use of \"%s\": no item under the pointer at %d,%d", drag->GetFullName(), x, y);
             // A carried scene item's drop group is its use: it ran, so nothing went wrong.
-            if (!pool->EndDrag(false))
+            if (!m_host->FieldEndDrag(false))
                 m_host->FieldWrongUse();
         }
         else
@@ -556,9 +554,9 @@ bool QstField::MouseDown(int x, int y, int /*button*/, int clickCount)
                 used = byLayer =
                     m_hoverLayer && m_hoverLayer->DoAutoOpenFieldOnUse(x, y, drag->GetFullName(), stateName);
             const bool keeps =
-                pool->HasItem(drag) &&
+                m_host->FieldPoolHasItem(drag) &&
                 (byLayer || (used && m_host->FieldPopupCount() == open && IsUseTargetVisible(drag)));
-            const bool dropped = !keeps && pool->EndDrag(used);
+            const bool dropped = !keeps && m_host->FieldEndDrag(used);
             if (!used && dropped)
                 CV_LOG(L"Use of \"%s\" (%s) on \"%s\" (%s): dropped", drag->GetFullName(), stateName, targetItem,
                        targetState);

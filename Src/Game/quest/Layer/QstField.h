@@ -6,7 +6,7 @@
 #include "Src/Game/quest/Layer/QstFieldHost.h"
 #include "Src/Game/quest/Layer/QstLayerData.h"
 #include "Src/Game/quest/QstHintSteps.h"
-#include "Src/Game/quest/QstItemState.h"
+#include "Src/Game/quest/Layer/QstStateListener.h"
 #include "Src/Game/quest/SLoadLayerData.h"
 
 #include <map>
@@ -31,6 +31,7 @@ class FieldButton;
 class QstFieldItemLayer;
 class QstFieldLayer;
 class QstItem;
+class QstItemState;
 class QstScene;
 class QstXmlElement;
 

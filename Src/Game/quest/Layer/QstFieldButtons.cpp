@@ -174,11 +174,11 @@ FieldButton* QstField::GetSkipButton() const
 
 void QstField::CollectExitZones()
 {
-    std::map<QstItemState*, std::wstring> exits;
+    std::map<QstStateListener*, std::wstring> exits;
     for (const auto& layer : m_layers)
     {
         std::wstring target;
-        if (QstItemState* state = layer->DoGetExitZone(target))
+        if (QstStateListener* state = layer->DoGetExitZone(target))
             exits.emplace(state, target); // the first answer for a state holds
     }
     m_exitZones.Synchronize(exits);

@@ -42,6 +42,12 @@ public:
     virtual QstItem* FieldItem(const std::wstring& name) const = 0;
     // The scene's inventory; null while it has none.
     virtual QstPoolData* FieldPool() const = 0;
+    // What the field does with that inventory: the item dragged from it (null when none is or there
+    // is no inventory), whether it holds the item, and the end of the drag as the inventory ends it
+    // (false without one).
+    QstItem* FieldDragItem() const;
+    bool FieldPoolHasItem(QstItem* item) const;
+    bool FieldEndDrag(bool silent);
 
     // Reading: the field's items, its layers' action data and its event groups join the scene.
     virtual bool FieldLoadItems(const QstXmlElement& element, SLoadLayers& layers, const std::wstring& owner) = 0;

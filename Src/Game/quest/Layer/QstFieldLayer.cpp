@@ -7,8 +7,7 @@
 #include "Src/Game/quest/Layer/QstLayer.h"
 #include "Src/Game/quest/Layer/QstLayerData.h"
 #include "Src/Game/quest/QstItem.h"
-#include "Src/Game/quest/QstItemState.h"
-#include "Src/Game/quest/QstScene.h"
+#include "Src/Game/quest/Layer/QstStateListener.h"
 #include "Src/Game/quest/TutorialManager.h"
 #include "Src/Game/quest/actions/QstActionData.h"
 
@@ -63,7 +62,7 @@ void QstFieldLayer::DrawLayer(render::Graphics* graphics) const
     transform.Translate(m_layer->m_x + data->m_width * 0.5f, m_layer->m_y + data->m_height * 0.5f);
     TModGraph* mesh = nullptr;
     if (m_field && m_field->m_scene)
-        mesh = m_field->m_scene->m_distortion;
+        mesh = m_field->m_host->FieldDistortion();
     m_layer->DoDraw(graphics, transform, mesh);
 }
 
@@ -159,7 +158,7 @@ void QstFieldLayer::SetUnderMouse(bool under)
 
 // [SECTION] the item layer
 
-QstFieldItemLayer::QstFieldItemLayer(QstLayer* layer, QstItemState* state)
+QstFieldItemLayer::QstFieldItemLayer(QstLayer* layer, QstStateListener* state)
     : QstFieldLayer(layer), m_state(state)
 {
     if (m_layer)
@@ -185,7 +184,7 @@ void QstFieldItemLayer::DoMouseDown(int x, int y)
     const PlayerInfo* player =
         GameControllerCommon::InstancePtr() ? GameControllerCommon::GetPlayerInfo() : nullptr;
     if (player && player->mIsShowTutorial && m_state &&
-        !TutorialManager::Instance()->OnItemClick(m_state->GetItem()->GetName(), m_state->GetName()))
+        !TutorialManager::Instance()->OnItemClick(m_state->ItemName(), m_state->GetName()))
         return;
     if (m_field && m_field->CheckItemClick(x, y, this))
         return;
@@ -195,21 +194,19 @@ void QstFieldItemLayer::DoMouseDown(int x, int y)
 
 bool QstFieldItemLayer::DoGetUseItem(std::wstring& item, std::wstring& state)
 {
-    QstItem* owner = m_state ? m_state->GetItem() : nullptr;
-    if (!owner)
+    if (!m_state || !m_state->GetItem())
         return false;
-    item = owner->GetFullName();
-    state = owner->GetStateName();
+    item = m_state->ItemFullName();
+    state = m_state->ItemStateName();
     return true;
 }
 
 bool QstFieldItemLayer::DoUseItem(QstItem* used, int /*x*/, int /*y*/)
 {
-    QstItem* owner = m_state ? m_state->GetItem() : nullptr;
-    QstItemState* usedState = used ? used->GetState(std::wstring()) : nullptr;
-    if (!owner || !usedState)
+    QstStateListener* usedState = used ? used->GetStateListener() : nullptr;
+    if (!m_state || !m_state->GetItem() || !usedState)
         return false;
-    return usedState->UseItem(owner->GetFullName(), owner->GetStateName());
+    return usedState->UseItem(m_state->ItemFullName(), m_state->ItemStateName());
 }
 
 bool QstFieldItemLayer::DoCheckItemMove(int x, int y, int& cursor)
@@ -228,9 +225,9 @@ int QstFieldItemLayer::DoHitTest(std::wstring& text, bool* forceHint)
     return m_state ? m_state->HitTest(text, nullptr, forceHint, nullptr) : 0;
 }
 
-QstItemState* QstFieldItemLayer::DoGetExitZone(std::wstring& targetScene)
+QstStateListener* QstFieldItemLayer::DoGetExitZone(std::wstring& targetScene)
 {
-    if (!IsMouseVisible() || !m_state || !m_state->m_exitZone)
+    if (!IsMouseVisible() || !m_state || !m_state->ExitZoneLayer())
         return nullptr;
     std::wstring text;
     if (m_state->HitTest(text, &targetScene, nullptr, nullptr) != kHitExit)
@@ -252,9 +249,9 @@ void QstFieldItemLayer::DoGetAvailSteps(const std::vector<SInPoolItem>& carried,
     if (!disabled && m_layer->m_data->m_isMouseVisible && item)
     {
         // The item may have moved on from the state this layer belongs to.
-        QstItemState* current = item->GetState(std::wstring());
+        QstStateListener* current = m_state->ItemCurrentState();
         bool added = false;
-        if (current && !current->m_noHint)
+        if (current && !current->IsNoHint())
         {
             std::wstring text, scene;
             bool forced = false, noSearch = false;
@@ -286,7 +283,7 @@ void QstFieldItemLayer::DoGetAvailSteps(const std::vector<SInPoolItem>& carried,
                 held.state->GetTargetItems(targets);
                 for (const STargetItem& target : targets)
                 {
-                    if (target.noHint || target.targetItem != item->GetFullName() ||
+                    if (target.noHint || target.targetItem != m_state->ItemFullName() ||
                         target.targetItemState != current->GetName())
                         continue;
                     SAvailUse use;
@@ -297,7 +294,7 @@ void QstFieldItemLayer::DoGetAvailSteps(const std::vector<SInPoolItem>& carried,
                     use.popupField = target.hitText;
                     use.depth = depth;
                     use.poolItem = held;
-                    use.canUse = held.state->IsHaveUseFor(item->GetFullName(), current->GetName());
+                    use.canUse = held.state->IsHaveUseFor(m_state->ItemFullName(), current->GetName());
                     uses.push_back(use);
                     added = true;
                 }
@@ -313,14 +310,14 @@ bool QstFieldItemLayer::DoIsActiveHog()
 {
     if (!IsShown() || !m_state || !m_state->GetItem())
         return false;
-    QstItemState* current = m_state->GetItem()->GetState(std::wstring());
+    QstStateListener* current = m_state->ItemCurrentState();
     std::wstring text;
     return current && current->HitTest(text, nullptr, nullptr, nullptr) == kHitEnterHog;
 }
 
 bool QstFieldItemLayer::IsIgnoreBRect() const
 {
-    return m_state && m_state->m_isIgnoreBRect;
+    return m_state && m_state->IsIgnoreBRect();
 }
 
 math::Point2<float> QstFieldItemLayer::GetFieldOffset() const
@@ -348,9 +345,8 @@ QstFieldLayer* QstFieldItemLayer::DetachToFieldLayer()
     plain->SetField(m_field);
     if (m_field)
         m_field->ReplaceLayer(this, plain);
-    if (m_state && m_state->GetItem())
-        if (QstScene* scene = m_state->GetItem()->GetScene())
-            scene->DoReplaceFieldLayer(this, plain);
+    if (m_state)
+        m_state->ReplaceFieldLayer(this, plain);
     m_layer = nullptr;
     return plain;
 }

@@ -4,6 +4,7 @@
 #include "Src/Game/quest/QstHintSteps.h"
 
 #include <string>
+#include <vector>
 
 namespace render
 {
@@ -15,7 +16,7 @@ namespace Sexy
 
 class QstField;
 class QstItem;
-class QstItemState;
+class QstStateListener;
 class QstLayer;
 
 // How a field sees one quest layer: it owns the runtime layer and knows the field that holds it.
@@ -68,7 +69,7 @@ public:
     virtual bool IsInVisibleGroup(const std::wstring& name, const std::wstring& mask) const;
     virtual int DoHitTest(std::wstring& /*text*/, bool* /*forceHint*/) { return 0; }
     // The item state of an exit zone under this layer, with the scene it leads to; null for none.
-    virtual QstItemState* DoGetExitZone(std::wstring& /*targetScene*/) { return nullptr; }
+    virtual QstStateListener* DoGetExitZone(std::wstring& /*targetScene*/) { return nullptr; }
     virtual bool IsMouseVisible() const;
     virtual void DoGetAvailSteps(const std::vector<SInPoolItem>& /*carried*/, SAvailClicks& /*clicks*/,
                                  SAvailUses& /*uses*/, bool /*allow*/, int /*depth*/)
@@ -100,7 +101,7 @@ protected:
 class QstFieldItemLayer : public QstFieldLayer
 {
 public:
-    QstFieldItemLayer(QstLayer* layer, QstItemState* state);
+    QstFieldItemLayer(QstLayer* layer, QstStateListener* state);
 
     bool IsActive(bool a, bool b, bool c, bool d, bool e) const override;
     void DoMouseDown(int x, int y) override;
@@ -109,13 +110,13 @@ public:
     bool DoCheckItemMove(int x, int y, int& cursor) override;
     bool DoAutoOpenFieldOnUse(int x, int y, const std::wstring& item, const std::wstring& state) override;
     int DoHitTest(std::wstring& text, bool* forceHint) override;
-    QstItemState* DoGetExitZone(std::wstring& targetScene) override;
+    QstStateListener* DoGetExitZone(std::wstring& targetScene) override;
     void DoGetAvailSteps(const std::vector<SInPoolItem>& carried, SAvailClicks& clicks, SAvailUses& uses,
                          bool allow, int depth) override;
     bool DoIsActiveHog() override;
     bool IsIgnoreBRect() const override;
 
-    QstItemState* GetState() const { return m_state; }
+    QstStateListener* GetState() const { return m_state; }
     // The owning field's corner; (0, 0) without a field.
     math::Point2<float> GetFieldOffset() const;
     void SetVisible(bool visible, bool immediately);
@@ -125,7 +126,7 @@ public:
     // and the scene; this layer keeps no runtime layer afterwards.
     QstFieldLayer* DetachToFieldLayer();
 
-    QstItemState* m_state;
+    QstStateListener* m_state;
     // The field never draws it as a layer (an exit zone's picture).
     bool m_isNeverDrawn = false;
 };

@@ -3,7 +3,6 @@
 #include "Corvane/Core/Base/Log.h"
 #include "Corvane/Core/Base/StringConv.h"
 #include "Src/Game/quest/QstActor.h"
-#include "Src/Game/quest/QstScene.h"
 #include "Src/Game/quest/QstXmlElement.h"
 #include "Src/Game/quest/actions/QstActionWalk.h"
 #include "Src/Game/quest/actions/QstActionsGroup.h"
@@ -107,10 +106,9 @@ void QstActionsGroupData::ReportCut(const QstActionWalkDepth& depth, QstActor* a
     if (!depth.IsCutHere() || (m_reportedCuts & bit))
         return;
     m_reportedCuts |= bit;
-    const QstScene* scene = actor ? actor->GetScene() : nullptr;
     CV_LOG_ERROR(L"Scene \"%s\": the %s of action \"%s\" goes deeper than %d levels; UseAction references "
                  L"form a cycle, and the branch is cut there",
-                 scene ? scene->GetName() : std::wstring(), depth.GetWhat(), m_name,
+                 actor ? actor->GetSceneName() : std::wstring(), depth.GetWhat(), m_name,
                  QstActionWalkDepth::kMaxDepth);
 }
 

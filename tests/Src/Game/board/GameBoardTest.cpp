@@ -368,8 +368,8 @@ TEST_F(GameBoardTest, AMissingPictureStopsInitAtItsStepAndTheBoardRunsWithoutSce
         Run(3);
         DrawBoth();
         const math::Point3 point(100.5f, 200.5f, 0.0f);
-        m_board->OnWidgetMouseDown(point, input::MouseButton(0));
-        m_board->OnWidgetMouseUp(point, input::MouseButton(0));
+        m_board->OnWidgetMouseDown(point, input::MOUSE_LEFT);
+        m_board->OnWidgetMouseUp(point, input::MOUSE_LEFT);
         m_board->OnWidgetMouseMove(point);
         m_board->OnWidgetMouseDrag(point);
         m_board->OnKeyDown(input::KeyboardButton(GameBoard::kKeySkipHog));
@@ -690,7 +690,7 @@ TEST_F(GameBoardTest, ThePointerReachesThePoolAndTheSceneInTheirOrder)
         board.OnWidgetMouseUp(point, input::MouseButton(2));
         board.OnWidgetMouseMove(point);
         board.OnWidgetMouseDrag(point);
-        board.OnWidgetMouseDoubleClick(point, input::MouseButton(0));
+        board.OnWidgetMouseDoubleClick(point, input::MOUSE_LEFT);
         EXPECT_EQ(log, c.events);
         EXPECT_EQ(game->mPointerPos[0], 10);
         EXPECT_EQ(game->mPointerPos[1], 20);
@@ -887,4 +887,37 @@ TEST_F(GameBoardTest, AHandedServiceTakesThePointerAndTheWayBackToTheMenuInstead
     }
     EXPECT_EQ(game->mPointerPos[0], -1) << "the game's pointer is not the handed board's";
     EXPECT_EQ(game->mPointerPos[1], -1);
+}
+
+namespace
+{
+
+// Services with a screen of their own, off the game's.
+class ScreenServices : public GameServices
+{
+public:
+    framework::ScreenRect SceneRect() const override { return {10.0f, 20.0f, 300.0f, 200.0f}; }
+};
+
+} // namespace
+
+TEST_F(GameBoardTest, AStandInQuestionCoversTheHandedScreenAndAnswersByHalf)
+{
+    ScreenServices services;
+    std::string answers;
+    std::unique_ptr<StandInFrame> question(
+        MakeQuestionStandIn(L"Start the tutorial?", [&] { answers += "yes "; }, [&] { answers += "no "; }, &services));
+    const widget::Frame::HitRect rect = question->GetHitRect();
+    EXPECT_EQ(rect.x, 10.0f);
+    EXPECT_EQ(rect.y, 20.0f);
+    EXPECT_EQ(rect.width, 300.0f);
+    EXPECT_EQ(rect.height, 200.0f);
+    question->OnWidgetMouseUp(math::Point3(100.0f, 50.0f, 0.0f), input::MOUSE_LEFT);
+    question->OnWidgetMouseUp(math::Point3(200.0f, 50.0f, 0.0f), input::MOUSE_LEFT);
+    EXPECT_EQ(answers, "yes no ");
+
+    // Without services there is no screen to cover and no font: the box alone, no fault.
+    StandInFrame bare({L"line"}, nullptr, nullptr);
+    EXPECT_EQ(bare.GetHitRect().width, 0.0f);
+    EXPECT_EQ(bare.PreDraw(nullptr, nullptr), CV_OK);
 }

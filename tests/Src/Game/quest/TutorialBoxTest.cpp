@@ -141,7 +141,9 @@ TEST_F(TutorialBoxes, TheBackCentresOnTheStepAndTheTickBoxesKeepTheirPlacesBesid
 TEST_F(TutorialBoxes, ExactlyOneTickBoxShowsAndATickedBoxEndsEveryTutorial)
 {
     ASSERT_TRUE(test::WriteLayerFolder("data.dat/gui/tutorial", kBoxSet));
-    auto box = std::make_unique<TutorialBox>(&m_step);
+    // What the manager hands the boxes it shows.
+    const auto skipAll = [] { TutorialManager::Instance()->SkipAll(); };
+    auto box = std::make_unique<TutorialBox>(&m_step, nullptr, skipAll);
     TorvinSwitchButton* ticked = box->GetTickedBox();
     TorvinSwitchButton* unticked = box->GetUntickedBox();
     ASSERT_NE(ticked, nullptr);
@@ -173,7 +175,7 @@ TEST_F(TutorialBoxes, ExactlyOneTickBoxShowsAndATickedBoxEndsEveryTutorial)
     // Unticked again before it goes: nothing ends.
     TutorialManager::Instance()->Reset();
     player->mIsShowTutorial = true;
-    box = std::make_unique<TutorialBox>(&m_step);
+    box = std::make_unique<TutorialBox>(&m_step, nullptr, skipAll);
     box->OnButtonClick(box->GetUntickedBox());
     box->OnButtonClick(box->GetTickedBox());
     box.reset();

@@ -310,9 +310,10 @@ TEST_F(Tutorial, DestroyingATickedBoxSkipsAll)
 {
     Load(kSteps);
     TutorialRecord step;
-    delete new TutorialBox(&step);
+    const auto skipAll = [] { Manager()->SkipAll(); };
+    delete new TutorialBox(&step, nullptr, skipAll);
     EXPECT_FALSE(Manager()->IsSkipped());
-    auto* box = new TutorialBox(&step);
+    auto* box = new TutorialBox(&step, nullptr, skipAll);
     box->SetSkip(true);
     delete box;
     EXPECT_TRUE(Manager()->IsSkipped());

@@ -70,7 +70,7 @@ TEST_F(GLRender, ParticlesDrawWithTheirBlendModeAndTheGraphicsColour)
             g.SetColor(1, 1, 1, 0.5f);
             g.DrawParticles(green.get()).Translate2D(0, 64);
             g.SetColor(1, 1, 1, 1);
-            g.DrawImage(particles->GetAtlases()[0]).Translate2D(180, 120);
+            g.DrawImage(particles->GetAtlases()[0].get()).Translate2D(180, 120);
         });
     EXPECT_TRUE(Near(Pixel(64, 64), {0, 0, 255, 255}));
     EXPECT_TRUE(Near(Pixel(64, 128), {0, 128, 127, 255}, 3)) << "half the green over the blue";

@@ -61,7 +61,7 @@ TEST_F(ExitZonesTest, ZonesFollowTheReportedStates)
 
     // A zone reported again keeps its old target and its fade.
     zones.m_zones.front().alpha = 0.5f;
-    const QstItemState* first = zones.m_zones.front().state;
+    const QstStateListener* first = zones.m_zones.front().state;
     zones.Synchronize({{door, L"elsewhere"}, {gate, L"elsewhere"}});
     ASSERT_EQ(zones.m_zones.size(), 2u);
     EXPECT_EQ(zones.m_zones.front().state, first);

@@ -1,3 +1,5 @@
+// The actor: the actions' operations carried out on the scenes, their fields and the pool.
+
 #include "Src/Game/quest/QstActor.h"
 
 #include "Corvane/Core/Base/Log.h"
@@ -43,6 +45,11 @@ std::string Utf8(const std::wstring& text)
 QstItem* QstActor::GetItem(const std::wstring& name) const
 {
     return m_scene ? m_scene->FindItem(name) : nullptr;
+}
+
+std::wstring QstActor::GetSceneName() const
+{
+    return m_scene ? m_scene->GetName() : std::wstring();
 }
 
 QstPoolData* QstActor::GetPool()
