@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 namespace tidelink
 {
@@ -30,9 +31,22 @@ constexpr int kShownActivity = 4;
 std::atomic<int> g_runningThreads{0};
 CHtmlUI* g_openPage = nullptr; // owner thread only
 
+} // namespace
+
+struct WebPaneLink
+{
+    std::mutex lock; // held while a navigation is heard, so the pane cannot go meanwhile
+    WebPane* pane;
+};
+
+namespace
+{
+
 KDint32 NavigationCallback(KDWebWindow*, const KDchar* url, void* userptr)
 {
-    auto* pane = static_cast<WebPane*>(userptr);
+    auto* link = static_cast<WebPaneLink*>(userptr);
+    std::lock_guard<std::mutex> hold(link->lock);
+    WebPane* pane = link->pane;
     return pane && pane->listener ? pane->listener->OnNavigate(pane, url) : 0;
 }
 
@@ -98,7 +112,8 @@ bool WebPane::CreateWindow()
         kdLogMessagefKHR("[tidelink] error: no web window for '%s'\n", file.c_str());
         return false;
     }
-    kdWebWindowInstallCallback(window, NavigationCallback, this);
+    link = new WebPaneLink{{}, this};
+    kdWebWindowInstallCallback(window, NavigationCallback, link);
     return true;
 }
 
@@ -122,7 +137,17 @@ void WebPane::SetRect(const SRect& r)
 void WebPane::DestroyWindow()
 {
     if (window)
+    {
+        {
+            std::lock_guard<std::mutex> hold(link->lock);
+            link->pane = nullptr;
+        }
         kdDestroyWebWindow(window);
+        // Freed behind the window's end in the main queue: what was queued before still finds it.
+        if (kdDispatchMainAsync(link, [](void* gone) { delete static_cast<WebPaneLink*>(gone); }) != 0)
+            delete link; // no main queue any more, so nothing is left to call back
+        link = nullptr;
+    }
     window = nullptr;
     rect = {0, 0, 0, 0};
     // A window made later must hear its title and location again.

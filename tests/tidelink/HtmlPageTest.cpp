@@ -530,6 +530,26 @@ TEST_F(HtmlPageTest, APageGoneWhileShownTakesItsWindowsAlong)
     EXPECT_EQ(CHtmlUI::OpenPage(), nullptr);
 }
 
+// Released while its first loads still wait for the main thread: whatever the main thread runs
+// afterwards must not call back into the engine that went.
+TEST_F(HtmlPageTest, APageGoneBeforeItsLoadsRanLeavesNothingToCallBack)
+{
+    for (int round = 0; round < 4; ++round)
+    {
+        CHtmlUI* page = Make("ui.", "moregames");
+        ASSERT_TRUE(page->SetState(100));
+        for (int i = 0; i < round; ++i)
+        {
+            page->Render();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        pages.clear();
+        ASSERT_TRUE(Until([] { return CWebUI::RunningThreads() == 0; }));
+        Serve();
+        EXPECT_TRUE(webkit::headless::Windows().empty());
+    }
+}
+
 TEST_F(HtmlPageTest, AnUpdateOfTheSiteWaitsUntilThePageIsClosed)
 {
     CHtmlUI* page = Make("ui.", "moregames");
