@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 namespace tidelink
 {
@@ -30,9 +31,22 @@ constexpr int kShownActivity = 4;
 std::atomic<int> g_runningThreads{0};
 CHtmlUI* g_openPage = nullptr; // owner thread only
 
+} // namespace
+
+struct WebPaneLink
+{
+    std::mutex lock; // held while a navigation is heard, so the pane cannot go meanwhile
+    WebPane* pane;
+};
+
+namespace
+{
+
 KDint32 NavigationCallback(KDWebWindow*, const KDchar* url, void* userptr)
 {
-    auto* pane = static_cast<WebPane*>(userptr);
+    auto* link = static_cast<WebPaneLink*>(userptr);
+    std::lock_guard<std::mutex> hold(link->lock);
+    WebPane* pane = link->pane;
     return pane && pane->listener ? pane->listener->OnNavigate(pane, url) : 0;
 }
 
@@ -50,8 +64,15 @@ void SetFlag(KDWebWindow* window, KDint pname, bool on)
 
 std::string ReadText(KDWebWindow* window, KDint pname)
 {
-    KDsize size = 0;
-    if (!window || kdGetWebWindowPropertycv(window, pname, nullptr, &size) != 0 || size == 0)
+    if (!window)
+        return "";
+    // Every read waits for the main thread: most titles and locations fit at the first try.
+    char first[512];
+    KDsize size = sizeof first;
+    if (kdGetWebWindowPropertycv(window, pname, first, &size) == 0)
+        return first;
+    size = 0;
+    if (kdGetWebWindowPropertycv(window, pname, nullptr, &size) != 0 || size <= sizeof first)
         return "";
     std::string text(size, '\0');
     if (kdGetWebWindowPropertycv(window, pname, text.data(), &size) != 0)
@@ -91,7 +112,8 @@ bool WebPane::CreateWindow()
         kdLogMessagefKHR("[tidelink] error: no web window for '%s'\n", file.c_str());
         return false;
     }
-    kdWebWindowInstallCallback(window, NavigationCallback, this);
+    link = new WebPaneLink{{}, this};
+    kdWebWindowInstallCallback(window, NavigationCallback, link);
     return true;
 }
 
@@ -115,7 +137,17 @@ void WebPane::SetRect(const SRect& r)
 void WebPane::DestroyWindow()
 {
     if (window)
+    {
+        {
+            std::lock_guard<std::mutex> hold(link->lock);
+            link->pane = nullptr;
+        }
         kdDestroyWebWindow(window);
+        // Freed behind the window's end in the main queue: what was queued before still finds it.
+        if (kdDispatchMainAsync(link, [](void* gone) { delete static_cast<WebPaneLink*>(gone); }) != 0)
+            delete link; // no main queue any more, so nothing is left to call back
+        link = nullptr;
+    }
     window = nullptr;
     rect = {0, 0, 0, 0};
     // A window made later must hear its title and location again.
@@ -483,6 +515,7 @@ void CWebUI::Open()
             m_header.DestroyWindow();
         if (madeFooter)
             m_footer.DestroyWindow();
+        Publish();
         PostEvent("onDone");
         return;
     }
@@ -682,6 +715,9 @@ bool CHtmlUI::SetState(int state)
     {
         if (m_engine->IsOpening())
             return true;
+        // Still sliding out: an open now would find the windows that are about to go.
+        if (m_engine->IsClosing())
+            return false;
         LogEvent("%s(true)\n", m_name.c_str());
         return Open();
     }
@@ -763,7 +799,8 @@ int CHtmlUI::Render()
         }
         else if (event.name == "onDone")
         {
-            if (g_openPage == this)
+            // Not when the page was asked to open again meanwhile.
+            if (g_openPage == this && !m_engine->IsOpening() && !m_engine->HasContentWindow())
                 g_openPage = nullptr;
         }
     }

@@ -38,6 +38,10 @@ protected:
 
 // One web window of the engine. Used on the engine thread only, apart from what the navigation
 // callback reads (the listener), which never changes while the window lives.
+// What a window's navigation callback holds: it outlives the pane until the window has gone on the
+// main thread, where calls queued before the window's end may still arrive.
+struct WebPaneLink;
+
 struct WebPane
 {
     std::string file; // relative to the page directory; empty: no such pane
@@ -47,6 +51,7 @@ struct WebPane
     std::string title;
     std::string location;
     SRect rect{0, 0, 0, 0}; // the last one applied; zero once the window went
+    WebPaneLink* link = nullptr;
 
     // True when a window was made now (with no parent, so it lies over the game's window).
     bool CreateWindow();

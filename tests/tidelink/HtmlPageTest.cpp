@@ -51,6 +51,7 @@ const std::vector<std::pair<std::string, std::string>> kSite = {
     {"gallery.html", "<title>Gallery</title>"},
     {"hostile.html", "<title>a\"); alert(1); (\"</title>"},
     {"landing.html", "<title>Landing</title>"},
+    {"long.html", "<title>" + std::string(700, 'L') + "</title>"},
 };
 
 // HTML pages over a 1024 x 768 game window on the headless web view. A frame renders every page,
@@ -353,6 +354,24 @@ TEST_F(HtmlPageTest, EscapeGoesBackInsideTheSiteAndClosesAtTheStartPage)
     EXPECT_TRUE(Closed(page));
 }
 
+// Asked to open while it slides out: either refused, or it opens for real.
+TEST_F(HtmlPageTest, OpeningAgainRightAfterTheSlideOutIsNoFalsePromise)
+{
+    CHtmlUI* page = Make("ui.", "moregames");
+    Show(page);
+    page->OnKeyPressed(CHtmlUI::kEscapeKey);
+    ASSERT_TRUE(Until([&] { return page->GetState() == 0; }));
+    if (!page->SetState(100))
+    {
+        ASSERT_TRUE(Closed(page));
+        ASSERT_TRUE(page->SetState(100));
+    }
+    EXPECT_TRUE(Until([&] {
+        EXPECT_EQ(CHtmlUI::OpenPage(), page);
+        return page->GetState() == 100;
+    }));
+}
+
 TEST_F(HtmlPageTest, OneHtmlPageAtATime)
 {
     CHtmlUI* landing = Make("landing.", "landing");
@@ -419,9 +438,42 @@ TEST_F(HtmlPageTest, ContentReachesTheLibraryOnlyThroughTheMendedBridge)
     ASSERT_TRUE(Until([&] { return Ran(page, CWebUI::kHeaderPane, "setTitle(\"a\\\"); alert(1); (\\\"\")"); }));
     EXPECT_FALSE(Ran(page, CWebUI::kHeaderPane, "setTitle(\"a\"); alert(1); (\"\")"));
 
+    // However long the title is.
+    Click(page, "long.html");
+    EXPECT_TRUE(Until([&] { return Ran(page, CWebUI::kHeaderPane, "setTitle(\"" + std::string(700, 'L') + "\")"); }));
+
     // After all that the engine still carries out the page's own commands.
-    Click(page, "hostile.html@close()");
+    Click(page, "long.html@close()");
     EXPECT_TRUE(Closed(page));
+}
+
+TEST_F(HtmlPageTest, TheContentMovesItselfThroughTheSite)
+{
+    CHtmlUI* page = Make("ui.", "moregames");
+    Show(page);
+    const struct
+    {
+        const char* click;
+        const char* location; // inside the site's folder
+        bool canGoBack;
+    } rows[] = {
+        // A tab is a start page of its own.
+        {"content.html@tab(second.html)", "second.html", false},
+        {"gallery.html", "gallery.html", true},
+        {"gallery.html@back()", "second.html", false},
+        {"second.html@goto(cache/tidelink/content.html)", "content.html", false},
+        {"content.html@tab(../../data/tidelink.cfg)", "content.html", false},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.click);
+        Click(page, row.click);
+        EXPECT_TRUE(Until([&] {
+            return Location(page) == pageUrl + row.location && page->Engine().CanGoBack() == row.canGoBack;
+        }));
+    }
+    EXPECT_TRUE(Ran(page, CWebUI::kFooterPane, "setTab(null)")) << "after a goto";
+    EXPECT_EQ(page->GetState(), 100);
 }
 
 // A page that appears without sliding (flags bit 0), as the landing page does on its first run.
@@ -448,6 +500,28 @@ TEST_F(HtmlPageTest, APageWithoutSlidingIsThereInOneFrame)
     EXPECT_TRUE(Closed(page));
 }
 
+// The engine waits for the main thread in every read; the page must never wait for the engine,
+// or neither would move again.
+TEST_F(HtmlPageTest, TheMainThreadNeverWaitsForTheEngine)
+{
+    CHtmlUI* page = Make("ui.", "moregames");
+    Show(page);
+    for (int i = 0; i < 20; ++i)
+    {
+        page->Render(); // no main queue served meanwhile
+        Advance(100);
+    }
+    EXPECT_TRUE(page->OnKeyPressed(CHtmlUI::kEscapeKey));
+    for (int i = 0; i < 20; ++i)
+    {
+        page->Render();
+        Advance(100);
+    }
+    EXPECT_TRUE(Closed(page));
+    Show(page);
+    pages.clear(); // gone while the engine may be waiting
+}
+
 TEST_F(HtmlPageTest, APageGoneWhileShownTakesItsWindowsAlong)
 {
     CHtmlUI* page = Make("ui.", "moregames");
@@ -456,6 +530,26 @@ TEST_F(HtmlPageTest, APageGoneWhileShownTakesItsWindowsAlong)
     EXPECT_TRUE(Logged("moregames|false"));
     EXPECT_TRUE(Logged("ui|false"));
     EXPECT_EQ(CHtmlUI::OpenPage(), nullptr);
+}
+
+// Released while its first loads still wait for the main thread: whatever the main thread runs
+// afterwards must not call back into the engine that went.
+TEST_F(HtmlPageTest, APageGoneBeforeItsLoadsRanLeavesNothingToCallBack)
+{
+    for (int round = 0; round < 4; ++round)
+    {
+        CHtmlUI* page = Make("ui.", "moregames");
+        ASSERT_TRUE(page->SetState(100));
+        for (int i = 0; i < round; ++i)
+        {
+            page->Render();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        pages.clear();
+        ASSERT_TRUE(Until([] { return CWebUI::RunningThreads() == 0; }));
+        Serve();
+        EXPECT_TRUE(webkit::headless::Windows().empty());
+    }
 }
 
 TEST_F(HtmlPageTest, AnUpdateOfTheSiteWaitsUntilThePageIsClosed)
