@@ -28,7 +28,6 @@
 #include "DemoGame.h"
 
 #include <SDL2/SDL.h>
-#include <sys/resource.h>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -209,14 +208,6 @@ public:
     bool ready = false;
 };
 
-double ProcessCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
 // Wall time per frame of the unscaled 1280 x 1024 case, [record, full step], for the ratios.
 double gDirectSeconds[2] = {0, 0};
 
@@ -228,7 +219,6 @@ void TimeFrames(benchmark::State& state, int slot, Step step)
     if (!started.ready)
         return;
     double seconds = 0;
-    const double cpuBefore = ProcessCpuSeconds();
     for (auto _ : state)
     {
         const auto start = std::chrono::steady_clock::now();
@@ -245,8 +235,6 @@ void TimeFrames(benchmark::State& state, int slot, Step step)
     if (state.iterations() == 0)
         return;
     const double perFrame = seconds / double(state.iterations());
-    // Mesa's rasteriser threads included: the device's work, which a loaded machine does not hide.
-    state.counters["process_cpu_ms"] = (ProcessCpuSeconds() - cpuBefore) * 1e3 / double(state.iterations());
     if (layout == 1)
         gDirectSeconds[slot] = perFrame;
     else if (layout > 1 && gDirectSeconds[slot] > 0)

@@ -14,8 +14,6 @@ namespace render
 class Graphics;
 class Render;
 class Image;
-class RenderTarget;
-class Texture;
 class Shader;
 class ShaderImpl;
 class VertexBufferImpl;
@@ -145,9 +143,6 @@ public:
     bool flipX = false;
     bool flipY = false;
     float srcX = 0, srcY = 0, srcWidth = 0, srcHeight = 0;
-
-private:
-    RenderTarget* ScaledCopy(const Texture& texture, const SVertex2D v[4], const float pixels[4]);
 };
 
 // Ready-made vertices in a cache piece (untextured geometry).

@@ -251,20 +251,7 @@ CVResultEnum DrawImageParam::Draw(DrawParam* wrapper)
     // Multiplied by white, the texture stays as it is.
     if (shader == m_render->GetTexturedShader() && diffuse == 0xFFFFFFFFu)
         shader = m_render->GetPlainShader();
-    bool exact = upright && texture && IsTexelForTexel(v, target, *texture);
-    Image* source = image;
-    if (opaque && upright && !exact && texture && !target.target && shader == m_render->GetPlainShader() &&
-        v[0].x < v[1].x && v[0].y < v[3].y)
-        if (RenderTarget* copy = ScaledCopy(*texture, v, pixels))
-        {
-            // The same quad, its texture now the copy, which holds exactly these pixels.
-            source = copy;
-            v[0].u = v[3].u = 0.0f;
-            v[1].u = v[2].u = 1.0f;
-            v[0].v = v[1].v = 0.0f;
-            v[2].v = v[3].v = 1.0f;
-            exact = IsTexelForTexel(v, target, *copy->GetTexture());
-        }
+    const bool exact = upright && texture && IsTexelForTexel(v, target, *texture);
     if ((r = OffsetVerts(v, type, 4)) != CV_OK)
         return r;
     SVertex2D* mapped = nullptr;
@@ -279,7 +266,7 @@ CVResultEnum DrawImageParam::Draw(DrawParam* wrapper)
     SetVertexBuffer(vertexPiece.holder->GetImpl());
     SetIndexBuffer(quadIndices);
     SetShaderImpl(shader->GetImpl());
-    if ((r = ApplyState()) == CV_OK && (r = shader->SetTexture(source)) == CV_OK &&
+    if ((r = ApplyState()) == CV_OK && (r = shader->SetTexture(image)) == CV_OK &&
         (r = SetShaderProjection(shader)) == CV_OK)
     {
         if (opaque && upright)
@@ -289,27 +276,6 @@ CVResultEnum DrawImageParam::Draw(DrawParam* wrapper)
     // The caller's modes stay its own for the draws that follow.
     SetDrawModes(blendMode, sampling);
     return r;
-}
-
-RenderTarget* DrawImageParam::ScaledCopy(const Texture& texture, const SVertex2D v[4], const float pixels[4])
-{
-    const float uv[4] = {v[0].u, v[1].u, v[0].v, v[3].v};
-    bool fresh = false;
-    RenderTarget* copy = m_render->ScaledCopyFor(texture, uv, pixels, fresh);
-    if (copy && fresh)
-    {
-        // Filled by the same filtered draw, moved to the copy's origin; it covers every pixel.
-        Graphics into(copy);
-        auto draw = into.DrawImage(image).Scale2D(math::Point2<float>((pixels[2] - pixels[0]) / srcWidth,
-                                                                      (pixels[3] - pixels[1]) / srcHeight));
-        draw->srcX = srcX;
-        draw->srcY = srcY;
-        draw->srcWidth = srcWidth;
-        draw->srcHeight = srcHeight;
-        draw->flipX = flipX;
-        draw->flipY = flipY;
-    }
-    return copy;
 }
 
 uint32_t DrawCustomParam::PrimitiveCount(uint32_t type, uint32_t n)

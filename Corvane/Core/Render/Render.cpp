@@ -45,7 +45,6 @@ Render::Render()
 // What ReleaseResources did not free belongs to a device that is gone by now: not freed here.
 Render::~Render()
 {
-    DropScaledCopies([](const ScaledCopy&) { return true; });
     for (std::unique_ptr<BufferDoubleCacheBase>& cache : m_vertexCaches)
         static_cast<void>(cache.release());
 }
@@ -161,7 +160,6 @@ CVResultEnum Render::CreateQuadIndices()
 
 void Render::ReleaseResources()
 {
-    DropScaledCopies([](const ScaledCopy&) { return true; });
     delete m_quadIndices;
     m_quadIndices = nullptr;
     m_quadIndexQuads = 0;
@@ -305,88 +303,6 @@ CVResultEnum Render::CreateRenderTarget(int32_t width, int32_t height, RenderTar
     return CV_OK;
 }
 
-namespace
-{
-
-// Below this many pixels a copy saves too little filtering to be worth its memory.
-constexpr float kScaledCopyMinPixels = 256.0f * 256.0f;
-constexpr float kScaledCopyMaxSide = 4096.0f;
-constexpr size_t kScaledCopyMax = 8;
-
-bool IsWholePixel(float v)
-{
-    return v == std::floor(v);
-}
-
-} // namespace
-
-template <class Drop> void Render::DropScaledCopies(Drop drop)
-{
-    // Taken out first: deleting a copy removes its own texture, which comes back here.
-    std::vector<RenderTarget*> gone;
-    std::erase_if(m_scaledCopies,
-                  [&](const ScaledCopy& c)
-                  {
-                      if (!drop(c))
-                          return false;
-                      gone.push_back(c.copy);
-                      return true;
-                  });
-    for (RenderTarget* copy : gone)
-        delete copy;
-}
-
-void Render::RemoveTexture(Texture* t)
-{
-    RemoveFirst(m_textures, t);
-    DropScaledCopies([t](const ScaledCopy& c) { return c.source == t; });
-}
-
-RenderTarget* Render::ScaledCopyFor(const Texture& source, const float uv[4], const float pixels[4], bool& fresh)
-{
-    fresh = false;
-    const float width = pixels[2] - pixels[0], height = pixels[3] - pixels[1];
-    if (!m_inScene || !source.HoldsFixedPixels() || !IsWholePixel(pixels[0]) || !IsWholePixel(pixels[1]) ||
-        !IsWholePixel(pixels[2]) || !IsWholePixel(pixels[3]) || width * height < kScaledCopyMinPixels ||
-        width > kScaledCopyMaxSide || height > kScaledCopyMaxSide)
-        return nullptr;
-    const float key[8] = {uv[0], uv[1], uv[2], uv[3], pixels[0], pixels[1], pixels[2], pixels[3]};
-    auto it = std::find_if(m_scaledCopies.begin(), m_scaledCopies.end(),
-                           [&](const ScaledCopy& c)
-                           {
-                               return c.source == &source && c.generation == source.GetGeneration() &&
-                                      std::equal(key, key + 8, c.key);
-                           });
-    if (it == m_scaledCopies.end())
-    {
-        // Seen once: a picture that moves or fades would only ever fill copies.
-        if (m_scaledCopies.size() < kScaledCopyMax)
-        {
-            ScaledCopy entry;
-            entry.source = &source;
-            entry.generation = source.GetGeneration();
-            std::copy(key, key + 8, entry.key);
-            entry.lastScene = m_sceneCount;
-            m_scaledCopies.push_back(entry);
-        }
-        return nullptr;
-    }
-    it->lastScene = m_sceneCount;
-    if (it->copy || it->failed)
-        return it->copy;
-    if (CreateRenderTarget(int32_t(width), int32_t(height), &it->copy, true) != CV_OK)
-    {
-        it->copy = nullptr;
-        it->failed = true;
-        CV_LOG_ERROR(L"A scaled copy of %dx%d pixels could not be made: the picture is filtered every frame",
-                     int(width), int(height));
-        return nullptr;
-    }
-    it->madeScene = m_sceneCount;
-    fresh = true;
-    return it->copy;
-}
-
 CVResultEnum Render::CreateImage(const std::wstring& name, file::Container* container, Image** out,
                                  base::ImageInfo* info)
 {
@@ -440,9 +356,6 @@ CVResultEnum Render::ForEachCache(CVResultEnum (BufferDoubleCacheBase::*operatio
 
 CVResultEnum Render::BeginScene()
 {
-    // The last scene's stream has been replayed: copies it did not draw can go.
-    ++m_sceneCount;
-    DropScaledCopies([this](const ScaledCopy& c) { return c.lastScene + 1 < m_sceneCount; });
     m_inScene = true;
     if (!m_commandBuffer.Put(uint32_t(CMD_BEGIN_SCENE)))
         return CV_FAIL;
@@ -469,8 +382,6 @@ void Render::ForgetRecordedState()
 
 void Render::DiscardFrame()
 {
-    // A copy filled in this frame was never filled: the fill was in the stream that goes now.
-    DropScaledCopies([this](const ScaledCopy& c) { return c.copy && c.madeScene == m_sceneCount; });
     if (m_inScene)
         EndScene(); // unlocks the caches; what it records is dropped below
     m_commandBuffer.Seek(0, base::SEEK_FROM_BEGIN);

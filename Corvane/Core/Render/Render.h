@@ -171,12 +171,6 @@ public:
     ShaderTextured* GetPlainShader() const { return m_plainShader ? m_plainShader : m_texturedShader; }
 
     CVResultEnum CreateRenderTarget(int32_t width, int32_t height, RenderTarget** out, bool buildProjection);
-    // A big opaque picture drawn scaled onto the same whole pixels of the screen frame after frame
-    // is filtered once into a copy of those pixels, which later frames draw texel for texel. The
-    // copy for this draw (source texture, its texture coordinates u0 u1 v0 v1 and the pixel
-    // rectangle), or null while the draw is new or no copy can be made; a copy not drawn in a
-    // scene is let go at the next. Fresh tells that the copy was just made and must be filled.
-    RenderTarget* ScaledCopyFor(const Texture& source, const float uv[4], const float pixels[4], bool& fresh);
     // A new image (the caller's) over the named texture resource, loaded once per key and shared;
     // the key is the container's absolute path followed by the name when a container is given.
     // The texture's image record goes to info when asked for.
@@ -225,7 +219,7 @@ public:
     void AddBuffer(Buffer* b) { m_buffers.push_back(b); }
     void RemoveBuffer(Buffer* b) { RemoveFirst(m_buffers, b); }
     void AddTexture(Texture* t) { m_textures.push_back(t); }
-    void RemoveTexture(Texture* t);
+    void RemoveTexture(Texture* t) { RemoveFirst(m_textures, t); }
     void AddShaderImpl(ShaderImpl* s) { m_shaderImpls.push_back(s); }
     void RemoveShaderImpl(ShaderImpl* s) { RemoveFirst(m_shaderImpls, s); }
     const std::vector<Buffer*>& GetBuffers() const { return m_buffers; }
@@ -314,19 +308,6 @@ protected:
     uint32_t m_quadIndexQuads = 0;
     std::vector<Buffer*> m_buffers;
     std::vector<Texture*> m_textures;
-    struct ScaledCopy
-    {
-        const Texture* source = nullptr;
-        uint32_t generation = 0;
-        float key[8] = {};
-        RenderTarget* copy = nullptr;
-        uint64_t lastScene = 0;
-        uint64_t madeScene = 0;
-        bool failed = false;
-    };
-    std::vector<ScaledCopy> m_scaledCopies;
-    uint64_t m_sceneCount = 0;
-    template <class Drop> void DropScaledCopies(Drop drop);
     std::vector<ShaderImpl*> m_shaderImpls;
 
 private:

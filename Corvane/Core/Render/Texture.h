@@ -74,18 +74,12 @@ public:
     int32_t GetHeight() const { return m_height; }
     // Every pixel fully opaque: such a picture draws the same with blending off.
     bool IsOpaque() const { return m_opaque; }
-    // Pixels that only change by a new load, which counts up the generation: never drawn into or
-    // updated. Copies made of them stay right while the generation stays.
-    bool HoldsFixedPixels() const { return m_fixedPixels; }
-    uint32_t GetGeneration() const { return m_generation; }
 
 protected:
     Render* m_render;
     int32_t m_width = 0;
     int32_t m_height = 0;
     bool m_opaque = false;
-    bool m_fixedPixels = false;
-    uint32_t m_generation = 0;
 };
 
 } // namespace render

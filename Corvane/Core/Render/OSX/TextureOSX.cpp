@@ -56,8 +56,6 @@ CVResultEnum TextureOSX::CreateFromImageData(ImageData* data)
         return CV_FAIL; // out of memory
     m_width = w;
     m_height = h;
-    m_fixedPixels = true;
-    ++m_generation;
     m_isRenderTarget = false;
     m_isDynamic = false;
     m_opaque = false;
@@ -99,7 +97,6 @@ CVResultEnum TextureOSX::CreateFromImageData(ImageData* data)
 CVResultEnum TextureOSX::CreateRenderTarget(int32_t width, int32_t height)
 {
     m_opaque = false;
-    m_fixedPixels = false;
     m_width = width;
     m_height = height;
     m_isRenderTarget = true;
@@ -107,8 +104,7 @@ CVResultEnum TextureOSX::CreateRenderTarget(int32_t width, int32_t height)
     glGenFramebuffers(1, &m_framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
     GenerateTexture();
-    // In the order of the pictures and the window, so that a software device copies rows as they are.
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_glName, 0);
     return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE ? CV_OK : CV_FAIL;
 }
@@ -116,7 +112,6 @@ CVResultEnum TextureOSX::CreateRenderTarget(int32_t width, int32_t height)
 CVResultEnum TextureOSX::CreateDynamic(int32_t width, int32_t height)
 {
     m_opaque = false;
-    m_fixedPixels = false;
     m_width = width;
     m_height = height;
     m_isRenderTarget = false;
