@@ -37,12 +37,13 @@ inline std::string Xvfb()
 // The caller's XDG folders are dropped so that with_xvfb.sh gives the game private ones: a test run
 // never touches a developer's real player data. The sanitizer's own tracking of thread-local blocks
 // of libraries loaded at run time (the GL driver's) can hand the leak checker a bogus range, which
-// crashes it at exit: the game's runs go without that tracking.
+// crashes it at exit: the game's runs go without that tracking. The library's web pages are
+// recorded, not shown, as in the playthrough: a real web view is no part of what these runs check.
 inline std::string Environment()
 {
     return std::string("env -u XDG_DATA_HOME -u XDG_CACHE_HOME ASAN_OPTIONS=intercept_tls_get_addr=0 "
                        "LSAN_OPTIONS=suppressions=") +
-           CORVANE_E2E_DIR + "/lsan.supp SDL_AUDIODRIVER=dummy ";
+           CORVANE_E2E_DIR + "/lsan.supp SDL_AUDIODRIVER=dummy CORVANE_WEBVIEW=headless ";
 }
 
 inline GameRun Execute(const std::string& command)
