@@ -144,8 +144,11 @@ void Shutdown()
     StopContext();
     UnmountOptions();
     // Released pages end their engines on their own threads, which hand their windows back through
-    // the main queue: once the queue is closed that never happens and the windows leak.
-    for (int turn = 0; turn < 100 && CWebUI::RunningThreads() > 0; ++turn)
+    // the main queue: once the queue is closed that never happens and the windows leak. Bounded by
+    // time, not turns: a busy machine may not run those threads for a while.
+    constexpr KDust kEngineWait = 5000000000ull;
+    const KDust began = kdGetTimeUST();
+    while (CWebUI::RunningThreads() > 0 && kdGetTimeUST() - began < kEngineWait)
         kdPumpRunLoop();
     kdPumpRunLoop();
     if (!kdIsMainRunning())

@@ -150,7 +150,7 @@ TEST_F(DemoSiteTest, TheMoreGamesPageShowsItsGripAndBannersFromTheDemoSite)
     for (const char* banner : {"uibanner.1.enabled", "uibanner.2.enabled"})
         EXPECT_STREQ(page->GetProperty(banner), "true") << banner;
     page->Release();
-    for (int i = 0; i < 2000 && CWebUI::RunningThreads() > 0; ++i)
+    for (HangBound bound(2000); CWebUI::RunningThreads() > 0 && bound.Next();)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 

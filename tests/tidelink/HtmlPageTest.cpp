@@ -114,7 +114,7 @@ protected:
     // Frames until done holds; false after a generous bound (a hang, not a speed limit).
     bool Until(const std::function<bool()>& done)
     {
-        for (int frame = 0; frame < 500; ++frame)
+        for (HangBound bound(500); bound.Next();)
         {
             if (done())
                 return true;
@@ -699,7 +699,7 @@ protected:
     }
     bool PagesUntil(const std::function<bool()>& done)
     {
-        for (int frame = 0; frame < 500 && !done(); ++frame)
+        for (HangBound bound(500); !done() && bound.Next();)
             PageFrame();
         return done();
     }

@@ -177,7 +177,7 @@ protected:
     void TearDown() override
     {
         // The engines' threads end on their own once their pages went.
-        for (int i = 0; i < 2000 && CWebUI::RunningThreads() > 0; ++i)
+        for (HangBound bound(2000); CWebUI::RunningThreads() > 0 && bound.Next();)
         {
             kdPumpRunLoop();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
