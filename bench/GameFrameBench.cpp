@@ -9,7 +9,9 @@
 //   3 target: the same through the 1024 x 768 off-screen picture, scaled by 1.25 into the window.
 // GameFrameStep is the whole step with the replay and glFinish; GameFrameRecord is the step's own
 // CPU cost: input, game and frame manager update, recording of the whole frame, which is then
-// dropped instead of replayed. Counter time_vs_direct: layouts 2 and 3 against layout 1.
+// dropped instead of replayed. Counter time_vs_direct: layouts 2 and 3 against layout 1;
+// GameFrameLayoutVsDirect gives layout 2 against layout 1 with both in one game, taken in turns: the
+// figure to read for the layout's budget.
 // Targets: GameFrameRecord under 0.2 ms; the layout at 1280 x 1024 at most 1.3 x the direct path.
 //
 // SDL's offscreen display is 1024 x 768, too small for the full-screen case, which then skips; run
@@ -81,6 +83,17 @@ public:
         settings.logicalYOffset = top;
         m_layout.drawSideBars = false;
         return m_render->SwitchScreenMode(settings);
+    }
+
+    // The full-screen layout as the game made it at the start, for switching back to it.
+    CVResultEnum UseGameLayout()
+    {
+        framework::ScreenSetup setup;
+        if (const CVResultEnum r = ComputeScreenLayout(false, setup))
+            return r;
+        if (setup.useRenderTarget)
+            return CV_FAIL;
+        return m_render->SwitchScreenMode(MakeRenderSettings(setup));
     }
 
     CVResultEnum RecordFrame(float dt)
@@ -257,8 +270,54 @@ void GameFrameStep(benchmark::State& state)
                });
 }
 
+// Layout 2 and its peer, layout 1, on one game, switching every ten frames: each side has the other
+// close by in time, so a machine that slows down or speeds up during the run moves both alike (the
+// separate runs above pair each repetition with the last one of layout 1).
+void GameFrameLayoutVsDirect(benchmark::State& state)
+{
+    StartedGame started(state, 2);
+    if (!started.ready)
+        return;
+    BenchGame& game = *started.game;
+    double seconds[2] = {0, 0};
+    int64_t frames[2] = {0, 0};
+    // Ten frames a side: each side in its steady state, the pairs still close in time.
+    constexpr int kBlock = 10;
+    int side = 0, inBlock = 0;
+    for (auto _ : state)
+    {
+        if (inBlock == 0 && (side == 0 ? game.UseGameLayout() : game.UseUnscaledLayout(1280, 1024)) != CV_OK)
+        {
+            state.SkipWithError("the layout could not be switched");
+            break;
+        }
+        const auto start = std::chrono::steady_clock::now();
+        const CVResultEnum r = game.UpdateFrame(kFrameTime);
+        glFinish();
+        seconds[side] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (r != CV_OK)
+        {
+            state.SkipWithError("the frame step failed");
+            break;
+        }
+        ++frames[side];
+        if (++inBlock == kBlock)
+        {
+            inBlock = 0;
+            side ^= 1;
+        }
+    }
+    if (frames[0] == 0 || frames[1] == 0)
+        return;
+    const double layoutFrame = seconds[0] / double(frames[0]), directFrame = seconds[1] / double(frames[1]);
+    state.counters["layout_ms"] = layoutFrame * 1e3;
+    state.counters["direct_ms"] = directFrame * 1e3;
+    state.counters["time_vs_direct"] = layoutFrame / directFrame;
+}
+
 // The unscaled path first, so that the scaled ones can report their ratio to it.
 BENCHMARK(GameFrameRecord)->ArgName("layout")->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(GameFrameStep)->ArgName("layout")->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(GameFrameLayoutVsDirect)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -6,7 +6,9 @@
 Each repetition runs, one after another on the same Xvfb (1920 x 1080, no window manager):
   clear    corvane_sdl_idle_peer clear: a 1366 x 768 window cleared and presented at 60 Hz
   quad     corvane_sdl_idle_peer quad: the same with one 1024 x 768 textured quad a frame
-  menu     the game, idle on its main menu (windowed 1366 x 768), real time, no script
+  landing  the game on its first menu, the cross-promotion landing page open over it (the library
+           shows it on the first menu of a run), real time, no script
+  menu     the same game idle on its main menu once a click on the page's link has closed it
   hidden   the same game right after, its window unmapped (what a minimised window is to X)
 and measures the CPU time of each process (user + system, from /proc) over S seconds, after the
 program has settled. The game prints its frame figures (CORVANE_FRAME_STATS): frames presented and
@@ -32,6 +34,8 @@ import time
 
 TICK = os.sysconf("SC_CLK_TCK")
 MENU_AT = 14.0  # seconds of wall time after the start by which the menu has faded in
+# The landing page's "Play" link (the demo's landing.html, WebKit's default style) in the client.
+LANDING_LINK = (23, 88)
 STATS_EVERY = 2.0  # seconds of wall time per frame figures line of the game
 
 
@@ -92,7 +96,9 @@ def game_window(env, pid):
         found = subprocess.run(["xdotool", "search", "--pid", str(pid)], env=env, capture_output=True, text=True)
         ids = found.stdout.split()
         if ids:
-            return ids[-1]
+            # The game's own window: SDL connects to the server before GTK does (the web pages'
+            # window), and the server gives each connection its ids in a range above the last.
+            return min(ids, key=int)
         time.sleep(0.1)
     return None
 
@@ -115,10 +121,26 @@ def run_game(build, env, work, seconds):
     reader = threading.Thread(target=read, daemon=True)
     reader.start()
     time.sleep(MENU_AT)
+    landing = measure(process.pid, seconds)
+    window = game_window(env, process.pid)
+    closed = False
+    if window:
+        place = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], env=env, capture_output=True,
+                               text=True).stdout
+        at = dict(line.split("=", 1) for line in place.split() if "=" in line)
+        x, y = int(at.get("X", 0)) + LANDING_LINK[0], int(at.get("Y", 0)) + LANDING_LINK[1]
+        subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], env=env, check=False)
+        for _ in range(50):
+            if any("landing(false)" in line for _, line in arrived):
+                closed = True
+                break
+            time.sleep(0.1)
+        if not closed:
+            sys.stderr.write("idle_cpu: the landing page did not close; the menu is measured under it\n")
+        time.sleep(1.0)
     idle_from = time.monotonic()
     menu = measure(process.pid, seconds)
     idle_to = time.monotonic()
-    window = game_window(env, process.pid)
     hidden = None
     if window:
         subprocess.run(["xdotool", "windowunmap", window], env=env, check=False)
@@ -140,7 +162,7 @@ def run_game(build, env, work, seconds):
                 for key in figures:
                     figures[key] += f.get(key, 0.0)
     output = "".join(line for _, line in arrived)
-    return menu, hidden, figures if figures["wall"] > 0 else None, output
+    return landing, menu, hidden, figures if figures["wall"] > 0 else None, output
 
 
 def spread(values):
@@ -161,15 +183,18 @@ def main():
     server, display = start_xvfb(work)
     env = dict(os.environ, DISPLAY=display)
     env.pop("SDL_VIDEODRIVER", None)
-    rows = {"clear": [], "quad": [], "menu": [], "hidden": [], "menu/quad": [], "menu/clear": [],
+    rows = {"clear": [], "quad": [], "landing": [], "menu": [], "hidden": [], "landing/quad": [], "menu/quad": [],
+            "menu/clear": [],
             "fps": [], "game s per 10 s": [], "idle figures wall": []}
     try:
         for i in range(args.repeats):
             clear = run_peer(args.build, env, "clear", args.settle, args.seconds)
             quad = run_peer(args.build, env, "quad", args.settle, args.seconds)
-            menu, hidden, figures, output = run_game(args.build, env, work, args.seconds)
+            landing, menu, hidden, figures, output = run_game(args.build, env, work, args.seconds)
             rows["clear"].append(clear)
             rows["quad"].append(quad)
+            rows["landing"].append(landing)
+            rows["landing/quad"].append(landing / quad if quad else None)
             rows["menu"].append(menu)
             rows["hidden"].append(hidden)
             rows["menu/quad"].append(menu / quad if quad else None)
@@ -180,7 +205,7 @@ def main():
                 rows["idle figures wall"].append(figures["wall"])
             else:
                 sys.stderr.write("idle_cpu: no frame figures from the game:\n" + output[-2000:] + "\n")
-            print(f"run {i + 1}: clear {clear:.3f} quad {quad:.3f} menu {menu:.3f} hidden "
+            print(f"run {i + 1}: clear {clear:.3f} quad {quad:.3f} landing {landing:.3f} menu {menu:.3f} hidden "
                   f"{hidden if hidden is None else round(hidden, 4)} figures {figures}", flush=True)
     finally:
         server.terminate()

@@ -430,11 +430,16 @@ public:
     std::string title() const override { return {}; }
     void show() override
     {
+        m_shown = true;
         follow();
-        gtk_widget_show(m_window);
     }
-    bool isVisible() const override { return gtk_widget_get_visible(m_window); }
-    void close() override { gtk_widget_hide(m_window); }
+    // Shown as the caller asked: the host may be off the screen meanwhile with its parent.
+    bool isVisible() const override { return m_shown; }
+    void close() override
+    {
+        m_shown = false;
+        gtk_widget_hide(m_window);
+    }
     std::unique_ptr<WebView> makeWebView(const NSRect& frame) override
     {
         auto view = std::make_unique<GtkView>(frame);
@@ -447,9 +452,18 @@ public:
     GtkWidget* fixed() const { return m_fixed; }
     void keepAbove(bool above) { gtk_window_set_keep_above(GTK_WINDOW(m_window), above); }
 
-    // Over the parent's content area.
+    // Over the parent's content area, and on the screen only while the parent is: a page must not
+    // stay over the desktop, nor keep painting, while the game is minimised or hidden.
     void follow()
     {
+        const bool onScreen = m_shown && m_parent->isVisible();
+        if (onScreen != bool(gtk_widget_get_visible(m_window)))
+        {
+            if (onScreen)
+                gtk_widget_show(m_window);
+            else
+                gtk_widget_hide(m_window);
+        }
         const NSRect content = ParentContentRect(m_parent);
         const SDL_Rect rect = appkit::RectToSDL(content, NSScreen::flipY());
         if (rect.x != m_placed.x || rect.y != m_placed.y)
@@ -483,6 +497,7 @@ private:
     NSWindow* m_parent;
     GtkWidget* m_window = nullptr;
     GtkWidget* m_fixed = nullptr;
+    bool m_shown = false;
     SDL_Rect m_placed{-1, -1, -1, -1};
     cairo_region_t* m_shape = nullptr;
 };

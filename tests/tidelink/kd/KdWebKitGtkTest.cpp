@@ -227,6 +227,28 @@ TEST_F(KdWebKitGtk, AViewShowsAtItsPlaceOverTheGameWindow)
     kdPumpRunLoop();
 }
 
+// The page goes off the screen with the game's window and comes back with it.
+TEST_F(KdWebKitGtk, AViewHidesWhileTheGameWindowIsHidden)
+{
+    KDWebWindow* window = ShowPage(100, 120, 200, 100, "<html><body style='margin:0;background:#ff0000'></body></html>");
+    ASSERT_NE(window, nullptr);
+    int x = 0;
+    int y = 0;
+    SDL_GetWindowPosition(game.sdlWindow(), &x, &y);
+    const std::string red = "(255,0,0)";
+    ASSERT_EQ(WaitForPixel(x + 200, y + 170, red), red);
+    SDL_HideWindow(game.sdlWindow());
+    std::string pixel;
+    for (int attempt = 0; attempt < 50 && (pixel = ScreenPixel(x + 200, y + 170)) == red; ++attempt)
+        for (int turn = 0; turn < 10; ++turn)
+            kdPumpRunLoop();
+    EXPECT_NE(pixel, red) << "the page stayed on the screen without the game";
+    SDL_ShowWindow(game.sdlWindow());
+    EXPECT_EQ(WaitForPixel(x + 200, y + 170, red), red) << "the page came not back with the game";
+    EXPECT_EQ(kdDestroyWebWindow(window), 0);
+    kdPumpRunLoop();
+}
+
 // A click on a link aimed at a new window opens a window of the page's own, centred on the host.
 TEST_F(KdWebKitGtk, ALinkForANewWindowOpensOneOverTheGame)
 {
