@@ -5,12 +5,16 @@
 
 #include "Platform/AppKit/KeyCodes.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <iterator>
+#include <memory>
 #include <mutex>
 #include <new>
+#include <vector>
 
 struct KDTimer
 {
@@ -18,8 +22,7 @@ struct KDTimer
     KDint kind;
     void* userptr;
     KDust last;
-    bool fired; // a one-shot timer that fired stays until kdCancelTimer frees it
-    KDTimer* next;
+    bool fired; // a one-shot timer that fired stays listed, not firing, until kdCancelTimer frees it
 };
 
 namespace
@@ -30,7 +33,6 @@ struct Callback
     KDCallbackFunc* func;
     KDint type;
     void* userptr;
-    Callback* next;
 };
 
 // The pump's wait for new events, between looks at the timers.
@@ -40,15 +42,18 @@ constexpr auto kPumpSlice = std::chrono::milliseconds(10);
 
 struct KDEventQueue
 {
-    Callback* callbacks = nullptr;
+    // Newest last; searched from the newest, as a list that takes new records at its front.
+    std::vector<Callback> callbacks;
     void* userptr = nullptr;
     std::atomic<KDint> load{0};
     std::mutex mutex; // guards the event list
     std::condition_variable posted;
     KDEvent current{};
+    // The events' own links (the event record carries them) hold the queued events.
     KDEvent* head = nullptr;
     KDEvent* tail = nullptr;
-    KDTimer* timers = nullptr;
+    // In the order they were set; the handles callers hold point into these.
+    std::vector<std::unique_ptr<KDTimer>> timers;
 };
 
 namespace
@@ -68,18 +73,6 @@ void FreeQueue(KDEventQueue* queue)
         KDEvent* next = event->next;
         kdFree(event);
         event = next;
-    }
-    for (Callback* callback = queue->callbacks; callback;)
-    {
-        Callback* next = callback->next;
-        delete callback;
-        callback = next;
-    }
-    for (KDTimer* timer = queue->timers; timer;)
-    {
-        KDTimer* next = timer->next;
-        delete timer;
-        timer = next;
     }
     delete queue;
 }
@@ -118,10 +111,10 @@ bool Replaces(const KDEvent* newer, const KDEvent* older)
 
 const Callback* CallbackFor(const KDEventQueue* queue, const KDEvent* event)
 {
-    for (const Callback* c = queue->callbacks; c; c = c->next)
+    for (auto c = queue->callbacks.rbegin(); c != queue->callbacks.rend(); ++c)
     {
         if ((c->type == 0 || c->type == event->type) && (!c->userptr || c->userptr == event->userptr))
-            return c;
+            return &*c;
     }
     return nullptr;
 }
@@ -129,7 +122,7 @@ const Callback* CallbackFor(const KDEventQueue* queue, const KDEvent* event)
 void FireTimers(KDEventQueue* queue)
 {
     const KDust now = kdGetTimeUST();
-    for (KDTimer* timer = queue->timers; timer; timer = timer->next)
+    for (const std::unique_ptr<KDTimer>& timer : queue->timers)
     {
         if (timer->fired || now - timer->last < timer->interval)
             continue;
@@ -330,24 +323,25 @@ KDint kdInstallCallback(KDCallbackFunc* func, KDint eventtype, void* eventuserpt
     KDEventQueue* queue = kdGetEventQueue();
     if (!queue)
         return -1;
+    std::vector<Callback>& callbacks = queue->callbacks;
     if (func)
     {
-        auto* callback = new (std::nothrow) Callback{func, eventtype, eventuserptr, queue->callbacks};
-        if (!callback)
+        try
+        {
+            callbacks.push_back(Callback{func, eventtype, eventuserptr});
+        }
+        catch (const std::bad_alloc&)
         {
             kdSetError(KD_ENOMEM);
             return -1;
         }
-        queue->callbacks = callback;
         return 0;
     }
-    for (Callback** link = &queue->callbacks; *link; link = &(*link)->next)
+    for (auto c = callbacks.rbegin(); c != callbacks.rend(); ++c)
     {
-        if ((*link)->type == eventtype && (*link)->userptr == eventuserptr)
+        if (c->type == eventtype && c->userptr == eventuserptr)
         {
-            Callback* gone = *link;
-            *link = gone->next;
-            delete gone;
+            callbacks.erase(std::next(c).base());
             return 0;
         }
     }
@@ -374,36 +368,31 @@ KDTimer* kdSetTimer(KDint64 interval, KDint periodic, void* eventuserptr)
         kdSetError(KD_EINVAL);
         return nullptr;
     }
-    auto* timer = new (std::nothrow)
-        KDTimer{static_cast<KDust>(interval), periodic, eventuserptr, kdGetTimeUST(), false, nullptr};
-    if (!timer)
+    try
+    {
+        queue->timers.push_back(std::make_unique<KDTimer>(
+            KDTimer{static_cast<KDust>(interval), periodic, eventuserptr, kdGetTimeUST(), false}));
+    }
+    catch (const std::bad_alloc&)
     {
         kdSetError(KD_ENOMEM);
         return nullptr;
     }
-    KDTimer** end = &queue->timers;
-    while (*end)
-        end = &(*end)->next;
-    *end = timer;
-    return timer;
+    return queue->timers.back().get();
 }
 
 KDint kdCancelTimer(KDTimer* timer)
 {
     if (!timer)
         return -1;
-    if (KDEventQueue* queue = kdGetEventQueue())
+    // Only a timer of this thread's list: another thread's is still fired there, and one whose
+    // thread has ended was freed with its queue.
+    KDEventQueue* queue = kdGetEventQueue();
+    if (!queue || std::erase_if(queue->timers, [timer](const std::unique_ptr<KDTimer>& t) { return t.get() == timer; }) == 0)
     {
-        for (KDTimer** link = &queue->timers; *link; link = &(*link)->next)
-        {
-            if (*link == timer)
-            {
-                *link = timer->next;
-                break;
-            }
-        }
+        kdSetError(KD_EINVAL);
+        return -1;
     }
-    delete timer;
     return 0;
 }
 

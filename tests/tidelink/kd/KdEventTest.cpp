@@ -2,6 +2,8 @@
 
 #include "Platform/AppKit/KeyCodes.h"
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -137,6 +139,48 @@ TEST_F(KdEventTest, OneShotFiresOncePeriodicEveryPump)
     kdCancelTimer(later);
     EXPECT_EQ(kdSetTimer(-1, KD_TIMER_ONESHOT, nullptr), nullptr);
     kdInstallCallback(nullptr, KD_EVENT_TIMER, nullptr);
+}
+
+// A timer is cancelled on its own thread: a handle of another thread's list, of a thread that has
+// ended or one cancelled already is refused and left alone (it would be freed while still fired
+// there, or twice).
+TEST_F(KdEventTest, OnlyTheOwningThreadCancelsATimerAndOnlyOnce)
+{
+    KDTimer* mine = kdSetTimer(0, KD_TIMER_PERIODIC_AVERAGE, kTimerA);
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(kdCancelTimer(mine), 0);
+    EXPECT_EQ(kdCancelTimer(mine), -1) << "cancelled twice";
+    EXPECT_EQ(kdGetError(), KD_EINVAL);
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    KDTimer* theirs = nullptr;
+    bool refused = false;
+    KDint ownCancel = -1;
+    std::thread owner([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        theirs = kdSetTimer(0, KD_TIMER_PERIODIC_AVERAGE, kTimerB);
+        changed.notify_all();
+        changed.wait(lock, [&] { return refused; });
+        lock.unlock();
+        kdPumpEvents(); // the timer is still there to fire
+        ownCancel = kdCancelTimer(theirs);
+    });
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return theirs != nullptr; });
+        EXPECT_EQ(kdCancelTimer(theirs), -1) << "another thread's timer";
+        refused = true;
+        changed.notify_all();
+    }
+    owner.join();
+    EXPECT_EQ(ownCancel, 0);
+
+    KDTimer* orphan = nullptr;
+    std::thread ended([&orphan] { orphan = kdSetTimer(1000, KD_TIMER_ONESHOT, nullptr); });
+    ended.join();
+    ASSERT_NE(orphan, nullptr);
+    EXPECT_EQ(kdCancelTimer(orphan), -1) << "freed with its thread's queue";
 }
 
 TEST_F(KdEventTest, WaitGivesTheOldestOrNothing)
