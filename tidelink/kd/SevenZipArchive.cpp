@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace kd
 {
@@ -635,8 +636,6 @@ public:
             lzma_end(&m_lz);
         if (m_zlib)
             inflateEnd(&m_z);
-        for (lzma_filter& filter : m_filters)
-            std::free(filter.options);
     }
 
     // Null when the chain can be decoded, else why not.
@@ -667,6 +666,7 @@ public:
             const KDuint8* properties = coder->properties.empty() ? nullptr : coder->properties.data();
             if (lzma_properties_decode(&filter, nullptr, properties, coder->properties.size()) != LZMA_OK)
                 return "broken coder properties";
+            m_options.emplace_back(filter.options);
             m_filters.push_back(filter);
             if (filter.id == LZMA_FILTER_LZMA1 || filter.id == LZMA_FILTER_LZMA2)
             {
@@ -728,6 +728,12 @@ private:
     z_stream m_z{};
     bool m_lzma = false;
     bool m_zlib = false;
+    struct FreeOptions
+    {
+        void operator()(void* options) const { std::free(options); }
+    };
+    // What liblzma decoded for each filter (with malloc, no allocator given).
+    std::vector<std::unique_ptr<void, FreeOptions>> m_options;
     std::vector<lzma_filter> m_filters;
 };
 

@@ -113,8 +113,7 @@ MainMenu::~MainMenu()
     delete std::exchange(m_lamp, nullptr);
     m_flickers = {};
     m_splashes.clear();
-    for (std::unique_ptr<PsdItemImage>& picture : m_pictures)
-        picture.reset();
+    m_pictures = {};
     m_set.reset();
 }
 

@@ -58,8 +58,7 @@ ProfilesDialog::ProfilesDialog(GameServices* services)
 
 ProfilesDialog::~ProfilesDialog()
 {
-    for (std::unique_ptr<Marker>& marker : m_markers)
-        marker.reset();
+    m_markers = {};
     RemoveAllWidgets(true, true);
 }
 

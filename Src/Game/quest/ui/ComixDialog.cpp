@@ -46,8 +46,7 @@ ComixDialog::~ComixDialog()
     // The buttons' pictures come from the set's folder: they go first.
     RemoveAllWidgets(true, false);
     m_back.reset();
-    for (std::unique_ptr<PsdItemImage>& page : m_pages)
-        page.reset();
+    m_pages = {};
     m_set.reset();
 }
 
