@@ -8,10 +8,24 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+// A waiting loop's bound against a hang: at least the given turns, and on for 30 s of wall time
+// after them, so that a busy machine's slow threads never decide a verdict.
+class HangBound
+{
+public:
+    explicit HangBound(int turns) : m_turns(turns) {}
+    bool Next() { return m_turns-- > 0 || std::chrono::steady_clock::now() < m_deadline; }
+
+private:
+    int m_turns;
+    std::chrono::steady_clock::time_point m_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+};
 
 // The layer started over folders of the test's own: the resources root, the user's data and cache
 // homes, and a bundle identifier, all gone again after the test.

@@ -168,7 +168,7 @@ std::string ScreenPixel(int x, int y)
 std::string WaitForPixel(int x, int y, const std::string& colour)
 {
     std::string pixel;
-    for (int attempt = 0; attempt < 50; ++attempt)
+    for (HangBound bound(50); bound.Next();)
     {
         if ((pixel = ScreenPixel(x, y)) == colour)
             break;
@@ -239,7 +239,7 @@ TEST_F(KdWebKitGtk, AViewHidesWhileTheGameWindowIsHidden)
     ASSERT_EQ(WaitForPixel(x + 200, y + 170, red), red);
     SDL_HideWindow(game.sdlWindow());
     std::string pixel;
-    for (int attempt = 0; attempt < 50 && (pixel = ScreenPixel(x + 200, y + 170)) == red; ++attempt)
+    for (HangBound bound(50); bound.Next() && (pixel = ScreenPixel(x + 200, y + 170)) == red;)
         for (int turn = 0; turn < 10; ++turn)
             kdPumpRunLoop();
     EXPECT_NE(pixel, red) << "the page stayed on the screen without the game";
