@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -30,7 +31,7 @@ std::atomic<bool> gWakeQueued{false};
 class SDLEventClock final : public RunLoopClock
 {
 public:
-    SDLEventClock()
+    explicit SDLEventClock(const NSApplication& app) : m_app(app)
     {
         if (gWakeEvent == SDL_FIRSTEVENT)
         {
@@ -62,9 +63,12 @@ public:
             const double remaining = deadline - now();
             if (remaining <= 0)
                 return;
-            if (remaining >= 0.002)
+            // With no window on the screen nothing is paced: one wait, up to a millisecond late,
+            // instead of a second, precise one for the last millisecond.
+            const bool shown = anyWindowShown();
+            if (!shown || remaining >= 0.002)
             {
-                const double ms = std::min(remaining * 1000.0 - 1.0, 1000.0);
+                const double ms = std::min(shown ? remaining * 1000.0 - 1.0 : std::ceil(remaining * 1000.0), 1000.0);
                 if (SDL_WaitEventTimeout(nullptr, static_cast<int>(ms)))
                     return;
                 continue;
@@ -76,6 +80,13 @@ public:
     }
 
 private:
+    bool anyWindowShown() const
+    {
+        const std::vector<NSWindow*>& windows = m_app.windows();
+        return std::any_of(windows.begin(), windows.end(), [](const NSWindow* w) { return w->isVisible(); });
+    }
+
+    const NSApplication& m_app;
     std::chrono::steady_clock::time_point m_origin = std::chrono::steady_clock::now();
 };
 
@@ -188,7 +199,7 @@ void NSApplication::run()
     m_scriptTarget = std::make_unique<ScriptTarget>(*this);
     if (!appkit::InstallTestScriptFromEnvironment(loop, *m_scriptTarget))
     {
-        m_clock = std::make_unique<SDLEventClock>();
+        m_clock = std::make_unique<SDLEventClock>(*this);
         loop.setClock(m_clock.get());
     }
     SDL_StartTextInput();
