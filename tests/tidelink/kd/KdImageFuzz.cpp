@@ -24,17 +24,18 @@ void Touch(KDImageATX* image)
     static const KDint kAttributes[] = {KD_IMAGE_WIDTH_ATX,  KD_IMAGE_HEIGHT_ATX,   KD_IMAGE_FORMAT_ATX,
                                         KD_IMAGE_STRIDE_ATX, KD_IMAGE_BITSPERPIXEL_ATX, KD_IMAGE_LEVELS_ATX,
                                         KD_IMAGE_DATASIZE_ATX, KD_IMAGE_ALPHA_ATX};
-    KDint sum = 0;
+    // Unsigned: the sizes an input states may add up past the int range.
+    KDuint sum = 0;
     for (KDint attribute : kAttributes)
-        sum += kdGetImageLevelIntATX(image, attribute, 1);
+        sum += static_cast<KDuint>(kdGetImageLevelIntATX(image, attribute, 1));
     const KDint levels = kdGetImageIntATX(image, KD_IMAGE_LEVELS_ATX);
-    sum += kdGetImageLevelIntATX(image, KD_IMAGE_BUFFEROFFSET_ATX, levels);
+    sum += static_cast<KDuint>(kdGetImageLevelIntATX(image, KD_IMAGE_BUFFEROFFSET_ATX, levels));
     const auto* pixels = static_cast<const uint8_t*>(kdGetImagePointerATX(image, KD_IMAGE_POINTER_BUFFER_ATX));
     const KDint size = kdGetImageIntATX(image, KD_IMAGE_DATASIZE_ATX);
     if (pixels)
         for (KDint i = 0; i < size; ++i)
             sum += pixels[i];
-    volatile KDint sink = sum;
+    volatile KDuint sink = sum;
     (void)sink;
 }
 

@@ -11,9 +11,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::WriteInput("res/scenes.ini", data, size);
     ScenesInfo table;
     table.Load(fuzz::WidePath("res/scenes.ini"));
-    int sum = 0;
+    // Unsigned: the ids and positions are the input's own numbers, and their sum may wrap.
+    unsigned sum = 0;
     for (const auto& [id, cluster] : table.mClusters)
         for (const auto& [position, scene] : cluster.mScenes)
-            sum += table.GetSceneCluster(scene) + id + position;
-    return sum == -1;
+            sum += unsigned(table.GetSceneCluster(scene)) + unsigned(id) + unsigned(position);
+    volatile unsigned kept = sum;
+    static_cast<void>(kept);
+    return 0;
 }
