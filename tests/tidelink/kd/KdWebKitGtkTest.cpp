@@ -164,19 +164,22 @@ std::string ScreenPixel(int x, int y)
     return end == std::string::npos ? std::string() : text.substr(pixel + 6, end + 1 - (pixel + 6));
 }
 
-// Turns the loop until the pixel has the colour; the colour it has at the end.
-std::string WaitForPixel(int x, int y, const std::string& colour)
+// Turns the loop until the pixel has the colour, or has another one; the colour it has at the end.
+std::string WaitForPixel(int x, int y, const std::string& colour, bool same = true)
 {
     std::string pixel;
     for (HangBound bound(50); bound.Next();)
     {
-        if ((pixel = ScreenPixel(x, y)) == colour)
+        if (((pixel = ScreenPixel(x, y)) == colour) == same)
             break;
         for (int turn = 0; turn < 10; ++turn)
             kdPumpRunLoop();
     }
     return pixel;
 }
+
+const std::string kRed = "(255,0,0)";
+constexpr const char* kRedPage = "<html><body style='margin:0;background:#ff0000'></body></html>";
 
 // A realized web window with the page at that place; null when it cannot be made.
 KDWebWindow* ShowPage(KDint32 x, KDint32 y, KDint32 width, KDint32 height, const std::string& html)
@@ -213,15 +216,14 @@ TEST_F(KdWebKitGtk, AViewShowsAtItsPlaceOverTheGameWindow)
     for (int turn = 0; turn < 10; ++turn)
         kdPumpRunLoop();
     const std::string focused = FocusedWindow();
-    KDWebWindow* window = ShowPage(100, 120, 200, 100, "<html><body style='margin:0;background:#ff0000'></body></html>");
+    KDWebWindow* window = ShowPage(100, 120, 200, 100, kRedPage);
     ASSERT_NE(window, nullptr);
     int x = 0;
     int y = 0;
     SDL_GetWindowPosition(game.sdlWindow(), &x, &y);
-    const std::string red = "(255,0,0)";
-    EXPECT_EQ(WaitForPixel(x + 100 + 100, y + 120 + 50, red), red) << "the middle of the view";
+    EXPECT_EQ(WaitForPixel(x + 100 + 100, y + 120 + 50, kRed), kRed) << "the middle of the view";
     for (const auto& [dx, dy] : {std::pair{95, 170}, std::pair{200, 115}, std::pair{305, 170}, std::pair{200, 225}})
-        EXPECT_NE(ScreenPixel(x + dx, y + dy), red) << "just outside the view at " << dx << "," << dy;
+        EXPECT_NE(ScreenPixel(x + dx, y + dy), kRed) << "just outside the view at " << dx << "," << dy;
     EXPECT_EQ(FocusedWindow(), focused);
     EXPECT_EQ(kdDestroyWebWindow(window), 0);
     kdPumpRunLoop();
@@ -230,21 +232,16 @@ TEST_F(KdWebKitGtk, AViewShowsAtItsPlaceOverTheGameWindow)
 // The page goes off the screen with the game's window and comes back with it.
 TEST_F(KdWebKitGtk, AViewHidesWhileTheGameWindowIsHidden)
 {
-    KDWebWindow* window = ShowPage(100, 120, 200, 100, "<html><body style='margin:0;background:#ff0000'></body></html>");
+    KDWebWindow* window = ShowPage(100, 120, 200, 100, kRedPage);
     ASSERT_NE(window, nullptr);
     int x = 0;
     int y = 0;
     SDL_GetWindowPosition(game.sdlWindow(), &x, &y);
-    const std::string red = "(255,0,0)";
-    ASSERT_EQ(WaitForPixel(x + 200, y + 170, red), red);
+    ASSERT_EQ(WaitForPixel(x + 200, y + 170, kRed), kRed);
     SDL_HideWindow(game.sdlWindow());
-    std::string pixel;
-    for (HangBound bound(50); bound.Next() && (pixel = ScreenPixel(x + 200, y + 170)) == red;)
-        for (int turn = 0; turn < 10; ++turn)
-            kdPumpRunLoop();
-    EXPECT_NE(pixel, red) << "the page stayed on the screen without the game";
+    EXPECT_NE(WaitForPixel(x + 200, y + 170, kRed, false), kRed) << "the page stayed on the screen without the game";
     SDL_ShowWindow(game.sdlWindow());
-    EXPECT_EQ(WaitForPixel(x + 200, y + 170, red), red) << "the page came not back with the game";
+    EXPECT_EQ(WaitForPixel(x + 200, y + 170, kRed), kRed) << "the page came not back with the game";
     EXPECT_EQ(kdDestroyWebWindow(window), 0);
     kdPumpRunLoop();
 }
@@ -264,7 +261,7 @@ TEST_F(KdWebKitGtk, ALinkForANewWindowOpensOneOverTheGame)
     int x = 0;
     int y = 0;
     SDL_GetWindowPosition(game.sdlWindow(), &x, &y);
-    ASSERT_EQ(WaitForPixel(x + 100, y + 50, "(255,0,0)"), "(255,0,0)") << "the link is on the screen";
+    ASSERT_EQ(WaitForPixel(x + 100, y + 50, kRed), kRed) << "the link is on the screen";
     const std::string click = "xdotool mousemove " + std::to_string(x + 100) + " " + std::to_string(y + 50) + " click 1";
     ASSERT_EQ(std::system(click.c_str()), 0);
     // The page's window is 800 x 600 over the 800 x 600 game window: its middle is the popup page.
