@@ -5,6 +5,12 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/bootstrap.sh"
 build="$root/build-test"
+# A first build (the sanitizer build, the fuzz build, the tests' files) takes about 8 GB: say so
+# up front rather than through a compiler's write error halfway through it.
+if [ ! -d "$build" ]; then
+  free_gb=$(df -Pk "$root" | awk 'NR == 2 { print int($4 / 1048576) }')
+  [ "$free_gb" -ge 9 ] || echo "warning: only $free_gb GB free under $root; a first test build needs about 8 GB" >&2
+fi
 jobs=${JOBS:-$(nproc)}
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON -DCORVANE_TESTS=ON
 cmake --build "$build" -j "$jobs"
