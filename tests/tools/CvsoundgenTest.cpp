@@ -155,10 +155,14 @@ TEST_F(Cvsoundgen, SoundsDecodeToTheAskedLengthChannelsRateAndTone)
         EXPECT_GT(Peak(s), 0.05);
         EXPECT_LE(Peak(s), 1.0);
         if (c.tone > 0)
+        {
             EXPECT_NEAR(Frequency(s), c.tone, c.tone * 0.01);
+        }
         if (c.channels == 2)
+        {
             for (long i = 0; i < s.Frames(); i += 97)
                 EXPECT_NEAR(s.samples[size_t(2 * i)] * c.right, s.samples[size_t(2 * i + 1)], 0.02);
+        }
         EXPECT_FALSE(fs::exists(out.string() + ".part"));
     }
 }

@@ -76,9 +76,9 @@ template <> struct EventKind<OnMouseUp>
         return bubbled ? l->OnChildLayerMouseUp(p, e.button) : l->OnLayerMouseUp(p, e.button);
     }
 };
+// Double clicks are delivered, not hit-tested: they have no bubbling bit here.
 template <> struct EventKind<OnMouseDoubleClick>
 {
-    static constexpr uint32_t kBit = BUBBLE_MOUSE_DOUBLE_CLICK;
     static CVResultEnum Call(HitTestListener* l, bool bubbled, const math::Point3& p,
                              const OnMouseDoubleClick& e)
     {

@@ -19,7 +19,6 @@ namespace
 // The fixed part of a layer record without channels: rectangle, channel count, signature, blend
 // key, four flag bytes and the extra data length.
 constexpr int64_t MIN_RECORD_BYTES = 34;
-constexpr int64_t CHANNEL_ENTRY_BYTES = 6;
 constexpr int64_t MASK_FIELDS_BYTES = 36;
 
 int32_t BigEndian32(const uint8_t* b)

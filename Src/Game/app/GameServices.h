@@ -13,7 +13,7 @@ struct PlayerState;
 class CDisplay;
 class DialogYesNoListener;
 class GamePlayHooks;
-class QstTotemData;
+struct QstTotemData;
 class ScenesInfo;
 
 namespace file

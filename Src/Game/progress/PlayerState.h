@@ -2,7 +2,7 @@
 
 #include <string>
 
-class QstTotemData;
+struct QstTotemData;
 class ScenesInfo;
 
 // The player's state the game keeps while it runs: the scenes table and the totem record of the

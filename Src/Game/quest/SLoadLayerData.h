@@ -23,7 +23,7 @@ struct SLoadLayerData
     // Claimed by an item state or a field.
     bool used = false;
     // Field layers made from this layer and not yet taken by a field; not owned here.
-    std::vector<QstFieldLayer*> fieldLayers;
+    std::vector<QstFieldLayer*> fieldLayers{};
 };
 
 // The layers of a scene picture, last layer of the picture first, and the picture set's path.

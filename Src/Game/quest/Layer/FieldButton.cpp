@@ -44,9 +44,9 @@ FieldButton::FieldButton(QstField* owner, int id, PsdItemSet* set, const std::ws
         PsdRect rect;
         bool present = false;
     };
-    Picture pictures[] = {{normal, m_normalImage, m_normalOffsetX, m_normalOffsetY},
-                          {over, m_overImage, m_overOffsetX, m_overOffsetY},
-                          {down, m_downImage, m_downOffsetX, m_downOffsetY}};
+    Picture pictures[] = {{normal, m_normalImage, m_normalOffsetX, m_normalOffsetY, {}},
+                          {over, m_overImage, m_overOffsetX, m_overOffsetY, {}},
+                          {down, m_downImage, m_downOffsetX, m_downOffsetY, {}}};
     int x0 = 0, y0 = 0, right = 0, bottom = 0;
     for (Picture& p : pictures)
     {

@@ -7,7 +7,7 @@ class GameServices;
 
 namespace math
 {
-class Color;
+struct Color;
 }
 
 namespace render

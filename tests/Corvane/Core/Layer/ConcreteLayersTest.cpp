@@ -230,7 +230,9 @@ TEST_F(ConcreteLayers, TintAlphaAndAdditiveReachTheDraw)
         const math::Color drawn{c.color.r, c.color.g, c.color.b, c.parentAlpha};
         EXPECT_EQ(d.vertices[0].diffuse, render::PackColor(drawn));
         if (c.tint)
+        {
             EXPECT_EQ(d.vertices[0].specular, render::PackTint(c.tintAmount));
+        }
         const math::Point3 corner = OnDevice(&l.GetWorldTransform(), {1, 1, 0});
         EXPECT_FLOAT_EQ(d.vertices[2].x, corner.x) << "drawn through the world transform";
         EXPECT_FLOAT_EQ(d.vertices[2].y, corner.y);

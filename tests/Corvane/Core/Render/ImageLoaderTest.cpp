@@ -295,7 +295,9 @@ TEST(ImageLoaderDevil, ColourIndicesPastTheTableAreRefused)
         EXPECT_EQ(d.pixels[2], 1) << "red of colour 1, the top-left pixel";
         EXPECT_EQ(d.pixels[(w + 1) * 4 + 2], 0) << "red of colour 0";
         if (w > 4)
+        {
             EXPECT_EQ(d.pixels[(w + 4) * 4 + 2], 7) << "the background beside the frame";
+        }
     }
 }
 

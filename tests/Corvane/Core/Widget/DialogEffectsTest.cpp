@@ -370,7 +370,9 @@ TEST(DialogEffectsConfiguration, PreloadCountsByPresence)
         EXPECT_EQ(bool(data->hide), preload);
         EXPECT_EQ(data->showAnimName, std::filesystem::path(Fixture("show.scn")).wstring());
         if (preload)
+        {
             EXPECT_TRUE(data->show->IsLoaded() && data->hide->IsLoaded());
+        }
     }
 }
 

@@ -119,7 +119,9 @@ TEST_F(Dialogs, JoiningTheFrameManagerShowsWithOrWithoutEffects)
         EXPECT_EQ(Journal(), c.journal);
         EXPECT_EQ(g_log.size(), c.logLines);
         if (c.logLines)
+        {
             EXPECT_NE(g_log.front().find(L"Broken"), std::wstring::npos);
+        }
         EXPECT_EQ(dialog.GetEffects() != nullptr, std::string(c.name) == "WithEffects");
         manager.RemoveFrame(&dialog, false, false);
     }

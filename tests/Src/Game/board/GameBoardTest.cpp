@@ -527,7 +527,9 @@ TEST_F(GameBoardTest, TheMapButtonPlaysTenFramesAndThenRests)
         for (int i = 0; i < GameBoard::kMapFrames; ++i)
             ASSERT_EQ(board.GetMapFrameLayer(i)->IsVisible(), i == now) << frame << " layer " << i;
         if (restingAt && !idleAt)
+        {
             ASSERT_EQ(now, 0) << "the first frame stays shown while resting";
+        }
     }
     ASSERT_EQ(starts.size(), 10u);
     EXPECT_EQ(starts[0], 1);

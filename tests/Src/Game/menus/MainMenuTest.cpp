@@ -266,7 +266,9 @@ TEST_F(MainMenuTest, WhatIsMissingIsLoggedLeftOutAndNeverTouched)
         SCOPED_TRACE(c.what);
         std::filesystem::remove_all("data.dat/gui/main_menu_final");
         if (c.picture != "*")
+        {
             ASSERT_TRUE(menu_test::WriteSet("data.dat/gui/main_menu_final", MenuLayers(c.picture)));
+        }
         LoadEffects(Effects(c.effect));
         const int logged = int(m_log.entries.size());
         MainMenu& m = Open();
@@ -286,7 +288,9 @@ TEST_F(MainMenuTest, WhatIsMissingIsLoggedLeftOutAndNeverTouched)
             m.Update(kFrame);
         // Logged once by name, however long the menu runs.
         if (!c.effect.empty())
+        {
             EXPECT_EQ(CountLog(effect), 1);
+        }
         // Splashes come once Init has reached the effects.
         EXPECT_EQ(m.GetSplashCount(), c.effect == "water_1" || !c.ok ? 0 : 20);
         EXPECT_GE(Drawn(), c.pictures);
@@ -517,7 +521,9 @@ TEST_F(MainMenuPages, TheLandingPageGoesInTheFrameItReportsClosedOnceOneWasFully
         EXPECT_EQ(m.GetMoreGamesPage(), moreGames);
         EXPECT_EQ(moreGames->renders, int(c.states.size()));
         if (!gone)
+        {
             EXPECT_EQ(landing->renders, int(c.states.size()));
+        }
         menu.reset();
         EXPECT_EQ(log.destroyed, 2);
     }

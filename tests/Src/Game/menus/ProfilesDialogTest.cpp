@@ -1,5 +1,8 @@
 // The players dialog over the game's slots and the player store on disk.
 
+// GCC 12 takes std::regex's own std::function members for uninitialised once they are inlined.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 #include "MenuTest.h"
 
 #include "Corvane/Core/File/Prof.h"

@@ -1,5 +1,9 @@
 // The demo's desk close-up as the game reads it from the pack: its clock, cat, dust and note move and
 // draw where the demo's layout says.
+
+// GCC 12 takes std::regex's own std::function members for uninitialised once they are inlined.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 #include "QuestElement.h"
 #include "QuestTest.h"
 

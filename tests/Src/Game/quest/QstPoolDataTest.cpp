@@ -218,7 +218,9 @@ TEST_F(QstPoolTest, AFindIsLabelledAndMarkedInTheSceneCurrentAtTheDraw)
             EXPECT_FALSE(pool.HasItem(coin));
         }
         if (std::wstring(c.madeIn) == L"attic")
+        {
             EXPECT_FALSE(StoreAll::Instance()->GetLevel(L"attic")->m_romashkas[L"high"]->m_items[0]->m_isFound);
+        }
         GameControllerCommon::Instance()->ReleaseLevel();
         StoreAll::Instance()->ReleaseAll();
     }

@@ -34,9 +34,9 @@ public:
             if (pid == 0)
             {
                 alarm(120);
-                for (volatile unsigned long n = 0;; n = n + 1)
-                {
-                }
+                volatile unsigned long n = 0;
+                for (;;)
+                    n = n + 1;
             }
             if (pid > 0)
                 m_children.push_back(pid);

@@ -1,5 +1,9 @@
 // The demo game as the engine sees it: with "data.dat/" on the pack, every generated file is found
 // where the game looks, and the picture sets, the video and the texts read as they should.
+
+// GCC 12 takes std::regex's own std::function members for uninitialised once they are inlined.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 #include "Corvane/Core/Animation/MeshLibrary.h"
 #include "Corvane/Core/Animation/SceneLWLayer.h"
 #include "Corvane/Core/Base/ImageInfo.h"

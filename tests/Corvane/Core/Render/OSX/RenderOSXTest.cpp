@@ -456,7 +456,9 @@ TEST_F(GLRender, FramesStreamThroughARingOfVertexStorages)
         names.push_back(vertices->GetGLName());
         EXPECT_TRUE(Near(Pixel(int(x) + 4, 4), c)) << "frame " << names.size();
         if (names.size() > 1)
+        {
             EXPECT_TRUE(Near(Pixel(int(x) - 6, 4), {0, 0, 0, 255})) << "frame " << names.size();
+        }
     }
     for (size_t i = 1; i < names.size(); ++i)
         EXPECT_NE(names[i], names[i - 1]);

@@ -230,7 +230,9 @@ TEST_F(MediaLayers, MovieReadingPlacesItNextToItsAnchor)
         EXPECT_EQ(read.element.reports, c.reports);
         // Whether the anchor was found or not, the movie stays out of bounding rectangles.
         if (c.ok || c.reports.front().find("Psd layer \"box/gone\"not") == 0)
+        {
             EXPECT_TRUE(read.data->DoIsIgnoreBRect());
+        }
         if (!c.ok)
             continue;
         EXPECT_EQ(read.data->m_zOrder, c.zOrder);
@@ -923,7 +925,9 @@ TEST_F(MediaLayers, AMovieTheItemStartsWithWaitsForItsStateToBeEnteredOrASavedPl
         EXPECT_EQ(player && player->IsPlaying(), c.playing);
         EXPECT_EQ(gGame->mMoviePlaying, c.playing);
         if (c.playing)
+        {
             EXPECT_FLOAT_EQ(player->GetTime(), c.time);
+        }
         scene.GetField(L"set")->Update(1.0f);
         EXPECT_EQ(movie->IsEnded(), !c.replays);
         EXPECT_FALSE(gGame->mMoviePlaying);

@@ -226,7 +226,9 @@ TEST_F(QstActionItems, ToPoolFormsOutsideHiddenObjectScenes)
             Pool()->Update(1.0f / 60);
         EXPECT_EQ(Carried(), c.carried) << c.what;
         if (c.line)
+        {
             EXPECT_EQ(Lines(c.line), 1) << c.what;
+        }
         // The continuation exists, named without a separator, and is not run here.
         EXPECT_NE(cabin->GetActionData(L"tOnCompleteToPool"), nullptr) << c.what;
         Release();
@@ -444,7 +446,9 @@ TEST_F(QstActionItems, ToSceneSwitchesBoardsOrLeavesTheHiddenObjectScene)
         const std::string target = base::WStringToString(c.target, 1);
         EXPECT_EQ(map.mCurCluster, c.cluster) << target;
         if (target == "hall" || target == "pir_hotel_final")
+        {
             EXPECT_TRUE(map.IsSceneOpened(target == "hall" ? 1 : 2, 1)) << target;
+        }
         auto* board = dynamic_cast<GameBoard*>(game->mCurrentBoard);
         if (c.newBoard)
         {

@@ -131,7 +131,9 @@ void CheckParses(const std::vector<ParseRow>& rows)
         EXPECT_EQ(data->DoParce(element.View()), row.ok) << row.xml;
         EXPECT_EQ(Join(element.reports, " | "), row.report) << row.xml;
         if (row.ok)
+        {
             EXPECT_EQ(Fields(data.get()), row.fields) << row.xml;
+        }
     }
 }
 

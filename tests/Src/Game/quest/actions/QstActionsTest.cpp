@@ -297,7 +297,9 @@ TEST(QstActionFactory, KnowsTheGameActionNamesExactly)
         ASSERT_NE(made, nullptr) << name;
         EXPECT_EQ(made->GetName(), L"x") << name;
         if (std::string(name) == QstActionsGroupData::GetTagName())
+        {
             EXPECT_NE(dynamic_cast<QstActionsGroupData*>(made.get()), nullptr);
+        }
     }
     for (const char* other : {"action", "ACTION", "Action ", "UseAction", "", "Fake", "sound", "Sound "})
         EXPECT_EQ(std::unique_ptr<QstActionData>(Sexy::CreateActionData(other, L"x")), nullptr) << other;

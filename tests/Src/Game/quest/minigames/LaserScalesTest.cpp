@@ -152,7 +152,9 @@ TEST_F(LaserScales, ClicksAndDragsTurnTheWayTheyGo)
         field->MouseDrag(x + c.dx1, y + c.dy1);
         EXPECT_EQ(Disc(5).turning, c.turn != 0);
         if (c.turn != 0)
+        {
             EXPECT_FLOAT_EQ(Disc(5).targetAngle - start, c.turn);
+        }
         EXPECT_EQ(Plays(L"click_element"), c.turn != 0 ? 1 : 0);
         field->MouseUp(kGapX, kGapY, 1, 1);
         Seconds(1);

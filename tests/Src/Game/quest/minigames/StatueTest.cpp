@@ -25,7 +25,7 @@ std::vector<LayerRow> Statues(const std::string& missing = "")
     std::vector<LayerRow> rows;
     for (int i = 1; i <= 10; ++i)
     {
-        char number[8];
+        char number[12];
         std::snprintf(number, sizeof number, "%03d", i);
         const int x = StatueX(i);
         rows.push_back({std::string("QL_statues/") + number + "/total", x, 300, 80, 300});
