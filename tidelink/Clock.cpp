@@ -1,16 +1,29 @@
 #include "tidelink/Clock.h"
 
+#include "Platform/Foundation/SimulatedTime.h"
+
+#include <cmath>
+
 namespace tidelink
 {
 namespace
 {
+// Not zero: the pages read a last time of zero as "never updated".
+constexpr KDust kSimulatedEpoch = 1000000000u;
 KDust (*g_monotonic)() = nullptr;
 TTime (*g_calendar)() = nullptr;
 } // namespace
 
 KDust PageTimeUST()
 {
-    return g_monotonic ? g_monotonic() : kdGetTimeUST();
+    if (g_monotonic)
+        return g_monotonic();
+    // A scripted run's pictures are a function of its script: its pages slide and take turns on
+    // the run's simulated clock, not on how fast the machine got through the frames. The layer's
+    // own clock stays real: its waits for threads and the network must end.
+    if (foundation::IsSimulatedTime())
+        return kSimulatedEpoch + static_cast<KDust>(std::llround(foundation::SimulatedNow() * 1e9));
+    return kdGetTimeUST();
 }
 
 KDint64 PageTimeMilliseconds()

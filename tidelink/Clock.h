@@ -1,7 +1,7 @@
 #pragma once
 
-// The clocks the pages animate and date their elements by: the layer's monotonic clock and
-// calendar time, or clocks a test puts in their place.
+// The clocks the pages animate and date their elements by: the layer's monotonic clock (in a
+// scripted run, the run's simulated clock) and calendar time, or clocks a test puts in their place.
 
 #include "tidelink/Config.h"
 
