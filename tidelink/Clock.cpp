@@ -33,7 +33,16 @@ KDint64 PageTimeMilliseconds()
 
 TTime PageCalendarTime()
 {
-    return g_calendar ? g_calendar() : static_cast<TTime>(kdTime(nullptr));
+    if (g_calendar)
+        return g_calendar();
+    // The run's date is where it started; from there the pages count the run's seconds, so the
+    // landing page's spacing rules see the script's waits, not the machine's.
+    if (foundation::IsSimulatedTime())
+    {
+        static const double start = static_cast<double>(kdTime(nullptr)) - foundation::SimulatedNow();
+        return static_cast<TTime>(std::floor(start + foundation::SimulatedNow()));
+    }
+    return static_cast<TTime>(kdTime(nullptr));
 }
 
 void SetPageClocksForTesting(KDust (*monotonic)(), TTime (*calendar)())

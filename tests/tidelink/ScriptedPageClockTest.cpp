@@ -21,20 +21,25 @@ const bool kScripted = []
     return true;
 }();
 
-TEST(ScriptedPageClock, FollowsTheRunsClockWhileTheLayersOwnStaysReal)
+TEST(ScriptedPageClocks, FollowTheRunsClockWhileTheLayersOwnStaysReal)
 {
     ASSERT_TRUE(foundation::IsSimulatedTime());
     const KDint64 page = tidelink::PageTimeMilliseconds();
+    const tidelink::TTime date = tidelink::PageCalendarTime();
     const KDust layer = kdGetTimeUST();
     EXPECT_GT(page, 0) << "the pages read zero as never updated";
+    EXPECT_LE(std::abs(static_cast<KDint64>(date - kdTime(nullptr))), 1) << "the run starts on today's date";
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_EQ(tidelink::PageTimeMilliseconds(), page) << "the wall clock moved, the run's did not";
+    EXPECT_EQ(tidelink::PageCalendarTime(), date);
     EXPECT_GE(kdGetTimeUST() - layer, 30000000u) << "the layer's waits still end";
 
     foundation::AdvanceSimulatedTime(foundation::SimulatedNow() + 2.5);
     EXPECT_EQ(tidelink::PageTimeMilliseconds(), page + 2500);
+    foundation::AdvanceSimulatedTime(foundation::SimulatedNow() + 3600.0);
+    EXPECT_EQ(tidelink::PageCalendarTime(), date + 3602) << "an hour of the script is an hour of the pages' dates";
     foundation::AdvanceSimulatedTime(foundation::SimulatedNow() + 1.0 / 60.0);
-    EXPECT_EQ(tidelink::PageTimeMilliseconds(), page + 2516);
+    EXPECT_EQ(tidelink::PageTimeMilliseconds(), page + 3602516);
 }
 
 } // namespace
