@@ -2908,19 +2908,15 @@ def events_logged(*events):
     return check
 
 
-BANNER_TURN = "the banners' first turn after the third start"
-
-
-def shows_colour_anywhere(colour, shots):
-    """Some pixel of the logical screen in one of the shots is of the colour (a banner that slides in
-    shows it whole for a while)."""
+def shows_colour(colour, shown=True):
+    """Some pixel of the logical screen in the step's shot is of the colour (a banner that slides in
+    shows it whole for a while), or, with shown false, none is."""
     def check(run, step):
-        for shot in shots:
-            other = dict(step, shot=shot)
-            if not some_pixel(run, other, step["layout"]["logical_size"], [0, 0, *step["layout"]["logical_size"]],
-                              lambda c: near(c, colour), "banner"):
-                return []
-        return [f"no pixel of {list(colour)} in {', '.join(shots)}"]
+        size = step["layout"]["logical_size"]
+        found = not some_pixel(run, step, size, [0, 0, *size], lambda c: near(c, colour), "banner")
+        if found == shown:
+            return []
+        return [f"{'no' if shown else 'a'} pixel of {list(colour)} in {step['shot']}"]
     return check
 
 
@@ -2944,11 +2940,16 @@ def tidelink_walk():
          (again, [(at(1.6), "navigate @close()", None),
                   (at(2.6), "shot {shot}", all_of(shot_of(view_of("tidelink", "updated")), site_installed(remote=True)))])),
         # The banners the more-games page made stay until the next start; they take turns after the
-        # first wait, the changed one first or second.
-        (67, BANNER_TURN, "play", (third, [(at(1.6), "navigate @close()", None), (at(5.0), "shot {shot}", None)])),
-        (67, "after the next start the changed banner slides in at the screen's edge", "play", (third, [
-            (at(11.8), "shot {shot}", lambda run, step: shows_colour_anywhere(
-                changed(step["layout"])["colour"], [step["shot"], step["shots"][BANNER_TURN]])(run, step))])),
+        # first wait, from the one after the banner the last start showed (2): the changed banner 1
+        # first, then 2.
+        (67, "after the next start the changed banner 1 slides in at the screen's edge, after the banner the last "
+         "start showed", "play", (third, [
+             (at(1.6), "navigate @close()", None),
+             (at(5.0), "shot {shot}", lambda run, step: shows_colour(changed(step["layout"])["colour"])(run, step))])),
+        (67, "banner 2's turn comes after the pause", "play", (third, [
+            (at(11.8), "shot {shot}", lambda run, step: all_of(
+                shows_colour(step["layout"]["screens"]["tidelink"]["banners"]["2"]),
+                shows_colour(changed(step["layout"])["colour"], shown=False))(run, step))])),
     ]
 
 

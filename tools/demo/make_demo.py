@@ -1675,6 +1675,7 @@ def tidelink_screen():
                       "new_marker": {"rect": [cx - 6, cy - 24, 6, 5], "colour": list(tidelink_site.MARKER_RGB)}},
             "points": {"grip": [x + gw // 4, (shown + sh) // 2]},
             "views": {"closed": ["grip"], "updated": ["grip", "new_marker"]},
+            "banners": {str(n): list(rgb) for n, rgb in tidelink_site.BANNER_RGB.items()},
             "remote": {"folder": "tidelink_remote", "revision": 2, "changed": name, "colour": list(rgb)}}
 
 

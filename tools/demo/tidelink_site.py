@@ -69,11 +69,15 @@ def skin(scale):
     return image.width, image.height, image.tobytes()
 
 
+# Each banner's colour, by its number.
+BANNER_RGB = {1: (120, 60, 30), 2: (30, 100, 70)}
+
+
 def banner(number, scale):
-    """Banner number's picture: a band with its text."""
-    w, h = 300 * scale, 40 * scale
-    colours = {1: (120, 60, 30), 2: (30, 100, 70)}
-    image = Image.new("RGBA", (w, h), (*colours[number], 255))
+    """Banner number's picture: a band with its text, low enough that, shown at the top of the main
+    menu, it leaves the logo's band below it."""
+    w, h = 300 * scale, 30 * scale
+    image = Image.new("RGBA", (w, h), (*BANNER_RGB[number], 255))
     d = ImageDraw.Draw(image)
     d.rectangle((0, 0, w - 1, h - 1), outline=(250, 230, 180, 255), width=2 * scale)
     d.text((12 * scale, h / 2), f"Banner {number}: another game of ours", font=draw.font(13 * scale),
