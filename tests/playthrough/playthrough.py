@@ -378,16 +378,23 @@ def seconds(window):
 
 
 def music_starts(run, step):
-    """The menu track sounds soon after the start and goes on for seconds."""
+    """The menu track sounds while the menu shows, before the start scene's theme, and goes on for
+    seconds."""
     rec = recording_of(run)
     if not rec.windows:
         return [f"nothing recorded in {run.recording}"]
-    hz = step["layout"]["sound"]["music"]["menu"]["hz"]
+    sound = step["layout"]["sound"]
+    hz = sound["music"]["menu"]["hz"]
     levels = rec.levels(hz)
     first = next((i for i, v in enumerate(levels) if v > 0.1), None)
-    # Real time: within 3 s of the menu's expected arrival, however long the device took to start.
-    if first is None or first * WINDOW > at(3) * AUDIO_RATE:
-        return [f"{hz} Hz not heard in the first 3 s of the menu (levels up to {max(levels):.3f})"]
+    if first is None:
+        return [f"{hz} Hz never heard (levels up to {max(levels):.3f})"]
+    # The recording goes at the device's pace and the game falls behind it on a busy machine, so
+    # the menu's place in it is told by what follows the menu, not by the clock.
+    theme = min((next((i for i, v in enumerate(rec.levels(chirp["hz"])) if v > HEARD), rec.windows)
+                 for chirp in sound["ambient"]["sounds"].values()), default=rec.windows)
+    if first >= theme:
+        return [f"{hz} Hz first heard at {seconds(first)}, after the start scene's theme at {seconds(theme)}"]
     held = levels[first:first + 20]
     if min(held) < 0.1:
         return [f"{hz} Hz from {seconds(first)} does not hold for 2 s: {[round(v, 3) for v in held]}"]
@@ -775,9 +782,10 @@ RUNS = [
     # The sound demo, recorded: the menu track, the buttons' sounds, then a new player's start scene,
     # which keeps the music that plays (none after the menu's) and plays its ambient theme.
     # The runs "with sound" still need real time: the recording goes at the device's pace
-    # (CORVANE_APPKIT_PACE=real), so their recording checks allow for it with the tolerances written in
-    # each (heard within 3 s, held 2 s, at most 0.4 s of silence at a cut, in windows of 100 ms); their
-    # log and picture checks are exact as in every other run.
+    # (CORVANE_APPKIT_PACE=real), so their recording checks place events by what sounds before and
+    # after them, never by the clock, and allow for it with the tolerances written in each (held 2 s,
+    # at most 0.4 s of silence at a cut, in windows of 100 ms); their log and picture checks are exact
+    # as in every other run.
     ("1920x1080 with sound", "1920x1080", [171, 0, 1024, 768], [
         ("the menu track starts", None, None, traced(lambda s: [f"music play {s['music']['menu']['path']}"])),
         ("the menu track sounds", None, None, music_starts),
