@@ -24,11 +24,13 @@ const bool kScripted = []
 TEST(ScriptedPageClocks, FollowTheRunsClockWhileTheLayersOwnStaysReal)
 {
     ASSERT_TRUE(foundation::IsSimulatedTime());
+    const KDtime before = kdTime(nullptr);
     const KDint64 page = tidelink::PageTimeMilliseconds();
     const tidelink::TTime date = tidelink::PageCalendarTime();
     const KDust layer = kdGetTimeUST();
     EXPECT_GT(page, 0) << "the pages read zero as never updated";
-    EXPECT_LE(std::abs(static_cast<KDint64>(date - kdTime(nullptr))), 1) << "the run starts on today's date";
+    EXPECT_GE(date, before) << "the run starts on today's date";
+    EXPECT_LE(date, kdTime(nullptr));
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_EQ(tidelink::PageTimeMilliseconds(), page) << "the wall clock moved, the run's did not";
     EXPECT_EQ(tidelink::PageCalendarTime(), date);
